@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Presenter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <deque>
+#include <initializer_list>
+
+// The presenter for tests: records everything shown and answers from a script.
+// An alert without a scripted answer gets its default button, a panel without one
+// is cancelled. Asking for a button the alert does not have throws std::invalid_argument,
+// so a wrong script fails the test that wrote it.
+class ScriptedPresenter : public Presenter {
+public:
+    struct ShownAlert {
+        AlertRequest request;
+        bool sheet = false;
+        QPointer<QWidget> window;
+        AlertResponse response; // the answer it got
+    };
+    struct ShownOpenPanel {
+        OpenPanelRequest request;
+        QPointer<QWidget> window;
+    };
+    struct ShownSavePanel {
+        SavePanelRequest request;
+        QPointer<QWidget> window;
+    };
+
+    // Script: answers taken in order, one per alert.
+    void answerAlerts(std::initializer_list<int> returnCodes);
+    void answerAlert(int returnCode, bool suppressed = false);
+    void answerAlertWithButton(const QString& buttonTitle, bool suppressed = false);
+    // One answer per open panel; no URLs cancels it.
+    void answerOpenPanel(const QList<QUrl>& urls);
+    // One answer per save panel; nothing cancels it.
+    void answerSavePanel(const std::optional<QUrl>& url);
+    // What openUrl() answers; true unless set.
+    void setOpensUrls(bool opens) { m_opensUrls = opens; }
+
+    // Held sheets end only when endSheets() is called, so a test can look at the state
+    // while a sheet is up. Otherwise a sheet's callback runs before beginAlertSheet returns.
+    void setHoldSheets(bool hold) { m_holdSheets = hold; }
+    // Ends the sheets held so far, oldest first; sheets their callbacks begin stay held.
+    // Returns how many ended.
+    int endSheets();
+    int heldSheetCount() const { return int(m_heldSheets.size()); }
+
+    const QList<ShownAlert>& alerts() const { return m_alerts; }
+    // Throws std::out_of_range when no alert was shown.
+    const ShownAlert& lastAlert() const;
+    QStringList alertMessages() const;
+    const QList<ShownOpenPanel>& openPanels() const { return m_openPanels; }
+    const QList<ShownSavePanel>& savePanels() const { return m_savePanels; }
+    int beepCount() const { return m_beepCount; }
+    const QList<QUrl>& openedUrls() const { return m_openedUrls; }
+    const QStringList& revealedPaths() const { return m_revealedPaths; }
+
+    // Forgets what was shown, the script and any held sheets.
+    void clear();
+
+    AlertResponse runModalAlert(const AlertRequest& alert) override;
+    void beginAlertSheet(const AlertRequest& alert, QWidget* window,
+                         std::function<void(const AlertResponse&)> didEnd) override;
+    QList<QUrl> runOpenPanel(const OpenPanelRequest& request, QWidget* window) override;
+    std::optional<QUrl> runSavePanel(const SavePanelRequest& request, QWidget* window) override;
+    void beep() override;
+    bool openUrl(const QUrl& url) override;
+    void revealFile(const QString& path) override;
+
+private:
+    struct ScriptedAnswer {
+        int returnCode = AlertFirstButtonReturn;
+        QString buttonTitle; // when set, chooses the button by title
+        bool suppressed = false;
+    };
+    struct HeldSheet {
+        std::function<void(const AlertResponse&)> didEnd;
+        AlertResponse response;
+    };
+
+    AlertResponse answer(const AlertRequest& alert, bool sheet, QWidget* window);
+
+    std::deque<ScriptedAnswer> m_alertScript;
+    std::deque<QList<QUrl>> m_openPanelScript;
+    std::deque<std::optional<QUrl>> m_savePanelScript;
+    std::deque<HeldSheet> m_heldSheets;
+    bool m_holdSheets = false;
+    bool m_opensUrls = true;
+
+    QList<ShownAlert> m_alerts;
+    QList<ShownOpenPanel> m_openPanels;
+    QList<ShownSavePanel> m_savePanels;
+    int m_beepCount = 0;
+    QList<QUrl> m_openedUrls;
+    QStringList m_revealedPaths;
+};
