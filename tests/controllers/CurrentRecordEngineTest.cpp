@@ -1,0 +1,568 @@
+#include "CurrentRecordEngine.h"
+
+#include "Clock.h"
+#include "SystemLog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every view of the window in one object, logging what the engine asks of it.
+struct FakeViews : CurrentRecordTextArea,
+                   CurrentRecordTables,
+                   CurrentRecordDocument,
+                   CurrentRecordStatusBar,
+                   RecordDeletionNotifier {
+    QString plainText() const override
+    {
+        log.append("commit text");
+        return text;
+    }
+    QByteArray rtfd() const override { return "RTFD:" + text.toUtf8(); }
+    bool showRtfd(const QByteArray& rtfd) override
+    {
+        if (!rtfdReadable)
+            return false;
+        log.append("show rich");
+        text = QString::fromUtf8(rtfd.mid(5));
+        return true;
+    }
+    void showPlainText(const QString& shown) override
+    {
+        log.append("show plain");
+        text = shown;
+    }
+    void removeLinks() override { log.append("remove links"); }
+    void setEditable(bool isEditable) override { editable = isEditable; }
+    void resetSelection() override { log.append("reset selection"); }
+
+    bool tableViewActive() const override { return tableActive; }
+    void endEditing() override
+    {
+        log.append("end editing");
+        tableActive = false;
+    }
+    quint64 currentField() const override { return 1; }
+    void reloadTables() override { log.append("reload tables"); }
+    void scrollRowToVisible(qint64 row) override { log.append(QString("scroll %1").arg(row)); }
+    void makeCurrentTableFirstResponder() override { log.append("focus table"); }
+    void tableViewHit() override { log.append("table hit"); }
+    void editListCell(quint64 column, qint64 row) override
+    {
+        log.append(QString("edit cell %1,%2").arg(column).arg(row));
+    }
+
+    bool isMobile() const override { return mobile; }
+    std::shared_ptr<DatafileSettingsData> settings() const override { return settingsData; }
+    bool isDocumentEdited() const override { return edited; }
+    void markDocumentEdited() override { edited = true; }
+    void saveDocument() override { ++saves; }
+    void removeAllUndoActions() override { log.append("drop undo"); }
+
+    void showRecordLocked(bool locked) override { log.append(QString("locked %1").arg(locked)); }
+    void reloadStatusBar() override { log.append("status bar"); }
+    void showRecordInfo() override { log.append("record info"); }
+
+    void willDeleteRecord(const QString& identifier) override
+    {
+        log.append("will delete " + identifier);
+        if (onWillDelete)
+            onWillDelete(identifier);
+    }
+    void didDeleteRecord(const QString& identifier) override
+    {
+        log.append("did delete " + identifier);
+        if (onDidDelete)
+            onDidDelete(identifier);
+    }
+
+    mutable QStringList log;
+    QString text;
+    bool rtfdReadable = true;
+    bool editable = true;
+    bool tableActive = false;
+    bool mobile = false;
+    bool edited = false;
+    int saves = 0;
+    std::shared_ptr<DatafileSettingsData> settingsData = DatafileSettingsData::settings();
+    std::function<void(const QString&)> onWillDelete;
+    std::function<void(const QString&)> onDidDelete;
+};
+
+const PlistDate Now{123456.0};
+
+class CurrentRecordEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setNowForTesting([] { return Now; });
+        UserInfo::setFullUserNameForTesting(QString("Tester"));
+        m_views.settingsData->setFields(
+            PlistArray{PlistDictionary{{"Identifier", "F1"}, {"Name", "Name"}},
+                       PlistDictionary{{"Identifier", "F2"}, {"Name", "Amount"}}});
+        makeRecords({"A", "B", "C", "D", "E"});
+    }
+    void TearDown() override
+    {
+        Clock::setNowForTesting(nullptr);
+        UserInfo::setFullUserNameForTesting(std::nullopt);
+    }
+
+    // Records named by their identifiers, each with its identifier as its text and a
+    // field value, all selected in that order.
+    void makeRecords(const QStringList& identifiers)
+    {
+        m_records = std::make_shared<DatafileRecordsData>(PlistDictionary());
+        PlistArray entries;
+        for (const QString& identifier : identifiers) {
+            auto record = std::make_shared<RecordData>();
+            record->setIdentifier(identifier);
+            record->setTextString(identifier);
+            record->setFields(PlistDictionary{{"F1", identifier.toLower()}});
+            m_records->setRecord(record, identifier);
+            entries.append(PlistDictionary{{"Identifier", identifier},
+                                           {"CurrentlySelected", true},
+                                           {"PreviouslySelected", true}});
+        }
+        m_engine.setCatalog(
+            SortedData::catalogWithSortedArray<SubsetSortedData>(entries, m_records, nullptr));
+    }
+
+    std::shared_ptr<RecordData> record(const QString& identifier) const
+    {
+        return m_records->recordForIdentifier(identifier);
+    }
+    QString current() const
+    {
+        return m_engine.currentRecord() ? m_engine.currentRecord()->identifier() : QString();
+    }
+    // Opens at A, then visits the records in turn.
+    void visit(const QStringList& identifiers)
+    {
+        m_engine.openRecordAtIndex(0);
+        for (const QString& identifier : identifiers)
+            m_engine.loadRecordAtIndex(m_engine.indexOfRecordWithIdentifier(identifier));
+    }
+
+    FakeViews m_views;
+    CurrentRecordEngine m_engine{
+        CurrentRecordEngine::Views{&m_views, &m_views, &m_views, &m_views, &m_views}};
+    std::shared_ptr<DatafileRecordsData> m_records;
+};
+
+} // namespace
+
+TEST_F(CurrentRecordEngineTest, Commit_CleansFieldValuesAndMarksTheDocumentOnlyOnReplacement)
+{
+    struct Case {
+        QString value;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"one\ttwo\nthree", "one two three"},
+        {"a\rb", "a b"},
+        {QString("a") + QChar(0x2028) + "b" + QChar(0x2029), "a b "},
+        {"\n\n", "  "},
+        {"plain words", "plain words"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        m_views.edited = false;
+        m_engine.openRecordAtIndex(0);
+        const PlistDictionary fields{{"F1", c.value}, {"Other", "x\ty"}};
+        record("A")->setFields(fields);
+        const PlistDate modified = record("A")->modifiedDate();
+
+        m_engine.loadRecordAtIndex(1);
+
+        const bool replaced = c.value != c.stored;
+        EXPECT_EQ(*record("A")->fields().value("F1").asString(), c.stored);
+        // Only the fields the settings define are cleaned.
+        EXPECT_EQ(*record("A")->fields().value("Other").asString(), "x\ty");
+        EXPECT_EQ(record("A")->fields().isSameObject(fields), !replaced);
+        EXPECT_EQ(m_views.edited, replaced);
+        EXPECT_EQ(record("A")->modifiedDate(), modified);
+    }
+}
+
+TEST_F(CurrentRecordEngineTest, Commit_ACloneNeitherCleansNorStoresNorMarks)
+{
+    m_engine.setIsClone(true);
+    m_engine.openRecordAtIndex(0);
+    record("A")->setFields(PlistDictionary{{"F1", "a\tb"}});
+    m_views.text = "typed in the clone";
+
+    m_engine.loadRecordAtIndex(1);
+
+    EXPECT_EQ(current(), "B");
+    EXPECT_EQ(*record("A")->fields().value("F1").asString(), "a\tb");
+    EXPECT_EQ(record("A")->textString(), "A");
+    EXPECT_FALSE(m_views.edited);
+    EXPECT_FALSE(m_views.editable);
+}
+
+TEST_F(CurrentRecordEngineTest, Load_CommitsTheOldRecordThenStampsAndShowsTheNewOne)
+{
+    m_engine.openRecordAtIndex(0);
+    record("A")->setViewedDate(PlistDate{1.0});
+    record("B")->setTextRTFD("RTFD:rich B");
+    m_views.text = "edited A";
+    m_views.log.clear();
+
+    m_engine.loadRecordAtIndex(1);
+
+    EXPECT_EQ(m_views.log,
+              QStringList({"locked 0", "commit text", "remove links", "show rich", "reload tables",
+                           "reset selection", "status bar", "drop undo", "record info"}));
+    EXPECT_EQ(record("A")->textString(), "edited A");
+    EXPECT_EQ(record("A")->textRTFD(), "RTFD:edited A");
+    EXPECT_EQ(record("A")->viewedDate(), PlistDate{1.0}); // the record left is not stamped
+    EXPECT_EQ(record("B")->viewedDate(), Now);
+    EXPECT_EQ(record("B")->viewedBy(), "Tester");
+    EXPECT_EQ(m_views.text, "rich B");
+    EXPECT_EQ(current(), "B");
+
+    // Committing with the current record itself changes nothing.
+    record("B")->setViewedDate(PlistDate{2.0});
+    m_views.text = "not committed";
+    m_views.log.clear();
+    m_engine.saveIfDifferentRecord(record("B"));
+    EXPECT_TRUE(m_views.log.isEmpty());
+    EXPECT_EQ(record("B")->textString(), "B");
+    EXPECT_EQ(record("B")->viewedDate(), PlistDate{2.0});
+}
+
+TEST_F(CurrentRecordEngineTest, Commit_InPlaceWhileAListCellIsEdited_RestartsEditingThere)
+{
+    m_views.settingsData->setMode("List");
+    m_engine.openRecordAtIndex(2);
+    m_views.tableActive = true;
+    m_views.text = "C, edited";
+    m_views.log.clear();
+
+    m_engine.saveIfDifferentRecord(nullptr);
+
+    EXPECT_EQ(m_views.log, QStringList({"end editing", "commit text", "focus table", "table hit",
+                                        "edit cell 1,2"}));
+    EXPECT_EQ(record("C")->textString(), "C, edited");
+    EXPECT_EQ(current(), "C");
+}
+
+TEST_F(CurrentRecordEngineTest, Commit_DesktopStoresRichTextAndMobilePlainTextOnly)
+{
+    for (const bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "mobile" : "desktop");
+        makeRecords({"A", "B"});
+        m_views.mobile = mobile;
+        record("A")->setTextRTFD("RTFD:stored A");
+        m_engine.setCurrentRecord(nullptr);
+        m_engine.openRecordAtIndex(0);
+        // A mobile datafile shows the plain text even when a rich one is stored.
+        EXPECT_EQ(m_views.text, mobile ? "A" : "stored A");
+
+        m_views.text = "new A";
+        m_engine.updateCurrentRecord();
+
+        EXPECT_EQ(record("A")->textString(), "new A");
+        EXPECT_EQ(record("A")->textRTFD(), mobile ? "RTFD:stored A" : "RTFD:new A");
+    }
+}
+
+TEST_F(CurrentRecordEngineTest, UnreadableRichText_ShowsThePlainTextAndKeepsTheStoredRichText)
+{
+    m_engine.openRecordAtIndex(0);
+    record("B")->setTextRTFD("broken");
+    m_views.rtfdReadable = false;
+    {
+        ScopedLogCapture log;
+        m_engine.loadRecordAtIndex(1);
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines().first().contains("B"));
+    }
+    EXPECT_TRUE(m_views.log.contains("show plain"));
+    EXPECT_EQ(m_views.text, "B");
+
+    m_engine.loadRecordAtIndex(2);
+    EXPECT_EQ(record("B")->textRTFD(), "broken");
+    EXPECT_EQ(record("B")->textString(), "B");
+
+    // Once the user edits it, the text is the user's and is stored.
+    m_engine.loadRecordAtIndex(1);
+    m_views.text = "B, rewritten";
+    m_engine.textDidChange();
+    m_engine.loadRecordAtIndex(2);
+    EXPECT_EQ(record("B")->textString(), "B, rewritten");
+    EXPECT_EQ(record("B")->textRTFD(), "RTFD:B, rewritten");
+}
+
+TEST_F(CurrentRecordEngineTest, LoadRecordAtIndex_FallsBackToTheFirstSelectedRecord)
+{
+    struct Case {
+        qint64 index;
+        QString shown;
+    };
+    const Case cases[] = {{3, "D"}, {4, "E"}, {5, "A"}, {7, "A"}, {-1, "A"}};
+    for (const Case& c : cases) {
+        m_engine.openRecordAtIndex(2);
+        m_engine.loadRecordAtIndex(c.index);
+        EXPECT_EQ(current(), c.shown) << c.index;
+    }
+
+    m_engine.openRecordAtIndex(2);
+    m_engine.catalog()->omitIdentifier("B", true);
+    m_engine.loadRecord(record("B"));
+    EXPECT_EQ(current(), "A");
+    m_engine.loadRecord(nullptr);
+    EXPECT_EQ(current(), "A");
+    m_engine.loadRecordAtIndex(1);
+    EXPECT_EQ(current(), "C");
+    m_engine.loadCurrentRecord();
+    EXPECT_EQ(current(), "C");
+
+    // An empty selection shows nothing new.
+    for (const char* identifier : {"A", "C", "D", "E"})
+        m_engine.catalog()->omitIdentifier(identifier, false);
+    m_engine.catalog()->rebuildSelectedIdentifiers();
+    m_views.log.clear();
+    m_engine.loadRecordAtIndex(0);
+    m_engine.loadRecordAtIndex(3);
+    EXPECT_EQ(current(), "C");
+    EXPECT_TRUE(m_views.log.isEmpty());
+}
+
+TEST_F(CurrentRecordEngineTest, LoadRecordAtIndex_AFirstRecordThatIsNotValidShowsNothing)
+{
+    m_engine.openRecordAtIndex(1);
+    record("A")->setIdentifier("renamed"); // no longer the identifier the catalog holds
+    m_engine.loadRecordAtIndex(3);
+    EXPECT_EQ(current(), "D");
+    m_engine.loadRecordAtIndex(9);
+    EXPECT_EQ(current(), "D");
+}
+
+TEST_F(CurrentRecordEngineTest, History_VisitsBackForwardAndRemoval)
+{
+    visit({"B", "C"});
+    EXPECT_EQ(m_engine.viewedRecordList(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(m_engine.currentRecordInList(), 2);
+    EXPECT_FALSE(m_engine.canGoForwardOneRecord());
+
+    m_engine.goBackOneRecord();
+    EXPECT_EQ(current(), "B");
+    EXPECT_EQ(m_engine.viewedRecordList(), QStringList({"A", "B", "C"}));
+    EXPECT_TRUE(m_engine.canGoForwardOneRecord());
+
+    m_engine.loadRecordAtIndex(3); // D
+    EXPECT_EQ(m_engine.viewedRecordList(), QStringList({"A", "B", "D"}));
+    EXPECT_EQ(m_engine.currentRecordInList(), 2);
+    m_engine.loadRecordAtIndex(3);
+    EXPECT_EQ(m_engine.viewedRecordList(), QStringList({"A", "B", "D"}));
+
+    m_engine.goBackOneRecord();
+    m_engine.goBackOneRecord();
+    EXPECT_EQ(current(), "A");
+    m_engine.goBackOneRecord(); // at the first position: nothing
+    EXPECT_EQ(m_engine.currentRecordInList(), 0);
+    m_engine.goForwardOneRecord();
+    m_engine.goForwardOneRecord();
+    m_engine.goForwardOneRecord(); // at the last position: nothing
+    EXPECT_EQ(current(), "D");
+    EXPECT_EQ(m_engine.currentRecordInList(), 2);
+
+    // A, B, A, C at position 3, without A: the first A stays.
+    visit({"B", "A", "C"});
+    ASSERT_EQ(m_engine.viewedRecordList(), QStringList({"A", "B", "A", "C"}));
+    m_engine.removeFromViewedRecordList(record("A"));
+    EXPECT_EQ(m_engine.viewedRecordList(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(m_engine.currentRecordInList(), 2);
+
+    // Missing records and records without identifier are not entered.
+    auto anonymous = std::make_shared<RecordData>();
+    anonymous->setIdentifier("");
+    m_engine.insertInViewedRecordList(nullptr);
+    m_engine.insertInViewedRecordList(anonymous);
+    m_engine.removeFromViewedRecordList(nullptr);
+    EXPECT_EQ(m_engine.viewedRecordList(), QStringList({"A", "B", "C"}));
+}
+
+TEST_F(CurrentRecordEngineTest, History_BackCommitsTheTextFirst)
+{
+    visit({"B"});
+    m_views.text = "B, edited";
+    m_engine.goBackOneRecord();
+    EXPECT_EQ(record("B")->textString(), "B, edited");
+    EXPECT_EQ(current(), "A");
+}
+
+TEST_F(CurrentRecordEngineTest, AutoSaveChanges_SavesOnlyWhenEveryConditionHolds)
+{
+    struct Case {
+        bool autoSave, canSave, force, edited, dirty, clone, syncing;
+        bool saves;
+    };
+    const Case cases[] = {
+        {true, true, true, false, false, false, false, true},
+        {true, true, false, true, false, false, false, true},
+        {true, true, false, false, true, false, false, true},
+        {true, true, false, false, false, false, false, false},
+        {false, true, true, true, true, false, false, false},
+        {true, false, true, true, true, false, false, false},
+        {true, true, true, true, true, true, false, false},
+        {true, true, true, true, true, false, true, false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        m_views.settingsData->setAutoSaveChanges(c.autoSave);
+        m_engine.setCanSaveChanges(c.canSave);
+        m_views.edited = c.edited;
+        m_engine.setIsClone(false);
+        m_engine.setCurrentRecordDirty(c.dirty);
+        m_engine.setIsClone(c.clone);
+        m_engine.setNowSyncing(c.syncing);
+        m_views.saves = 0;
+        m_engine.autoSaveChanges(c.force);
+        EXPECT_EQ(m_views.saves, c.saves ? 1 : 0) << "row " << row++;
+    }
+}
+
+TEST_F(CurrentRecordEngineTest, TextChanges_StampTheRecordAndFollowLockCloneAndSync)
+{
+    m_engine.openRecordAtIndex(0);
+    EXPECT_TRUE(m_views.editable);
+    m_engine.textDidChange();
+    EXPECT_EQ(record("A")->modifiedDate(), Now);
+    EXPECT_TRUE(record("A")->needsSync());
+    EXPECT_TRUE(m_engine.currentRecordDirty());
+    EXPECT_TRUE(m_views.edited);
+
+    record("B")->setRecordLocked(true);
+    m_engine.loadRecordAtIndex(1);
+    EXPECT_FALSE(m_views.editable);
+    EXPECT_TRUE(m_views.log.contains("locked 1"));
+    EXPECT_TRUE(m_engine.shouldChangeText());
+
+    m_engine.loadRecordAtIndex(0);
+    EXPECT_TRUE(m_views.editable);
+    m_engine.setNowSyncing(true);
+    EXPECT_FALSE(m_views.editable);
+    EXPECT_FALSE(m_engine.shouldChangeText());
+    m_views.edited = false;
+    m_engine.setDatafileChanged();
+    EXPECT_FALSE(m_views.edited);
+    m_engine.setNowSyncing(false);
+    EXPECT_TRUE(m_views.editable);
+
+    m_engine.setCurrentRecordDirty(false);
+    m_engine.setIsClone(true);
+    m_engine.textDidChange();
+    m_engine.setCurrentRecordDirty(true);
+    EXPECT_FALSE(m_engine.currentRecordDirty());
+    EXPECT_FALSE(m_views.edited);
+}
+
+TEST_F(CurrentRecordEngineTest, DeleteIfEmpty_LeavingAnEmptyRecordDeletesItAndShowsTheNextOne)
+{
+    record("B")->setFields(PlistDictionary{{"F1", ""}, {"F2", PlistValue()}});
+    record("B")->setTextString("");
+    visit({"B"});
+    m_views.text = "";
+    QStringList stateAtNotifications;
+    m_views.onWillDelete = [&](const QString& identifier) {
+        // The window's own observer takes the identifier out of the catalog.
+        stateAtNotifications.append(QString("record held %1").arg(bool(record(identifier))));
+        m_engine.catalog()->deleteIdentifier(identifier);
+    };
+    m_views.onDidDelete = [&](const QString&) {
+        stateAtNotifications.append("showing " + current());
+    };
+    m_views.log.clear();
+    m_engine.setLastHitField(3);
+
+    m_engine.goToNextRecord();
+
+    EXPECT_FALSE(record("B"));
+    EXPECT_EQ(m_engine.catalog()->selectedIdentifiers(), QStringList({"A", "C", "D", "E"}));
+    EXPECT_EQ(m_views.log.filter("delete"), QStringList({"will delete B", "did delete B"}));
+    EXPECT_EQ(stateAtNotifications, QStringList({"record held 1", "showing C"}));
+    EXPECT_EQ(current(), "C");
+    EXPECT_TRUE(m_views.edited);
+    EXPECT_EQ(m_engine.lastHitField(), CurrentRecordEngine::NoHit);
+    EXPECT_EQ(m_engine.viewedRecordList(), QStringList({"A", "C"}));
+
+    // A record that is not empty, or the only one selected, stays.
+    makeRecords({"A", "B"});
+    record("A")->setFields(PlistDictionary());
+    record("A")->setTextString("");
+    m_engine.catalog()->omitIdentifier("B", true);
+    m_engine.setCurrentRecord(nullptr);
+    m_engine.openRecordAtIndex(0);
+    m_views.text = "";
+    m_engine.deleteIfEmptyRecordAtIndex(0);
+    EXPECT_TRUE(record("A"));
+}
+
+TEST_F(CurrentRecordEngineTest, DeleteIfEmpty_ShowsTheRecordMovedToWherePossibleElseByIndex)
+{
+    struct Case {
+        QString empty;   // the record left, at its index among A..E
+        QString movedTo; // the record shown before the deletion; empty: the deleted one
+        QString shown;
+    };
+    const Case cases[] = {
+        {"B", "E", "E"}, // the record the user went to, though another one takes B's index
+        {"E", "A", "A"}, {"B", "", "C"}, // the record that moved into the index
+        {"D", "", "A"},                  // the new last index: the first record
+        {"E", "", "A"},                  // an index that no longer exists: the first record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.empty + " to " + c.movedTo).toStdString());
+        makeRecords({"A", "B", "C", "D", "E"});
+        m_engine.setCurrentRecord(nullptr);
+        record(c.empty)->setFields(PlistDictionary());
+        record(c.empty)->setTextString("");
+        const qint64 index = m_engine.indexOfRecordWithIdentifier(c.empty);
+        m_engine.openRecordAtIndex(index);
+        m_views.text = "";
+        if (!c.movedTo.isEmpty()) {
+            m_engine.loadRecordAtIndex(m_engine.indexOfRecordWithIdentifier(c.movedTo));
+            m_views.text = c.movedTo;
+        }
+
+        m_engine.deleteIfEmptyRecordAtIndex(index);
+
+        EXPECT_FALSE(record(c.empty));
+        EXPECT_EQ(m_engine.catalog()->countSelected(), 4);
+        EXPECT_EQ(current(), c.shown);
+    }
+}
+
+TEST_F(CurrentRecordEngineTest, Fields_LookupsEmptyPositionsAndAddition)
+{
+    EXPECT_EQ(m_engine.currentRecordNumberOfFields(), 2);
+    EXPECT_EQ(m_engine.fieldNames(), QStringList({"Name", "Amount"}));
+    EXPECT_EQ(m_engine.fieldNameForIdentifier("F2"), "Amount");
+    EXPECT_EQ(m_engine.fieldNameForIdentifier("nothing"), "");
+    EXPECT_FALSE(m_engine.fieldInformationAtIndex(2));
+    EXPECT_FALSE(m_engine.fieldInformationAtIndex(-1));
+    EXPECT_EQ(*m_engine.fieldInformationAtIndex(1)->value("Identifier").asString(), "F2");
+    // F2 is empty in every selected record; F1 is not.
+    EXPECT_EQ(m_engine.emptyFieldList(), QList<qint64>({1}));
+    record("C")->setFields(PlistDictionary{{"F1", "c"}, {"F2", "20"}});
+    EXPECT_EQ(m_engine.emptyFieldList(), QList<qint64>());
+    m_engine.catalog()->omitIdentifier("C", true);
+    EXPECT_EQ(m_engine.emptyFieldList(), QList<qint64>({1}));
+    EXPECT_EQ(m_engine.recordAtCatalogIndex(2), record("C"));
+    EXPECT_EQ(m_engine.recordAtIndex(2), record("D"));
+
+    m_engine.addField("Phone");
+    EXPECT_EQ(m_engine.fieldNames(), QStringList({"Phone", "Name", "Amount"}));
+    const PlistDictionary added = *m_engine.fieldInformationAtIndex(0);
+    EXPECT_EQ(added.value("Identifier").asString()->size(), 36);
+    EXPECT_EQ(added.value("Width"), PlistValue(150.0));
+    EXPECT_FALSE(added.contains("Show"));
+
+    m_views.settingsData = DatafileSettingsData::settings();
+    m_engine.addField("First");
+    EXPECT_EQ(m_engine.fieldNames(), QStringList({"First"}));
+}
