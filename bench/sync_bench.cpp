@@ -3,7 +3,7 @@
 // each step from opening the sync file to writing it back, and the peak memory. Then the
 // same through Dropbox, against the tests' service in a process of its own on this machine.
 //
-//   sync_bench [--one-after-the-other]
+//   sync_bench [--one-after-the-other] [--local-only]
 #include "BenchMain.h"
 #include "DropboxClient.h"
 #include "LocalSyncTransport.h"
@@ -34,7 +34,13 @@ int runBenchmark(int argc, char** argv)
 {
     // --one-after-the-other: the sync file copied from the saved datafile after the save,
     // as a write-back without the save's bytes does it.
-    const bool oneAfterTheOther = argc > 1 && QByteArray(argv[1]) == "--one-after-the-other";
+    // --local-only: the local sync alone, without the Dropbox run.
+    bool oneAfterTheOther = false;
+    bool localOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        oneAfterTheOther |= QByteArray(argv[i]) == "--one-after-the-other";
+        localOnly |= QByteArray(argv[i]) == "--local-only";
+    }
     SyncBench bench;
     const QString& localPath = bench.localPath;
     const QString& syncPath = bench.syncPath;
@@ -80,6 +86,8 @@ int runBenchmark(int argc, char** argv)
                 writeBackSeconds, totalSeconds, !saved || written ? "a write failed" : "written",
                 double(QFileInfo(syncPath).size()) / (1024.0 * 1024.0), peakRssMB());
     local.reset();
+    if (localOnly)
+        return 0;
 
     // The same sync through Dropbox, from the same files: the sync file downloaded from a
     // service on this machine, merged, and this datafile uploaded in its place.
