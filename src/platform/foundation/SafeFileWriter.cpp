@@ -1,5 +1,7 @@
 #include "SafeFileWriter.h"
 
+#include "BackgroundRelease.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
@@ -10,13 +12,127 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
 std::optional<qint64> failAfterBytes;
 std::optional<qint64> failCopyAfterBytes;
+
+// A large file's bytes past its first stretch go to the disk straight from memory of our
+// own (O_DIRECT), in blocks of a whole number of pages: filling the system's cache with
+// them costs a fresh page per page, most of a large save, and a file just saved is rarely
+// read again soon. The last part of a block goes through the cache as before, so a file's
+// length needs no alignment; the commit's sync makes both durable before the rename. A
+// file system without direct writes is written through the cache.
+class DirectWriter {
+public:
+    static constexpr qint64 kAlignment = 4096;
+    static constexpr qint64 kBlockSize = 8 << 20;
+
+    explicit DirectWriter(int fd) : m_fd(fd) {}
+    ~DirectWriter() { std::free(m_block); }
+    DirectWriter(const DirectWriter&) = delete;
+    DirectWriter& operator=(const DirectWriter&) = delete;
+
+    // Starts writing directly at this (aligned) offset; false when the file cannot.
+    bool start()
+    {
+        const int flags = fcntl(m_fd, F_GETFL);
+        if (flags < 0 || fcntl(m_fd, F_SETFL, flags | O_DIRECT) != 0)
+            return false;
+        if (posix_memalign(&m_block, size_t(kAlignment), size_t(kBlockSize)) != 0) {
+            m_block = nullptr;
+            stopDirect();
+            return false;
+        }
+        return true;
+    }
+
+    // Takes the bytes; 0 when they are kept, otherwise the errno of a failed write.
+    int put(const char* data, qint64 length)
+    {
+        while (length > 0) {
+            const qint64 piece = std::min(length, kBlockSize - m_filled);
+            std::memcpy(static_cast<char*>(m_block) + m_filled, data, size_t(piece));
+            m_filled += piece;
+            data += piece;
+            length -= piece;
+            if (m_filled == kBlockSize) {
+                if (const int error = writeBlock(kBlockSize))
+                    return error;
+            }
+        }
+        return 0;
+    }
+
+    // Writes what is kept: its whole pages directly, the rest through the cache.
+    int finish()
+    {
+        const qint64 aligned = m_filled / kAlignment * kAlignment;
+        if (aligned > 0) {
+            if (const int error = writeBlock(aligned))
+                return error;
+        }
+        stopDirect();
+        return writeAll(static_cast<const char*>(m_block), m_filled);
+    }
+
+private:
+    // Writes the first `length` bytes kept and keeps the rest at the start.
+    int writeBlock(qint64 length)
+    {
+        if (const int error = writeAll(static_cast<const char*>(m_block), length))
+            return error;
+        std::memmove(m_block, static_cast<const char*>(m_block) + length, size_t(m_filled - length));
+        m_filled -= length;
+        return 0;
+    }
+
+    int writeAll(const char* data, qint64 length)
+    {
+        while (length > 0) {
+            const ssize_t written = ::write(m_fd, data, size_t(length));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0 && errno == EINVAL && m_direct) {
+                // Alignment this file system does not take: through the cache instead.
+                stopDirect();
+                continue;
+            }
+            if (written < 0)
+                return errno;
+            if (written == 0)
+                return EIO;
+            data += written;
+            length -= written;
+        }
+        return 0;
+    }
+
+    void stopDirect()
+    {
+        if (!m_direct)
+            return;
+        m_direct = false;
+        const int flags = fcntl(m_fd, F_GETFL);
+        if (flags >= 0)
+            fcntl(m_fd, F_SETFL, flags & ~O_DIRECT);
+    }
+
+    int m_fd;
+    bool m_direct = true;
+    void* m_block = nullptr;
+    qint64 m_filled = 0;
+};
 
 // Passes each write on whole, asking the file for the rest after a short write: a full
 // disk says why only when asked again, and the reason is kept in errorString(). Once a
@@ -32,6 +148,17 @@ public:
 
     bool failed() const { return m_failed; }
 
+    // Writes what is still held back; false when that failed.
+    bool finish()
+    {
+        if (m_failed || !m_direct)
+            return !m_failed;
+        const int error = std::exchange(m_direct, nullptr)->finish();
+        if (error)
+            fail(QString::fromLocal8Bit(std::strerror(error)));
+        return !m_failed;
+    }
+
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 length) override
@@ -46,21 +173,43 @@ protected:
                     return fail(QString::fromLocal8Bit(std::strerror(ENOSPC)));
                 piece = std::min(piece, *m_budget);
             }
-            const qint64 written = m_target.write(data + done, piece);
-            if (written <= 0) {
-                return fail(m_target.error() != QFileDevice::NoError
-                                ? m_target.errorString()
-                                : QStringLiteral("the data could not be written"));
-            }
+            const qint64 written = put(data + done, piece);
+            if (written <= 0)
+                return -1;
             done += written;
             if (m_budget)
                 *m_budget -= written;
         }
-        startWriteBack(length);
         return length;
     }
 
 private:
+    // Takes up to `length` bytes; how many, or -1 once failed.
+    qint64 put(const char* data, qint64 length)
+    {
+        if (m_direct) {
+            if (const int error = m_direct->put(data, length))
+                return fail(QString::fromLocal8Bit(std::strerror(error)));
+            return length;
+        }
+        // Through the cache up to where direct writes may start, at a page boundary.
+        if (m_written < kDirectFrom)
+            length = std::min(length, kDirectFrom - m_written);
+        const qint64 written = m_target.write(data, length);
+        if (written <= 0) {
+            return fail(m_target.error() != QFileDevice::NoError
+                            ? m_target.errorString()
+                            : QStringLiteral("the data could not be written"));
+        }
+        startWriteBack(written);
+        if (m_written == kDirectFrom && m_target.handle() >= 0) {
+            auto direct = std::make_unique<DirectWriter>(m_target.handle());
+            if (direct->start())
+                m_direct = std::move(direct);
+        }
+        return written;
+    }
+
     // The disk starts on what has been written while the rest is being made, so that the
     // commit's sync waits for the last stretch only.
     void startWriteBack(qint64 length)
@@ -74,6 +223,8 @@ private:
     }
 
     static constexpr qint64 kWriteBackStep = 16 << 20;
+    // Files up to this size are written through the cache alone.
+    static constexpr qint64 kDirectFrom = 16 << 20;
 
     qint64 fail(const QString& reason)
     {
@@ -87,6 +238,7 @@ private:
     bool m_failed = false;
     qint64 m_written = 0;
     qint64 m_writeBackFrom = 0;
+    std::unique_ptr<DirectWriter> m_direct;
 };
 
 // A file of a shared group stays shared: the new file gets the owner and group of the
@@ -102,6 +254,40 @@ void keepOwnerAndPermissions(int fd, const struct stat& old)
         // QSaveFile has set them as near as it can.
     }
 }
+
+// The file a commit replaces, held open across the rename and let go of on the release
+// thread: dropping the last link of a large file frees its cached pages and its blocks,
+// which would keep the rename busy for a good part of a second.
+class ReplacedFile {
+public:
+    explicit ReplacedFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(),
+                      O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))
+    {
+        struct stat info {};
+        if (m_fd >= 0 && (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)))
+            close();
+    }
+    ~ReplacedFile() { close(); }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+
+    static void releaseLater(std::unique_ptr<ReplacedFile> file)
+    {
+        if (file->m_fd >= 0)
+            BackgroundRelease::release(std::shared_ptr<const ReplacedFile>(std::move(file)));
+    }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd;
+};
 
 // One file being written: QSaveFile writes to a temporary file in the same folder and
 // renames it over the target only on commit. Unbuffered: every write reaches the file at
@@ -144,10 +330,12 @@ public:
     }
     SafeFileWriter::Result commit()
     {
-        if (failed())
+        if (failed() || !m_device->finish())
             return cancel();
+        auto replaced = std::make_unique<ReplacedFile>(m_path);
         if (!m_file.commit())
             return failure(m_file.errorString());
+        ReplacedFile::releaseLater(std::move(replaced));
         return {true, {}};
     }
 
@@ -158,11 +346,85 @@ private:
     std::optional<WholeWriteDevice> m_device;
 };
 
+// Writes the copy's pieces on a thread of its own while the caller writes the file's:
+// copying into the system's cache is most of a large save, and the two files take it
+// side by side. Without a thread to be had, the copy is written on the caller's.
+class CopyWriter {
+public:
+    explicit CopyWriter(Target& copy) : m_copy(copy)
+    {
+        try {
+            m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~CopyWriter()
+    {
+        if (m_thread.joinable()) {
+            m_thread.request_stop();
+            const std::lock_guard guard(m_lock);
+            m_changed.notify_all();
+        }
+    }
+    CopyWriter(const CopyWriter&) = delete;
+    CopyWriter& operator=(const CopyWriter&) = delete;
+
+    // Starts writing the bytes, which stay valid until wait() returns.
+    void start(const char* data, qint64 length)
+    {
+        if (!m_thread.joinable() || length < kSideBySideLength) {
+            write(data, length);
+            return;
+        }
+        const std::lock_guard guard(m_lock);
+        m_data = data;
+        m_length = length;
+        m_changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock guard(m_lock);
+        m_changed.wait(guard, [this] { return m_data == nullptr; });
+    }
+
+private:
+    // Shorter pieces are written at once: handing them over would cost more.
+    static constexpr qint64 kSideBySideLength = 64 << 10;
+
+    void write(const char* data, qint64 length)
+    {
+        if (!m_copy.failed())
+            m_copy.device().write(data, length);
+    }
+
+    void run(std::stop_token stop)
+    {
+        std::unique_lock guard(m_lock);
+        for (;;) {
+            m_changed.wait(guard, [&] { return stop.stop_requested() || m_data != nullptr; });
+            if (stop.stop_requested())
+                return;
+            guard.unlock();
+            write(m_data, m_length);
+            guard.lock();
+            m_data = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    Target& m_copy;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    const char* m_data = nullptr; // the piece being written, until it is
+    qint64 m_length = 0;
+    std::jthread m_thread; // last: it stops before the rest goes
+};
+
 // Hands every write to the file and to its copy. The copy failing leaves the file to go
 // on alone; the file failing stops the serializer.
 class TeeDevice : public QIODevice {
 public:
-    TeeDevice(Target& file, Target& copy) : m_file(file), m_copy(copy)
+    TeeDevice(Target& file, Target& copy) : m_file(file), m_copyWriter(copy)
     {
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -171,16 +433,15 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 length) override
     {
-        if (m_file.device().write(data, length) != length)
-            return -1;
-        if (!m_copy.failed())
-            m_copy.device().write(data, length);
-        return length;
+        m_copyWriter.start(data, length);
+        const bool written = m_file.device().write(data, length) == length;
+        m_copyWriter.wait();
+        return written ? length : -1;
     }
 
 private:
     Target& m_file;
-    Target& m_copy;
+    CopyWriter m_copyWriter;
 };
 
 } // namespace

@@ -247,3 +247,60 @@ TEST_F(SafeFileWriterTest, WriteWithCopy_UnwritableCopyLocation_WritesTheFileAnd
     EXPECT_TRUE(result.copy.errorString.contains(QStringLiteral("missing/Copy.nv3")));
     EXPECT_EQ(contents(m_path), QByteArray("new"));
 }
+
+// A large file goes past its first stretch to the disk without the cache, in whole pages,
+// with the rest through the cache: the bytes, their order and the tail stay exact, and a
+// failure there still keeps the old file.
+TEST_F(SafeFileWriterTest, Write_LargeFile_WrittenExactlyOrNotAtAll)
+{
+    // Not a whole number of pages, with no period that a misplaced block would hide in.
+    QByteArray large(40 * 1024 * 1024 + 1234, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7 + i / 4093) & 0xff);
+    const auto inUnevenPieces = [&large](QIODevice& device) {
+        qsizetype at = 0;
+        for (qsizetype piece = 1; at < large.size(); piece = piece * 3 % 3000001 + 17) {
+            const qsizetype length = std::min(piece, large.size() - at);
+            if (device.write(large.constData() + at, length) != length)
+                return false;
+            at += length;
+        }
+        return true;
+    };
+    const QString copyPath = m_dir.filePath(QStringLiteral("Copy.nv3"));
+
+    SafeFileWriter::Result result = SafeFileWriter::write(m_path, inUnevenPieces);
+    ASSERT_TRUE(result.ok) << result.errorString.toStdString();
+    EXPECT_TRUE(contents(m_path) == large);
+    const SafeFileWriter::PairResult pair = SafeFileWriter::writeWithCopy(m_path, copyPath, inUnevenPieces);
+    EXPECT_TRUE(pair.file.ok && pair.copy.ok);
+    EXPECT_TRUE(contents(m_path) == large);
+    EXPECT_TRUE(contents(copyPath) == large);
+    ASSERT_TRUE(QFile::remove(copyPath));
+    ASSERT_TRUE(SafeFileWriter::write(m_path, m_original).ok);
+
+    // Failing well past the first stretch: as a full disk, and as the system's size limit.
+    SafeFileWriter::setFailAfterBytesForTesting(30 * 1024 * 1024 + 5);
+    result = SafeFileWriter::write(m_path, inUnevenPieces);
+    SafeFileWriter::setFailAfterBytesForTesting(std::nullopt);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.errorString.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_EQ(contents(m_path), m_original);
+
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const rlim_t cap : {rlim_t(30 * 1024 * 1024), rlim_t(large.size() - 100)}) {
+        struct rlimit small = limit;
+        small.rlim_cur = cap;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        result = SafeFileWriter::write(m_path, inUnevenPieces);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_FALSE(result.ok) << cap;
+        EXPECT_TRUE(result.errorString.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << cap << ": " << result.errorString.toStdString();
+        EXPECT_EQ(contents(m_path), m_original) << cap;
+    }
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Datafile.nv3")});
+}
