@@ -13,6 +13,8 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,6 +55,84 @@ private:
     size_t m_size;
 };
 
+// Reads a large file's pieces into page-aligned memory: what the system's cache holds is
+// copied from it, the rest comes from the disk straight into the memory (O_DIRECT), so
+// that a file not read lately costs no cache pages on the way. Where the file cannot be
+// read so, it is read through the cache.
+class DirectReader {
+public:
+    DirectReader(int fd, size_t size) : m_fd(fd)
+    {
+        if (size < size_t(kDirectFrom))
+            return;
+        // The same file opened again, as only a descriptor of its own may read directly.
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+        m_direct = ::open(path.constData(), O_RDONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat mine {}, theirs {};
+        if (m_direct >= 0 && (fstat(m_direct, &mine) != 0 || fstat(fd, &theirs) != 0 ||
+                              mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino)) {
+            ::close(m_direct);
+            m_direct = -1;
+        }
+    }
+    ~DirectReader()
+    {
+        if (m_direct >= 0)
+            ::close(m_direct);
+    }
+    DirectReader(const DirectReader&) = delete;
+    DirectReader& operator=(const DirectReader&) = delete;
+
+    // Reads [begin, end) into the same place of the memory, which reaches to the next
+    // page boundary after the file's end; begin is page-aligned. 0, ENODATA when the file
+    // ends early, or the errno of a failed read.
+    int read(char* memory, size_t begin, size_t end) const
+    {
+        size_t done = begin;
+        if (m_direct >= 0) {
+            // First what the cache holds, without waiting for the disk.
+            while (done < end) {
+                iovec piece{memory + done, end - done};
+                const ssize_t n = preadv2(m_fd, &piece, 1, off_t(done), RWF_NOWAIT);
+                if (n <= 0)
+                    break;
+                done += size_t(n);
+            }
+            // Then the rest from the page where the cache stopped, in whole pages.
+            for (done = done / kAlignment * kAlignment; done < end;) {
+                const size_t length = (end - done + kAlignment - 1) / kAlignment * kAlignment;
+                const ssize_t n = pread(m_direct, memory + done, length, off_t(done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0 || size_t(n) % kAlignment != 0) {
+                    if (n > 0)
+                        done += size_t(n);
+                    break; // the file's end, or a file that takes no direct reads
+                }
+                done += size_t(n);
+            }
+        }
+        while (done < end) {
+            const ssize_t n = pread(m_fd, memory + done, end - done, off_t(done));
+            if (n < 0 && errno != EINTR)
+                return errno;
+            if (n == 0)
+                return ENODATA;
+            if (n > 0)
+                done += size_t(n);
+        }
+        return 0;
+    }
+
+private:
+    static constexpr size_t kAlignment = 4096;
+    // Smaller files are read through the cache alone.
+    static constexpr qsizetype kDirectFrom = 64 << 20;
+
+    int m_fd;
+    int m_direct = -1;
+};
+
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -88,23 +168,22 @@ PlistReadResult readFile(int fd, const QString& name, const PlistXmlReader::Hand
         return PlistReadResult::failure(systemError(ENOMEM), -1);
     // Fresh memory costs a page fault per page, and copying it on one thread is a good
     // part of opening a large datafile: large files are read in pieces side by side.
+    // What the system's cache lacks comes straight from the disk into the buffer.
+    const DirectReader direct(fd, size);
     std::atomic<int> readError = 0;
     std::atomic<bool> shrank = false;
+    const auto pieces = qsizetype((size + size_t(kParallelReadPiece) - 1) / size_t(kParallelReadPiece));
     forEachChunk(
-        qsizetype(size),
-        [&](qsizetype begin, qsizetype end) {
-            auto done = size_t(begin);
-            while (done < size_t(end) && !readError && !shrank) {
-                const ssize_t n = pread(fd, buffer.data() + done, size_t(end) - done, off_t(done));
-                if (n < 0 && errno != EINTR)
-                    readError = errno;
-                else if (n == 0)
-                    shrank = true;
-                else if (n > 0)
-                    done += size_t(n);
+        pieces,
+        [&](qsizetype first, qsizetype last) {
+            for (qsizetype piece = first; piece < last && !readError && !shrank; ++piece) {
+                const auto begin = size_t(piece) * size_t(kParallelReadPiece);
+                const size_t end = std::min(size, begin + size_t(kParallelReadPiece));
+                if (const int error = direct.read(buffer.data(), begin, end))
+                    error == ENODATA ? void(shrank = true) : void(readError = error);
             }
         },
-        kParallelReadPiece);
+        1);
     if (readError)
         return PlistReadResult::failure(systemError(readError), -1);
     if (shrank)

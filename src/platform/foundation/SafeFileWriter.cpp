@@ -29,10 +29,10 @@ std::optional<qint64> failCopyAfterBytes;
 
 // A large file's bytes past its first stretch go to the disk straight from memory of our
 // own (O_DIRECT), in blocks of a whole number of pages: filling the system's cache with
-// them costs a fresh page per page, most of a large save, and a file just saved is rarely
-// read again soon. The last part of a block goes through the cache as before, so a file's
-// length needs no alignment; the commit's sync makes both durable before the rename. A
-// file system without direct writes is written through the cache.
+// them costs a fresh page per page, and a file and its copy written together double that.
+// The last part of a block goes through the cache as before, so a file's length needs no
+// alignment; the commit's sync makes both durable before the rename. A file system
+// without direct writes is written through the cache.
 class DirectWriter {
 public:
     static constexpr qint64 kAlignment = 4096;
@@ -140,8 +140,9 @@ private:
 // partial file. With a budget, writes beyond it fail as a full disk does.
 class WholeWriteDevice : public QIODevice {
 public:
-    WholeWriteDevice(QFileDevice& target, std::optional<qint64> budget)
-        : m_target(target), m_budget(budget)
+    // direct: a large file's bytes past its first stretch go straight to the disk.
+    WholeWriteDevice(QFileDevice& target, std::optional<qint64> budget, bool direct)
+        : m_target(target), m_budget(budget), m_mayWriteDirectly(direct)
     {
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -202,7 +203,7 @@ private:
                             : QStringLiteral("the data could not be written"));
         }
         startWriteBack(written);
-        if (m_written == kDirectFrom && m_target.handle() >= 0) {
+        if (m_mayWriteDirectly && m_written == kDirectFrom && m_target.handle() >= 0) {
             auto direct = std::make_unique<DirectWriter>(m_target.handle());
             if (direct->start())
                 m_direct = std::move(direct);
@@ -238,6 +239,7 @@ private:
     bool m_failed = false;
     qint64 m_written = 0;
     qint64 m_writeBackFrom = 0;
+    bool m_mayWriteDirectly;
     std::unique_ptr<DirectWriter> m_direct;
 };
 
@@ -294,7 +296,8 @@ private:
 // once, so a failure is seen, with its reason, where it happens.
 class Target {
 public:
-    Target(const QString& path, std::optional<qint64> budget) : m_path(path), m_file(path)
+    Target(const QString& path, std::optional<qint64> budget, bool direct = false)
+        : m_path(path), m_file(path)
     {
         // The file replaced, through any symbolic link, as QSaveFile resolves it.
         struct stat old {};
@@ -306,7 +309,7 @@ public:
         }
         if (replacing)
             keepOwnerAndPermissions(m_file.handle(), old);
-        m_device.emplace(m_file, budget);
+        m_device.emplace(m_file, budget, direct);
     }
 
     bool isOpen() const { return m_device.has_value(); }
@@ -474,12 +477,14 @@ SafeFileWriter::Result SafeFileWriter::write(const QString& path, const Serializ
 SafeFileWriter::PairResult SafeFileWriter::writeWithCopy(const QString& path, const QString& copyPath,
                                                          const Serializer& serialize)
 {
-    Target file(path, failAfterBytes);
+    // A file and its copy are written directly: two large files filling the cache at once
+    // are what makes a paired save slow.
+    Target file(path, failAfterBytes, true);
     if (!file.isOpen()) {
         const Result failed = file.cancel();
         return {failed, failed};
     }
-    Target copy(copyPath, failCopyAfterBytes ? failCopyAfterBytes : failAfterBytes);
+    Target copy(copyPath, failCopyAfterBytes ? failCopyAfterBytes : failAfterBytes, true);
     TeeDevice both(file, copy);
     if (!serialize(both) || file.failed()) {
         const Result failed = file.cancel();

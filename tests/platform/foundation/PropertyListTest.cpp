@@ -155,3 +155,30 @@ TEST(PlistXmlReleasingPagesTest, ErrorAfterReleasedPages_NamesItsLine)
     EXPECT_EQ(result.error->line, lines + 2);
     EXPECT_EQ(result.error->byteOffset, text.indexOf("<oops/>"));
 }
+
+// A large file is read from the system's cache where it is there and straight from the disk
+// where it is not, in pieces side by side: whatever mix, the same value.
+TEST_F(PropertyListFileTest, LargeFilePartlyInTheCache_ReadsTheSameValue)
+{
+    QByteArray blob(52 * 1024 * 1024 + 77, Qt::Uninitialized);
+    for (qsizetype i = 0; i < blob.size(); ++i)
+        blob[i] = char((i * 13 + i / 4099) & 0xff);
+    const PlistValue value = PlistDictionary{{"blob", blob}, {"after", manyStrings(100)}};
+    const QByteArray bytes = propertyListBytes(value, PlistFormat::Xml);
+    ASSERT_GT(bytes.size(), 64 * 1024 * 1024);
+    const QString path = write(QStringLiteral("large.plist"), bytes);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fsync(fd), 0);
+    // Stretches that start and end inside pieces leave the cache one after the other (what
+    // is read from the disk stays out of it), then all of it.
+    for (const auto& [from, length] : {std::pair<off_t, off_t>{5 * 1024 * 1024 + 123, 25 * 1024 * 1024},
+                                       {50 * 1024 * 1024 + 4096, 0},
+                                       {0, 0}}) {
+        posix_fadvise(fd, from, length, POSIX_FADV_DONTNEED);
+        const PlistReadResult result = read(path);
+        ASSERT_TRUE(result.ok()) << result.error->toString().toStdString();
+        EXPECT_TRUE(result.value == value);
+    }
+    ::close(fd);
+}

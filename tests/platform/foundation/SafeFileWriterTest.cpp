@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -248,9 +249,9 @@ TEST_F(SafeFileWriterTest, WriteWithCopy_UnwritableCopyLocation_WritesTheFileAnd
     EXPECT_EQ(contents(m_path), QByteArray("new"));
 }
 
-// A large file goes past its first stretch to the disk without the cache, in whole pages,
-// with the rest through the cache: the bytes, their order and the tail stay exact, and a
-// failure there still keeps the old file.
+// A large file, alone or with its copy (which goes past its first stretch to the disk
+// without the cache, in whole pages, with the rest through the cache): the bytes, their
+// order and the tail stay exact, and a failure far into it still keeps the old files.
 TEST_F(SafeFileWriterTest, Write_LargeFile_WrittenExactlyOrNotAtAll)
 {
     // Not a whole number of pages, with no period that a misplaced block would hide in.
@@ -268,39 +269,54 @@ TEST_F(SafeFileWriterTest, Write_LargeFile_WrittenExactlyOrNotAtAll)
         return true;
     };
     const QString copyPath = m_dir.filePath(QStringLiteral("Copy.nv3"));
-
-    SafeFileWriter::Result result = SafeFileWriter::write(m_path, inUnevenPieces);
-    ASSERT_TRUE(result.ok) << result.errorString.toStdString();
-    EXPECT_TRUE(contents(m_path) == large);
-    const SafeFileWriter::PairResult pair = SafeFileWriter::writeWithCopy(m_path, copyPath, inUnevenPieces);
-    EXPECT_TRUE(pair.file.ok && pair.copy.ok);
-    EXPECT_TRUE(contents(m_path) == large);
-    EXPECT_TRUE(contents(copyPath) == large);
-    ASSERT_TRUE(QFile::remove(copyPath));
-    ASSERT_TRUE(SafeFileWriter::write(m_path, m_original).ok);
-
-    // Failing well past the first stretch: as a full disk, and as the system's size limit.
-    SafeFileWriter::setFailAfterBytesForTesting(30 * 1024 * 1024 + 5);
-    result = SafeFileWriter::write(m_path, inUnevenPieces);
-    SafeFileWriter::setFailAfterBytesForTesting(std::nullopt);
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.errorString.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))));
-    EXPECT_EQ(contents(m_path), m_original);
-
+    const QByteArray oldCopy = QByteArray("old copy\n").repeated(700);
+    // Each writer: whether it wrote, and the reason when it did not.
+    struct Writer {
+        const char* name;
+        std::function<SafeFileWriter::Result()> write;
+    };
+    const Writer writers[] = {
+        {"alone", [&] { return SafeFileWriter::write(m_path, inUnevenPieces); }},
+        {"with its copy", [&] {
+             const SafeFileWriter::PairResult pair =
+                 SafeFileWriter::writeWithCopy(m_path, copyPath, inUnevenPieces);
+             EXPECT_EQ(pair.copy.ok, pair.file.ok);
+             EXPECT_TRUE(contents(copyPath) == (pair.copy.ok ? large : oldCopy));
+             return pair.file;
+         }},
+    };
     struct rlimit limit {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    for (const rlim_t cap : {rlim_t(30 * 1024 * 1024), rlim_t(large.size() - 100)}) {
-        struct rlimit small = limit;
-        small.rlim_cur = cap;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        result = SafeFileWriter::write(m_path, inUnevenPieces);
-        setrlimit(RLIMIT_FSIZE, &limit);
-        EXPECT_FALSE(result.ok) << cap;
-        EXPECT_TRUE(result.errorString.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
-            << cap << ": " << result.errorString.toStdString();
-        EXPECT_EQ(contents(m_path), m_original) << cap;
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        ASSERT_TRUE(SafeFileWriter::write(copyPath, oldCopy).ok);
+        SafeFileWriter::Result result = writer.write();
+        ASSERT_TRUE(result.ok) << result.errorString.toStdString();
+        EXPECT_TRUE(contents(m_path) == large);
+
+        ASSERT_TRUE(SafeFileWriter::write(m_path, m_original).ok);
+        ASSERT_TRUE(SafeFileWriter::write(copyPath, oldCopy).ok);
+        // Failing well past the first stretch: as a full disk, and as the system's size
+        // limit, in a block and in the tail.
+        SafeFileWriter::setFailAfterBytesForTesting(30 * 1024 * 1024 + 5);
+        result = writer.write();
+        SafeFileWriter::setFailAfterBytesForTesting(std::nullopt);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.errorString.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        EXPECT_EQ(contents(m_path), m_original);
+        for (const rlim_t cap : {rlim_t(30 * 1024 * 1024), rlim_t(large.size() - 100)}) {
+            struct rlimit small = limit;
+            small.rlim_cur = cap;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            result = writer.write();
+            setrlimit(RLIMIT_FSIZE, &limit);
+            EXPECT_FALSE(result.ok) << cap;
+            EXPECT_TRUE(result.errorString.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+                << cap << ": " << result.errorString.toStdString();
+            EXPECT_EQ(contents(m_path), m_original) << cap;
+        }
     }
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Datafile.nv3")});
+    EXPECT_EQ(folderEntries(), (QStringList{QStringLiteral("Copy.nv3"), QStringLiteral("Datafile.nv3")}));
 }
