@@ -2,7 +2,9 @@
 // 100,000 records, from the panel's answer (or the menu command) to the result shown,
 // with the peak memory.
 //
-//   datafile_ops_bench
+//   datafile_ops_bench [--split]
+//
+// --split times Split Datafile alone.
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
@@ -23,6 +25,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -116,8 +119,9 @@ void timeRemovingDuplicates(const QString& path, ScriptedPresenter& presenter)
 
 } // namespace
 
-int runBenchmark(int, char**)
+int runBenchmark(int argc, char** argv)
 {
+    const bool splitOnly = argc > 1 && std::string_view(argv[1]) == "--split";
     ScriptedPresenter presenter;
     Presenter::setShared(&presenter);
     QTemporaryDir folder;
@@ -132,11 +136,15 @@ int runBenchmark(int, char**)
 
     const QString first = folder.filePath(QStringLiteral("First.nv3"));
     const QString second = folder.filePath(QStringLiteral("Second.nv3"));
-    if (!writeGenerated(first, 1) || !writeGenerated(second, 2))
+    if (!writeGenerated(first, 1))
         return 1;
-    timeMerge(first, second, "none alike", presenter);
-    timeMerge(first, first, "every one a duplicate", presenter);
-    timeRemovingDuplicates(first, presenter);
+    if (!splitOnly) {
+        if (!writeGenerated(second, 2))
+            return 1;
+        timeMerge(first, second, "none alike", presenter);
+        timeMerge(first, first, "every one a duplicate", presenter);
+        timeRemovingDuplicates(first, presenter);
+    }
 
     // Split Datafile with 50,000 records selected: the new file written and opened, the
     // records deleted and the datafile saved.
