@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 void EditorDatafileController::deleteSelectedRecords()
 {
     CurrentRecordEngine& engine = m_context.engine();
@@ -24,6 +26,15 @@ void EditorDatafileController::deleteSelectedRecords()
         if (std::shared_ptr<RecordData> record = engine.recordForIdentifier(*identifier))
             records.append(std::move(record));
     }
+    deleteRecords(records);
+}
+
+void EditorDatafileController::deleteRecords(const QList<std::shared_ptr<RecordData>>& records)
+{
+    CurrentRecordEngine& engine = m_context.engine();
+    const std::shared_ptr<SubsetSortedData> catalog = engine.catalog();
+    if (!catalog || engine.isClone())
+        return;
     m_context.changes().removeRecords(records);
     engine.setCurrentRecord(nullptr);
     m_context.host().selectAllRecords();
@@ -81,8 +92,12 @@ void EditorDatafileController::splitDatafileDidEnd(int returnCode)
 void EditorDatafileController::moveSelectedRecordsToNewFile()
 {
     // Nothing leaves this datafile unless the new one holds it.
-    if (saveSelectedRecords(true))
-        deleteSelectedRecords();
-    else
+    QList<std::shared_ptr<RecordData>> moved;
+    if (saveSelectedRecords(true, &moved)) {
+        // The last selected goes first, as deleting the selection takes them.
+        std::reverse(moved.begin(), moved.end());
+        deleteRecords(moved);
+    } else {
         m_context.host().selectAllRecords();
+    }
 }
