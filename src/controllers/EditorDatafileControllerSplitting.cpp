@@ -2,6 +2,7 @@
 // into a new datafile and out of this one.
 #include "EditorDatafileController.h"
 
+#include "BackgroundRelease.h"
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
 #include "FeatureContext.h"
@@ -97,6 +98,10 @@ void EditorDatafileController::moveSelectedRecordsToNewFile()
         // The last selected goes first, as deleting the selection takes them.
         std::reverse(moved.begin(), moved.end());
         deleteRecords(moved);
+        // The records that left are freed off the main thread; their values live on in
+        // the new datafile.
+        BackgroundRelease::release(
+            std::make_shared<const QList<std::shared_ptr<RecordData>>>(std::move(moved)));
     } else {
         m_context.host().selectAllRecords();
     }
