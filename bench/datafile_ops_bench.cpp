@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -117,6 +119,15 @@ void timeRemovingDuplicates(const QString& path, ScriptedPresenter& presenter)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// User and system time of the whole process so far.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 } // namespace
 
 int runBenchmark(int argc, char** argv)
@@ -156,11 +167,15 @@ int runBenchmark(int argc, char** argv)
     catalog->setSelectedIdentifiers(catalog->selectedIdentifiers().mid(0, RecordCount / 2));
     presenter.answerSavePanel(QUrl::fromLocalFile(folder.filePath(QStringLiteral("Half.nv3"))));
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
     timer.start();
     editor->performAction(QStringLiteral("splitDatafile:"));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("Split Datafile, %d of %d records selected: %.2f s (%lld left); peak RSS %.0f MB\n",
-                RecordCount / 2, RecordCount, seconds, qlonglong(catalog->count()), peakRssMB());
+    // The processor time of every thread, which other programs' load changes less.
+    std::printf("Split Datafile, %d of %d records selected: %.2f s (%lld left); peak RSS %.0f MB; "
+                "CPU %.2f s\n",
+                RecordCount / 2, RecordCount, seconds, qlonglong(catalog->count()), peakRssMB(),
+                cpuSeconds() - cpuBefore);
 
     for (Document* open : std::vector<Document*>(DocumentController::shared().documents()))
         open->close();
