@@ -2,7 +2,9 @@
 // 100,000 records, from the panel's answer (or the menu command) to the result shown,
 // with the peak memory.
 //
-//   datafile_ops_bench
+//   datafile_ops_bench [--split]
+//
+// --split times Split Datafile alone.
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
@@ -21,8 +23,11 @@
 #include <QTemporaryDir>
 
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -114,10 +119,20 @@ void timeRemovingDuplicates(const QString& path, ScriptedPresenter& presenter)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// User and system time of the whole process so far.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 } // namespace
 
-int runBenchmark(int, char**)
+int runBenchmark(int argc, char** argv)
 {
+    const bool splitOnly = argc > 1 && std::string_view(argv[1]) == "--split";
     ScriptedPresenter presenter;
     Presenter::setShared(&presenter);
     QTemporaryDir folder;
@@ -132,11 +147,15 @@ int runBenchmark(int, char**)
 
     const QString first = folder.filePath(QStringLiteral("First.nv3"));
     const QString second = folder.filePath(QStringLiteral("Second.nv3"));
-    if (!writeGenerated(first, 1) || !writeGenerated(second, 2))
+    if (!writeGenerated(first, 1))
         return 1;
-    timeMerge(first, second, "none alike", presenter);
-    timeMerge(first, first, "every one a duplicate", presenter);
-    timeRemovingDuplicates(first, presenter);
+    if (!splitOnly) {
+        if (!writeGenerated(second, 2))
+            return 1;
+        timeMerge(first, second, "none alike", presenter);
+        timeMerge(first, first, "every one a duplicate", presenter);
+        timeRemovingDuplicates(first, presenter);
+    }
 
     // Split Datafile with 50,000 records selected: the new file written and opened, the
     // records deleted and the datafile saved.
@@ -148,11 +167,15 @@ int runBenchmark(int, char**)
     catalog->setSelectedIdentifiers(catalog->selectedIdentifiers().mid(0, RecordCount / 2));
     presenter.answerSavePanel(QUrl::fromLocalFile(folder.filePath(QStringLiteral("Half.nv3"))));
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
     timer.start();
     editor->performAction(QStringLiteral("splitDatafile:"));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("Split Datafile, %d of %d records selected: %.2f s (%lld left); peak RSS %.0f MB\n",
-                RecordCount / 2, RecordCount, seconds, qlonglong(catalog->count()), peakRssMB());
+    // The processor time of every thread, which other programs' load changes less.
+    std::printf("Split Datafile, %d of %d records selected: %.2f s (%lld left); peak RSS %.0f MB; "
+                "CPU %.2f s\n",
+                RecordCount / 2, RecordCount, seconds, qlonglong(catalog->count()), peakRssMB(),
+                cpuSeconds() - cpuBefore);
 
     for (Document* open : std::vector<Document*>(DocumentController::shared().documents()))
         open->close();

@@ -90,10 +90,13 @@ private:
     static bool writeNewDatafile(const QUrl& url,
                                  const std::function<std::optional<QString>(const QString& path)>& write,
                                  QWidget* window);
-    // The selected records into a new desktop datafile, moving out of this one or copied.
-    bool saveSelectedRecords(bool moving);
+    // The selected records into a new desktop datafile, moving out of this one or copied;
+    // `sources`, when given, takes this datafile's records that went, in the selection's order.
+    bool saveSelectedRecords(bool moving, QList<std::shared_ptr<RecordData>>* sources = nullptr);
     // Splitting's last step: the selected records into a new file, then out of here.
     void moveSelectedRecordsToNewFile();
+    // Deletes the records, all of them if need be, and saves.
+    void deleteRecords(const QList<std::shared_ptr<RecordData>>& records);
 
     FeatureContext& m_context;
     int m_combiningMode = 0;

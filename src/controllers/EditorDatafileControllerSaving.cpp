@@ -8,6 +8,7 @@
 #include "FeatureContext.h"
 #include "FileURL.h"
 #include "Localization.h"
+#include "ParallelChunks.h"
 #include "PlistXmlWriter.h"
 #include "Presenter.h"
 #include "PropertyList.h"
@@ -223,7 +224,8 @@ bool EditorDatafileController::performSaveSelectedAs()
     return saveSelectedRecords(false);
 }
 
-bool EditorDatafileController::saveSelectedRecords(bool moving)
+bool EditorDatafileController::saveSelectedRecords(bool moving,
+                                                   QList<std::shared_ptr<RecordData>>* sources)
 {
     CurrentRecordEngine& engine = m_context.engine();
     m_context.host().endEditing();
@@ -243,22 +245,36 @@ bool EditorDatafileController::saveSelectedRecords(bool moving)
     settings->setFields(m_context.settings()->fields().deepCopy());
     settings->setSyncID(QStringLiteral(""));
     const bool keepRichText = !m_context.isMobile();
+    // The selected records, found side by side: a large selection's lookups cost more than
+    // making the new records.
+    const QStringList selected = engine.catalog()->selectedIdentifiers();
+    std::vector<std::shared_ptr<RecordData>> found(size_t(selected.size()));
+    forEachChunk(selected.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index)
+            found[size_t(index)] = engine.recordForIdentifier(selected.at(index));
+    });
     // Records that move take over the values of the ones they leave, which go from here
     // at once; records that are copied get values of their own.
-    auto records = std::make_shared<DatafileRecordsData>();
+    QHash<QString, std::shared_ptr<RecordData>> made;
+    made.reserve(selected.size());
     PlistArray::Items entries;
-    entries.reserve(size_t(engine.selectedRecordCount()));
-    for (qint64 index = 0; index < engine.selectedRecordCount(); ++index) {
-        const std::shared_ptr<RecordData> source = engine.recordAtIndex(index);
+    entries.reserve(found.size());
+    if (sources)
+        sources->reserve(selected.size());
+    for (const std::shared_ptr<RecordData>& source : found) {
         if (!source)
             continue;
-        const std::shared_ptr<RecordData> record =
+        std::shared_ptr<RecordData> record =
             RecordData::record(moving ? source->fields() : source->fields().deepCopy(),
                                source->textString(),
                                keepRichText ? source->textRTFD() : QByteArray());
-        records->setRecord(record, record->identifier());
         entries.emplace_back(shownEntry(record->identifier()));
+        made.insert(record->identifier(), std::move(record));
+        if (sources)
+            sources->append(source);
     }
+    auto records = std::make_shared<DatafileRecordsData>();
+    records->setCollection(made);
     return writeAndOpen(*url, settings->dictionary(), records, PlistArray(std::move(entries)),
                         m_context.window());
 }

@@ -2,6 +2,7 @@
 // into a new datafile and out of this one.
 #include "EditorDatafileController.h"
 
+#include "BackgroundRelease.h"
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
 #include "FeatureContext.h"
@@ -10,6 +11,8 @@
 #include "Presenter.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 void EditorDatafileController::deleteSelectedRecords()
 {
@@ -24,6 +27,15 @@ void EditorDatafileController::deleteSelectedRecords()
         if (std::shared_ptr<RecordData> record = engine.recordForIdentifier(*identifier))
             records.append(std::move(record));
     }
+    deleteRecords(records);
+}
+
+void EditorDatafileController::deleteRecords(const QList<std::shared_ptr<RecordData>>& records)
+{
+    CurrentRecordEngine& engine = m_context.engine();
+    const std::shared_ptr<SubsetSortedData> catalog = engine.catalog();
+    if (!catalog || engine.isClone())
+        return;
     m_context.changes().removeRecords(records);
     engine.setCurrentRecord(nullptr);
     m_context.host().selectAllRecords();
@@ -81,8 +93,16 @@ void EditorDatafileController::splitDatafileDidEnd(int returnCode)
 void EditorDatafileController::moveSelectedRecordsToNewFile()
 {
     // Nothing leaves this datafile unless the new one holds it.
-    if (saveSelectedRecords(true))
-        deleteSelectedRecords();
-    else
+    QList<std::shared_ptr<RecordData>> moved;
+    if (saveSelectedRecords(true, &moved)) {
+        // The last selected goes first, as deleting the selection takes them.
+        std::reverse(moved.begin(), moved.end());
+        deleteRecords(moved);
+        // The records that left are freed off the main thread; their values live on in
+        // the new datafile.
+        BackgroundRelease::release(
+            std::make_shared<const QList<std::shared_ptr<RecordData>>>(std::move(moved)));
+    } else {
         m_context.host().selectAllRecords();
+    }
 }

@@ -33,6 +33,11 @@ void EditorDocumentObserver::observe()
                            willDeleteRecord(
                                note.userInfo.value(DatafileChanges::IdentifierKey).toString());
                        });
+    center.addObserver(DatafileChanges::WillDeleteRecordsNotification, document, this,
+                       [this](const Notification& note) {
+                           willDeleteRecords(
+                               note.userInfo.value(DatafileChanges::IdentifiersKey).toStringList());
+                       });
     center.addObserver(DatafileChanges::DidDeleteRecordNotification, document, this,
                        followInAClone);
     center.addObserver(DatafileChanges::DidChangeRecordNotification, document, this,
@@ -57,6 +62,16 @@ void EditorDocumentObserver::willDeleteRecord(const QString& identifier)
 {
     // The clone shares the document's catalog: the entry goes once, whichever window is first.
     m_editor.engine().catalog()->deleteIdentifier(identifier);
+}
+
+void EditorDocumentObserver::willDeleteRecords(const QStringList& identifiers)
+{
+    const std::shared_ptr<SubsetSortedData>& catalog = m_editor.engine().catalog();
+    // Their entries leave in one pass.
+    catalog->beginDeletions();
+    for (const QString& identifier : identifiers)
+        catalog->deleteIdentifier(identifier);
+    catalog->endDeletions();
 }
 
 void EditorDocumentObserver::didChangeRecords(const QStringList& identifiers)

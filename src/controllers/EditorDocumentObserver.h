@@ -20,6 +20,7 @@ public:
 
 private:
     void willDeleteRecord(const QString& identifier);
+    void willDeleteRecords(const QStringList& identifiers);
     void didChangeRecords(const QStringList& identifiers);
     void didChangeFieldFormat();
     void datafileReverted();

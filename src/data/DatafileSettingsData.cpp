@@ -136,6 +136,15 @@ void DatafileSettingsData::addDeletedIdentifier(const QString& identifier)
                       [&](PlistArray& identifiers) { identifiers.append(identifier); });
 }
 
+void DatafileSettingsData::addDeletedIdentifiers(const QStringList& identifiers)
+{
+    changeStoredArray(DeletedRecordsKey, [&](PlistArray& stored) {
+        stored.reserve(stored.size() + identifiers.size());
+        for (const QString& identifier : identifiers)
+            stored.append(identifier);
+    });
+}
+
 void DatafileSettingsData::removeDeletedIdentifier(const QString& identifier)
 {
     changeStoredArray(DeletedRecordsKey, [&](PlistArray& identifiers) {

@@ -134,6 +134,7 @@ public:
     PlistArray deletedIdentifiers() const;
     void setDeletedIdentifiers(const PlistArray& identifiers);
     void addDeletedIdentifier(const QString& identifier);
+    void addDeletedIdentifiers(const QStringList& identifiers);
     void removeDeletedIdentifier(const QString& identifier);
 
     // A value: changes reach the settings through setCriteria() only.

@@ -211,16 +211,41 @@ void DatafileChanges::removeRecord(const std::shared_ptr<RecordData>& record)
 
 void DatafileChanges::removeRecords(const QList<std::shared_ptr<RecordData>>& records)
 {
+    QStringList identifiers;
+    identifiers.reserve(records.size());
+    for (const std::shared_ptr<RecordData>& record : records) {
+        if (record)
+            identifiers.append(record->identifier());
+    }
+    if (identifiers.size() < 2) {
+        for (const std::shared_ptr<RecordData>& record : records)
+            removeRecord(record);
+        return;
+    }
+    const std::shared_ptr<DatafileSettingsData>& settings = m_document.datafileSettings();
+    if (!settings->syncID().isEmpty())
+        settings->addDeletedIdentifiers(identifiers);
     const std::shared_ptr<SubsetSortedData> catalog = m_document.datafileCatalog();
     catalog->beginDeletions();
     try {
-        for (const std::shared_ptr<RecordData>& record : records)
-            removeRecord(record);
+        post(WillDeleteRecordsNotification, {{IdentifiersKey, identifiers}});
+        // Each window's own observer takes them out of the catalog; without one they must
+        // still go.
+        for (const QString& identifier : std::as_const(identifiers))
+            catalog->deleteIdentifier(identifier);
     } catch (...) {
         catalog->endDeletions();
         throw;
     }
     catalog->endDeletions();
+    DatafileRecordsData& stored = this->records();
+    for (const QString& identifier : std::as_const(identifiers))
+        stored.removeRecordForIdentifier(identifier);
+    if (!m_pendingSet.isEmpty()) {
+        const QSet<QString> gone(identifiers.cbegin(), identifiers.cend());
+        m_pendingChanges.removeIf([&](const QString& identifier) { return gone.contains(identifier); });
+        m_pendingSet.subtract(gone);
+    }
 }
 
 DatafileRecordsData& DatafileChanges::records() const

@@ -31,6 +31,9 @@ public:
         QStringLiteral("DidAddRecordsNotification");
     static inline const QString WillDeleteRecordNotification =
         QStringLiteral("WillDeleteRecordNotification");
+    // Many records about to go at once: one notice naming them all.
+    static inline const QString WillDeleteRecordsNotification =
+        QStringLiteral("WillDeleteRecordsNotification");
     static inline const QString DidDeleteRecordNotification =
         QStringLiteral("DidDeleteRecordNotification");
     static inline const QString IdentifierKey = QStringLiteral("Identifier");
@@ -97,7 +100,9 @@ public:
     // A synchronised datafile keeps the identifier to delete it on the other side; every
     // window is told before the entry and the record leave the datafile.
     void removeRecord(const std::shared_ptr<RecordData>& record);
-    // The same for each record in turn, the catalog's entries dropped in one pass.
+    // The same for many records in one pass: one notice names them all before any goes
+    // (one record alone is told as removeRecord tells it), the tombstones keep their order
+    // and the catalog's entries are dropped together.
     void removeRecords(const QList<std::shared_ptr<RecordData>>& records);
 
     // Changes made while a batch is open are announced when the last one closes, once: one

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTextDocument>
 
+#include <algorithm>
+
 // Failures name the strings, not their bytes.
 static void PrintTo(const QString& string, std::ostream* stream)
 {
@@ -136,6 +138,36 @@ protected:
     {
         const PlistValue* rtfd = record.find("TextRTFD");
         return rtfd && rtfd->asData() && !rtfd->asData()->isEmpty();
+    }
+
+    // A new datafile's bytes with its records' random identifiers named by their place in
+    // the catalog ("NEW-1" ...) and the records' entries in the order of those names.
+    static QByteArray withNamedNewRecords(QByteArray bytes)
+    {
+        const PlistDictionary datafile = readFile(bytes);
+        const PlistArray catalog = *datafile.value("Catalog").asArray();
+        for (qsizetype i = 0; i < catalog.size(); ++i)
+            bytes.replace(catalog[i].asDictionary()->stringForKey("Identifier").toLatin1(),
+                          "NEW-" + QByteArray::number(i + 1));
+        // Each record's entry begins with its key, two tabs in.
+        const QByteArray open = "\t<key>Records</key>\n\t<dict>\n";
+        const qsizetype begin = bytes.indexOf(open) + open.size();
+        const qsizetype end = bytes.indexOf("\n\t</dict>\n", begin) + 1;
+        QList<QByteArray> entries;
+        for (qsizetype at = begin; at < end;) {
+            qsizetype next = bytes.indexOf("\n\t\t<key>", at);
+            next = next < 0 || next >= end ? end : next + 1;
+            entries.append(bytes.mid(at, next - at));
+            at = next;
+        }
+        std::sort(entries.begin(), entries.end());
+        return bytes.left(begin) + entries.join() + bytes.mid(end);
+    }
+
+    static PlistDictionary readFile(const QByteArray& bytes)
+    {
+        const PlistReadResult read = readPropertyList(bytes);
+        return read.ok() && read.value.asDictionary() ? *read.value.asDictionary() : PlistDictionary();
     }
 
     static QStringList textsOf(const PlistDictionary& datafile)
@@ -589,6 +621,43 @@ TEST_F(EditorDatafileControllerTest, Split_TheNewDatafileOpensAsItsFileReadsAndI
     moved->datafileDocument()->changes().writeField(first, "name", "Changed", DatafileChanges::Kind::Edit);
     for (qint64 i = 0; i < editor->engine().catalog()->count(); ++i)
         EXPECT_NE(editor->engine().recordAtCatalogIndex(i)->fields().stringForKey("name"), "Changed");
+}
+
+TEST_F(EditorDatafileControllerTest, Split_ScatteredSelectionWithASyncID_BothFilesAsStored)
+{
+    // Times and user fixed, so both files come out as the split has always written them
+    // (the new records' identifiers, made at random, aside).
+    Clock::setNowForTesting([] { return PlistDate{800000000.75}; });
+    UserInfo::setFullUserNameForTesting(QStringLiteral("Tester"));
+    const QString path = makeDatafile("Eight.nv3", {"name", "town"},
+                                      {{"1", {"Ann", "Oslo"}}, {"2", {"Bob", "Rome & <Co>"}},
+                                       {"3", {"Cy", ""}}, {"4", {"Dee", "Lima"}}, {"5", {"Eve"}},
+                                       {"6", {"Fay", "Kiev"}}, {"7", {"Gus", "Bern"}}, {"8", {"Hal"}}},
+                                      PlistDictionary{{"SyncID", "SYNC"}});
+    EditorWindowController* editor = openFile(path);
+    const std::shared_ptr<SubsetSortedData> catalog = editor->engine().catalog();
+    for (const QString& identifier : QStringList{"3", "6"}) {
+        editor->engine().recordForIdentifier(identifier)->setTextRTFD(
+            "rtfd" + identifier.toLatin1() + " \xff", RecordDataTesting::key());
+    }
+    for (const char* identifier : {"1", "4", "5", "8"})
+        catalog->omitIdentifier(identifier, false);
+    catalog->rebuildSelectedIdentifiers();
+    const QString target = m_dir.filePath("Moved.nv3");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(target));
+    editor->performAction("splitDatafile:");
+
+    const QByteArray moved = withNamedNewRecords(bytesOf(target));
+    const QString expected = QStringLiteral(NORVA_FIXTURES_DIR "/datafile/split/");
+    EXPECT_EQ(moved, bytesOf(expected + "Moved.nv3"));
+    EXPECT_EQ(bytesOf(path), bytesOf(expected + "Eight.nv3"));
+    EXPECT_EQ(order(editor), QStringList({"1", "4", "5", "8"}));
+    EXPECT_EQ(catalog->countSelected(), 4);
+    EXPECT_EQ(editor->engine().currentRecord()->textString(), "1");
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    ASSERT_TRUE(editorFor(target));
+    EXPECT_EQ(order(editorFor(target)), QStringList({"2", "3", "6", "7"}));
 }
 
 TEST_F(EditorDatafileControllerTest, Split_TheOnlyRecord_LeavesAnEmptyEditorThatTakesANewRecord)

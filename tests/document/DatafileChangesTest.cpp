@@ -248,23 +248,54 @@ TEST_F(DatafileChangesTest, AddRecords_AtEitherEnd_InOrder_OneNoticeForAll)
     EXPECT_TRUE(posted().isEmpty());
 }
 
-TEST_F(DatafileChangesTest, RemoveRecords_TellFirst_KeepTombstonesOfASyncedDatafile)
+TEST_F(DatafileChangesTest, RemoveRecords_TellOnceFirst_KeepTombstonesOfASyncedDatafile)
 {
     m_document.datafileSettings()->setSyncID(QStringLiteral("SYNC"));
+    const std::shared_ptr<RecordData> cy = RecordData::record(PlistDictionary{{"N", "Cy"}}, "Cy");
+    m_document.datafileRecords()->setRecord(cy, cy->identifier());
+    m_document.datafileCatalog()->insertIdentifierAtEnd(cy->identifier());
+    m_document.datafileCatalog()->rebuildSelectedIdentifiers();
     const QString ann = m_records[0]->identifier();
     const QString bob = m_records[1]->identifier();
+    QList<QStringList> told;
     QStringList heldWhenTold;
-    const NotificationObserver observer = NotificationCenter::defaultCenter().addObserver(
-        DatafileChanges::WillDeleteRecordNotification, &m_document, [&](const Notification& note) {
-            const QString identifier = note.userInfo.value(DatafileChanges::IdentifierKey).toString();
+    const auto note = [&](const QStringList& identifiers) {
+        told.append(identifiers);
+        for (const QString& identifier : identifiers) {
             if (m_document.datafileRecords()->recordForIdentifier(identifier))
                 heldWhenTold.append(identifier);
+        }
+    };
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const NotificationObserver one = center.addObserver(
+        DatafileChanges::WillDeleteRecordNotification, &m_document, [&](const Notification& notice) {
+            note({notice.userInfo.value(DatafileChanges::IdentifierKey).toString()});
         });
-    m_changes.removeRecords({m_records[1], m_records[0]});
+    const NotificationObserver many = center.addObserver(
+        DatafileChanges::WillDeleteRecordsNotification, &m_document, [&](const Notification& notice) {
+            note(notice.userInfo.value(DatafileChanges::IdentifiersKey).toStringList());
+        });
+
+    // A change still to be announced goes with its record.
+    {
+        DatafileChanges::Batch batch(m_changes);
+        m_changes.writeField(m_records[1], "C", "Oslo", DatafileChanges::Kind::Bulk);
+        m_changes.writeField(cy, "C", "Rome", DatafileChanges::Kind::Bulk);
+        m_changes.removeRecords({m_records[1], nullptr, m_records[0]});
+    }
+    EXPECT_EQ(told, QList<QStringList>({{bob, ann}}));
     EXPECT_EQ(heldWhenTold, QStringList({bob, ann}));
+    EXPECT_EQ(m_document.datafileRecords()->count(), 1);
+    EXPECT_EQ(m_document.datafileCatalog()->selectedIdentifiers(), QStringList({cy->identifier()}));
+    EXPECT_EQ(posted(), QStringList({"DidChangeRecordNotification Cy"}));
+
+    // One record alone is told as deleting one record tells it.
+    m_changes.removeRecords({nullptr, cy});
+    EXPECT_EQ(told.last(), QStringList({cy->identifier()}));
     EXPECT_EQ(m_document.datafileRecords()->count(), 0);
     EXPECT_EQ(m_document.datafileCatalog()->count(), 0);
-    EXPECT_EQ(PlistValue(m_document.datafileSettings()->deletedIdentifiers()), PlistValue(PlistArray({bob, ann})));
+    EXPECT_EQ(PlistValue(m_document.datafileSettings()->deletedIdentifiers()),
+              PlistValue(PlistArray({bob, ann, cy->identifier()})));
 }
 
 TEST_F(DatafileChangesTest, Batch_AnnouncesItsChangesOnceAtTheEnd_AndNothingWhenUnwinding)
