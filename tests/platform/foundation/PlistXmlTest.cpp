@@ -6,11 +6,14 @@
 #include "PlistFuzzChecks.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QStringDecoder>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -515,4 +518,150 @@ TEST(PlistXmlTest, Reader_InPieces_GivesTheOneCoreValueAndErrors)
 
     for (const auto& [name, bytes] : inputs)
         EXPECT_TRUE(xmlPiecesParseAsOneCore(bytes)) << name.toStdString();
+}
+
+TEST(PlistXmlTest, Writer_TextAndNumbers_ExactBytesInKeysAndValues)
+{
+    const QString high(QChar(0xD83D));
+    const QString low(QChar(0xDE00));
+    const QByteArray replacement("\xEF\xBF\xBD");
+    const QString mixed = QStringLiteral("ab&\u00e9<\U0001F600>\r") + high + "x" + low;
+    const QByteArray mixedBytes = "ab&amp;\xC3\xA9&lt;\xF0\x9F\x98\x80&gt;&#13;" + replacement + "x" +
+                                  replacement;
+    const std::pair<QString, QByteArray> cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"&<>", "&amp;&lt;&gt;"},
+        {"\r\n\t\x01\x1f\x7f\"'", "&#13;\n\t\x01\x1f\x7f\"'"},
+        {QStringLiteral("\u0080\u07ff\u0800\uffff"), "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+        {QStringLiteral("caf\u00e9 & \U0001D11E"), "caf\xC3\xA9 &amp; \xF0\x9D\x84\x9E"},
+        {QStringLiteral("&\U0001F600&"), "&amp;\xF0\x9F\x98\x80&amp;"},
+        // Lone surrogates wherever they stand, and two highs where one pair would fit.
+        {high, replacement},
+        {"a" + high, "a" + replacement},
+        {high + "&", replacement + "&amp;"},
+        {low + "b", replacement + "b"},
+        {high + high + low, replacement + "\xF0\x9F\x98\x80"},
+        {high + QStringLiteral("\u00e9"), replacement + "\xC3\xA9"},
+        {mixed, mixedBytes},
+        {mixed.repeated(500), mixedBytes.repeated(500)},
+        {QString(70000, u'a') + "<", QByteArray(70000, 'a') + "&lt;"},
+    };
+    for (const auto& [text, bytes] : cases) {
+        EXPECT_EQ(PlistXmlWriter::toBytes(PlistDictionary{{text, text}}),
+                  document("<dict>\n\t<key>" + bytes + "</key>\n\t<string>" + bytes +
+                           "</string>\n</dict>\n"))
+            << text.left(40).toStdString();
+    }
+
+    const std::pair<PlistValue, QByteArray> numbers[] = {
+        {qint64(0), "<integer>0</integer>"},
+        {qint64(-1), "<integer>-1</integer>"},
+        {std::numeric_limits<qint64>::min(), "<integer>-9223372036854775808</integer>"},
+        {std::numeric_limits<qint64>::max(), "<integer>9223372036854775807</integer>"},
+        {std::numeric_limits<quint64>::max(), "<integer>18446744073709551615</integer>"},
+        {PlistDate{-0.25}, "<date>2000-12-31T23:59:59Z</date>"},
+        {PlistDate{-978307200.0 - 1}, "<date>1969-12-31T23:59:59Z</date>"},
+        {PlistDate{-31622400.0 + 86400 * 59 + 0.999}, "<date>2000-02-29T00:00:00Z</date>"},
+    };
+    for (const auto& [value, bytes] : numbers)
+        EXPECT_EQ(PlistXmlWriter::toBytes(PlistArray{value}), document("<array>\n\t" + bytes + "\n</array>\n"));
+}
+
+TEST(PlistXmlTest, DateText_AgreesWithTheCalendarOverTheFourDigitYears)
+{
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    std::mt19937_64 random(7);
+    // Year 0001 up to the end of 9999, in whole and fractional seconds.
+    std::uniform_real_distribution<double> seconds(-63113904000.0, 252423993599.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double at = i % 2 ? seconds(random) : std::floor(seconds(random));
+        const QString expected =
+            reference.addSecs(qint64(std::floor(at))).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+        ASSERT_EQ(PlistXmlWriter::dateText(PlistDate{at}).toStdString(), expected.toStdString()) << at;
+    }
+}
+
+TEST(PlistXmlTest, Writer_RecordsOfManyShapes_KeysSortedInEachOne)
+{
+    // Entries come in the order each record gives them: the same keys in other orders,
+    // fewer or more of them, keys alike but for case or accents, equal keys held apart.
+    const std::vector<std::vector<QString>> shapes = {
+        {"Name", "Fields", "Date", "Text"},
+        {"Text", "Date", "Fields", "Name"},
+        {"Name", "Fields", "Date"},
+        {"Name", "Fields", "Date", "Text", "name", QStringLiteral("\u00c9t\u00e9"), "Zed"},
+        {QStringLiteral("Na") + QStringLiteral("me"), "Fields", "Date", "Text"},
+        {"b", "B", "a", QStringLiteral("\U0001F600"), QStringLiteral("\uFF21")},
+        {},
+        {"Only"},
+    };
+    std::vector<QString> keys;
+    std::vector<PlistDictionary::Entries> made;
+    PlistDictionary whole;
+    QByteArray expected;
+    for (int i = 0; i < 3000; ++i) {
+        keys.push_back(QStringLiteral("R%1").arg(2999 - i, 4, 10, QLatin1Char('0')));
+        const std::vector<QString>& shape = shapes[size_t(i * 7 % int(shapes.size()))];
+        PlistDictionary::Entries entries;
+        PlistDictionary nested;
+        // The nested dictionaries take their keys in the shape's order too.
+        for (const QString& key : shape) {
+            nested.insert(key, QStringLiteral("%1 & %2").arg(key).arg(i));
+            entries.push_back({key, QStringLiteral("%1 & %2").arg(key).arg(i)});
+        }
+        if (i % 3 == 0)
+            entries.push_back({"Nested", nested});
+        whole.insert(keys.back(), PlistDictionary::fromEntries(PlistDictionary::Entries(entries)));
+        made.push_back(std::move(entries));
+    }
+    for (size_t index = keys.size(); index-- > 0;) {
+        std::vector<QString> sorted;
+        for (const PlistDictionary::Entry& entry : made[index])
+            sorted.push_back(entry.key);
+        std::sort(sorted.begin(), sorted.end());
+        QByteArray record = "\t\t<key>" + keys[index].toUtf8() + "</key>\n";
+        if (sorted.empty()) {
+            expected += record + "\t\t<dict/>\n";
+            continue;
+        }
+        record += "\t\t<dict>\n";
+        const auto stringEntry = [&](const QString& key, int level) {
+            const QByteArray tabs(level, '\t');
+            return tabs + "<key>" + key.toUtf8() + "</key>\n" + tabs + "<string>" +
+                   QStringLiteral("%1 &amp; %2").arg(key).arg(int(index)).toUtf8() +
+                   "</string>\n";
+        };
+        for (const QString& key : sorted) {
+            if (key != "Nested") {
+                record += stringEntry(key, 3);
+                continue;
+            }
+            std::vector<QString> nestedKeys;
+            for (const PlistDictionary::Entry& entry : *made[index].back().value.asDictionary())
+                nestedKeys.push_back(entry.key);
+            std::sort(nestedKeys.begin(), nestedKeys.end());
+            record += "\t\t\t<key>Nested</key>\n";
+            if (nestedKeys.empty()) {
+                record += "\t\t\t<dict/>\n";
+                continue;
+            }
+            record += "\t\t\t<dict>\n";
+            for (const QString& nestedKey : nestedKeys)
+                record += stringEntry(nestedKey, 4);
+            record += "\t\t\t</dict>\n";
+        }
+        expected += record + "\t\t</dict>\n";
+    }
+    expected = document("<dict>\n\t<key>Records</key>\n\t<dict>\n" + expected + "\t</dict>\n</dict>\n");
+
+    EXPECT_EQ(PlistXmlWriter::toBytes(PlistDictionary{{"Records", whole}}), expected);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const PlistXmlWriter::DictionarySource source{
+        keys, [&](size_t index, PlistDictionary::Entries& entries) {
+            entries.insert(entries.end(), made[index].begin(), made[index].end());
+        }};
+    ASSERT_TRUE(PlistXmlWriter::write(PlistDictionary(), "Records", source, buffer));
+    EXPECT_EQ(buffer.data(), expected);
 }
