@@ -535,6 +535,7 @@ TEST(PlistXmlTest, Writer_TextAndNumbers_ExactBytesInKeysAndValues)
         {"\r\n\t\x01\x1f\x7f\"'", "&#13;\n\t\x01\x1f\x7f\"'"},
         {QStringLiteral("\u0080\u07ff\u0800\uffff"), "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
         {QStringLiteral("caf\u00e9 & \U0001D11E"), "caf\xC3\xA9 &amp; \xF0\x9D\x84\x9E"},
+        {QStringLiteral("\u6771\u4eac\ud7ff\ue000"), "\xE6\x9D\xB1\xE4\xBA\xAC\xED\x9F\xBF\xEE\x80\x80"},
         {QStringLiteral("&\U0001F600&"), "&amp;\xF0\x9F\x98\x80&amp;"},
         // Lone surrogates wherever they stand, and two highs where one pair would fit.
         {high, replacement},
@@ -552,6 +553,30 @@ TEST(PlistXmlTest, Writer_TextAndNumbers_ExactBytesInKeysAndValues)
                   document("<dict>\n\t<key>" + bytes + "</key>\n\t<string>" + bytes +
                            "</string>\n</dict>\n"))
             << text.left(40).toStdString();
+    }
+
+    // Text of every kind of unit in random runs: as the platform's UTF-8 encoder makes it,
+    // with the entities put in after.
+    const auto escapedReference = [](const QString& text) {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        QByteArray bytes = encoder.encode(text);
+        return bytes.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace("\r", "&#13;");
+    };
+    QString every;
+    for (char32_t unit = 0; unit <= 0xFFFF; ++unit)
+        every += QChar(char16_t(unit)) + QStringLiteral("a");
+    std::mt19937 random(11);
+    const char16_t kinds[][2] = {{0x20, 0x7F}, {0x0, 0x20}, {0x80, 0x800}, {0x800, 0xD800},
+                                 {0xD800, 0xDC00}, {0xDC00, 0xE000}, {0xE000, 0xFFFF}};
+    QString mix;
+    for (int run = 0; run < 20000; ++run) {
+        const auto& kind = kinds[random() % std::size(kinds)];
+        for (unsigned length = random() % 4 + 1; length > 0; --length)
+            mix += QChar(char16_t(kind[0] + random() % (kind[1] - kind[0])));
+    }
+    for (const QString& text : {every, mix}) {
+        EXPECT_EQ(PlistXmlWriter::toBytes(PlistArray{text}),
+                  document("<array>\n\t<string>" + escapedReference(text) + "</string>\n</array>\n"));
     }
 
     const std::pair<PlistValue, QByteArray> numbers[] = {
