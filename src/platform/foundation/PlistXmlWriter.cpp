@@ -7,8 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -44,6 +45,49 @@ void civilFromDays(qint64 days, qint64& year, int& month, int& day)
     day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
     month = int(mp < 10 ? mp + 3 : mp - 9);
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+constexpr qsizetype kDateTextLength = 20;
+
+char* twoDigits(char* out, int value)
+{
+    *out++ = char('0' + value / 10);
+    *out++ = char('0' + value % 10);
+    return out;
+}
+
+// Writes PlistXmlWriter::dateText's characters at `out`; returns their end. Written digit
+// by digit, as a datafile's dates are many.
+char* formatDate(PlistDate date, char* out)
+{
+    const qint64 seconds =
+        qint64(PlistXmlWriter::writtenDate(date).secondsSinceReferenceDate) +
+        PlistDate::referenceDateUnixSeconds;
+    qint64 days = seconds / 86400;
+    qint64 secondOfDay = seconds % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    qint64 year = 0;
+    int month = 0;
+    int day = 0;
+    civilFromDays(days, year, month, day);
+    // writtenDate keeps the year within 0000 to 9999.
+    out = twoDigits(out, int(year / 100));
+    out = twoDigits(out, int(year % 100));
+    *out++ = '-';
+    out = twoDigits(out, month);
+    *out++ = '-';
+    out = twoDigits(out, day);
+    *out++ = 'T';
+    out = twoDigits(out, int(secondOfDay / 3600));
+    *out++ = ':';
+    out = twoDigits(out, int(secondOfDay / 60 % 60));
+    *out++ = ':';
+    out = twoDigits(out, int(secondOfDay % 60));
+    *out++ = 'Z';
+    return out;
 }
 
 class XmlOutput {
@@ -104,25 +148,50 @@ public:
     void fail() { m_failed = true; }
 
     // Text escaped for element content: &, <, > as entities, CR as a character reference.
-    void appendEscaped(const QString& text)
+    // Encoded here unit by unit, as nearly all of a datafile's text is; each run of
+    // surrogates goes to the encoder whole, so that a pair stays together and a lone
+    // surrogate becomes U+FFFD.
+    void appendEscaped(QStringView text)
     {
-        const char16_t* begin = reinterpret_cast<const char16_t*>(text.constData());
-        const char16_t* end = begin + text.size();
-        const char16_t* run = begin;
-        for (const char16_t* c = begin; c != end; ++c) {
-            const char* entity = nullptr;
-            switch (*c) {
-            case u'&': entity = "&amp;"; break;
-            case u'<': entity = "&lt;"; break;
-            case u'>': entity = "&gt;"; break;
-            case u'\r': entity = "&#13;"; break;
-            default: continue;
+        const char16_t* c = text.utf16();
+        const char16_t* const end = c + text.size();
+        // Room for every unit as the longest entity; a run of surrogates makes its own room.
+        const qsizetype start = m_buffer.size();
+        m_buffer.resize(start + 5 * text.size());
+        char* out = m_buffer.data() + start;
+        while (c != end) {
+            const char16_t unit = *c;
+            if (unit < 0x80) {
+                ++c;
+                switch (unit) {
+                case u'&': out = copyText(out, "&amp;"); break;
+                case u'<': out = copyText(out, "&lt;"); break;
+                case u'>': out = copyText(out, "&gt;"); break;
+                case u'\r': out = copyText(out, "&#13;"); break;
+                default: *out++ = char(unit); break;
+                }
+            } else if (unit < 0x800) {
+                ++c;
+                *out++ = char(0xC0 | unit >> 6);
+                *out++ = char(0x80 | (unit & 0x3F));
+            } else if (!QChar::isSurrogate(unit)) {
+                ++c;
+                *out++ = char(0xE0 | unit >> 12);
+                *out++ = char(0x80 | (unit >> 6 & 0x3F));
+                *out++ = char(0x80 | (unit & 0x3F));
+            } else {
+                const char16_t* const run = c;
+                while (c != end && QChar::isSurrogate(*c))
+                    ++c;
+                const qsizetype done = out - m_buffer.constData();
+                const qsizetype needed =
+                    done + m_encoder.requiredSpace(c - run) + 5 * (end - c);
+                if (needed > m_buffer.size())
+                    m_buffer.resize(needed);
+                out = m_encoder.appendToBuffer(m_buffer.data() + done, QStringView(run, c - run));
             }
-            appendUtf8(QStringView(run, c - run));
-            m_buffer.append(entity);
-            run = c + 1;
         }
-        appendUtf8(QStringView(run, end - run));
+        m_buffer.resize(out - m_buffer.constData());
     }
 
     void appendBase64Lines(const QByteArray& data, int level)
@@ -141,14 +210,10 @@ public:
     }
 
 private:
-    void appendUtf8(QStringView text)
+    template <size_t N> static char* copyText(char* out, const char (&text)[N])
     {
-        if (text.isEmpty())
-            return;
-        const qsizetype oldSize = m_buffer.size();
-        m_buffer.resize(oldSize + m_encoder.requiredSpace(text.size()));
-        char* end = m_encoder.appendToBuffer(m_buffer.data() + oldSize, text);
-        m_buffer.resize(end - m_buffer.constData());
+        std::memcpy(out, text, N - 1);
+        return out + N - 1;
     }
 
     void appendBase64(const uchar* in, qsizetype count)
@@ -182,6 +247,65 @@ private:
 };
 
 void writeValue(XmlOutput& out, const PlistValue& value, int level);
+
+// The order that sorts a dictionary's keys, kept for the keys it was made for: a datafile's
+// records give the same keys in the same order, one record after another, so the order is
+// made once for them all instead of sorted again for each.
+class KeyOrder {
+public:
+    // Positions 0..count-1 in the order their keys sort in.
+    template <typename KeyAt> const std::vector<size_t>& of(size_t count, KeyAt keyAt)
+    {
+        if (sameKeys(count, keyAt))
+            return m_order;
+        m_keys.clear();
+        m_order.resize(count);
+        std::iota(m_order.begin(), m_order.end(), size_t(0));
+        std::sort(m_order.begin(), m_order.end(),
+                  [&](size_t a, size_t b) { return keyAt(a) < keyAt(b); });
+        // A large dictionary (a datafile's records) is seldom followed by one of its keys,
+        // and its keys are not kept alive past the writing.
+        if (count < kKeptKeys) {
+            for (size_t index = 0; index < count; ++index)
+                m_keys.push_back(keyAt(index));
+        }
+        return m_order;
+    }
+
+    // The order for a dictionary at this depth of nesting on this thread: a dictionary's
+    // values are deeper, so the order stays as it is while they are written.
+    static KeyOrder& at(int level)
+    {
+        thread_local std::vector<std::unique_ptr<KeyOrder>> orders;
+        if (size_t(level) >= orders.size())
+            orders.resize(size_t(level) + 1);
+        std::unique_ptr<KeyOrder>& order = orders[size_t(level)];
+        if (!order)
+            order = std::make_unique<KeyOrder>();
+        return *order;
+    }
+
+private:
+    static constexpr size_t kKeptKeys = 256;
+
+    template <typename KeyAt> bool sameKeys(size_t count, KeyAt keyAt) const
+    {
+        if (count != m_keys.size() || count != m_order.size())
+            return false;
+        for (size_t index = 0; index < count; ++index) {
+            const QString& key = keyAt(index);
+            const QString& kept = m_keys[index];
+            // Keys are mostly the very same strings; the ones kept hold their memory.
+            if ((key.constData() != kept.constData() || key.size() != kept.size()) && key != kept)
+                return false;
+        }
+        return true;
+    }
+
+    std::vector<QString> m_keys;
+    std::vector<size_t> m_order;
+};
+
 
 // From this many children on, a container's children are written side by side.
 constexpr size_t kSideBySideChildren = 1024;
@@ -325,18 +449,14 @@ void writeSource(XmlOutput& out, const PlistXmlWriter::DictionarySource& source,
         [&](XmlOutput& to, size_t index) {
             // Each thread's entries are made in the same memory, value after value.
             thread_local PlistDictionary::Entries entries;
-            thread_local std::vector<const PlistDictionary::Entry*> sorted;
             source.appendEntries(order[index], entries);
-            sorted.clear();
-            for (const PlistDictionary::Entry& entry : entries)
-                sorted.push_back(&entry);
-            std::sort(sorted.begin(), sorted.end(),
-                      [](const auto* a, const auto* b) { return a->key < b->key; });
+            const std::vector<size_t>& sorted = KeyOrder::at(level + 1).of(
+                entries.size(), [&](size_t at) -> const QString& { return entries[at].key; });
             to.indent(level + 1);
             writeDictionary(
-                to, sorted.size(), level + 1, [&](size_t at) -> const QString& { return sorted[at]->key; },
-                [&](XmlOutput& into, size_t at) { writeValue(into, sorted[at]->value, level + 2); });
-            sorted.clear();
+                to, sorted.size(), level + 1,
+                [&](size_t at) -> const QString& { return entries[sorted[at]].key; },
+                [&](XmlOutput& into, size_t at) { writeValue(into, entries[sorted[at]].value, level + 2); });
             entries.clear(); // the values' references go at once
             to.maybeFlush();
         });
@@ -362,10 +482,16 @@ void writeValue(XmlOutput& out, const PlistValue& value, int level)
             out.append("<false/>\n");
         break;
     case PlistValue::Type::Integer:
-        writeSimple(out, "<integer>",
-                    value.isUnsignedInteger() ? QByteArray::number(quint64(value.integerBits()))
-                                              : QByteArray::number(value.integerBits()),
-                    "</integer>\n");
+        {
+            char digits[24];
+            const std::to_chars_result made =
+                value.isUnsignedInteger()
+                    ? std::to_chars(digits, digits + sizeof digits, quint64(value.integerBits()))
+                    : std::to_chars(digits, digits + sizeof digits, value.integerBits());
+            out.append("<integer>");
+            out.append(digits, made.ptr - digits);
+            out.append("</integer>\n");
+        }
         break;
     case PlistValue::Type::Real:
         writeSimple(out, "<real>", PlistXmlWriter::realText(value.realValue()), "</real>\n");
@@ -376,7 +502,12 @@ void writeValue(XmlOutput& out, const PlistValue& value, int level)
         out.append("</string>\n");
         break;
     case PlistValue::Type::Date:
-        writeSimple(out, "<date>", PlistXmlWriter::dateText(*value.asDate()), "</date>\n");
+        {
+            char text[kDateTextLength];
+            out.append("<date>");
+            out.append(text, formatDate(*value.asDate(), text) - text);
+            out.append("</date>\n");
+        }
         break;
     case PlistValue::Type::Data:
         out.append("<data>\n");
@@ -405,11 +536,14 @@ void writeValue(XmlOutput& out, const PlistValue& value, int level)
         break;
     }
     case PlistValue::Type::Dictionary: {
-        const std::vector<const PlistDictionary::Entry*> entries =
-            value.asDictionary()->sortedEntries();
+        const PlistDictionary& dictionary = *value.asDictionary();
+        const PlistDictionary::Entry* const entries =
+            dictionary.size() == 0 ? nullptr : &*dictionary.begin();
+        const std::vector<size_t>& sorted = KeyOrder::at(level).of(
+            size_t(dictionary.size()), [&](size_t at) -> const QString& { return entries[at].key; });
         writeDictionary(
-            out, entries.size(), level, [&](size_t index) -> const QString& { return entries[index]->key; },
-            [&](XmlOutput& to, size_t index) { writeValue(to, entries[index]->value, level + 1); });
+            out, sorted.size(), level, [&](size_t index) -> const QString& { return entries[sorted[index]].key; },
+            [&](XmlOutput& to, size_t index) { writeValue(to, entries[sorted[index]].value, level + 1); });
         break;
     }
     case PlistValue::Type::Null:
@@ -543,22 +677,6 @@ PlistDate PlistXmlWriter::writtenDate(PlistDate date)
 
 QByteArray PlistXmlWriter::dateText(PlistDate date)
 {
-    const qint64 seconds =
-        qint64(writtenDate(date).secondsSinceReferenceDate) + PlistDate::referenceDateUnixSeconds;
-    qint64 days = seconds / 86400;
-    qint64 secondOfDay = seconds % 86400;
-    if (secondOfDay < 0) {
-        secondOfDay += 86400;
-        --days;
-    }
-    qint64 year = 0;
-    int month = 0;
-    int day = 0;
-    civilFromDays(days, year, month, day);
-    char buffer[48];
-    const int length =
-        std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02dZ", (long long)year,
-                      month, day, int(secondOfDay / 3600), int(secondOfDay / 60 % 60),
-                      int(secondOfDay % 60));
-    return QByteArray(buffer, length);
+    char buffer[kDateTextLength];
+    return QByteArray(buffer, formatDate(date, buffer) - buffer);
 }
