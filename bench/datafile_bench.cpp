@@ -35,6 +35,8 @@
 #include <optional>
 #include <string_view>
 
+#include <sys/resource.h>
+
 namespace {
 
 double fileMB(const QString& path)
@@ -161,6 +163,18 @@ int document(const QString& in, const QString& out)
     return 0;
 }
 
+// User and system time of the whole process so far: other programs' load sways it less
+// than the time on the clock.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 int roundtrip(const QString& in, const QString& out)
 {
     double openSeconds = 0;
@@ -169,17 +183,20 @@ int roundtrip(const QString& in, const QString& out)
         return 1;
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuSeconds();
     const SafeFileWriter::Result saved = SafeFileWriter::write(out, [&](QIODevice& device) {
         return DatafileFormat::write(datafile->settings->dictionary(), *datafile->records,
                                      datafile->catalog->sortedArray(), device);
     });
     const double saveSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const double saveCpu = cpuSeconds() - cpuBefore;
     if (!saved.ok) {
         std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(out), qPrintable(saved.errorString));
         return 1;
     }
-    std::printf("open %.1f MB: %.3f s; save %.1f MB: %.3f s; peak RSS %.1f MB = %.2f x file\n",
-                fileMB(in), openSeconds, fileMB(out), saveSeconds, peakRssMB(),
+    std::printf("open %.1f MB: %.3f s; save %.1f MB: %.3f s (processor %.3f s); peak RSS %.1f MB "
+                "= %.2f x file\n",
+                fileMB(in), openSeconds, fileMB(out), saveSeconds, saveCpu, peakRssMB(),
                 peakRssMB() / fileMB(in));
     return 0;
 }
