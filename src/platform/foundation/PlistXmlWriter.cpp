@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -90,6 +91,13 @@ char* formatDate(PlistDate date, char* out)
     return out;
 }
 
+// The ASCII characters element content writes otherwise than as themselves.
+constexpr std::array<bool, 128> kEscapedAscii = [] {
+    std::array<bool, 128> escaped{};
+    escaped[u'&'] = escaped[u'<'] = escaped[u'>'] = escaped[u'\r'] = true;
+    return escaped;
+}();
+
 class XmlOutput {
 public:
     explicit XmlOutput(QIODevice* device) : m_device(device)
@@ -160,6 +168,10 @@ public:
         m_buffer.resize(start + 5 * text.size());
         char* out = m_buffer.data() + start;
         while (c != end) {
+            while (c != end && *c < 0x80 && !kEscapedAscii[*c])
+                *out++ = char(*c++);
+            if (c == end)
+                break;
             const char16_t unit = *c;
             if (unit < 0x80) {
                 ++c;
