@@ -318,7 +318,6 @@ private:
     std::vector<size_t> m_order;
 };
 
-
 // From this many children on, a container's children are written side by side.
 constexpr size_t kSideBySideChildren = 1024;
 
@@ -493,18 +492,17 @@ void writeValue(XmlOutput& out, const PlistValue& value, int level)
         else
             out.append("<false/>\n");
         break;
-    case PlistValue::Type::Integer:
-        {
-            char digits[24];
-            const std::to_chars_result made =
-                value.isUnsignedInteger()
-                    ? std::to_chars(digits, digits + sizeof digits, quint64(value.integerBits()))
-                    : std::to_chars(digits, digits + sizeof digits, value.integerBits());
-            out.append("<integer>");
-            out.append(digits, made.ptr - digits);
-            out.append("</integer>\n");
-        }
+    case PlistValue::Type::Integer: {
+        char digits[24];
+        const std::to_chars_result made =
+            value.isUnsignedInteger()
+                ? std::to_chars(digits, digits + sizeof digits, quint64(value.integerBits()))
+                : std::to_chars(digits, digits + sizeof digits, value.integerBits());
+        out.append("<integer>");
+        out.append(digits, made.ptr - digits);
+        out.append("</integer>\n");
         break;
+    }
     case PlistValue::Type::Real:
         writeSimple(out, "<real>", PlistXmlWriter::realText(value.realValue()), "</real>\n");
         break;
@@ -513,14 +511,13 @@ void writeValue(XmlOutput& out, const PlistValue& value, int level)
         out.appendEscaped(*value.asString());
         out.append("</string>\n");
         break;
-    case PlistValue::Type::Date:
-        {
-            char text[kDateTextLength];
-            out.append("<date>");
-            out.append(text, formatDate(*value.asDate(), text) - text);
-            out.append("</date>\n");
-        }
+    case PlistValue::Type::Date: {
+        char text[kDateTextLength];
+        out.append("<date>");
+        out.append(text, formatDate(*value.asDate(), text) - text);
+        out.append("</date>\n");
         break;
+    }
     case PlistValue::Type::Data:
         out.append("<data>\n");
         out.appendBase64Lines(*value.asData(), level);
