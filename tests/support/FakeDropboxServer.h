@@ -39,6 +39,8 @@ public:
         int status = 200;
         QByteArray body;
         bool drop = false; // the connection closes without an answer
+        // The length the head announces instead of the body's own: more cuts the body short.
+        qint64 announcedLength = -1;
     };
 
     FakeDropboxServer()
@@ -171,7 +173,8 @@ private:
                 socket->abort();
                 return;
             }
-            reply(socket, scripted.status, scripted.body);
+            reply(socket, scripted.status, scripted.body, "application/json",
+                  scripted.announcedLength);
             return;
         }
         answer(socket, request);
@@ -223,9 +226,11 @@ private:
                 reply(socket, 409, errorJson("incorrect_offset/", {{".tag", "incorrect_offset"}}));
                 return;
             }
+            // Answered before the piece is copied in, so the client's next piece need not wait.
+            reply(socket, 200, "null");
+            socket->flush();
             m_sessions[id].append(request.body);
             m_sessions[id].closed = argument.value("close").toBool();
-            reply(socket, 200, "null");
         } else if (request.route == "/2/files/upload_session/finish_batch_v2") {
             QJsonArray entries;
             for (const QJsonValue& value :
@@ -288,11 +293,12 @@ public:
 
 private:
     static void reply(QTcpSocket* socket, int status, const QByteArray& body,
-                      const QByteArray& type = "application/json")
+                      const QByteArray& type = "application/json", qint64 announcedLength = -1)
     {
+        const qint64 length = announcedLength >= 0 ? announcedLength : body.size();
         // The head apart from the body: a large body goes out without a copy.
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " Fake\r\nContent-Type: " + type +
-                      "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      "\r\nContent-Length: " + QByteArray::number(length) +
                       "\r\nConnection: close\r\n\r\n");
         socket->write(body);
         socket->disconnectFromHost();
