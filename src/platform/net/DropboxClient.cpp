@@ -404,12 +404,11 @@ void DropboxClient::batchUploadFiles(const QList<std::pair<QString, DropboxCommi
 
 void DropboxClient::uploadNext(std::shared_ptr<Upload> upload)
 {
+    upload->stopReading();
     if (upload->index >= upload->files.size()) {
-        upload->stopReading();
         finishBatch(upload);
         return;
     }
-    upload->stopReading();
     Upload::File& file = upload->files[upload->index];
     upload->reading = std::make_unique<QFile>(file.localPath);
     if (!upload->reading->open(QIODevice::ReadOnly)) {
