@@ -151,37 +151,53 @@ std::vector<size_t> WholeRecordSorter::order(const std::vector<const RecordData*
                      [&leads](size_t a, size_t b) { return leads[a] < leads[b]; });
 
     // Records whose leading units tie are ordered by their whole keys, unless they hold
-    // the same values and text: then their keys are equal and they keep their order.
+    // the same values and text: then their keys are equal and they keep their order. Each
+    // run of ties is settled on its own, side by side with the others.
     struct Run {
         size_t begin;
         size_t end;
     };
     std::vector<Run> runs;
-    std::vector<size_t> keyed;
     for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
         const LeadingUnits::Words& lead = leads[order[begin]];
-        const RecordData& first = recordAt(order[begin]);
-        bool alike = true;
-        for (end = begin + 1; end < order.size() && leads[order[end]] == lead; ++end)
-            alike = alike && sameContents(first, recordAt(order[end]));
-        if (alike)
-            continue;
-        runs.push_back({begin, end});
-        keyed.insert(keyed.end(), order.begin() + qsizetype(begin), order.begin() + qsizetype(end));
+        for (end = begin + 1; end < order.size() && leads[order[end]] == lead; ++end) {
+        }
+        if (end - begin > 1)
+            runs.push_back({begin, end});
     }
-    if (runs.empty())
-        return order;
-    std::vector<QString> keys(records.size());
+    const auto settle = [&](const Run& run, bool keysSideBySide) {
+        const auto first = order.begin() + qsizetype(run.begin);
+        const auto last = order.begin() + qsizetype(run.end);
+        const RecordData& model = recordAt(*first);
+        if (std::all_of(first + 1, last, [&](size_t other) { return sameContents(model, recordAt(other)); }))
+            return;
+        std::vector<std::pair<QString, size_t>> keyed(run.end - run.begin);
+        forEachChunk(
+            qsizetype(keyed.size()),
+            [&](qsizetype begin, qsizetype end) {
+                for (qsizetype index = begin; index < end; ++index)
+                    keyed[size_t(index)] = {key(recordAt(first[index])), first[index]};
+            },
+            keysSideBySide ? 256 : qsizetype(keyed.size()));
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return QStringView(a.first).compare(b.first) < 0;
+        });
+        std::transform(keyed.cbegin(), keyed.cend(), first, [](const auto& pair) { return pair.second; });
+    };
+    // Short runs side by side; the keys of a long one side by side.
+    constexpr size_t LongRun = 4096;
     forEachChunk(
-        qsizetype(keyed.size()),
+        qsizetype(runs.size()),
         [&](qsizetype begin, qsizetype end) {
-            for (qsizetype index = begin; index < end; ++index)
-                keys[keyed[size_t(index)]] = key(recordAt(keyed[size_t(index)]));
+            for (qsizetype index = begin; index < end; ++index) {
+                if (runs[size_t(index)].end - runs[size_t(index)].begin < LongRun)
+                    settle(runs[size_t(index)], false);
+            }
         },
-        256);
+        64);
     for (const Run& run : runs) {
-        std::stable_sort(order.begin() + qsizetype(run.begin), order.begin() + qsizetype(run.end),
-                         [&keys](size_t a, size_t b) { return QStringView(keys[a]).compare(keys[b]) < 0; });
+        if (run.end - run.begin >= LongRun)
+            settle(run, true);
     }
     return order;
 }

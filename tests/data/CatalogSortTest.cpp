@@ -192,13 +192,13 @@ namespace {
 // A catalog whose values and texts are made of pieces that fold, decompose, reorder or
 // sort below a tab, long runs that carry a difference past the first units, exact and
 // near copies, values that are no text, entries without a record and a definition
-// without an identifier.
+// without an identifier. A lead given starts every record's first value.
 struct TrickyCatalog {
     std::shared_ptr<DatafileRecordsData> records =
         std::make_shared<DatafileRecordsData>(PlistDictionary());
     std::shared_ptr<SubsetSortedData> catalog;
 
-    explicit TrickyCatalog(quint32 seed, int count)
+    TrickyCatalog(quint32 seed, int count, const QString& lead)
     {
         const QStringList pieces{
             "a", "A", "b", "Zed", "\t", QString(QChar(1)), QString(QChar(0)), " ",
@@ -247,6 +247,11 @@ struct TrickyCatalog {
                 record->setFields(values, RecordDataTesting::key());
                 record->setTextString(text(), RecordDataTesting::key());
             }
+            if (!lead.isEmpty()) {
+                PlistDictionary values = record->fields().shallowCopy();
+                values.insert("F1", lead + values.stringForKey("F1"));
+                record->setFields(values, RecordDataTesting::key());
+            }
             records->setRecord(record, identifier);
             made.append(record);
         }
@@ -275,9 +280,14 @@ TEST_F(CatalogSortTest, AllFields_OrderAsTheWholeTermsDo)
         int count;
         bool caseSensitive;
         bool descending;
-    } cases[] = {{1, 3000, false, false}, {2, 3000, true, false}, {3, 500, false, true}, {4, 1, false, false}};
+        QString lead; // one long run of ties when every record starts alike
+    } cases[] = {{1, 3000, false, false, {}},
+                 {2, 3000, true, false, {}},
+                 {3, 500, false, true, {}},
+                 {4, 1, false, false, {}},
+                 {5, 8000, false, false, QString(40, u'p')}};
     for (const auto& c : cases) {
-        TrickyCatalog tricky(c.seed, c.count);
+        TrickyCatalog tricky(c.seed, c.count, c.lead);
         // The sort as terms: the whole term of each record, compared by its folded key.
         const RecordData none;
         PlistArray expected = VKSortTermsData::sortObjectsFromArray(
