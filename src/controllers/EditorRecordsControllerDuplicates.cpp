@@ -144,7 +144,7 @@ QStringList fromTheLast(const QStringList& records, const QStringList& identifie
 } // namespace
 
 QStringList EditorRecordsController::duplicateIdentifiers(
-    const QList<std::shared_ptr<RecordData>>& records, const QStringList& fieldIdentifiers,
+    const std::vector<const RecordData*>& records, const QStringList& fieldIdentifiers,
     bool compareRichText)
 {
     // Each record is compared with the earlier ones that hold the same contents, not only
@@ -152,11 +152,11 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     // strings that differ for equal. The contents are hashed side by side; only records of
     // one hash are compared.
     const RecordContents contents(fieldIdentifiers);
-    const qsizetype count = records.size();
+    const qsizetype count = qsizetype(records.size());
     std::vector<size_t> hashes(static_cast<size_t>(count));
     forEachChunk(count, [&](qsizetype begin, qsizetype end) {
         for (qsizetype index = begin; index < end; ++index) {
-            if (const RecordData* record = records[index].get())
+            if (const RecordData* record = records[size_t(index)])
                 hashes[size_t(index)] = contents.hash(*record);
         }
     });
@@ -168,7 +168,7 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     std::vector<qsizetype> byHash;
     byHash.reserve(size_t(count));
     for (qsizetype index = 0; index < count; ++index) {
-        if (records[index])
+        if (records[size_t(index)])
             byHash.push_back(index);
     }
     std::stable_sort(byHash.begin(), byHash.end(), [&hashes](qsizetype a, qsizetype b) {
@@ -195,10 +195,10 @@ QStringList EditorRecordsController::duplicateIdentifiers(
         std::vector<qsizetype> kept;
         for (size_t position = group.begin; position < group.end; ++position) {
             const qsizetype index = byHash[position];
-            const RecordData& record = *records[index];
+            const RecordData& record = *records[size_t(index)];
             bool duplicate = false;
             for (auto earlier = kept.cbegin(); earlier != kept.cend() && !duplicate; ++earlier) {
-                const RecordData& other = *records[*earlier];
+                const RecordData& other = *records[size_t(*earlier)];
                 if (!contents.same(other, record))
                     continue;
                 if (!richStrings || RichTextStrings::sameWithoutReading(other, record)) {
@@ -230,7 +230,7 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     QStringList duplicates;
     for (qsizetype index = 0; index < count; ++index) {
         if (isDuplicate[size_t(index)])
-            duplicates.append(records[index]->identifier());
+            duplicates.append(records[size_t(index)]->identifier());
     }
     // Removed from the last up, as the comparison walks.
     std::reverse(duplicates.begin(), duplicates.end());
@@ -265,11 +265,10 @@ qint64 EditorRecordsController::stripDuplicateRecords(bool compareRichText)
     // Which of equal records stays needs no sort: the whole-record sort is stable and gives
     // equal records equal terms, so they keep the order they have now, every record shown.
     const PlistArray& entries = catalog->sortedArray();
-    QList<std::shared_ptr<RecordData>> records(entries.size());
-    std::shared_ptr<RecordData>* found = records.data();
+    std::vector<const RecordData*> records(size_t(entries.size()));
     forEachChunk(entries.size(), [&](qsizetype begin, qsizetype end) {
         for (qsizetype index = begin; index < end; ++index)
-            found[index] = engine.recordForIdentifier(SortedData::identifierOfEntry(entries[index]));
+            records[size_t(index)] = catalog->recordForEntry(entries[index]);
     });
     QStringList duplicates = duplicateIdentifiers(records, fieldIdentifiers, compareRichText);
     records.clear();

@@ -1054,7 +1054,10 @@ TEST_F(EditorRecordsControllerTest, DuplicateIdentifiers_SameFieldsAndText_Styli
             record->setTextRTFD(spec.rtfd, RecordDataTesting::key());
             records.append(record);
         }
-        EXPECT_EQ(EditorRecordsController::duplicateIdentifiers(records, {NameField, "T"}, c.richText),
+        std::vector<const RecordData*> pointers;
+        for (const std::shared_ptr<RecordData>& record : records)
+            pointers.push_back(record.get());
+        EXPECT_EQ(EditorRecordsController::duplicateIdentifiers(pointers, {NameField, "T"}, c.richText),
                   c.expected)
             << c.name;
     }
