@@ -907,7 +907,10 @@ private:
         const char* textEnd = static_cast<const char*>(std::memchr(m_p, '<', size_t(m_end - m_p)));
         if (!textEnd)
             return setError("unterminated <data>");
-        value = base64Decoder().decode(m_p, textEnd);
+        if (m_handingOver && !m_handover->decodesData)
+            value = QByteArray();
+        else
+            value = base64Decoder().decode(m_p, textEnd);
         m_p = textEnd;
         return consumeEndTag("data");
     }
