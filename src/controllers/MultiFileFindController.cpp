@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
-#include "DatafileSettingsData.h"
 #include "DocumentController.h"
 #include "EditorSearchController.h"
 #include "FeatureContext.h"
@@ -14,7 +13,6 @@
 #include "RecordKeySearch.h"
 #include "StopKeyMonitor.h"
 #include "UserDefaults.h"
-#include "UnopenedDatafileSearch.h"
 #include "UserGuide.h"
 #include "VKFileManagerCategories.h"
 #include "VKFilePathStringCategories.h"
@@ -449,21 +447,11 @@ MultiFileFindController::Step MultiFileFindController::findNextInList(const Plis
 MultiFileFindController::Search MultiFileFindController::searchDatafileNotOpen(const QUrl& url)
 {
     QString failureReason;
-    bool missed = false;
-    // A datafile that certainly holds no hit is made without reading its file into it: it
-    // only names itself.
-    std::unique_ptr<Document> read = DocumentController::shared().readDocumentWithContentsOfURL(
-        url, failureReason, [&](Document& document, const QString& type) {
-            missed = certainlyMisses(document, type, url);
-            return missed || document.readFromURL(url, type);
-        });
+    std::unique_ptr<Document> read =
+        DocumentController::shared().readDocumentWithContentsOfURL(url, failureReason);
     auto* datafile = qobject_cast<DatafileDocument*>(read.get());
     if (!datafile)
         return Search::NotSearched;
-    if (missed) {
-        showCurrentDatafileName(datafile->displayName());
-        return Search::Missed;
-    }
     // Searched in memory, without a window: most datafiles hold no hit, and go again at
     // once, their records freed off the main thread. A catalog that needs correcting is
     // searched as the user chooses it in the window.
@@ -492,21 +480,6 @@ MultiFileFindController::Search MultiFileFindController::searchDatafileNotOpen(c
         return Search::Hit;
     datafile->close();
     return Search::Missed;
-}
-
-bool MultiFileFindController::certainlyMisses(const Document& document, const QString& type,
-                                              const QUrl& url)
-{
-    if (!qobject_cast<const DatafileDocument*>(&document) ||
-        (type != DatafileDocument::ProDatafileType && type != DatafileDocument::MobileDatafileType))
-        return false;
-    const RecordKeySearch search({}, m_findWhatText,
-                                 caseSensitiveIsOn() ? Qt::CaseSensitive : Qt::CaseInsensitive,
-                                 wholeWordIsOn());
-    UnopenedDatafileSearch unopened(search);
-    UnopenedDatafileSearch::Result result = unopened.searchFile(url.toLocalFile());
-    // Settings of a newer version are refused as the datafile is read.
-    return result.missed && DatafileSettingsData::settingsWithDictionary(result.settings);
 }
 
 bool MultiFileFindController::searchDocument(DatafileDocument* document)

@@ -9,7 +9,6 @@
 #include <memory>
 
 class DatafileDocument;
-class Document;
 class FeatureContext;
 class PopUpButton;
 class QCheckBox;
@@ -112,8 +111,6 @@ private:
     // How one datafile's search ended.
     enum class Search { NotSearched, Missed, Hit };
     Search searchDatafileNotOpen(const QUrl& url);
-    // Whether the file, read as the document's type, certainly holds no hit.
-    bool certainlyMisses(const Document& document, const QString& type, const QUrl& url);
     // Searches the document from where it stands; a hit brings its window forward.
     bool searchDocument(DatafileDocument* document);
     void showHit(FeatureContext& editor);
