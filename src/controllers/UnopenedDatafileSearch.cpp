@@ -1,6 +1,7 @@
 #include "UnopenedDatafileSearch.h"
 
 #include "DatafileFormat.h"
+#include "DatafileSettingsData.h"
 #include "ParallelChunks.h"
 #include "PlistBinaryReader.h"
 #include "RecordData.h"
@@ -27,6 +28,11 @@ bool sameFile(const struct stat& a, const struct stat& b)
 }
 
 } // namespace
+
+bool UnopenedDatafileSearch::Result::certainlyMissed() const
+{
+    return missed && DatafileSettingsData::settingsWithDictionary(settings);
+}
 
 UnopenedDatafileSearch::UnopenedDatafileSearch(const RecordKeySearch& search) : m_search(search)
 {
@@ -71,7 +77,13 @@ UnopenedDatafileSearch::Result UnopenedDatafileSearch::searchFile(const QString&
     if (failed || pread(fd, &extra, 1, off_t(size)) != 0 || fstat(fd, &after) != 0 ||
         !sameFile(before, after))
         return {};
-    return searchBytes(QByteArrayView(buffer, size));
+    Result result = searchBytes(QByteArrayView(buffer, size));
+    // The memory of a very large file is not held on to.
+    if (m_capacity > KeptBufferSize) {
+        m_buffer.reset();
+        m_capacity = 0;
+    }
+    return result;
 }
 
 UnopenedDatafileSearch::Result UnopenedDatafileSearch::searchBytes(QByteArrayView bytes) const

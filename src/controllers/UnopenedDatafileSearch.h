@@ -18,18 +18,23 @@ class RecordKeySearch;
 // reading. Reads only, so each thread may search files with an object of its own.
 class UnopenedDatafileSearch {
 public:
-    // Missed: no record of the file holds the key. The settings as stored are for the
-    // caller to check where it makes documents (a newer version's are refused).
     struct Result {
-        bool missed = false;
+        bool missed = false; // no record of the file holds the key
         PlistDictionary settings;
+
+        // Missed, in a datafile whose settings this version reads (a newer version's are
+        // refused as the datafile is read). Asked on the thread that makes documents.
+        bool certainlyMissed() const;
     };
+
+    // The largest memory for files kept from one file to the next.
+    static constexpr qsizetype KeptBufferSize = 256 << 20;
 
     explicit UnopenedDatafileSearch(const RecordKeySearch& search);
     ~UnopenedDatafileSearch();
 
     // The file is read into memory this object keeps for the next file: a search over
-    // many files touches fresh pages only for the largest.
+    // many files touches fresh pages only for the largest, up to KeptBufferSize.
     Result searchFile(const QString& path);
     Result searchBytes(QByteArrayView bytes) const;
 
