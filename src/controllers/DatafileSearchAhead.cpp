@@ -13,9 +13,6 @@ DatafileSearchAhead::DatafileSearchAhead(RecordKeySearch search, QStringList pat
       m_ahead(std::max<qsizetype>(1, ahead)), m_results(size_t(m_paths.size())), m_next(first),
       m_wanted(first)
 {
-    m_sizes.reserve(size_t(m_paths.size()));
-    for (const QString& path : m_paths)
-        m_sizes.push_back(path.isEmpty() ? 0 : QFileInfo(path).size());
     for (qsizetype worker = 0; worker < m_ahead; ++worker) {
         try {
             m_workers.emplace_back([this] { work(); });
@@ -63,7 +60,7 @@ bool DatafileSearchAhead::mayStartNext() const
     if (m_paused || m_next >= m_paths.size() || m_next >= m_wanted + m_ahead)
         return false;
     // The file waited for always starts.
-    return m_next == m_wanted || m_bytesBeingRead + m_sizes[size_t(m_next)] <= BytesReadAhead;
+    return m_next == m_wanted || m_bytesBeingRead < BytesReadAhead;
 }
 
 void DatafileSearchAhead::work()
@@ -77,7 +74,8 @@ void DatafileSearchAhead::work()
             return;
         const qsizetype position = m_next++;
         const QString path = m_paths.at(position);
-        const qint64 size = m_sizes[size_t(position)];
+        // Counted before another worker weighs starting a file.
+        const qint64 size = path.isEmpty() ? 0 : QFileInfo(path).size();
         m_bytesBeingRead += size;
         lock.unlock();
         UnopenedDatafileSearch::Result result;

@@ -17,8 +17,8 @@
 // are taken in the list's order; each file is read once, when its turn nears.
 class DatafileSearchAhead {
 public:
-    // Files ahead of the one waited for are started only while the bytes of those being
-    // read stay within this, so that large datafiles are not all held at once.
+    // A file ahead of the one waited for starts only while those being read hold fewer
+    // bytes than this, so that large datafiles are not all held at once.
     static constexpr qint64 BytesReadAhead = 512 << 20;
 
     // The files by position in the list; an empty path is passed over. At most `ahead`
@@ -45,7 +45,6 @@ private:
     const qsizetype m_ahead;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::vector<qint64> m_sizes;
     std::vector<std::optional<UnopenedDatafileSearch::Result>> m_results;
     qint64 m_bytesBeingRead = 0;
     qsizetype m_next;   // the next file to start
