@@ -3,7 +3,7 @@
 // each step from opening the sync file to writing it back, and the peak memory. Then the
 // same through Dropbox, against the tests' service in a process of its own on this machine.
 //
-//   sync_bench [--one-after-the-other] [--local-only]
+//   sync_bench [--one-after-the-other] [--local-only | --dropbox-only]
 #include "BenchMain.h"
 #include "DropboxClient.h"
 #include "LocalSyncTransport.h"
@@ -28,32 +28,19 @@ void waitFor(const bool& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-} // namespace
-
-int runBenchmark(int argc, char** argv)
+// The local sync of the bench's files; false when a file could not be read.
+bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
 {
-    // --one-after-the-other: the sync file copied from the saved datafile after the save,
-    // as a write-back without the save's bytes does it.
-    // --local-only: the local sync alone, without the Dropbox run.
-    bool oneAfterTheOther = false;
-    bool localOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        oneAfterTheOther |= QByteArray(argv[i]) == "--one-after-the-other";
-        localOnly |= QByteArray(argv[i]) == "--local-only";
-    }
-    SyncBench bench;
     const QString& localPath = bench.localPath;
     const QString& syncPath = bench.syncPath;
     std::unique_ptr<DatafileDocument>& local = bench.local;
-    if (!local)
-        return 1;
     QElapsedTimer total;
     total.start();
     QElapsedTimer timer;
     timer.start();
     std::unique_ptr<DatafileDocument> remote = open(syncPath);
     if (!remote)
-        return 1;
+        return false;
     const double openSeconds = seconds(timer);
     MergeEngine merge(*local, *remote);
     const bool match = MergeEngine::goodMatchBetweenLocalDatafile(*local, *remote);
@@ -86,12 +73,38 @@ int runBenchmark(int argc, char** argv)
                 writeBackSeconds, totalSeconds, !saved || written ? "a write failed" : "written",
                 double(QFileInfo(syncPath).size()) / (1024.0 * 1024.0), peakRssMB());
     local.reset();
+    return true;
+}
+
+} // namespace
+
+int runBenchmark(int argc, char** argv)
+{
+    QByteArrayList options;
+    for (int i = 1; i < argc; ++i)
+        options.append(argv[i]);
+    // --one-after-the-other: the sync file copied from the saved datafile after the save,
+    // as a write-back without the save's bytes does it.
+    const bool oneAfterTheOther = options.contains("--one-after-the-other");
+    // --dropbox-only: the Dropbox sync alone, on the files as first made.
+    const bool dropboxOnly = options.contains("--dropbox-only");
+    // --local-only: the local sync alone, without the Dropbox run.
+    const bool localOnly = options.contains("--local-only");
+    SyncBench bench;
+    const QString& localPath = bench.localPath;
+    const QString& syncPath = bench.syncPath;
+    std::unique_ptr<DatafileDocument>& local = bench.local;
+    if (!local)
+        return 1;
+    if (!dropboxOnly && !runLocalSync(bench, oneAfterTheOther))
+        return 1;
     if (localOnly)
         return 0;
 
     // The same sync through Dropbox, from the same files: the sync file downloaded from a
     // service on this machine, merged, and this datafile uploaded in its place.
-    local = makeSyncPair(localPath, syncPath);
+    if (!dropboxOnly)
+        local = makeSyncPair(localPath, syncPath);
     if (!local)
         return 1;
     // The service is a process of its own: the peak memory below is Norva's side alone.
@@ -107,8 +120,10 @@ int runBenchmark(int argc, char** argv)
     DropboxClient client(DropboxEndpoints::allAt(base), QStringLiteral("abcdefghij12345"),
                          {QStringLiteral("bench"), QString()}, nullptr);
     const QString downloadPath = bench.folder.filePath(QStringLiteral("download.nv3"));
-    total.restart();
-    timer.restart();
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer timer;
+    timer.start();
     bool downloaded = false;
     bool downloadWritten = false;
     client.downloadToFile(QStringLiteral("/Local.nv3"), downloadPath, [&](const DropboxDownloadResponse& response) {
@@ -118,7 +133,7 @@ int runBenchmark(int argc, char** argv)
     waitFor(downloaded);
     const double downloadSeconds = seconds(timer);
     const double peakAfterDownload = peakRssMB();
-    remote = open(downloadPath);
+    std::unique_ptr<DatafileDocument> remote = open(downloadPath);
     if (!downloadWritten || !remote)
         return 1;
     MergeEngine dropboxMerge(*local, *remote);

@@ -7,6 +7,7 @@
 #include "FeatureContext.h"
 #include "IncomingDatafile.h"
 #include "Localization.h"
+#include "ParallelChunks.h"
 #include "Presenter.h"
 #include "StringFormat.h"
 
@@ -109,6 +110,26 @@ void EditorDatafileController::combineDatafile(const IncomingDatafile& incoming,
         fieldIdentifiers.append(
             field ? field->stringForKey(DatafileSettingsData::FieldIdentifierKey) : QString());
     }
+    // What each new record will hold, made side by side from the file's records: adding
+    // them is then one write each.
+    struct Contents {
+        PlistDictionary values;
+        QString plainText;
+        QByteArray rtfd;
+    };
+    std::vector<Contents> contents(size_t(incoming.mergeCount()));
+    forEachChunk(incoming.mergeCount(), [&](qsizetype begin, qsizetype end) {
+        QList<const QString*> values(fieldCount);
+        for (qsizetype k = begin; k < end; ++k) {
+            IncomingDatafile::Record stored = incoming.recordAt(k);
+            for (qint64 field = 0; field < fieldCount; ++field) {
+                const PlistValue* value = stored.fields.find(incoming.fieldIdentifiers().at(field));
+                values[field] = value ? value->asString() : nullptr;
+            }
+            contents[size_t(k)] = {DatafileChanges::writtenValues(fieldIdentifiers, values),
+                                   std::move(stored.textString), std::move(stored.textRTFD)};
+        }
+    });
     QStringList added;
     added.reserve(incoming.mergeCount());
     QElapsedTimer sinceShown;
@@ -126,15 +147,10 @@ void EditorDatafileController::combineDatafile(const IncomingDatafile& incoming,
                     localized(QStringLiteral("Record Number: %u")), qint64(k + 1)));
                 sinceShown.start();
             }
-            const IncomingDatafile::Record stored = incoming.recordAt(k);
-            changes.writeText(record, stored.textString, stored.textRTFD,
-                              DatafileChanges::Kind::Bulk);
-            for (qint64 field = 0; field < fieldCount; ++field) {
-                const PlistValue* value = stored.fields.find(incoming.fieldIdentifiers().at(field));
-                if (const QString* text = value ? value->asString() : nullptr)
-                    changes.writeField(record, fieldIdentifiers.at(field), *text,
-                                       DatafileChanges::Kind::Bulk);
-            }
+            Contents& made = contents[size_t(k)];
+            changes.writeNewRecord(record, std::move(made.values), made.plainText, made.rtfd,
+                                   DatafileChanges::Kind::Bulk);
+            made = {};
             record->modified();
             added.append(record->identifier());
         });

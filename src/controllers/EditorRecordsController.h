@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class EditorWindowController;
 class QMimeData;
@@ -114,8 +115,9 @@ public:
     // one; a datafile without any keeps its order, selection and sort. The number removed.
     qint64 stripDuplicateRecords(bool compareRichText);
     // Of records in order, those whose field values and text repeat an earlier record's,
-    // the last first. Compared as rich text, texts agree when their strings do.
-    static QStringList duplicateIdentifiers(const QList<std::shared_ptr<RecordData>>& records,
+    // the last first; none for a missing record. Compared as rich text, texts agree when
+    // their strings do.
+    static QStringList duplicateIdentifiers(const std::vector<const RecordData*>& records,
                                             const QStringList& fieldIdentifiers,
                                             bool compareRichText);
 

@@ -102,13 +102,18 @@ public:
     bool same(qsizetype earlierIndex, const RecordData& earlier, qsizetype laterIndex,
               const RecordData& later)
     {
-        if (earlier.textRTFD().isEmpty() || later.textRTFD().isEmpty())
-            return true;
-        if (earlier.textRTFD() == later.textRTFD())
+        if (sameWithoutReading(earlier, later))
             return true;
         const std::optional<QString>& first = at(earlierIndex, earlier);
         const std::optional<QString>& second = at(laterIndex, later);
         return first && second && *first == *second;
+    }
+
+    // Whether they agree before either is read: one is empty, or the bytes are the same.
+    static bool sameWithoutReading(const RecordData& earlier, const RecordData& later)
+    {
+        return earlier.textRTFD().isEmpty() || later.textRTFD().isEmpty() ||
+               earlier.textRTFD() == later.textRTFD();
     }
 
 private:
@@ -139,7 +144,7 @@ QStringList fromTheLast(const QStringList& records, const QStringList& identifie
 } // namespace
 
 QStringList EditorRecordsController::duplicateIdentifiers(
-    const QList<std::shared_ptr<RecordData>>& records, const QStringList& fieldIdentifiers,
+    const std::vector<const RecordData*>& records, const QStringList& fieldIdentifiers,
     bool compareRichText)
 {
     // Each record is compared with the earlier ones that hold the same contents, not only
@@ -147,44 +152,85 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     // strings that differ for equal. The contents are hashed side by side; only records of
     // one hash are compared.
     const RecordContents contents(fieldIdentifiers);
-    const qsizetype count = records.size();
+    const qsizetype count = qsizetype(records.size());
     std::vector<size_t> hashes(static_cast<size_t>(count));
     forEachChunk(count, [&](qsizetype begin, qsizetype end) {
         for (qsizetype index = begin; index < end; ++index) {
-            if (const RecordData* record = records[index].get())
+            if (const RecordData* record = records[size_t(index)])
                 hashes[size_t(index)] = contents.hash(*record);
         }
     });
 
-    // The records kept so far, by hash: the first of each, the later ones chained to it.
-    QHash<size_t, qsizetype> firstKept;
-    firstKept.reserve(count);
-    std::vector<qsizetype> nextKept(static_cast<size_t>(count), -1);
+    // Records are only ever compared with records of their own hash, so each group of one
+    // hash is walked on its own, side by side with the others, in the records' order. A
+    // group that needs a rich text read is walked again here: reading rich text stays on
+    // this thread.
+    std::vector<qsizetype> byHash;
+    byHash.reserve(size_t(count));
+    for (qsizetype index = 0; index < count; ++index) {
+        if (records[size_t(index)])
+            byHash.push_back(index);
+    }
+    std::stable_sort(byHash.begin(), byHash.end(), [&hashes](qsizetype a, qsizetype b) {
+        return hashes[size_t(a)] < hashes[size_t(b)];
+    });
+    struct Group {
+        size_t begin;
+        size_t end;
+    };
+    std::vector<Group> groups;
+    for (size_t begin = 0, end = 0; begin < byHash.size(); begin = end) {
+        const size_t hash = hashes[size_t(byHash[begin])];
+        for (end = begin + 1; end < byHash.size() && hashes[size_t(byHash[end])] == hash; ++end) {
+        }
+        if (end - begin > 1)
+            groups.push_back({begin, end});
+    }
     std::optional<RichTextStrings> richStrings;
     if (compareRichText)
         richStrings.emplace(count);
+    std::vector<char> isDuplicate(size_t(count), 0);
+    // Whether the group was walked; not when it needs a rich text read and may not read.
+    const auto walk = [&](const Group& group, bool mayRead) {
+        std::vector<qsizetype> kept;
+        for (size_t position = group.begin; position < group.end; ++position) {
+            const qsizetype index = byHash[position];
+            const RecordData& record = *records[size_t(index)];
+            bool duplicate = false;
+            for (auto earlier = kept.cbegin(); earlier != kept.cend() && !duplicate; ++earlier) {
+                const RecordData& other = *records[size_t(*earlier)];
+                if (!contents.same(other, record))
+                    continue;
+                if (!richStrings || RichTextStrings::sameWithoutReading(other, record)) {
+                    duplicate = true;
+                } else if (!mayRead) {
+                    return false;
+                } else {
+                    duplicate = richStrings->same(*earlier, other, index, record);
+                }
+            }
+            isDuplicate[size_t(index)] = duplicate;
+            if (!duplicate)
+                kept.push_back(index);
+        }
+        return true;
+    };
+    std::vector<char> walked(groups.size(), 0);
+    forEachChunk(
+        qsizetype(groups.size()),
+        [&](qsizetype begin, qsizetype end) {
+            for (qsizetype group = begin; group < end; ++group)
+                walked[size_t(group)] = walk(groups[size_t(group)], false);
+        },
+        256);
+    for (size_t group = 0; group < groups.size(); ++group) {
+        if (!walked[group])
+            walk(groups[group], true);
+    }
     QStringList duplicates;
     for (qsizetype index = 0; index < count; ++index) {
-        const RecordData* record = records[index].get();
-        if (!record)
-            continue;
-        const auto first = firstKept.constFind(hashes[size_t(index)]);
-        if (first == firstKept.cend()) {
-            firstKept.insert(hashes[size_t(index)], index);
-            continue;
-        }
-        bool duplicate = false;
-        for (qsizetype kept = first.value(); kept >= 0 && !duplicate; kept = nextKept[size_t(kept)]) {
-            const RecordData& earlier = *records[kept];
-            duplicate = contents.same(earlier, *record) &&
-                        (!richStrings || richStrings->same(kept, earlier, index, *record));
-        }
-        if (duplicate) {
-            duplicates.append(record->identifier());
-        } else {
-            nextKept[size_t(index)] = nextKept[size_t(first.value())];
-            nextKept[size_t(first.value())] = index;
-        }
+        if (isDuplicate[size_t(index)])
+            duplicates.append(records[size_t(index)]->identifier());
     }
     // Removed from the last up, as the comparison walks.
     std::reverse(duplicates.begin(), duplicates.end());
@@ -218,10 +264,12 @@ qint64 EditorRecordsController::stripDuplicateRecords(bool compareRichText)
     }
     // Which of equal records stays needs no sort: the whole-record sort is stable and gives
     // equal records equal terms, so they keep the order they have now, every record shown.
-    QList<std::shared_ptr<RecordData>> records;
-    records.reserve(catalog->count());
-    for (const PlistValue& entry : catalog->sortedArray())
-        records.append(engine.recordForIdentifier(SortedData::identifierOfEntry(entry)));
+    const PlistArray& entries = catalog->sortedArray();
+    std::vector<const RecordData*> records(size_t(entries.size()));
+    forEachChunk(entries.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index)
+            records[size_t(index)] = catalog->recordForEntry(entries[index]);
+    });
     QStringList duplicates = duplicateIdentifiers(records, fieldIdentifiers, compareRichText);
     records.clear();
 

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
+#include "DatafileSearchAhead.h"
 #include "DocumentController.h"
 #include "EditorSearchController.h"
 #include "FeatureContext.h"
@@ -12,6 +13,7 @@
 #include "PopUpButton.h"
 #include "RecordKeySearch.h"
 #include "StopKeyMonitor.h"
+#include "UnopenedDatafileSearch.h"
 #include "UserDefaults.h"
 #include "UserGuide.h"
 #include "VKFileManagerCategories.h"
@@ -94,6 +96,20 @@ FeatureContext* editorOf(DatafileDocument* document)
     auto* owner = document ? dynamic_cast<FeatureContextOwner*>(document->editor()) : nullptr;
     FeatureContext* context = owner ? &owner->featureContext() : nullptr;
     return context && context->hasCurrentRecordEngine() ? context : nullptr;
+}
+
+bool isDatafileType(const QString& type)
+{
+    return type == DatafileDocument::ProDatafileType || type == DatafileDocument::MobileDatafileType;
+}
+
+// Whether the file read for the document certainly holds no hit, so that the document
+// need not read it.
+bool certainlyMisses(const Document& document, const QString& type,
+                     const UnopenedDatafileSearch::Result& read)
+{
+    return qobject_cast<const DatafileDocument*>(&document) && isDatafileType(type) &&
+           read.certainlyMissed();
 }
 
 QList<DatafileDocument*> openDatafiles()
@@ -410,6 +426,13 @@ MultiFileFindController::Step MultiFileFindController::findNextInList(const Plis
         return Step::Nothing;
     if (m_currentDocIndex >= entries.size())
         m_currentDocIndex = 0;
+    // With a stop at the end of each datafile, only the one searched is read.
+    DatafileSearchAhead ahead(
+        RecordKeySearch({}, m_findWhatText,
+                        caseSensitiveIsOn() ? Qt::CaseSensitive : Qt::CaseInsensitive,
+                        wholeWordIsOn()),
+        unopenedDatafilePaths(entries), m_currentDocIndex,
+        stopsAtEnd && stopAtEndOfEachDatafileIsOn() ? 1 : FilesSearchedAhead);
     for (;;) {
         m_needToCloseDocument = true;
         const PlistDictionary* entry = entries.at(m_currentDocIndex).asDictionary();
@@ -424,7 +447,7 @@ MultiFileFindController::Step MultiFileFindController::findNextInList(const Plis
                 if (editorOf(open))
                     search = searchDocument(open) ? Search::Hit : Search::Missed;
             } else {
-                search = searchDatafileNotOpen(url);
+                search = searchDatafileNotOpen(url, ahead);
             }
         }
         if (search == Search::Hit) {
@@ -444,14 +467,45 @@ MultiFileFindController::Step MultiFileFindController::findNextInList(const Plis
     }
 }
 
-MultiFileFindController::Search MultiFileFindController::searchDatafileNotOpen(const QUrl& url)
+QStringList MultiFileFindController::unopenedDatafilePaths(const PlistArray& entries)
+{
+    QStringList paths;
+    paths.reserve(entries.size());
+    for (const PlistValue& value : entries) {
+        const PlistDictionary* entry = value.asDictionary();
+        const QString path = entry ? FileURL::expandTilde(entry->stringForKey(PathKey)) : QString();
+        const QUrl url = QUrl::fromLocalFile(path);
+        const bool unopened = !path.isEmpty() &&
+                              isDatafileType(DocumentController::shared().typeForURL(url)) &&
+                              !DocumentController::shared().documentForURL(url);
+        paths.append(unopened ? path : QString());
+    }
+    return paths;
+}
+
+MultiFileFindController::Search
+MultiFileFindController::searchDatafileNotOpen(const QUrl& url, DatafileSearchAhead& ahead)
 {
     QString failureReason;
-    std::unique_ptr<Document> read =
-        DocumentController::shared().readDocumentWithContentsOfURL(url, failureReason);
+    bool missed = false;
+    // A datafile that certainly holds no hit is not read into its document: it only
+    // names itself.
+    std::unique_ptr<Document> read = DocumentController::shared().readDocumentWithContentsOfURL(
+        url, failureReason, [&](Document& document, const QString& type) {
+            missed = certainlyMisses(document, type, ahead.take(m_currentDocIndex));
+            if (missed)
+                return true;
+            // Nothing more is read ahead while this one is.
+            ahead.pause();
+            return document.readFromURL(url, type);
+        });
     auto* datafile = qobject_cast<DatafileDocument*>(read.get());
     if (!datafile)
         return Search::NotSearched;
+    if (missed) {
+        showCurrentDatafileName(datafile->displayName());
+        return Search::Missed;
+    }
     // Searched in memory, without a window: most datafiles hold no hit, and go again at
     // once, their records freed off the main thread. A catalog that needs correcting is
     // searched as the user chooses it in the window.

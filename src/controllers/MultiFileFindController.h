@@ -4,11 +4,13 @@
 #include "WindowController.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class DatafileDocument;
+class DatafileSearchAhead;
 class FeatureContext;
 class PopUpButton;
 class QCheckBox;
@@ -34,6 +36,8 @@ public:
         QStringLiteral("StopSearchAtEndOfDatafile");
     static inline const QString ClosedNotification = QStringLiteral("MultifileFIndClosed");
     static inline const QString SearchCompleted = QStringLiteral("<<Search Completed>>");
+    // Datafiles not open searched at once: the next ones while one is dealt with.
+    static constexpr int FilesSearchedAhead = 3;
 
     // A tool window, above the editor windows and without a menu bar; the application's
     // key equivalents work in it. The datafiles folder is scanned once, as the window is
@@ -110,7 +114,11 @@ private:
     Step findNextInList(const PlistArray& entries, bool stopsAtEnd);
     // How one datafile's search ended.
     enum class Search { NotSearched, Missed, Hit };
-    Search searchDatafileNotOpen(const QUrl& url);
+    // A datafile not open: searched from its file ahead, and read into its document only
+    // where the file may hold a hit.
+    Search searchDatafileNotOpen(const QUrl& url, DatafileSearchAhead& ahead);
+    // The entries' datafiles that are not open, by position; empty for the others.
+    static QStringList unopenedDatafilePaths(const PlistArray& entries);
     // Searches the document from where it stands; a hit brings its window forward.
     bool searchDocument(DatafileDocument* document);
     void showHit(FeatureContext& editor);

@@ -66,6 +66,12 @@ DatafileFormat::Result<DatafileFormat::Parts> DatafileFormat::readParts(QIODevic
     return partsOf(readPropertyList(device));
 }
 
+DatafileFormat::Result<DatafileFormat::Parts>
+DatafileFormat::readParts(QByteArrayView bytes, const PlistXmlReader::Handover& handover)
+{
+    return partsOf(readPropertyList(bytes, handover), true);
+}
+
 DatafileFormat::Result<DatafileFormat::Parts> DatafileFormat::partsOf(const PlistReadResult& read,
                                                                       bool recordsHandedOver)
 {

@@ -3,6 +3,7 @@
 #include "DatafileRecordsData.h"
 #include "DatafileSettingsData.h"
 #include "FormatResult.h"
+#include "PlistXmlReader.h"
 
 #include <QByteArrayView>
 
@@ -39,6 +40,10 @@ public:
 
     static Result<Parts> readParts(QByteArrayView bytes);
     static Result<Parts> readParts(QIODevice& device);
+    // The parts with each record's dictionary handed over as it is parsed, for a reader
+    // that makes no records: each stands in the records as the UID the handover gives.
+    // A binary file hands nothing over.
+    static Result<Parts> readParts(QByteArrayView bytes, const PlistXmlReader::Handover& handover);
     // Refuses settings written by a newer version.
     static Result<Contents> read(QByteArrayView bytes);
     static Result<Contents> read(QIODevice& device);

@@ -1,5 +1,7 @@
 #include "SortedData.h"
 
+#include "ParallelChunks.h"
+
 void SortedData::initWithSortedArray(const std::optional<PlistArray>& array,
                                      std::shared_ptr<DatafileRecordsData> records,
                                      std::shared_ptr<VKSortCriteriaData> criteria)
@@ -44,11 +46,13 @@ PlistArray SortedData::pushCatalog()
         rebuildCatalog(false);
         return saved;
     }
-    PlistArray entries;
-    entries.reserve(saved.size());
-    for (const PlistValue& entry : saved)
-        entries.append(catalogDictionaryWithIdentifier(identifierOfEntry(entry)));
-    setSortedArray(entries);
+    // Made side by side: a large catalog makes many.
+    PlistArray::Items entries(size_t(saved.size()));
+    forEachChunk(saved.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index)
+            entries[size_t(index)] = catalogDictionaryWithIdentifier(identifierOfEntry(saved.at(index)));
+    });
+    setSortedArray(PlistArray(std::move(entries)));
     return saved;
 }
 

@@ -93,6 +93,8 @@ public:
     const RecordData* recordForEntry(const PlistValue& entry) const;
 
 private:
+    // The sort by whole record, made without a term per record.
+    void sortByWholeRecord(bool caseSensitive);
     QString freeformAddressBlock(const RecordData& record) const;
 
     std::shared_ptr<DatafileRecordsData> m_records;

@@ -7,6 +7,7 @@
 #include "ParallelChunks.h"
 #include "UserDefaults.h"
 #include "VKSortTermsData.h"
+#include "WholeRecordSorter.h"
 
 namespace {
 
@@ -166,9 +167,16 @@ bool SortedData::sort()
         return text;
     };
 
+    const PlistArray& entries = sortedArray();
+    if (kind == SortCriteriaData::AllFieldsKind &&
+        std::none_of(entries.begin(), entries.end(), [](const PlistValue& entry) { return entry.isNull(); })) {
+        sortByWholeRecord(criteria->caseSensitive());
+        m_nameReading = nullptr;
+        reverseIfNeeded();
+        return true;
+    }
     // A term reads only its record, the settings and the criteria, so the terms of a
     // large catalog are made side by side.
-    const PlistArray& entries = sortedArray();
     PlistArray::Items terms(size_t(entries.size()));
     forEachChunk(entries.size(), [&](qsizetype begin, qsizetype end) {
         for (qsizetype index = begin; index < end; ++index)
@@ -182,6 +190,31 @@ bool SortedData::sort()
     setSortedArray(sorted);
     reverseIfNeeded();
     return true;
+}
+
+void SortedData::sortByWholeRecord(bool caseSensitive)
+{
+    std::vector<std::optional<QString>> fields;
+    for (const PlistValue& definition : fieldDefinitions()) {
+        const PlistDictionary* dictionary = definition.asDictionary();
+        const PlistValue* identifier = dictionary ? dictionary->find(IdentifierKey) : nullptr;
+        fields.push_back(identifier && identifier->isString()
+                             ? std::optional<QString>(*identifier->asString())
+                             : std::nullopt);
+    }
+    const PlistArray& entries = sortedArray();
+    std::vector<const RecordData*> records(size_t(entries.size()));
+    forEachChunk(entries.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index)
+            records[size_t(index)] = recordForEntry(entries[index]);
+    });
+    const WholeRecordSorter sorter(std::move(fields),
+                                   caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    PlistArray sorted;
+    sorted.reserve(entries.size());
+    for (size_t index : sorter.order(records))
+        sorted.append(entries[qsizetype(index)]);
+    setSortedArray(sorted);
 }
 
 PlistValue SortedData::termForField(const QString& name, const RecordData& record) const

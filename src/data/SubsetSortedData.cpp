@@ -1,5 +1,6 @@
 #include "SubsetSortedData.h"
 
+#include "ParallelChunks.h"
 #include "VKArrayCategories.h"
 
 #include <algorithm>
@@ -91,12 +92,22 @@ void SubsetSortedData::endDeletions()
     if (m_deletionBatches == 0 || --m_deletionBatches > 0 || m_pendingDeletions.isEmpty())
         return;
     const QSet<QString> deleted = std::exchange(m_pendingDeletions, {});
-    // In place: others may hold the same array.
+    // In place: others may hold the same array. Which entries go is found side by side:
+    // a large deletion leaves many entries to look up.
     PlistArray entries = sortedArray();
-    const auto kept = std::remove_if(entries.begin(), entries.end(), [&](const PlistValue& entry) {
-        return deleted.contains(identifierOfEntry(entry));
+    std::vector<char> gone(size_t(entries.size()));
+    forEachChunk(entries.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index)
+            gone[size_t(index)] = deleted.contains(identifierOfEntry(entries.at(index)));
     });
-    const qsizetype keptCount = kept - entries.begin();
+    qsizetype keptCount = 0;
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        if (gone[size_t(index)])
+            continue;
+        if (keptCount != index)
+            entries[keptCount] = std::move(entries[index]);
+        ++keptCount;
+    }
     while (entries.size() > keptCount)
         entries.removeAt(entries.size() - 1);
     rebuildSelectedIdentifiers();

@@ -193,6 +193,51 @@ void DatafileChanges::fillNewRecord(const std::shared_ptr<RecordData>& record,
     stamp(*record, kind);
 }
 
+PlistDictionary DatafileChanges::writtenValues(const QStringList& identifiers,
+                                               const QList<const QString*>& values)
+{
+    PlistDictionary written;
+    const qsizetype count = std::min(identifiers.size(), values.size());
+    written.reserve(count);
+    for (qsizetype k = 0; k < count; ++k) {
+        if (identifiers[k].isEmpty() || !values[k])
+            continue;
+        const QString cleaned = RecordData::cleanedFieldValue(*values[k]);
+        const PlistValue* stored = written.find(identifiers[k]);
+        const QString* storedValue = stored ? stored->asString() : nullptr;
+        if (storedValue ? *storedValue == cleaned : cleaned.isEmpty())
+            continue;
+        written.insert(identifiers[k], cleaned);
+    }
+    return written;
+}
+
+void DatafileChanges::writeNewRecord(const std::shared_ptr<RecordData>& record,
+                                     PlistDictionary values, const QString& plainText,
+                                     const QByteArray& rtfd, Kind kind)
+{
+    if (!record)
+        return;
+    const RecordData::ChangeKey key;
+    bool changed = false;
+    if (plainText != record->textString()) {
+        record->setTextString(plainText, key);
+        changed = true;
+    }
+    // A mobile datafile keeps the plain text alone.
+    if (!m_document.isMobile() && rtfd != record->textRTFD()) {
+        record->setTextRTFD(rtfd, key);
+        changed = true;
+    }
+    if (!values.isEmpty()) {
+        // Nobody holds a new record's empty dictionary yet: the written one takes its place.
+        record->setFields(values, key);
+        changed = true;
+    }
+    if (changed)
+        stamp(*record, kind);
+}
+
 void DatafileChanges::removeRecord(const std::shared_ptr<RecordData>& record)
 {
     if (!record)

@@ -97,6 +97,17 @@ public:
     void fillNewRecord(const std::shared_ptr<RecordData>& record, const QStringList& identifiers,
                        const QStringList& values, const std::optional<QString>& plainText,
                        const QByteArray& rtfd, Kind kind);
+    // The values a new record holds once each value is written under its field in turn, as
+    // writeField() leaves them (the field text rule; a value that cleans to nothing, or a
+    // field without identifier, stores nothing). Made apart from the record, so that many
+    // can be made side by side before the records are added.
+    static PlistDictionary writtenValues(const QStringList& identifiers,
+                                         const QList<const QString*>& values);
+    // A record a Filler is filling takes such values and the text in one write, as the
+    // field and text writes would leave it; stamped once when it holds anything. Its
+    // addition marks the datafile and tells every window.
+    void writeNewRecord(const std::shared_ptr<RecordData>& record, PlistDictionary values,
+                        const QString& plainText, const QByteArray& rtfd, Kind kind);
     // A synchronised datafile keeps the identifier to delete it on the other side; every
     // window is told before the entry and the record leave the datafile.
     void removeRecord(const std::shared_ptr<RecordData>& record);

@@ -14,6 +14,7 @@
 #include "NotificationCenter.h"
 #include "RecordInfoPaletteController.h"
 #include "SortCriteriaData.h"
+#include "VKSortTermsData.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -1053,7 +1054,10 @@ TEST_F(EditorRecordsControllerTest, DuplicateIdentifiers_SameFieldsAndText_Styli
             record->setTextRTFD(spec.rtfd, RecordDataTesting::key());
             records.append(record);
         }
-        EXPECT_EQ(EditorRecordsController::duplicateIdentifiers(records, {NameField, "T"}, c.richText),
+        std::vector<const RecordData*> pointers;
+        for (const std::shared_ptr<RecordData>& record : records)
+            pointers.push_back(record.get());
+        EXPECT_EQ(EditorRecordsController::duplicateIdentifiers(pointers, {NameField, "T"}, c.richText),
                   c.expected)
             << c.name;
     }
@@ -1074,10 +1078,13 @@ ReferenceRemoval referenceRemoval(DatafileDocument& document, const QStringList&
 {
     const std::shared_ptr<SubsetSortedData>& catalog = document.datafileCatalog();
     catalog->pushCatalog();
-    const std::shared_ptr<SortCriteriaData> criteria = SortCriteriaData::criteria();
-    criteria->setCompareSelector(SortCriteriaData::AllFieldsKind);
-    catalog->setCriteria(criteria);
-    catalog->sort();
+    // The whole-record sort as terms: each record's whole term, compared by its folded key.
+    const RecordData none;
+    catalog->popCatalog(VKSortTermsData::sortObjectsFromArray(catalog->sortedArray(), [&](const PlistValue& entry) {
+        const RecordData* record = catalog->recordForEntry(entry);
+        return catalog->termForField(QStringLiteral("AllFields"), record ? *record : none);
+    }));
+    catalog->rebuildSelectedIdentifiers();
     const auto plainOf = [](const RecordData& record) -> std::optional<QString> {
         const RichTextResult rich = RichText::fromRtfd(record.textRTFD());
         if (!rich.ok() || !rich.document)
@@ -1127,7 +1134,9 @@ std::unique_ptr<DatafileDocument> generatedDatafile(quint32 seed, int count, boo
     std::mt19937 random(seed);
     const auto below = [&](int n) { return int(random() % unsigned(n)); };
     const QStringList words{"ann", "Ann", "ANN", "bob", QString::fromUtf8("jos\u00e9"),
-                            QString::fromUtf8("jose\u0301"), "", "cy", "dee", "Eve"};
+                            QString::fromUtf8("jose\u0301"), "", "cy", "dee", "Eve",
+                            // Long alike values: records then tie well past their first letters.
+                            QString(40, u'l'), QString(40, u'L') + QString::fromUtf8("\u00e9")};
     const QByteArray plainRich = styledRtfd("text 1", false);
     const QByteArray boldRich = styledRtfd("text 1", true);
     const QByteArray otherRich = styledRtfd("other", false);

@@ -3,8 +3,12 @@
 
 #include "CatalogDocument.h"
 #include "UserDefaults.h"
+#include "VKSortTermsData.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -181,4 +185,130 @@ TEST_F(CatalogSortTest, LargeCatalog_TermsMadeSideBySide_SortAsOneStableOrder)
         return (a.toInt() * 7919) % 101 < (b.toInt() * 7919) % 101;
     });
     EXPECT_EQ(sorted(fixture, 2, "F1"), expected);
+}
+
+namespace {
+
+// A catalog whose values and texts are made of pieces that fold, decompose, reorder or
+// sort below a tab, long runs that carry a difference past the first units, exact and
+// near copies, values that are no text, entries without a record and a definition
+// without an identifier. A lead given starts every record's first value.
+struct TrickyCatalog {
+    std::shared_ptr<DatafileRecordsData> records =
+        std::make_shared<DatafileRecordsData>(PlistDictionary());
+    std::shared_ptr<SubsetSortedData> catalog;
+
+    TrickyCatalog(quint32 seed, int count, const QString& lead)
+    {
+        const QStringList pieces{
+            "a", "A", "b", "Zed", "\t", QString(QChar(1)), QString(QChar(0)), " ",
+            QString::fromUtf8("\u00e9"), QString::fromUtf8("e\u0301"), QString::fromUtf8("\u0301"),
+            QString::fromUtf8("\u00df"), QString::fromUtf8("\ufb01"), QString::fromUtf8("\U00010400"),
+            QString::fromUtf8("\u01c4"), QString::fromUtf8("\u1e0b\u0323"), QString::fromUtf8("\u212a"),
+            QString(50, u'x'), QString(50, u'X'), QString(40, QChar(0xe9)),
+            QString::fromUtf8("\uac00"), QString::fromUtf8("\u0344")};
+        std::mt19937 random(seed);
+        const auto below = [&](int n) { return int(random() % unsigned(n)); };
+        const auto text = [&] {
+            QString made;
+            for (int n = below(5); n > 0; --n)
+                made += pieces.at(below(int(pieces.size())));
+            return made;
+        };
+        const QStringList fields{"F1", "F2", "F3"};
+        QList<std::shared_ptr<RecordData>> made;
+        PlistArray entries;
+        for (int i = 0; i < count; ++i) {
+            const QString identifier = QString::number(i);
+            entries.append(PlistDictionary{{"Identifier", identifier}});
+            if (below(40) == 0)
+                continue; // an entry naming no record
+            auto record = std::make_shared<RecordData>();
+            record->setIdentifier(identifier);
+            if (!made.isEmpty() && below(3) == 0) {
+                const std::shared_ptr<RecordData>& model = made.at(below(int(made.size())));
+                PlistDictionary values = model->fields().shallowCopy();
+                QString plain = model->textString();
+                if (below(2) == 0)
+                    values.insert(fields.at(below(3)), text());
+                else if (below(2) == 0)
+                    plain += pieces.at(below(int(pieces.size())));
+                record->setFields(values, RecordDataTesting::key());
+                record->setTextString(plain, RecordDataTesting::key());
+            } else {
+                PlistDictionary values;
+                for (const QString& field : fields) {
+                    const int kind = below(10);
+                    if (kind == 0)
+                        values.insert(field, 42);
+                    else if (kind > 1)
+                        values.insert(field, text());
+                }
+                record->setFields(values, RecordDataTesting::key());
+                record->setTextString(text(), RecordDataTesting::key());
+            }
+            if (!lead.isEmpty()) {
+                PlistDictionary values = record->fields().shallowCopy();
+                values.insert("F1", lead + values.stringForKey("F1"));
+                record->setFields(values, RecordDataTesting::key());
+            }
+            records->setRecord(record, identifier);
+            made.append(record);
+        }
+        catalog = SortedData::catalogWithSortedArray<SubsetSortedData>(entries, records, nullptr);
+        catalog->setFieldDefinitionsSource([] {
+            return PlistArray{PlistDictionary{{"Identifier", "F1"}}, PlistDictionary{{"Name", "None"}},
+                              PlistDictionary{{"Identifier", "F2"}}, PlistDictionary{{"Identifier", "F3"}}};
+        });
+    }
+
+    QStringList order() const
+    {
+        QStringList identifiers;
+        for (const PlistValue& entry : catalog->sortedArray())
+            identifiers.append(SortedData::identifierOfEntry(entry));
+        return identifiers;
+    }
+};
+
+} // namespace
+
+TEST_F(CatalogSortTest, AllFields_OrderAsTheWholeTermsDo)
+{
+    const struct {
+        quint32 seed;
+        int count;
+        bool caseSensitive;
+        bool descending;
+        QString lead; // one long run of ties when every record starts alike
+    } cases[] = {{1, 3000, false, false, {}},
+                 {2, 3000, true, false, {}},
+                 {3, 500, false, true, {}},
+                 {4, 1, false, false, {}},
+                 {5, 8000, false, false, QString(40, u'p')}};
+    for (const auto& c : cases) {
+        TrickyCatalog tricky(c.seed, c.count, c.lead);
+        // The sort as terms: the whole term of each record, compared by its folded key.
+        const RecordData none;
+        PlistArray expected = VKSortTermsData::sortObjectsFromArray(
+            tricky.catalog->sortedArray(),
+            [&](const PlistValue& entry) {
+                const RecordData* record = tricky.catalog->recordForEntry(entry);
+                return tricky.catalog->termForField("AllFields", record ? *record : none);
+            },
+            c.caseSensitive);
+        QStringList expectedOrder;
+        for (const PlistValue& entry : expected)
+            expectedOrder.append(SortedData::identifierOfEntry(entry));
+        if (c.descending)
+            std::reverse(expectedOrder.begin(), expectedOrder.end());
+
+        auto criteria = SubsetSortCriteriaData::criteria();
+        criteria->setCompareSelector(SortCriteriaData::AllFieldsKind);
+        criteria->setCaseSensitive(c.caseSensitive);
+        criteria->setDescending(c.descending);
+        tricky.catalog->setCriteria(criteria);
+        tricky.catalog->sort();
+        EXPECT_EQ(tricky.order(), expectedOrder) << "seed " << c.seed;
+    }
 }

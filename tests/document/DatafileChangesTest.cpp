@@ -248,6 +248,54 @@ TEST_F(DatafileChangesTest, AddRecords_AtEitherEnd_InOrder_OneNoticeForAll)
     EXPECT_TRUE(posted().isEmpty());
 }
 
+TEST_F(DatafileChangesTest, WriteNewRecord_LeavesANewRecordAsItsFieldAndTextWritesDo)
+{
+    const QString value1 = "a\tb", empty, breaks = "\n\r", other = "x";
+    const struct {
+        const char* name;
+        QStringList identifiers;
+        QList<const QString*> values;
+        QString plain;
+        QByteArray rtfd;
+        bool mobile;
+    } cases[] = {
+        {"values cleaned, empty ones and fields without identifier store nothing",
+         {"N", "C", "", "Z"}, {&value1, &empty, &other, nullptr}, "text", "rich", false},
+        {"a value that cleans to spaces is stored", {"N"}, {&breaks}, "", "", false},
+        {"a later empty value of the same field empties it", {"N", "N"}, {&other, &empty}, "", "", false},
+        {"nothing at all", {"N", "C"}, {&empty, nullptr}, "", "", false},
+        {"only rich text", {}, {}, "", "rich", false},
+        {"a mobile datafile keeps the plain text alone", {"N"}, {&other}, "text", "rich", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_document.setIsMobile(c.mobile);
+        std::shared_ptr<RecordData> byField, inOne;
+        m_changes.addRecords(2, DatafileChanges::Placement::AtEnd, [&](const auto& record, qsizetype index) {
+            if (index == 0) {
+                byField = record;
+                m_changes.writeText(record, c.plain, c.rtfd, DatafileChanges::Kind::Bulk);
+                for (qsizetype k = 0; k < c.identifiers.size(); ++k) {
+                    if (c.values[k])
+                        m_changes.writeField(record, c.identifiers[k], *c.values[k], DatafileChanges::Kind::Bulk);
+                }
+            } else {
+                inOne = record;
+                m_changes.writeNewRecord(record, DatafileChanges::writtenValues(c.identifiers, c.values),
+                                         c.plain, c.rtfd, DatafileChanges::Kind::Bulk);
+            }
+        });
+        ASSERT_TRUE(byField && inOne);
+        EXPECT_EQ(inOne->fields().keys(), byField->fields().keys());
+        for (const QString& key : byField->fields().keys())
+            EXPECT_EQ(inOne->fields().value(key), byField->fields().value(key)) << key.toStdString();
+        EXPECT_EQ(inOne->textString(), byField->textString());
+        EXPECT_EQ(inOne->textRTFD(), byField->textRTFD());
+        EXPECT_EQ(inOne->needsSync(), byField->needsSync());
+        EXPECT_EQ(inOne->modifiedDate(), byField->modifiedDate());
+    }
+}
+
 TEST_F(DatafileChangesTest, RemoveRecords_TellOnceFirst_KeepTombstonesOfASyncedDatafile)
 {
     m_document.datafileSettings()->setSyncID(QStringLiteral("SYNC"));

@@ -312,6 +312,28 @@ TEST_F(MultiFileFindJourneyTest, StopAtEndGoesOnWithTheNextDatafileAndIsRemember
     EXPECT_TRUE(m_defaults.boolForKey("StopSearchAtEndOfDatafile"));
 }
 
+TEST_F(MultiFileFindJourneyTest, DatafilesThatDoNotReadAreNeitherShownNorStoppedAt)
+{
+    // a is damaged and b written by a newer version: neither is searched, so the stop at
+    // the end of a datafile comes after c, the first one that reads. d holds the hit.
+    copyFixture("truncated.nv3", "a.nv3");
+    copyFixture("newer-format.nv3", "b.nv3");
+    writeRecords(m_dir.filePath("c.nv3"), {"Name"}, {{"Ann", "no bird"}});
+    writeRecords(m_dir.filePath("d.nv3"), {"Name"}, {{"Ann", ""}, {"Jenny Wren", ""}});
+    MultiFileFindController* finder = openMultiFileFind();
+    ASSERT_TRUE(finder);
+    finder->searchDatafilesInMenu()->click();
+    finder->stopAtEndOfEachDatafile()->click();
+    m_presenter.clear();
+    findNext(finder, "wren");
+    EXPECT_EQ(finder->findWhere()->text(), "<<Search Completed>>");
+    EXPECT_EQ(finder->currentDocIndex(), 3);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    findNext(finder, "wren");
+    EXPECT_EQ(hitAt(), "d #1");
+    EXPECT_FALSE(isOpen(m_dir.filePath("c.nv3")));
+}
+
 TEST_F(MultiFileFindJourneyTest, AMissInEveryDatafileNeitherOpensNorQuitsAfterTheLastFile)
 {
     // With no datafile open, the datafiles searched without a hit never count as open

@@ -19,6 +19,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <optional>
+
 class FakeDropboxServer : public QObject {
 public:
     struct Request {
@@ -36,6 +39,8 @@ public:
         int status = 200;
         QByteArray body;
         bool drop = false; // the connection closes without an answer
+        // The length the head announces instead of the body's own: more cuts the body short.
+        qint64 announcedLength = -1;
     };
 
     FakeDropboxServer()
@@ -107,30 +112,59 @@ private:
     struct Session {
         QByteArray bytes;
         bool closed = false;
+        void append(const QByteArray& piece)
+        {
+            // Grown by doubling in place: a large upload is not copied again at each piece.
+            const qsizetype needed = bytes.size() + piece.size();
+            if (bytes.capacity() < needed)
+                bytes.reserve(std::max(needed, 2 * bytes.capacity()));
+            bytes += piece;
+        }
+    };
+    // A request as far as it has come: the head until it is complete, then the body,
+    // read straight into its full size.
+    struct Pending {
+        QByteArray head;
+        std::optional<Request> request;
+        qint64 length = 0;
     };
 
     void serve(QTcpSocket* socket)
     {
-        QByteArray& pending = m_pending[socket];
-        pending += socket->readAll();
-        const qsizetype headerEnd = pending.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        Request request;
-        const QList<QByteArray> lines = pending.left(headerEnd).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.route = QUrl(QString::fromLatin1(first.value(1))).path();
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                       lines[i].mid(colon + 1).trimmed());
+        Pending& pending = m_pending[socket];
+        if (!pending.request) {
+            pending.head += socket->readAll();
+            const qsizetype headerEnd = pending.head.indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            Request& request = pending.request.emplace();
+            const QList<QByteArray> lines = pending.head.left(headerEnd).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            request.method = first.value(0);
+            request.route = QUrl(QString::fromLatin1(first.value(1))).path();
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0)
+                    request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                           lines[i].mid(colon + 1).trimmed());
+            }
+            pending.length =
+                std::max<qint64>(0, request.headers.value("content-length", "0").toLongLong());
+            request.body.reserve(pending.length);
+            request.body.append(pending.head.constData() + headerEnd + 4,
+                                std::min<qint64>(pending.length, pending.head.size() - headerEnd - 4));
+            pending.head.clear();
         }
-        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-        if (pending.size() < headerEnd + 4 + length)
+        QByteArray& body = pending.request->body;
+        const qint64 wanted = std::min(socket->bytesAvailable(), pending.length - body.size());
+        if (wanted > 0) {
+            const qsizetype had = body.size();
+            body.resize(had + wanted);
+            body.resize(had + std::max<qint64>(0, socket->read(body.data() + had, wanted)));
+        }
+        if (body.size() < pending.length)
             return;
-        request.body = pending.mid(headerEnd + 4, length);
+        const Request request = std::move(*pending.request);
         m_pending.remove(socket);
         m_requests.append(request);
         if (!m_scripts.value(request.route).isEmpty()) {
@@ -139,7 +173,8 @@ private:
                 socket->abort();
                 return;
             }
-            reply(socket, scripted.status, scripted.body);
+            reply(socket, scripted.status, scripted.body, "application/json",
+                  scripted.announcedLength);
             return;
         }
         answer(socket, request);
@@ -179,7 +214,9 @@ private:
             reply(socket, 200, files.value(path), "application/octet-stream");
         } else if (request.route == "/2/files/upload_session/start") {
             const QString id = QStringLiteral("session-%1").arg(m_sessions.size() + 1);
-            m_sessions[id] = Session{request.body, argument.value("close").toBool()};
+            Session& session = m_sessions[id];
+            session.append(request.body);
+            session.closed = argument.value("close").toBool();
             reply(socket, 200, json({{"session_id", id}}));
         } else if (request.route == "/2/files/upload_session/append_v2") {
             const QJsonObject cursor = argument.value("cursor").toObject();
@@ -189,9 +226,11 @@ private:
                 reply(socket, 409, errorJson("incorrect_offset/", {{".tag", "incorrect_offset"}}));
                 return;
             }
-            m_sessions[id].bytes += request.body;
-            m_sessions[id].closed = argument.value("close").toBool();
+            // Answered before the piece is copied in, so the client's next piece need not wait.
             reply(socket, 200, "null");
+            socket->flush();
+            m_sessions[id].append(request.body);
+            m_sessions[id].closed = argument.value("close").toBool();
         } else if (request.route == "/2/files/upload_session/finish_batch_v2") {
             QJsonArray entries;
             for (const QJsonValue& value :
@@ -254,16 +293,19 @@ public:
 
 private:
     static void reply(QTcpSocket* socket, int status, const QByteArray& body,
-                      const QByteArray& type = "application/json")
+                      const QByteArray& type = "application/json", qint64 announcedLength = -1)
     {
+        const qint64 length = announcedLength >= 0 ? announcedLength : body.size();
+        // The head apart from the body: a large body goes out without a copy.
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " Fake\r\nContent-Type: " + type +
-                      "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                      "\r\nConnection: close\r\n\r\n" + body);
+                      "\r\nContent-Length: " + QByteArray::number(length) +
+                      "\r\nConnection: close\r\n\r\n");
+        socket->write(body);
         socket->disconnectFromHost();
     }
 
     QTcpServer m_server;
-    QMap<QTcpSocket*, QByteArray> m_pending;
+    QMap<QTcpSocket*, Pending> m_pending;
     QList<Request> m_requests;
     QMap<QString, QList<Scripted>> m_scripts;
     QMap<QString, Session> m_sessions;

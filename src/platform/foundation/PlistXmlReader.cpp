@@ -24,8 +24,22 @@ namespace {
 // nest at most this many levels, as in binary property lists.
 constexpr int kMaxDepth = 512;
 // Dictionary keys repeat in every record; sharing their text saves an allocation
-// per key. The cap keeps unique keys (record identifiers) from growing the cache.
-constexpr qsizetype kKeyCacheLimit = 4096;
+// per key. Each key has one slot, chosen by a cheap mix of its length and its bytes at
+// both ends, so that a key found costs one comparison and unique keys (record
+// identifiers) only take the slot of another.
+constexpr size_t kKeyCacheSlots = 1024;
+
+size_t keySlot(QByteArrayView key)
+{
+    quint64 head = 0;
+    quint64 tail = 0;
+    const size_t n = std::min<size_t>(size_t(key.size()), 8);
+    std::memcpy(&head, key.data(), n);
+    std::memcpy(&tail, key.data() + key.size() - qsizetype(n), n);
+    const quint64 mixed =
+        (head * 0x9E3779B97F4A7C15ULL) ^ ((tail + quint64(key.size())) * 0xC2B2AE3D27D4EB4FULL);
+    return size_t(mixed >> 54) & (kKeyCacheSlots - 1);
+}
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -638,15 +652,13 @@ private:
         const char* textEnd = static_cast<const char*>(std::memchr(m_p, '<', size_t(m_end - m_p)));
         if (textEnd && textEnd - m_p <= 256 && !std::memchr(m_p, '&', size_t(textEnd - m_p)) &&
             textEnd + 1 < m_end && textEnd[1] == '/') {
-            const QByteArray raw = QByteArray::fromRawData(m_p, textEnd - m_p);
-            auto cached = m_keyCache.constFind(raw);
-            if (cached != m_keyCache.cend()) {
-                key = *cached;
-            } else {
-                key = QString::fromUtf8(raw);
-                if (m_keyCache.size() < kKeyCacheLimit)
-                    m_keyCache.insert(QByteArray(raw.constData(), raw.size()), key);
+            const QByteArrayView raw(m_p, textEnd - m_p);
+            CachedKey& cached = m_keyCache[keySlot(raw)];
+            if (cached.bytes.isNull() || cached.bytes != raw) {
+                cached.bytes = raw.toByteArray();
+                cached.key = QString::fromUtf8(raw);
             }
+            key = cached.key;
             m_p = textEnd;
             return consumeEndTag("key");
         }
@@ -907,7 +919,10 @@ private:
         const char* textEnd = static_cast<const char*>(std::memchr(m_p, '<', size_t(m_end - m_p)));
         if (!textEnd)
             return setError("unterminated <data>");
-        value = base64Decoder().decode(m_p, textEnd);
+        if (m_handingOver && !m_handover->decodesData)
+            value = QByteArray();
+        else
+            value = base64Decoder().decode(m_p, textEnd);
         m_p = textEnd;
         return consumeEndTag("data");
     }
@@ -922,7 +937,11 @@ private:
     qsizetype m_pieceSize;
     bool m_releaseConsumedPages;
     std::optional<PlistError> m_error;
-    QHash<QByteArray, QString> m_keyCache;
+    struct CachedKey {
+        QByteArray bytes;
+        QString key;
+    };
+    std::vector<CachedKey> m_keyCache = std::vector<CachedKey>(kKeyCacheSlots);
     std::vector<PlistDictionary::Entries> m_entryScratch;
     std::vector<PlistArray::Items> m_itemScratch;
     const PlistXmlReader::Handover* m_handover = nullptr;

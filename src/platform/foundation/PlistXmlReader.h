@@ -20,6 +20,9 @@ public:
     struct Handover {
         QString key; // of the dictionary in the top one
         std::function<PlistUid(const QString& key, PlistDictionary&& value)> take;
+        // Off for a reader that never looks at data: <data> inside the dictionary handed
+        // over is still checked to end where it should, but reads as empty, undecoded.
+        bool decodesData = true;
     };
 
     static PlistReadResult read(QByteArrayView bytes, const Handover* handover = nullptr);

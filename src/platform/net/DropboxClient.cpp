@@ -6,10 +6,13 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrlQuery>
 
+#include <filesystem>
+#include <future>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -123,6 +126,8 @@ struct DropboxClient::Call {
         bool dropped = false; // no complete answer: no connection, cut off, too large
         QString errorString;
         bool sinkStopped = false;
+        // The length the reply announced for its bytes as they reach the sink; -1 when unknown.
+        qint64 announcedLength = -1;
     };
     std::function<void(const Answer&)> answered;
     bool refreshed = false;
@@ -155,11 +160,37 @@ struct DropboxClient::Upload {
     QList<File> files;
     qsizetype index = 0;
     std::unique_ptr<QFile> reading;
+    // The file's next piece, read on a thread of its own while the request before it is on
+    // its way: a session takes its pieces one after the other, but reading need not wait.
+    std::future<QByteArray> ahead;
     qint64 totalSent = 0;
     qint64 totalExpected = 0;
     Progress progress;
     BatchDone done;
     DropboxBatchResponse response;
+
+    ~Upload() { stopReading(); }
+    void readAhead()
+    {
+        try {
+            ahead = std::async(std::launch::async,
+                               [file = reading.get(), size = chunkSize()] { return file->read(size); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the piece is read when it is needed.
+        }
+    }
+    QByteArray nextPiece()
+    {
+        return ahead.valid() ? ahead.get() : reading->read(chunkSize());
+    }
+    // The file is let go only once nothing reads it any more.
+    void stopReading()
+    {
+        if (ahead.valid())
+            ahead.wait();
+        ahead = {};
+        reading.reset();
+    }
 };
 
 DropboxClient::DropboxClient(DropboxEndpoints endpoints, QString appKey, DropboxToken token,
@@ -200,6 +231,10 @@ void DropboxClient::send(std::shared_ptr<Call> call)
         answer->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray bytes = reply->readAll();
         if (answer->status == 200 && call->sink) {
+            // A compressed reply announces the length of what was sent, not of what arrives.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && !reply->hasRawHeader("Content-Encoding"))
+                answer->announcedLength = length.toLongLong();
             if (!call->sink(bytes)) {
                 answer->sinkStopped = true;
                 answer->dropped = true;
@@ -280,12 +315,13 @@ void DropboxClient::downloadToFile(const QString& dropboxPath, const QString& lo
     call->request.setRawHeader("Dropbox-API-Arg",
                                apiArgument({{QStringLiteral("path"), dropboxPath}}));
     call->request.setRawHeader("Content-Type", "application/octet-stream");
-    // Written beside its place and moved there once complete.
-    auto file = std::make_shared<QSaveFile>(localPath);
+    // Written beside its place and moved there once complete. It is a copy to merge and
+    // then delete, so it is not forced to disk first: it need only be whole.
+    auto file = std::make_shared<QTemporaryFile>(localPath + QStringLiteral(".XXXXXX"));
     auto received = std::make_shared<qint64>(0);
     auto writeError = std::make_shared<QString>();
     call->sink = [file, received, writeError](const QByteArray& bytes) {
-        if (!file->isOpen() && !file->open(QIODevice::WriteOnly)) {
+        if (!file->isOpen() && !file->open()) {
             *writeError = file->errorString();
             return false;
         }
@@ -300,10 +336,15 @@ void DropboxClient::downloadToFile(const QString& dropboxPath, const QString& lo
         }
         return true;
     };
-    call->answered = [file, writeError, done](const Call::Answer& answer) {
+    call->answered = [file, received, writeError, localPath, done](const Call::Answer& answer) {
+        // The temporary file has a name only once opened.
+        const auto discard = [file] {
+            if (!file->fileName().isEmpty())
+                file->remove();
+        };
         DropboxDownloadResponse response;
         if (answer.sinkStopped) {
-            file->cancelWriting();
+            discard();
             response.writeError = *writeError;
             done(response);
             return;
@@ -312,18 +353,33 @@ void DropboxClient::downloadToFile(const QString& dropboxPath, const QString& lo
         if (answer.status == 409)
             response.routeError = routeErrorOf(answer.body);
         if (!response.succeeded()) {
-            file->cancelWriting();
+            discard();
             done(response);
             return;
         }
         // An empty file sent no bytes: it is written all the same.
-        if (!file->isOpen() && !file->open(QIODevice::WriteOnly)) {
+        if (!file->isOpen() && !file->open()) {
             response.writeError = file->errorString();
-        } else if (!file->commit()) {
+        } else if (!file->flush()) {
             response.writeError = file->errorString();
+        } else if (file->size() != *received ||
+                   (answer.announcedLength >= 0 && answer.announcedLength != *received)) {
+            // Never handed on short: every byte announced must be in the file.
+            response.writeError = QStringLiteral("The download is incomplete.");
         } else {
-            response.written = true;
+            file->close();
+            std::error_code error;
+            std::filesystem::rename(QFile::encodeName(file->fileName()).toStdString(),
+                                    QFile::encodeName(localPath).toStdString(), error);
+            if (error) {
+                response.writeError = QString::fromStdString(error.message());
+            } else {
+                file->setAutoRemove(false);
+                response.written = true;
+            }
         }
+        if (!response.written)
+            discard();
         done(response);
     };
     send(call);
@@ -348,6 +404,7 @@ void DropboxClient::batchUploadFiles(const QList<std::pair<QString, DropboxCommi
 
 void DropboxClient::uploadNext(std::shared_ptr<Upload> upload)
 {
+    upload->stopReading();
     if (upload->index >= upload->files.size()) {
         finishBatch(upload);
         return;
@@ -362,6 +419,7 @@ void DropboxClient::uploadNext(std::shared_ptr<Upload> upload)
         uploadNext(upload);
         return;
     }
+    upload->readAhead();
     auto call = std::make_shared<Call>();
     call->request = QNetworkRequest(
         routeUrl(m_endpoints.content, QStringLiteral("/2/files/upload_session/start")));
@@ -391,8 +449,17 @@ void DropboxClient::appendNext(std::shared_ptr<Upload> upload)
 {
     Upload::File& file = upload->files[upload->index];
     auto call = std::make_shared<Call>();
-    call->body = upload->reading->read(chunkSize());
+    call->body = upload->nextPiece();
     const bool last = file.offset + call->body.size() >= file.size || upload->reading->atEnd();
+    // A piece that could not be read, or none before the end, would be sent again and again.
+    if (upload->reading->error() != QFileDevice::NoError || (call->body.isEmpty() && !last)) {
+        DropboxRequestError error;
+        error.summary = upload->reading->errorString();
+        upload->response.requestErrors.insert(file.localPath, error);
+        ++upload->index;
+        uploadNext(upload);
+        return;
+    }
     call->request = QNetworkRequest(
         routeUrl(m_endpoints.content, QStringLiteral("/2/files/upload_session/append_v2")));
     const QJsonObject cursor{{QStringLiteral("session_id"), file.sessionId},
@@ -409,7 +476,7 @@ void DropboxClient::appendNext(std::shared_ptr<Upload> upload)
             error = DropboxRequestError::ofStatus(answer.status, summaryOf(answer.body));
         if (error) {
             upload->response.requestErrors.insert(file.localPath, *error);
-            upload->reading.reset();
+            upload->stopReading();
             ++upload->index;
             uploadNext(upload);
             return;
@@ -423,11 +490,13 @@ void DropboxClient::appendNext(std::shared_ptr<Upload> upload)
             return;
         }
         file.uploaded = true;
-        upload->reading.reset();
+        upload->stopReading();
         ++upload->index;
         uploadNext(upload);
     };
     send(call);
+    if (!last)
+        upload->readAhead();
 }
 
 void DropboxClient::finishBatch(std::shared_ptr<Upload> upload)

@@ -4,6 +4,7 @@
 #include "DBClientsManager.h"
 #include "FakeDropboxServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -199,13 +200,16 @@ TEST_F(DropboxClientTest, Download_StreamsTheFileWhole)
 {
     ASSERT_TRUE(signedIn());
     m_server.files["/\u00dcber.nv3"] = QByteArray(300000, 'x');
-    const QString to = m_dir.filePath("download.nv3");
+    // A file already there is replaced.
+    const QString to = writeLocal("download.nv3", "old");
     const DropboxDownloadResponse response = download(QStringLiteral("/\u00dcber.nv3"), to);
     EXPECT_TRUE(response.succeeded());
     EXPECT_TRUE(response.written);
     QFile file(to);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray(300000, 'x'));
+    // Moved into place: nothing written beside it is left.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"download.nv3"});
     const FakeDropboxServer::Request request = m_server.requestsTo("/2/files/download").front();
     EXPECT_EQ(request.headers.value("dropbox-api-arg"), R"({"path":"/\u00dcber.nv3"})");
     EXPECT_EQ(request.headers.value("authorization"), "Bearer access-0");
@@ -249,6 +253,7 @@ TEST_F(DropboxClientTest, Download_EachFailureHasItsKindAndWritesNothing)
         {"rate", {429, "{}"}, Kind::RateLimit},
         {"other", {418, "teapot"}, Kind::Http},
         {"dropped", {200, {}, true}, Kind::Client},
+        {"cut off", {200, "the first part", false, 100000}, Kind::Client},
         {"huge", {500, QByteArray(2 << 20, 'x')}, Kind::Client},
     };
 
@@ -274,6 +279,8 @@ TEST_F(DropboxClientTest, Download_EachFailureHasItsKindAndWritesNothing)
         if (!DBClientsManager::authorizedClient())
             signedIn();
     }
+    // Not even a part of a file is left behind.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{});
     // A folder that cannot take the file: an answer, but nothing written.
     const DropboxDownloadResponse response = download("/a.nv3", m_dir.filePath("missing/a.nv3"));
     EXPECT_TRUE(response.succeeded());
@@ -342,6 +349,50 @@ TEST_F(DropboxClientTest, Upload_InChunksThenOneOverwritingCommit)
                                     .body)["entries"][0]["commit"]
             .toObject();
     EXPECT_EQ(commit, (QJsonObject{{"path", "/My Cards.nv3"}, {"mode", "overwrite"}}));
+}
+
+TEST_F(DropboxClientTest, Upload_SeveralFilesInPieces_EachCommittedWhole)
+{
+    ASSERT_TRUE(signedIn());
+    DropboxClient::setChunkSizeForTesting(40000);
+    const auto patterned = [](qsizetype size, int step) {
+        QByteArray bytes(size, '\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * step);
+        return bytes;
+    };
+    const QByteArray first = patterned(100000, 7);
+    const QByteArray second = patterned(120000, 13);
+    const QString a = writeLocal("a.nv3", first);
+    const QString b = writeLocal("b.nv3", second);
+    bool done = false;
+    DropboxBatchResponse response;
+    DBClientsManager::authorizedClient()->batchUploadFiles(
+        {{a, DropboxCommitInfo{"/a.nv3"}}, {b, DropboxCommitInfo{"/b.nv3"}}}, nullptr,
+        [&](const DropboxBatchResponse& answer) {
+            response = answer;
+            done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, waitMilliseconds));
+    ASSERT_TRUE(response.results);
+    ASSERT_EQ(response.results->size(), 2);
+    EXPECT_TRUE(response.results->at(0).second.success);
+    EXPECT_TRUE(response.results->at(1).second.success);
+    EXPECT_EQ(m_server.files.value("/a.nv3"), first);
+    EXPECT_EQ(m_server.files.value("/b.nv3"), second);
+    // Each session's pieces at their offsets, one file after the other.
+    QList<std::pair<QString, int>> cursors;
+    for (const FakeDropboxServer::Request& append :
+         m_server.requestsTo("/2/files/upload_session/append_v2")) {
+        const QJsonObject cursor = append.argument().value("cursor").toObject();
+        cursors.append({cursor.value("session_id").toString(), cursor.value("offset").toInt()});
+    }
+    EXPECT_EQ(cursors, (QList<std::pair<QString, int>>{{"session-1", 0},
+                                                       {"session-1", 40000},
+                                                       {"session-1", 80000},
+                                                       {"session-2", 0},
+                                                       {"session-2", 40000},
+                                                       {"session-2", 80000}}));
 }
 
 TEST_F(DropboxClientTest, Upload_FailuresByFileAndOfTheBatch)
