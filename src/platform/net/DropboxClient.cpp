@@ -184,6 +184,19 @@ struct DropboxClient::Upload {
         return ahead.valid() ? ahead.get() : reading->read(chunkSize());
     }
     // The file is let go only once nothing reads it any more.
+    // The file being sent fails with this error; the batch goes on with the next one.
+    void failFile(const DropboxRequestError& error)
+    {
+        response.requestErrors.insert(files[index].localPath, error);
+        ++index;
+    }
+    // Reading the file failed: it fails with the reason.
+    void failFileReading()
+    {
+        DropboxRequestError error;
+        error.summary = reading->errorString();
+        failFile(error);
+    }
     void stopReading()
     {
         if (ahead.valid())
@@ -412,10 +425,7 @@ void DropboxClient::uploadNext(std::shared_ptr<Upload> upload)
     Upload::File& file = upload->files[upload->index];
     upload->reading = std::make_unique<QFile>(file.localPath);
     if (!upload->reading->open(QIODevice::ReadOnly)) {
-        DropboxRequestError error;
-        error.summary = upload->reading->errorString();
-        upload->response.requestErrors.insert(file.localPath, error);
-        ++upload->index;
+        upload->failFileReading();
         uploadNext(upload);
         return;
     }
@@ -434,8 +444,7 @@ void DropboxClient::uploadNext(std::shared_ptr<Upload> upload)
         if (!error && session.isEmpty())
             error = DropboxRequestError::ofStatus(answer.status, summaryOf(answer.body));
         if (error) {
-            upload->response.requestErrors.insert(file.localPath, *error);
-            ++upload->index;
+            upload->failFile(*error);
             uploadNext(upload);
             return;
         }
@@ -453,10 +462,7 @@ void DropboxClient::appendNext(std::shared_ptr<Upload> upload)
     const bool last = file.offset + call->body.size() >= file.size || upload->reading->atEnd();
     // A piece that could not be read, or none before the end, would be sent again and again.
     if (upload->reading->error() != QFileDevice::NoError || (call->body.isEmpty() && !last)) {
-        DropboxRequestError error;
-        error.summary = upload->reading->errorString();
-        upload->response.requestErrors.insert(file.localPath, error);
-        ++upload->index;
+        upload->failFileReading();
         uploadNext(upload);
         return;
     }
@@ -475,9 +481,8 @@ void DropboxClient::appendNext(std::shared_ptr<Upload> upload)
         if (!error && answer.status == 409)
             error = DropboxRequestError::ofStatus(answer.status, summaryOf(answer.body));
         if (error) {
-            upload->response.requestErrors.insert(file.localPath, *error);
             upload->stopReading();
-            ++upload->index;
+            upload->failFile(*error);
             uploadNext(upload);
             return;
         }
