@@ -527,8 +527,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "Synchronization Failed: / uploadSessionFinishError"},
         DropboxFailure{"DroppedMidAppend",
                        [](FakeDropboxServer& server, QString&) {
-                           // Qt sends a request again once when the connection closes unanswered.
-                           server.script("/2/files/upload_session/append_v2", {200, {}, true});
                            server.script("/2/files/upload_session/append_v2", {200, {}, true});
                        },
                        "Synchronization Failed: / uploadNetworkError"},

@@ -1,5 +1,7 @@
 #include "DropboxClient.h"
 
+#include "HttpBodyPoster.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,23 +116,27 @@ DropboxRequestError DropboxRequestError::ofStatus(int status, const QString& sum
     return error;
 }
 
+struct DropboxClient::CallAnswer {
+    int status = 0;
+    QByteArray body;
+    bool dropped = false; // no complete answer: no connection, cut off, too large
+    QString errorString;
+    bool sinkStopped = false;
+    // The length the reply announced for its bytes as they reach the sink; -1 when unknown.
+    qint64 announcedLength = -1;
+};
+
 // One POST, kept whole so that it can be sent again after a refresh.
 struct DropboxClient::Call {
     QNetworkRequest request;
     QByteArray body;
     // Takes a successful reply's bytes as they come (a download); false stops it.
     std::function<bool(const QByteArray&)> sink;
-    struct Answer {
-        int status = 0;
-        QByteArray body;
-        bool dropped = false; // no complete answer: no connection, cut off, too large
-        QString errorString;
-        bool sinkStopped = false;
-        // The length the reply announced for its bytes as they reach the sink; -1 when unknown.
-        qint64 announcedLength = -1;
-    };
+    using Answer = CallAnswer;
     std::function<void(const Answer&)> answered;
     bool refreshed = false;
+    // Sent on a connection of its own, so that a large body goes out at the link's speed.
+    bool largeBody = false;
 
     // The request error of the answer, none for a success or a route error.
     static std::optional<DropboxRequestError> requestError(const Answer& answer)
@@ -209,6 +215,7 @@ struct DropboxClient::Upload {
 DropboxClient::DropboxClient(DropboxEndpoints endpoints, QString appKey, DropboxToken token,
                              TokenChanged tokenChanged, QObject* parent)
     : QObject(parent), m_network(new QNetworkAccessManager(this)),
+      m_poster(new HttpBodyPoster(this)),
       m_endpoints(std::move(endpoints)), m_appKey(std::move(appKey)), m_token(std::move(token)),
       m_tokenChanged(std::move(tokenChanged))
 {
@@ -236,6 +243,18 @@ void DropboxClient::send(std::shared_ptr<Call> call)
 {
     QNetworkRequest request = call->request;
     request.setRawHeader("Authorization", "Bearer " + m_token.accessToken.toUtf8());
+    if (call->largeBody) {
+        m_poster->post(request, call->body, LargestJsonReply,
+                       [this, call](const HttpBodyPoster::Reply& reply) {
+                           Call::Answer answer;
+                           answer.status = reply.status;
+                           answer.body = reply.body;
+                           answer.dropped = !reply.complete();
+                           answer.errorString = reply.errorString;
+                           answerCall(call, answer);
+                       });
+        return;
+    }
     QNetworkReply* reply = m_network->post(request, call->body);
     auto answer = std::make_shared<Call::Answer>();
     const auto take = [call, answer, reply] {
@@ -276,12 +295,17 @@ void DropboxClient::send(std::shared_ptr<Call> call)
         }
         if (answer->errorString.isEmpty() && answer->dropped)
             answer->errorString = reply->errorString();
-        if (answer->status == 401 && !call->refreshed && !m_token.refreshToken.isEmpty()) {
-            refreshThenResend(call, answer->status, answer->body);
-            return;
-        }
-        call->answered(*answer);
+        answerCall(call, *answer);
     });
+}
+
+void DropboxClient::answerCall(const std::shared_ptr<Call>& call, const CallAnswer& answer)
+{
+    if (answer.status == 401 && !call->refreshed && !m_token.refreshToken.isEmpty()) {
+        refreshThenResend(call, answer.status, answer.body);
+        return;
+    }
+    call->answered(answer);
 }
 
 void DropboxClient::refreshThenResend(std::shared_ptr<Call> call, int status,
@@ -466,6 +490,7 @@ void DropboxClient::appendNext(std::shared_ptr<Upload> upload)
         uploadNext(upload);
         return;
     }
+    call->largeBody = true;
     call->request = QNetworkRequest(
         routeUrl(m_endpoints.content, QStringLiteral("/2/files/upload_session/append_v2")));
     const QJsonObject cursor{{QStringLiteral("session_id"), file.sessionId},

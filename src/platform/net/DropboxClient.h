@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+class HttpBodyPoster;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -126,16 +127,20 @@ public:
 
 private:
     struct Call;
+    struct CallAnswer;
     struct Upload;
     // Sends the call with the access token; a refused token is refreshed once and the
     // call sent again.
     void send(std::shared_ptr<Call> call);
     void refreshThenResend(std::shared_ptr<Call> call, int status, const QByteArray& body);
+    // The call's answer, or its refresh and second sending when the token was refused.
+    void answerCall(const std::shared_ptr<Call>& call, const CallAnswer& answer);
     void uploadNext(std::shared_ptr<Upload> upload);
     void appendNext(std::shared_ptr<Upload> upload);
     void finishBatch(std::shared_ptr<Upload> upload);
 
     QNetworkAccessManager* m_network;
+    HttpBodyPoster* m_poster;
     DropboxEndpoints m_endpoints;
     QString m_appKey;
     DropboxToken m_token;

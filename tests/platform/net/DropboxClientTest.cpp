@@ -404,8 +404,6 @@ TEST_F(DropboxClientTest, Upload_FailuresByFileAndOfTheBatch)
 
     // Cut off mid-append: the file failed, with its request error, and was not committed.
     m_server.script("/2/files/upload_session/append_v2", {200, "null"});
-    // Qt sends a request again once when the connection closes unanswered.
-    m_server.script("/2/files/upload_session/append_v2", {200, {}, true});
     m_server.script("/2/files/upload_session/append_v2", {200, {}, true});
     Uploaded uploaded = upload(local, "/a.nv3");
     ASSERT_TRUE(uploaded.response.results);
