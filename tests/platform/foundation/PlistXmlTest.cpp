@@ -463,6 +463,33 @@ TEST(PlistXmlTest, Writer_LargeContainers_WrittenSideBySideInOrder)
     EXPECT_TRUE(writtenFromSource(records).isEmpty());
 }
 
+TEST(PlistXmlTest, Writer_LargeContainerOfUnevenChildren_WrittenInOrderOrNotAtAll)
+{
+    // Mostly short children with a long one now and then, many megabytes in all: the runs
+    // made side by side change length with the children, and more of them are made than
+    // are held at once.
+    PlistArray array;
+    QByteArray expected = "<array>\n";
+    for (int i = 0; i < 40000; ++i) {
+        const QByteArray text =
+            i % 501 == 7 ? QByteArray(200000 + i, char('a' + i % 26)) : QByteArray::number(i);
+        array.append(QString::fromLatin1(text));
+        expected += "\t<string>" + text + "</string>\n";
+    }
+    expected += "</array>\n";
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(PlistXmlWriter::write(array, buffer));
+    EXPECT_TRUE(buffer.data().contains(expected));
+    EXPECT_EQ(buffer.data(), PlistXmlWriter::toBytes(array));
+
+    // A device that fails far into it stops the writing, at a long child and at a short one.
+    for (const qint64 capacity : {qint64(5'000'000), qint64(buffer.size() - 100)}) {
+        FailingDevice failing(capacity);
+        EXPECT_FALSE(PlistXmlWriter::write(array, failing)) << capacity;
+    }
+}
+
 TEST(PlistXmlTest, Reader_InPieces_GivesTheOneCoreValueAndErrors)
 {
     std::vector<std::pair<QString, QByteArray>> inputs;
