@@ -1,5 +1,7 @@
 #include "PlistXmlWriter.h"
 
+#include "SortedStrings.h"
+
 #include <QIODevice>
 #include <QStringEncoder>
 
@@ -481,42 +483,10 @@ void writeDictionary(XmlOutput& out, size_t count, int level, KeyAt keyAt, Write
     out.append("</dict>\n");
 }
 
-// Positions 0..count-1 of the keys in the order they sort in. Most pairs are settled by
-// their first eight UTF-16 units, packed into two numbers that sort as the units do (an
-// end counts as 0, and equal prefixes go on to the whole keys): a datafile's many record
-// keys lie all over memory, and this reads each of them once instead of at every compare.
-std::vector<size_t> sortedOrder(const std::vector<QString>& keys)
-{
-    struct Sorted {
-        quint64 first;
-        quint64 second;
-        size_t index;
-    };
-    const auto pack = [](const QString& key, qsizetype from) {
-        quint64 packed = 0;
-        for (qsizetype at = from; at < from + 4; ++at)
-            packed = packed << 16 | (at < key.size() ? key.at(at).unicode() : 0u);
-        return packed;
-    };
-    std::vector<Sorted> sorted(keys.size());
-    for (size_t index = 0; index < keys.size(); ++index)
-        sorted[index] = {pack(keys[index], 0), pack(keys[index], 4), index};
-    std::sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        if (a.second != b.second)
-            return a.second < b.second;
-        return keys[a.index] < keys[b.index];
-    });
-    std::vector<size_t> order(keys.size());
-    for (size_t at = 0; at < sorted.size(); ++at)
-        order[at] = sorted[at].index;
-    return order;
-}
-
 void writeSource(XmlOutput& out, const PlistXmlWriter::DictionarySource& source, int level)
 {
     out.indent(level);
+    // A datafile's many record keys lie all over memory: each is read about once.
     const std::vector<size_t> order = sortedOrder(source.keys);
     writeDictionary(
         out, order.size(), level, [&](size_t index) -> const QString& { return source.keys[order[index]]; },
