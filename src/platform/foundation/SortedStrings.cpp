@@ -27,8 +27,10 @@ std::vector<size_t> sortedOrder(const std::vector<QString>& strings)
         size_t index;
     };
     std::vector<Sorted> sorted(strings.size());
-    for (size_t index = 0; index < strings.size(); ++index)
-        sorted[index] = {packedUnits(strings[index], 0), packedUnits(strings[index], 4), index};
+    forEachChunk(qsizetype(strings.size()), [&](qsizetype begin, qsizetype end) {
+        for (size_t index = size_t(begin); index < size_t(end); ++index)
+            sorted[index] = {packedUnits(strings[index], 0), packedUnits(strings[index], 4), index};
+    });
     std::sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
         if (a.first != b.first)
             return a.first < b.first;
