@@ -245,33 +245,40 @@ bool EditorDatafileController::saveSelectedRecords(bool moving,
     settings->setFields(m_context.settings()->fields().deepCopy());
     settings->setSyncID(QStringLiteral(""));
     const bool keepRichText = !m_context.isMobile();
-    // The selected records, found side by side: a large selection's lookups cost more than
-    // making the new records.
-    const QStringList selected = engine.catalog()->selectedIdentifiers();
-    std::vector<std::shared_ptr<RecordData>> found(size_t(selected.size()));
-    forEachChunk(selected.size(), [&](qsizetype begin, qsizetype end) {
-        for (qsizetype index = begin; index < end; ++index)
-            found[size_t(index)] = engine.recordForIdentifier(selected.at(index));
-    });
+    // The selected records are found and the new ones made side by side: each reads a
+    // record scattered in memory, and a large selection's lookups cost more than the rest.
     // Records that move take over the values of the ones they leave, which go from here
     // at once; records that are copied get values of their own.
+    const QStringList selected = engine.catalog()->selectedIdentifiers();
+    std::vector<std::shared_ptr<RecordData>> found(size_t(selected.size()));
+    std::vector<std::shared_ptr<RecordData>> newRecords(found.size());
+    std::vector<PlistValue> shown(found.size());
+    forEachChunk(selected.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index) {
+            std::shared_ptr<RecordData> source = engine.recordForIdentifier(selected.at(index));
+            if (!source)
+                continue;
+            std::shared_ptr<RecordData> record = RecordData::record(
+                moving ? source->fields() : source->fields().deepCopy(), source->textString(),
+                keepRichText ? source->textRTFD() : QByteArray());
+            shown[size_t(index)] = shownEntry(record->identifier());
+            newRecords[size_t(index)] = std::move(record);
+            found[size_t(index)] = std::move(source);
+        }
+    });
     QHash<QString, std::shared_ptr<RecordData>> made;
     made.reserve(selected.size());
     PlistArray::Items entries;
     entries.reserve(found.size());
     if (sources)
         sources->reserve(selected.size());
-    for (const std::shared_ptr<RecordData>& source : found) {
-        if (!source)
+    for (size_t index = 0; index < found.size(); ++index) {
+        if (!found[index])
             continue;
-        std::shared_ptr<RecordData> record =
-            RecordData::record(moving ? source->fields() : source->fields().deepCopy(),
-                               source->textString(),
-                               keepRichText ? source->textRTFD() : QByteArray());
-        entries.emplace_back(shownEntry(record->identifier()));
-        made.insert(record->identifier(), std::move(record));
+        entries.push_back(std::move(shown[index]));
+        made.insert(newRecords[index]->identifier(), std::move(newRecords[index]));
         if (sources)
-            sources->append(source);
+            sources->append(std::move(found[index]));
     }
     auto records = std::make_shared<DatafileRecordsData>();
     records->setCollection(made);

@@ -210,13 +210,20 @@ bool DatafileFormat::write(const PlistDictionary& settings, const DatafileRecord
                            const PlistArray& catalog, QIODevice& device)
 {
     PlistXmlWriter::DictionarySource source;
+    std::vector<const QString*> keys;
     std::vector<const RecordData*> written;
-    source.keys.reserve(size_t(records.count()));
+    keys.reserve(size_t(records.count()));
     written.reserve(size_t(records.count()));
     for (auto it = records.collection().cbegin(); it != records.collection().cend(); ++it) {
-        source.keys.push_back(it.key());
+        keys.push_back(&it.key());
         written.push_back(it.value().get());
     }
+    // Copied side by side: each copy counts a reference in a key that lies anywhere in memory.
+    source.keys.resize(keys.size());
+    forEachChunk(qsizetype(keys.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index)
+            source.keys[size_t(index)] = *keys[size_t(index)];
+    });
     source.appendEntries = [&](size_t index, PlistDictionary::Entries& entries) {
         written[index]->appendEntries(entries);
     };

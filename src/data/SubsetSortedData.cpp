@@ -1,6 +1,7 @@
 #include "SubsetSortedData.h"
 
 #include "ParallelChunks.h"
+#include "SortedStrings.h"
 #include "VKArrayCategories.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ void SubsetSortedData::moveIdentifier(const QString& identifier, qint64 index)
 void SubsetSortedData::deleteIdentifier(const QString& identifier)
 {
     if (m_deletionBatches > 0) {
-        m_pendingDeletions.insert(identifier);
+        m_pendingDeletions.append(identifier);
         return;
     }
     const qsizetype index = indexOfIdentifier(identifier);
@@ -91,7 +92,9 @@ void SubsetSortedData::endDeletions()
 {
     if (m_deletionBatches == 0 || --m_deletionBatches > 0 || m_pendingDeletions.isEmpty())
         return;
-    const QSet<QString> deleted = std::exchange(m_pendingDeletions, {});
+    // A set made at once from them all: a large deletion names many identifiers, each
+    // window's observer and the document naming them again.
+    const SortedStringSet deleted(std::exchange(m_pendingDeletions, {}));
     // In place: others may hold the same array. Which entries go is found side by side:
     // a large deletion leaves many entries to look up.
     PlistArray entries = sortedArray();

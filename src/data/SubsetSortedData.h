@@ -101,5 +101,5 @@ private:
     // patch cannot follow.
     mutable bool m_selectionHasDuplicates = false;
     int m_deletionBatches = 0;
-    QSet<QString> m_pendingDeletions;
+    QStringList m_pendingDeletions; // told apart only once they go
 };

@@ -1,5 +1,7 @@
 #include "PlistXmlWriter.h"
 
+#include "SortedStrings.h"
+
 #include <QIODevice>
 #include <QStringEncoder>
 
@@ -326,53 +328,81 @@ constexpr size_t kSideBySideChildren = 1024;
 // the other cores, each into a buffer of its own, while this thread hands them to the
 // device in order. Only a window of runs is made ahead of the writing, and each slot of it
 // keeps its buffer for the next run it holds: fresh memory costs a page fault per page,
-// more than making the text in it.
+// more than making the text in it. A run holds about kRunBytes of text, however small the
+// children, and a thread is woken only when there is something for it: each hand-over
+// costs more than making a small child.
 template <typename WriteChild>
 void writeChildrenSideBySide(XmlOutput& out, size_t count, WriteChild writeChild)
 {
-    constexpr size_t runLength = 64;
-    const size_t runs = (count + runLength - 1) / runLength;
+    constexpr size_t kFirstRunLength = 32;
+    constexpr size_t kLongestRun = 4096;
+    constexpr qsizetype kRunBytes = 256 << 10;
     const size_t makers = std::max(1u, std::thread::hardware_concurrency());
     const size_t window = 4 * makers;
     struct Slot {
         QByteArray text;
+        size_t begin = 0; // the children made into it
+        size_t end = 0;
         bool made = false;
         bool failed = false;
     };
     std::vector<Slot> slots(window); // run k is made in slot k % window
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable runMade;   // this thread waits for the run it writes next
+    std::condition_variable slotFreed; // makers wait for room in the window
     size_t nextRun = 0;
+    size_t nextChild = 0;
+    size_t runLength = kFirstRunLength;
     size_t written = 0;
+    size_t idleMakers = 0;
+    bool writerWaiting = false;
     bool stop = false;
     std::exception_ptr thrown;
 
+    const auto stopAll = [&] {
+        stop = true;
+        runMade.notify_all();
+        slotFreed.notify_all();
+    };
     const auto make = [&] {
         std::unique_lock guard(lock);
         for (;;) {
-            changed.wait(guard, [&] { return stop || nextRun >= runs || nextRun < written + window; });
-            if (stop || nextRun >= runs)
+            if (!stop && nextChild < count && nextRun >= written + window) {
+                ++idleMakers;
+                slotFreed.wait(guard, [&] {
+                    return stop || nextChild >= count || nextRun < written + window;
+                });
+                --idleMakers;
+            }
+            if (stop || nextChild >= count)
                 return;
             const size_t run = nextRun++;
             Slot& slot = slots[run % window];
+            slot.begin = nextChild;
+            slot.end = std::min(count, nextChild + runLength);
+            nextChild = slot.end;
             XmlOutput part(std::move(slot.text));
             guard.unlock();
             try {
-                const size_t end = std::min(count, (run + 1) * runLength);
-                for (size_t child = run * runLength; child < end; ++child)
+                for (size_t child = slot.begin; child < slot.end; ++child)
                     writeChild(part, child);
             } catch (...) {
                 guard.lock();
                 thrown = std::current_exception();
-                stop = true;
-                changed.notify_all();
+                stopAll();
                 return;
             }
+            const qsizetype made = part.buffer().size();
             guard.lock();
+            // Later runs hold about kRunBytes, by the size of the children so far.
+            const size_t length = slot.end - slot.begin;
+            const qsizetype perChild = std::max<qsizetype>(1, made / qsizetype(length));
+            runLength = std::clamp(size_t(kRunBytes / perChild), size_t(1), kLongestRun);
             slot.text = std::move(part.buffer());
             slot.failed = part.failed();
             slot.made = true;
-            changed.notify_all();
+            if (writerWaiting && run == written)
+                runMade.notify_one();
         }
     };
     std::vector<std::jthread> workers;
@@ -389,13 +419,17 @@ void writeChildrenSideBySide(XmlOutput& out, size_t count, WriteChild writeChild
             writeChild(out, child);
         return;
     }
-    for (size_t run = 0; run < runs; ++run) {
+    for (size_t run = 0;; ++run) {
         Slot& slot = slots[run % window];
         {
             std::unique_lock guard(lock);
-            changed.wait(guard, [&] { return stop || slot.made; });
-            if (stop)
-                break;
+            if (!stop && !slot.made && (run < nextRun || nextChild < count)) {
+                writerWaiting = true;
+                runMade.wait(guard, [&] { return stop || slot.made; });
+                writerWaiting = false;
+            }
+            if (stop || !slot.made)
+                break; // stopped, or every run written
         }
         // The slot is this thread's until `written` moves past it.
         if (slot.failed)
@@ -406,15 +440,16 @@ void writeChildrenSideBySide(XmlOutput& out, size_t count, WriteChild writeChild
         const std::lock_guard guard(lock);
         slot.made = false;
         written = run + 1;
-        stop = stop || out.failed();
-        changed.notify_all();
+        if (out.failed())
+            stopAll();
+        else if (idleMakers > 0)
+            slotFreed.notify_one();
         if (stop)
             break;
     }
     {
         const std::lock_guard guard(lock);
-        stop = true;
-        changed.notify_all();
+        stopAll();
     }
     workers.clear();
     if (thrown)
@@ -451,10 +486,8 @@ void writeDictionary(XmlOutput& out, size_t count, int level, KeyAt keyAt, Write
 void writeSource(XmlOutput& out, const PlistXmlWriter::DictionarySource& source, int level)
 {
     out.indent(level);
-    std::vector<size_t> order(source.keys.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return source.keys[a] < source.keys[b]; });
+    // A datafile's many record keys lie all over memory: each is read about once.
+    const std::vector<size_t> order = sortedOrder(source.keys);
     writeDictionary(
         out, order.size(), level, [&](size_t index) -> const QString& { return source.keys[order[index]]; },
         [&](XmlOutput& to, size_t index) {

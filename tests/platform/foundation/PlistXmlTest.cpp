@@ -463,6 +463,75 @@ TEST(PlistXmlTest, Writer_LargeContainers_WrittenSideBySideInOrder)
     EXPECT_TRUE(writtenFromSource(records).isEmpty());
 }
 
+TEST(PlistXmlTest, Writer_SourceKeys_SortedAsTheDictionarysKeys)
+{
+    // Keys that agree in their first units, end early, hold U+0000, or hold a surrogate
+    // pair next to a unit above the surrogates: the source's order is the dictionary's.
+    const QString pair = QString::fromUcs4(U"\U00010000");
+    const QString high(QChar(0xFF61));
+    QStringList keys{"",
+                     "A",
+                     "AB",
+                     QString("AB") + QChar(0),
+                     "ABCDEFGH",
+                     "ABCDEFGHI",
+                     "ABCDEFGHIJ",
+                     "ABCDEFGHJ",
+                     "ABCDEFG",
+                     "ABCDEFGG",
+                     "abcdefgh",
+                     pair,
+                     high,
+                     "x" + pair,
+                     "x" + high,
+                     "ABCDEFGH" + pair,
+                     "ABCDEFGH" + high,
+                     QString(QChar(0)) + "A"};
+    for (int i = 0; i < 3000; ++i)
+        keys.append(QStringLiteral("R%1-%2").arg(i % 7).arg(i * 7919 % 3001));
+    PlistDictionary records;
+    for (const QString& key : keys)
+        records.insert(key, PlistDictionary{{"K", key}});
+    // Given in an order of their own.
+    std::vector<QString> given(keys.cbegin(), keys.cend());
+    std::reverse(given.begin() + 1, given.end());
+    const PlistXmlWriter::DictionarySource source{
+        given, [&](size_t index, PlistDictionary::Entries& entries) {
+            entries.push_back({"K", given[index]});
+        }};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(PlistXmlWriter::write(PlistDictionary(), "Records", source, buffer));
+    EXPECT_EQ(buffer.data(), PlistXmlWriter::toBytes(PlistDictionary{{"Records", records}}));
+}
+
+TEST(PlistXmlTest, Writer_LargeContainerOfUnevenChildren_WrittenInOrderOrNotAtAll)
+{
+    // Mostly short children with a long one now and then, many megabytes in all: the runs
+    // made side by side change length with the children, and more of them are made than
+    // are held at once.
+    PlistArray array;
+    QByteArray expected = "<array>\n";
+    for (int i = 0; i < 40000; ++i) {
+        const QByteArray text =
+            i % 501 == 7 ? QByteArray(200000 + i, char('a' + i % 26)) : QByteArray::number(i);
+        array.append(QString::fromLatin1(text));
+        expected += "\t<string>" + text + "</string>\n";
+    }
+    expected += "</array>\n";
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(PlistXmlWriter::write(array, buffer));
+    EXPECT_TRUE(buffer.data().contains(expected));
+    EXPECT_EQ(buffer.data(), PlistXmlWriter::toBytes(array));
+
+    // A device that fails far into it stops the writing, at a long child and at a short one.
+    for (const qint64 capacity : {qint64(5'000'000), qint64(buffer.size() - 100)}) {
+        FailingDevice failing(capacity);
+        EXPECT_FALSE(PlistXmlWriter::write(array, failing)) << capacity;
+    }
+}
+
 TEST(PlistXmlTest, Reader_InPieces_GivesTheOneCoreValueAndErrors)
 {
     std::vector<std::pair<QString, QByteArray>> inputs;
