@@ -2,9 +2,10 @@
 // 100,000 records, from the panel's answer (or the menu command) to the result shown,
 // with the peak memory.
 //
-//   datafile_ops_bench [--split]
+//   datafile_ops_bench [--split | --dups]
 //
-// --split times Split Datafile alone.
+// --split times Split Datafile alone; --dups times the merges and Remove Duplicate Records
+// alone.
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
@@ -133,6 +134,7 @@ double cpuSeconds()
 int runBenchmark(int argc, char** argv)
 {
     const bool splitOnly = argc > 1 && std::string_view(argv[1]) == "--split";
+    const bool dupsOnly = argc > 1 && std::string_view(argv[1]) == "--dups";
     ScriptedPresenter presenter;
     Presenter::setShared(&presenter);
     QTemporaryDir folder;
@@ -155,6 +157,12 @@ int runBenchmark(int argc, char** argv)
         timeMerge(first, second, "none alike", presenter);
         timeMerge(first, first, "every one a duplicate", presenter);
         timeRemovingDuplicates(first, presenter);
+    }
+    if (dupsOnly) {
+        DatafileDocument::setEditorFactory(nullptr);
+        UserDefaults::setStandardUserDefaults(nullptr);
+        Presenter::setShared(nullptr);
+        return 0;
     }
 
     // Split Datafile with 50,000 records selected: the new file written and opened, the
