@@ -1,6 +1,7 @@
 // Removing the records that repeat another one.
 #include "EditorRecordsController.h"
 
+#include "BackgroundRelease.h"
 #include "DatafileDocument.h"
 #include "EditorWindowController.h"
 #include "Localization.h"
@@ -128,13 +129,23 @@ QStringList fromTheLast(const QStringList& records, const QStringList& identifie
     wanted.reserve(identifiers.size());
     for (const QString& identifier : identifiers)
         ++wanted[identifier];
+    // Which records are named at all is looked up side by side; the walk then only
+    // counts them.
+    std::vector<char> named(size_t(records.size()));
+    const QHash<QString, qsizetype>& lookup = wanted;
+    forEachChunk(records.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index)
+            named[size_t(index)] = lookup.contains(records.at(index));
+    });
     QStringList ordered;
     ordered.reserve(identifiers.size());
-    for (auto record = records.crbegin(); record != records.crend() && !wanted.isEmpty(); ++record) {
-        const auto found = wanted.find(*record);
+    for (qsizetype index = records.size() - 1; index >= 0 && !wanted.isEmpty(); --index) {
+        if (!named[size_t(index)])
+            continue;
+        const auto found = wanted.find(records.at(index));
         if (found == wanted.end())
             continue;
-        ordered.append(*record);
+        ordered.append(records.at(index));
         if (--found.value() == 0)
             wanted.erase(found);
     }
@@ -275,6 +286,8 @@ qint64 EditorRecordsController::stripDuplicateRecords(bool compareRichText)
 
     if (duplicates.isEmpty()) {
         // Nothing to remove: the order, the selection and the sort the user had are back.
+        // The entries made for the comparison are freed off the main thread.
+        BackgroundRelease::release(std::make_shared<const PlistArray>(catalog->sortedArray()));
         catalog->popCatalog(saved);
         catalog->setCriteria(criteria);
         catalog->rebuildSelectedIdentifiers();
@@ -285,8 +298,13 @@ qint64 EditorRecordsController::stripDuplicateRecords(bool compareRichText)
     sortDatafileByWholeRecord();
     duplicates = fromTheLast(catalog->selectedIdentifiers(), duplicates);
     const std::shared_ptr<RecordData> current = engine.currentRecord();
-    m_editor.datafileDocument()->changes().removeRecords(
-        engine.recordsForIdentifiers(duplicates));
+    QList<std::shared_ptr<RecordData>> removed = engine.recordsForIdentifiers(duplicates);
+    m_editor.datafileDocument()->changes().removeRecords(removed);
+    // The records that went, and the entries the catalog had before, are freed off the
+    // main thread.
+    BackgroundRelease::release(
+        std::make_shared<const QList<std::shared_ptr<RecordData>>>(std::move(removed)));
+    BackgroundRelease::release(std::make_shared<const PlistArray>(saved));
     if (current && !engine.isValidRecord(current))
         engine.setCurrentRecord(nullptr);
     m_editor.reloadTables();

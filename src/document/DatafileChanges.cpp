@@ -134,6 +134,7 @@ QList<std::shared_ptr<RecordData>> DatafileChanges::addRecords(qsizetype count, 
     const std::shared_ptr<SubsetSortedData>& catalog = m_document.datafileCatalog();
     QStringList identifiers;
     identifiers.reserve(count);
+    records().reserve(records().count() + count);
     {
         Batch batch(*this);
         for (qsizetype index = 0; index < count; ++index) {
@@ -159,9 +160,11 @@ QList<std::shared_ptr<RecordData>> DatafileChanges::addRecords(qsizetype count, 
         }
         catalog->rebuildSelectedIdentifiers();
         // Changes of the new records are announced with their addition.
-        const QSet<QString> fresh(identifiers.cbegin(), identifiers.cend());
-        m_pendingChanges.removeIf([&](const QString& identifier) { return fresh.contains(identifier); });
-        m_pendingSet.subtract(fresh);
+        if (!m_pendingSet.isEmpty()) {
+            const QSet<QString> fresh(identifiers.cbegin(), identifiers.cend());
+            m_pendingChanges.removeIf([&](const QString& identifier) { return fresh.contains(identifier); });
+            m_pendingSet.subtract(fresh);
+        }
     }
     markEdited();
     post(DidAddRecordsNotification, {{NewIdentifiersKey, identifiers}});
