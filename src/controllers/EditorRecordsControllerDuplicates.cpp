@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -176,23 +177,23 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     // hash is walked on its own, side by side with the others, in the records' order. A
     // group that needs a rich text read is walked again here: reading rich text stays on
     // this thread.
-    std::vector<qsizetype> byHash;
+    // Each record's hash beside its position: sorted by both, the records of one hash stay
+    // in the records' order, and the sort reads no other memory.
+    std::vector<std::pair<size_t, qsizetype>> byHash;
     byHash.reserve(size_t(count));
     for (qsizetype index = 0; index < count; ++index) {
         if (records[size_t(index)])
-            byHash.push_back(index);
+            byHash.emplace_back(hashes[size_t(index)], index);
     }
-    std::stable_sort(byHash.begin(), byHash.end(), [&hashes](qsizetype a, qsizetype b) {
-        return hashes[size_t(a)] < hashes[size_t(b)];
-    });
+    std::sort(byHash.begin(), byHash.end());
     struct Group {
         size_t begin;
         size_t end;
     };
     std::vector<Group> groups;
     for (size_t begin = 0, end = 0; begin < byHash.size(); begin = end) {
-        const size_t hash = hashes[size_t(byHash[begin])];
-        for (end = begin + 1; end < byHash.size() && hashes[size_t(byHash[end])] == hash; ++end) {
+        const size_t hash = byHash[begin].first;
+        for (end = begin + 1; end < byHash.size() && byHash[end].first == hash; ++end) {
         }
         if (end - begin > 1)
             groups.push_back({begin, end});
@@ -205,7 +206,7 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     const auto walk = [&](const Group& group, bool mayRead) {
         std::vector<qsizetype> kept;
         for (size_t position = group.begin; position < group.end; ++position) {
-            const qsizetype index = byHash[position];
+            const qsizetype index = byHash[position].second;
             const RecordData& record = *records[size_t(index)];
             bool duplicate = false;
             for (auto earlier = kept.cbegin(); earlier != kept.cend() && !duplicate; ++earlier) {
