@@ -2,9 +2,10 @@
 // 100,000 records, from the panel's answer (or the menu command) to the result shown,
 // with the peak memory.
 //
-//   datafile_ops_bench [--split]
+//   datafile_ops_bench [--split | --dups]
 //
-// --split times Split Datafile alone.
+// --split times Split Datafile alone; --dups times the merges and Remove Duplicate Records
+// alone.
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
@@ -24,6 +25,7 @@
 
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <memory>
@@ -62,6 +64,23 @@ EditorWindowController* editorOf(DatafileDocument& document)
     return editor;
 }
 
+// User and system time of the whole process so far.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor time of the calling thread alone: the part no other thread can take over.
+double threadCpuSeconds()
+{
+    timespec time {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
 // Merges the other file, duplicates removed, into a fresh copy of the first.
 void timeMerge(const QString& into, const QString& other, const char* what,
                ScriptedPresenter& presenter)
@@ -72,14 +91,17 @@ void timeMerge(const QString& into, const QString& other, const char* what,
     EditorWindowController* editor = editorOf(*document);
     presenter.answerOpenPanel({QUrl::fromLocalFile(other)});
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
+    const double mainBefore = threadCpuSeconds();
     timer.start();
     editor->datafileController().combineFilesDidEnd(1, 0);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("Merge Datafiles, duplicates removed, %d records into %d, %s: %.2f s, %lld "
-                "records after (\"%s\"); peak RSS %.0f MB\n",
+                "records after (\"%s\"); peak RSS %.0f MB; CPU %.2f s, main thread %.2f s\n",
                 RecordCount, RecordCount, what, seconds,
                 qlonglong(editor->engine().catalog()->count()),
-                qPrintable(presenter.lastAlert().request.messageText), peakRssMB());
+                qPrintable(presenter.lastAlert().request.messageText), peakRssMB(),
+                cpuSeconds() - cpuBefore, threadCpuSeconds() - mainBefore);
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -108,24 +130,17 @@ void timeRemovingDuplicates(const QString& path, ScriptedPresenter& presenter)
     engine.loadRecordAtIndex(0);
     QCoreApplication::processEvents();
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
+    const double mainBefore = threadCpuSeconds();
     timer.start();
     editor->performAction(QStringLiteral("removeDuplicateRecords:"));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("Remove Duplicate Records, every tenth of %d a copy: %.3f s (\"%s\"); peak RSS "
-                "%.0f MB\n",
+                "%.0f MB; CPU %.2f s, main thread %.3f s\n",
                 RecordCount, seconds, qPrintable(presenter.lastAlert().request.messageText),
-                peakRssMB());
+                peakRssMB(), cpuSeconds() - cpuBefore, threadCpuSeconds() - mainBefore);
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// User and system time of the whole process so far.
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 } // namespace
@@ -133,6 +148,7 @@ double cpuSeconds()
 int runBenchmark(int argc, char** argv)
 {
     const bool splitOnly = argc > 1 && std::string_view(argv[1]) == "--split";
+    const bool dupsOnly = argc > 1 && std::string_view(argv[1]) == "--dups";
     ScriptedPresenter presenter;
     Presenter::setShared(&presenter);
     QTemporaryDir folder;
@@ -155,6 +171,12 @@ int runBenchmark(int argc, char** argv)
         timeMerge(first, second, "none alike", presenter);
         timeMerge(first, first, "every one a duplicate", presenter);
         timeRemovingDuplicates(first, presenter);
+    }
+    if (dupsOnly) {
+        DatafileDocument::setEditorFactory(nullptr);
+        UserDefaults::setStandardUserDefaults(nullptr);
+        Presenter::setShared(nullptr);
+        return 0;
     }
 
     // Split Datafile with 50,000 records selected: the new file written and opened, the

@@ -148,9 +148,8 @@ void EditorDatafileController::combineDatafile(const IncomingDatafile& incoming,
                 sinceShown.start();
             }
             Contents& made = contents[size_t(k)];
-            changes.writeNewRecord(record, std::move(made.values), made.plainText, made.rtfd,
-                                   DatafileChanges::Kind::Bulk);
-            made = {};
+            changes.writeNewRecord(record, std::move(made.values), std::move(made.plainText),
+                                   std::move(made.rtfd), DatafileChanges::Kind::Bulk);
             record->modified();
             added.append(record->identifier());
         });

@@ -1,6 +1,7 @@
 // Removing the records that repeat another one.
 #include "EditorRecordsController.h"
 
+#include "BackgroundRelease.h"
 #include "DatafileDocument.h"
 #include "EditorWindowController.h"
 #include "Localization.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -128,13 +130,23 @@ QStringList fromTheLast(const QStringList& records, const QStringList& identifie
     wanted.reserve(identifiers.size());
     for (const QString& identifier : identifiers)
         ++wanted[identifier];
+    // Which records are named at all is looked up side by side; the walk then only
+    // counts them.
+    std::vector<char> named(size_t(records.size()));
+    const QHash<QString, qsizetype>& lookup = wanted;
+    forEachChunk(records.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index)
+            named[size_t(index)] = lookup.contains(records.at(index));
+    });
     QStringList ordered;
     ordered.reserve(identifiers.size());
-    for (auto record = records.crbegin(); record != records.crend() && !wanted.isEmpty(); ++record) {
-        const auto found = wanted.find(*record);
+    for (qsizetype index = records.size() - 1; index >= 0 && !wanted.isEmpty(); --index) {
+        if (!named[size_t(index)])
+            continue;
+        const auto found = wanted.find(records.at(index));
         if (found == wanted.end())
             continue;
-        ordered.append(*record);
+        ordered.append(records.at(index));
         if (--found.value() == 0)
             wanted.erase(found);
     }
@@ -165,23 +177,23 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     // hash is walked on its own, side by side with the others, in the records' order. A
     // group that needs a rich text read is walked again here: reading rich text stays on
     // this thread.
-    std::vector<qsizetype> byHash;
+    // Each record's hash beside its position: sorted by both, the records of one hash stay
+    // in the records' order, and the sort reads no other memory.
+    std::vector<std::pair<size_t, qsizetype>> byHash;
     byHash.reserve(size_t(count));
     for (qsizetype index = 0; index < count; ++index) {
         if (records[size_t(index)])
-            byHash.push_back(index);
+            byHash.emplace_back(hashes[size_t(index)], index);
     }
-    std::stable_sort(byHash.begin(), byHash.end(), [&hashes](qsizetype a, qsizetype b) {
-        return hashes[size_t(a)] < hashes[size_t(b)];
-    });
+    std::sort(byHash.begin(), byHash.end());
     struct Group {
         size_t begin;
         size_t end;
     };
     std::vector<Group> groups;
     for (size_t begin = 0, end = 0; begin < byHash.size(); begin = end) {
-        const size_t hash = hashes[size_t(byHash[begin])];
-        for (end = begin + 1; end < byHash.size() && hashes[size_t(byHash[end])] == hash; ++end) {
+        const size_t hash = byHash[begin].first;
+        for (end = begin + 1; end < byHash.size() && byHash[end].first == hash; ++end) {
         }
         if (end - begin > 1)
             groups.push_back({begin, end});
@@ -194,7 +206,7 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     const auto walk = [&](const Group& group, bool mayRead) {
         std::vector<qsizetype> kept;
         for (size_t position = group.begin; position < group.end; ++position) {
-            const qsizetype index = byHash[position];
+            const qsizetype index = byHash[position].second;
             const RecordData& record = *records[size_t(index)];
             bool duplicate = false;
             for (auto earlier = kept.cbegin(); earlier != kept.cend() && !duplicate; ++earlier) {
@@ -275,6 +287,8 @@ qint64 EditorRecordsController::stripDuplicateRecords(bool compareRichText)
 
     if (duplicates.isEmpty()) {
         // Nothing to remove: the order, the selection and the sort the user had are back.
+        // The entries made for the comparison are freed off the main thread.
+        BackgroundRelease::release(std::make_shared<const PlistArray>(catalog->sortedArray()));
         catalog->popCatalog(saved);
         catalog->setCriteria(criteria);
         catalog->rebuildSelectedIdentifiers();
@@ -285,8 +299,13 @@ qint64 EditorRecordsController::stripDuplicateRecords(bool compareRichText)
     sortDatafileByWholeRecord();
     duplicates = fromTheLast(catalog->selectedIdentifiers(), duplicates);
     const std::shared_ptr<RecordData> current = engine.currentRecord();
-    m_editor.datafileDocument()->changes().removeRecords(
-        engine.recordsForIdentifiers(duplicates));
+    QList<std::shared_ptr<RecordData>> removed = engine.recordsForIdentifiers(duplicates);
+    m_editor.datafileDocument()->changes().removeRecords(removed);
+    // The records that went, and the entries the catalog had before, are freed off the
+    // main thread.
+    BackgroundRelease::release(
+        std::make_shared<const QList<std::shared_ptr<RecordData>>>(std::move(removed)));
+    BackgroundRelease::release(std::make_shared<const PlistArray>(saved));
     if (current && !engine.isValidRecord(current))
         engine.setCurrentRecord(nullptr);
     m_editor.reloadTables();

@@ -2,6 +2,8 @@
 
 #include "VKKeyedRecordData.h"
 
+#include <utility>
+
 class DatafileChanges;
 
 // One record of a datafile: its bookkeeping plus the values of the user's fields and
@@ -43,9 +45,9 @@ public:
     // Field identifier to value. The editor changes it in place, so this is the
     // record's own dictionary, not a copy.
     const PlistDictionary& fields() const { return m_fields; }
-    void setFields(const PlistDictionary& fields, ChangeKey) { m_fields = fields; }
+    void setFields(PlistDictionary fields, ChangeKey) { m_fields = std::move(fields); }
     const QString& textString() const { return m_textString; }
-    void setTextString(const QString& text, ChangeKey) { m_textString = text; }
+    void setTextString(QString text, ChangeKey) { m_textString = std::move(text); }
     const QByteArray& textRTFD() const { return m_textRTFD; }
     void setTextRTFD(QByteArray rtfd, ChangeKey) { m_textRTFD = std::move(rtfd); }
 

@@ -52,7 +52,7 @@ PlistArray SortedData::pushCatalog()
         for (qsizetype index = begin; index < end; ++index)
             entries[size_t(index)] = catalogDictionaryWithIdentifier(identifierOfEntry(saved.at(index)));
     });
-    setSortedArray(PlistArray(std::move(entries)));
+    adoptSortedArray(PlistArray(std::move(entries)));
     return saved;
 }
 

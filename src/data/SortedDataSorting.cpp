@@ -214,7 +214,7 @@ void SortedData::sortByWholeRecord(bool caseSensitive)
     sorted.reserve(entries.size());
     for (size_t index : sorter.order(records))
         sorted.append(entries[qsizetype(index)]);
-    setSortedArray(sorted);
+    adoptSortedArray(std::move(sorted));
 }
 
 PlistValue SortedData::termForField(const QString& name, const RecordData& record) const

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 #include <limits>
+#include <vector>
 
 void SubsetSortedData::initWithSortedArray(const std::optional<PlistArray>& array,
                                            std::shared_ptr<DatafileRecordsData> records,
@@ -136,11 +137,22 @@ void SubsetSortedData::omitIdentifier(const QString& identifier, bool rebuild)
 
 const QStringList& SubsetSortedData::rebuildSelectedIdentifiers()
 {
+    // Each entry is two lookups in its dictionary, which add up in a large catalog: they
+    // are made side by side, and the list put together in catalog order.
+    const PlistArray& entries = sortedArray();
+    std::vector<char> selected(size_t(entries.size()));
+    std::vector<QString> found(size_t(entries.size()));
+    forEachChunk(entries.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index) {
+            if ((selected[size_t(index)] = entryFlag(entries[index], CurrentlySelectedKey)))
+                found[size_t(index)] = identifierOfEntry(entries[index]);
+        }
+    });
     QStringList identifiers;
-    identifiers.reserve(sortedArray().size());
-    for (const PlistValue& entry : sortedArray()) {
-        if (entryFlag(entry, CurrentlySelectedKey))
-            identifiers.append(identifierOfEntry(entry));
+    identifiers.reserve(entries.size());
+    for (size_t index = 0; index < found.size(); ++index) {
+        if (selected[index])
+            identifiers.append(std::move(found[index]));
     }
     setSelectedIdentifiers(identifiers);
     return m_selectedIdentifiers;
@@ -155,16 +167,11 @@ void SubsetSortedData::setSelectedIdentifiers(const QStringList& identifiers)
         m_selectedIndexes.reset();
 }
 
-const QHash<QString, qsizetype>& SubsetSortedData::selectedIndexes() const
+const IdentifierPositions& SubsetSortedData::selectedIndexes() const
 {
     if (!m_selectedIndexes) {
-        QHash<QString, qsizetype> indexes;
-        indexes.reserve(m_selectedIdentifiers.size());
-        // The first position wins, as a search from the start would find it.
-        for (qsizetype index = m_selectedIdentifiers.size() - 1; index >= 0; --index)
-            indexes.insert(m_selectedIdentifiers.at(index), index);
-        m_selectionHasDuplicates = indexes.size() != m_selectedIdentifiers.size();
-        m_selectedIndexes = std::move(indexes);
+        m_selectedIndexes.emplace(m_selectedIdentifiers);
+        m_selectionHasDuplicates = m_selectedIndexes->size() != m_selectedIdentifiers.size();
     }
     return *m_selectedIndexes;
 }
@@ -187,23 +194,13 @@ bool sameRange(const QStringList& a, qsizetype fromA, const QStringList& b, qsiz
     return true;
 }
 
-// Every position from first to last (both included) moves by step.
-void shiftPositions(QHash<QString, qsizetype>& indexes, qsizetype first, qsizetype last,
-                    qsizetype step)
-{
-    for (auto it = indexes.begin(); it != indexes.end(); ++it) {
-        if (it.value() >= first && it.value() <= last)
-            it.value() += step;
-    }
-}
-
 } // namespace
 
 bool SubsetSortedData::patchSelectedIndexes(const QStringList& before, const QStringList& after)
 {
     if (m_selectionHasDuplicates)
         return false;
-    QHash<QString, qsizetype>& indexes = *m_selectedIndexes;
+    IdentifierPositions& indexes = *m_selectedIndexes;
     // The stretch where the lists differ: [first, endBefore) of before, [first, endAfter) of after.
     const qsizetype shorter = std::min(before.size(), after.size());
     qsizetype first = 0;
@@ -225,7 +222,7 @@ bool SubsetSortedData::patchSelectedIndexes(const QStringList& before, const QSt
         const QString& identifier = after.at(first);
         if (indexes.contains(identifier))
             return false;
-        shiftPositions(indexes, first, end, +1);
+        indexes.shift(first, end, +1);
         indexes.insert(identifier, first);
         return true;
     }
@@ -233,7 +230,7 @@ bool SubsetSortedData::patchSelectedIndexes(const QStringList& before, const QSt
         if (indexes.value(before.at(first), -1) != first)
             return false;
         indexes.remove(before.at(first));
-        shiftPositions(indexes, first + 1, end, -1);
+        indexes.shift(first + 1, end, -1);
         return true;
     }
     if (removed != inserted || removed < 2)
@@ -245,7 +242,7 @@ bool SubsetSortedData::patchSelectedIndexes(const QStringList& before, const QSt
         const QString& identifier = before.at(first);
         if (indexes.value(identifier, -1) != first)
             return false;
-        shiftPositions(indexes, first + 1, last, -1);
+        indexes.shift(first + 1, last, -1);
         indexes.insert(identifier, last);
         return true;
     }
@@ -254,7 +251,7 @@ bool SubsetSortedData::patchSelectedIndexes(const QStringList& before, const QSt
         const QString& identifier = before.at(last);
         if (indexes.value(identifier, -1) != last)
             return false;
-        shiftPositions(indexes, first, last - 1, +1);
+        indexes.shift(first, last - 1, +1);
         indexes.insert(identifier, first);
         return true;
     }

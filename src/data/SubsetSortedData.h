@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IdentifierPositions.h"
 #include "SortedData.h"
 #include "SubsetSortCriteriaData.h"
 
@@ -87,7 +88,7 @@ private:
     bool entryFlag(const PlistValue& entry, const QString& key) const;
     static void setEntryFlag(PlistValue& entry, const QString& key, bool flag);
 
-    const QHash<QString, qsizetype>& selectedIndexes() const;
+    const IdentifierPositions& selectedIndexes() const;
     // Brings the positions up to date across one identifier inserted, removed or moved;
     // false, leaving them to be made again, for any other change.
     bool patchSelectedIndexes(const QStringList& before, const QStringList& after);
@@ -96,7 +97,7 @@ private:
     // Positions of the selected identifiers, made when first asked for after a change
     // that is not one record added, deleted or moved: making them for 100,000 records
     // takes longer than anything else a new record's window does.
-    mutable std::optional<QHash<QString, qsizetype>> m_selectedIndexes;
+    mutable std::optional<IdentifierPositions> m_selectedIndexes;
     // An identifier stands twice in the selection: its first position counts, which a
     // patch cannot follow.
     mutable bool m_selectionHasDuplicates = false;

@@ -134,6 +134,7 @@ QList<std::shared_ptr<RecordData>> DatafileChanges::addRecords(qsizetype count, 
     const std::shared_ptr<SubsetSortedData>& catalog = m_document.datafileCatalog();
     QStringList identifiers;
     identifiers.reserve(count);
+    records().reserve(records().count() + count);
     {
         Batch batch(*this);
         for (qsizetype index = 0; index < count; ++index) {
@@ -159,9 +160,11 @@ QList<std::shared_ptr<RecordData>> DatafileChanges::addRecords(qsizetype count, 
         }
         catalog->rebuildSelectedIdentifiers();
         // Changes of the new records are announced with their addition.
-        const QSet<QString> fresh(identifiers.cbegin(), identifiers.cend());
-        m_pendingChanges.removeIf([&](const QString& identifier) { return fresh.contains(identifier); });
-        m_pendingSet.subtract(fresh);
+        if (!m_pendingSet.isEmpty()) {
+            const QSet<QString> fresh(identifiers.cbegin(), identifiers.cend());
+            m_pendingChanges.removeIf([&](const QString& identifier) { return fresh.contains(identifier); });
+            m_pendingSet.subtract(fresh);
+        }
     }
     markEdited();
     post(DidAddRecordsNotification, {{NewIdentifiersKey, identifiers}});
@@ -213,25 +216,26 @@ PlistDictionary DatafileChanges::writtenValues(const QStringList& identifiers,
 }
 
 void DatafileChanges::writeNewRecord(const std::shared_ptr<RecordData>& record,
-                                     PlistDictionary values, const QString& plainText,
-                                     const QByteArray& rtfd, Kind kind)
+                                     PlistDictionary values, QString plainText, QByteArray rtfd,
+                                     Kind kind)
 {
     if (!record)
         return;
     const RecordData::ChangeKey key;
     bool changed = false;
+    // The values move in: touching texts made on other threads costs more than writing.
     if (plainText != record->textString()) {
-        record->setTextString(plainText, key);
+        record->setTextString(std::move(plainText), key);
         changed = true;
     }
     // A mobile datafile keeps the plain text alone.
     if (!m_document.isMobile() && rtfd != record->textRTFD()) {
-        record->setTextRTFD(rtfd, key);
+        record->setTextRTFD(std::move(rtfd), key);
         changed = true;
     }
     if (!values.isEmpty()) {
         // Nobody holds a new record's empty dictionary yet: the written one takes its place.
-        record->setFields(values, key);
+        record->setFields(std::move(values), key);
         changed = true;
     }
     if (changed)

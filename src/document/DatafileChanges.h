@@ -107,7 +107,7 @@ public:
     // field and text writes would leave it; stamped once when it holds anything. Its
     // addition marks the datafile and tells every window.
     void writeNewRecord(const std::shared_ptr<RecordData>& record, PlistDictionary values,
-                        const QString& plainText, const QByteArray& rtfd, Kind kind);
+                        QString plainText, QByteArray rtfd, Kind kind);
     // A synchronised datafile keeps the identifier to delete it on the other side; every
     // window is told before the entry and the record leave the datafile.
     void removeRecord(const std::shared_ptr<RecordData>& record);

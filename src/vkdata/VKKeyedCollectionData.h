@@ -68,6 +68,9 @@ public:
             m_collection.insert(identifier, record);
     }
 
+    // Room for that many records in all, so that adding many grows the table once.
+    void reserve(qsizetype count) { m_collection.reserve(count); }
+
     void removeRecordForIdentifier(const QString& identifier)
     {
         if (!identifier.isEmpty())

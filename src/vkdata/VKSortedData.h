@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // An array kept in order together with its criteria; the catalog extends it.
 class VKSortedData {
@@ -46,6 +47,10 @@ public:
     {
         m_criteria = std::move(criteria);
     }
+
+protected:
+    // Takes an array made for it that nobody else holds, without copying it.
+    void adoptSortedArray(PlistArray array) { m_sortedArray = std::move(array); }
 
 private:
     PlistArray m_sortedArray;

@@ -1226,6 +1226,9 @@ TEST_F(EditorRecordsControllerTest, StripDuplicates_AgreesWithTheWholeRecordSort
         {"many duplicates and near ones, rich text", 1, 1200, true, true},
         {"many duplicates and near ones, plain text", 2, 1200, true, false},
         {"none alike", 3, 600, false, true},
+        // Enough records that the lookups are made on several threads. (A seed whose first
+        // record left is not an empty one: going past an empty record deletes it.)
+        {"many duplicates, a large datafile", 5, 9000, true, false},
     };
     for (const Case& c : cases) {
         std::unique_ptr<DatafileDocument> reference = generatedDatafile(c.seed, c.count, c.manyDuplicates);

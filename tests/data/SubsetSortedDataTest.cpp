@@ -48,6 +48,44 @@ TEST(SubsetSortedDataTest, ReadCatalog_SelectsEverythingAndKeepsTheStoredSelecti
     EXPECT_EQ(catalog->selectedIdentifiers(), QStringList({"A", "C"}));
 }
 
+TEST(SubsetSortedDataTest, LargeCatalog_SelectionAndPositionsAgreeWithAWalkFromTheStart)
+{
+    // A catalog large enough that its selection and positions are made side by side:
+    // flags of every reading, entries without an identifier and identifiers named twice.
+    PlistArray entries;
+    QStringList expected;
+    for (int index = 0; index < 30000; ++index) {
+        const QString identifier = index % 997 == 5 ? QString("R%1").arg(index / 3)
+                                                    : QString("R%1").arg(index);
+        PlistValue selected = PlistValue(index % 3 != 0);
+        if (index % 11 == 0)
+            selected = PlistValue(QStringLiteral("YES"));
+        PlistDictionary entry{{"CurrentlySelected", selected}};
+        if (index % 1009 != 7)
+            entry.insert("Identifier", identifier);
+        entries.append(entry);
+        if (selected.boolValue())
+            expected.append(index % 1009 != 7 ? identifier : QString());
+    }
+    auto catalog = SortedData::catalogWithSortedArray<SubsetSortedData>(entries, nullptr, nullptr);
+    ASSERT_TRUE(catalog->revertToPrevious());
+    ASSERT_EQ(catalog->selectedIdentifiers(), expected);
+    QHash<QString, qsizetype> first;
+    for (qsizetype index = 0; index < expected.size(); ++index) {
+        if (!first.contains(expected.at(index)))
+            first.insert(expected.at(index), index);
+    }
+    for (const QString& identifier : std::as_const(expected)) {
+        if (!identifier.isNull()) {
+            ASSERT_EQ(catalog->indexOfSelectedIdentifier(identifier), first.value(identifier))
+                << identifier.toStdString();
+        }
+    }
+    EXPECT_FALSE(catalog->isSelectedIdentifier("R3"));
+    EXPECT_TRUE(catalog->isSelectedIdentifier("R4"));
+    EXPECT_FALSE(catalog->isSelectedIdentifier("missing"));
+}
+
 TEST(SubsetSortedDataTest, InsertMoveAndDelete_FollowTheirPositionsRules)
 {
     struct Case {

@@ -5,10 +5,10 @@
 
 #include <QFontMetricsF>
 #include <QRandomGenerator>
-#include <QUuid>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace VKStringCategories {
 
@@ -44,10 +44,22 @@ QString universallyUniqueIdentifier()
     // costs more than making them.
     std::array<quint32, 4> words;
     QRandomGenerator::global()->fillRange(words.data(), qsizetype(words.size()));
-    QByteArray bytes(reinterpret_cast<const char*>(words.data()), 16);
-    bytes[6] = char((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = char((bytes[8] & 0x3F) | 0x80);
-    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces).toUpper();
+    std::array<uchar, 16> bytes;
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);
+    // Written out directly in the form QUuid writes, upper case: going through QUuid and
+    // toUpper() costs more than the rest of making a large import's records.
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString text(36, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (size_t index = 0; index < bytes.size(); ++index) {
+        if (index == 4 || index == 6 || index == 8 || index == 10)
+            *out++ = QLatin1Char('-');
+        *out++ = QChar(digits[bytes[index] >> 4]);
+        *out++ = QChar(digits[bytes[index] & 0x0F]);
+    }
+    return text;
 }
 
 QString stringWithIntValue(int value, const QString& zero, const QString& singular,

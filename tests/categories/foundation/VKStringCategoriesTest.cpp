@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -33,14 +34,21 @@ protected:
 
 TEST(VKStringCategoriesTest, UniversallyUniqueIdentifierIsUpperCaseAndNew)
 {
-    const QString identifier = universallyUniqueIdentifier();
     static const QRegularExpression form(
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    EXPECT_TRUE(form.match(identifier).hasMatch()) << identifier.toStdString();
-    // A random one, as other programs read its version and variant.
-    EXPECT_EQ(QUuid(identifier).version(), QUuid::Random);
-    EXPECT_EQ(QUuid(identifier).variant(), QUuid::DCE);
-    EXPECT_NE(identifier, universallyUniqueIdentifier());
+    QSet<QString> made;
+    for (int count = 0; count < 1000; ++count) {
+        const QString identifier = universallyUniqueIdentifier();
+        ASSERT_TRUE(form.match(identifier).hasMatch()) << identifier.toStdString();
+        // A random one, as other programs read its version and variant, written as QUuid
+        // writes it.
+        const QUuid read(identifier);
+        ASSERT_EQ(read.version(), QUuid::Random) << identifier.toStdString();
+        ASSERT_EQ(read.variant(), QUuid::DCE) << identifier.toStdString();
+        ASSERT_EQ(read.toString(QUuid::WithoutBraces).toUpper(), identifier);
+        made.insert(identifier);
+    }
+    EXPECT_EQ(made.size(), 1000);
 }
 
 TEST(VKStringCategoriesTest, NumbersAndWords)
