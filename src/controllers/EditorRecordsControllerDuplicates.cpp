@@ -4,6 +4,7 @@
 #include "BackgroundRelease.h"
 #include "DatafileDocument.h"
 #include "EditorWindowController.h"
+#include "FieldPositionHints.h"
 #include "Localization.h"
 #include "ParallelChunks.h"
 #include "Presenter.h"
@@ -21,50 +22,40 @@
 
 namespace {
 
-// The value of a record's field, empty when it has none: read at the field's own position
-// first, where a record keeps it when its values were written in field order.
-QStringView fieldValue(const PlistDictionary& fields, const QString& identifier, qsizetype position)
-{
-    const PlistValue* value = nullptr;
-    if (position < fields.size()) {
-        const PlistDictionary::Entry& entry = fields.begin()[position];
-        if (entry.key == identifier)
-            value = &entry.value;
-    }
-    if (!value)
-        value = fields.find(identifier);
-    const QString* text = value ? value->asString() : nullptr;
-    return text ? QStringView(*text) : QStringView();
-}
-
 // What two duplicates hold alike: every field's value (a missing one is empty) and the
-// plain text.
+// plain text. One per thread: it remembers where records keep their fields.
 class RecordContents {
 public:
-    explicit RecordContents(const QStringList& fieldIdentifiers) : m_fields(fieldIdentifiers) {}
+    explicit RecordContents(const QStringList& fieldIdentifiers)
+        : m_fields(fieldIdentifiers), m_hints(size_t(fieldIdentifiers.size()))
+    {
+    }
 
-    size_t hash(const RecordData& record) const
+    size_t hash(const RecordData& record)
     {
         size_t hash = 0;
-        const PlistDictionary& fields = record.fields();
-        for (qsizetype position = 0; position < m_fields.size(); ++position)
-            hash = combine(hash, hashOf(fieldValue(fields, m_fields[position], position)));
+        for (qsizetype field = 0; field < m_fields.size(); ++field)
+            hash = combine(hash, hashOf(valueOf(record, field)));
         return combine(hash, hashOf(record.textString()));
     }
 
-    bool same(const RecordData& first, const RecordData& second) const
+    bool same(const RecordData& first, const RecordData& second)
     {
         if (first.textString() != second.textString())
             return false;
-        for (qsizetype position = 0; position < m_fields.size(); ++position) {
-            if (fieldValue(first.fields(), m_fields[position], position) !=
-                fieldValue(second.fields(), m_fields[position], position))
+        for (qsizetype field = 0; field < m_fields.size(); ++field) {
+            if (valueOf(first, field) != valueOf(second, field))
                 return false;
         }
         return true;
     }
 
 private:
+    QStringView valueOf(const RecordData& record, qsizetype field)
+    {
+        return m_hints.text(record.fields(), size_t(field), m_fields.at(field));
+    }
+
     // The standard library's string hash: several times faster than the seeded one of Qt
     // on texts of a page, and no seed is needed within one pass.
     static size_t hashOf(QStringView text)
@@ -78,6 +69,7 @@ private:
     }
 
     const QStringList& m_fields;
+    FieldPositionHints m_hints;
 };
 
 // The plain strings of records' rich texts, each read once; none for one that cannot be
@@ -122,31 +114,39 @@ private:
     std::vector<std::optional<std::optional<QString>>> m_strings;
 };
 
-// Of the identifiers, as many of each as the list names, in the order met walking the
-// records from the last up.
-QStringList fromTheLast(const QStringList& records, const QStringList& identifiers)
+// The records the identifiers name, as many of each as the list names, in the order met
+// walking the shown records from the last up.
+QList<std::shared_ptr<RecordData>> fromTheLast(const QStringList& shown, const QStringList& identifiers,
+                                               const DatafileRecordsData& records)
 {
     QHash<QString, qsizetype> wanted;
     wanted.reserve(identifiers.size());
     for (const QString& identifier : identifiers)
         ++wanted[identifier];
-    // Which records are named at all is looked up side by side; the walk then only
-    // counts them.
-    std::vector<char> named(size_t(records.size()));
+    // Which shown records are named, and their records, are looked up side by side; the
+    // walk then only counts them.
+    using Stored = std::shared_ptr<RecordData>;
+    std::vector<const Stored*> named(size_t(shown.size()), nullptr);
     const QHash<QString, qsizetype>& lookup = wanted;
-    forEachChunk(records.size(), [&](qsizetype begin, qsizetype end) {
-        for (qsizetype index = begin; index < end; ++index)
-            named[size_t(index)] = lookup.contains(records.at(index));
+    const QHash<QString, Stored>& collection = records.collection();
+    forEachChunk(shown.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index) {
+            if (!lookup.contains(shown.at(index)))
+                continue;
+            const auto found = collection.constFind(shown.at(index));
+            if (found != collection.cend())
+                named[size_t(index)] = &found.value();
+        }
     });
-    QStringList ordered;
+    QList<Stored> ordered;
     ordered.reserve(identifiers.size());
-    for (qsizetype index = records.size() - 1; index >= 0 && !wanted.isEmpty(); --index) {
+    for (qsizetype index = shown.size() - 1; index >= 0 && !wanted.isEmpty(); --index) {
         if (!named[size_t(index)])
             continue;
-        const auto found = wanted.find(records.at(index));
+        const auto found = wanted.find(shown.at(index));
         if (found == wanted.end())
             continue;
-        ordered.append(records.at(index));
+        ordered.append(*named[size_t(index)]);
         if (--found.value() == 0)
             wanted.erase(found);
     }
@@ -163,10 +163,10 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     // with its neighbour: equal records need not stand side by side when the sort takes
     // strings that differ for equal. The contents are hashed side by side; only records of
     // one hash are compared.
-    const RecordContents contents(fieldIdentifiers);
     const qsizetype count = qsizetype(records.size());
     std::vector<size_t> hashes(static_cast<size_t>(count));
     forEachChunk(count, [&](qsizetype begin, qsizetype end) {
+        RecordContents contents(fieldIdentifiers);
         for (qsizetype index = begin; index < end; ++index) {
             if (const RecordData* record = records[size_t(index)])
                 hashes[size_t(index)] = contents.hash(*record);
@@ -203,7 +203,7 @@ QStringList EditorRecordsController::duplicateIdentifiers(
         richStrings.emplace(count);
     std::vector<char> isDuplicate(size_t(count), 0);
     // Whether the group was walked; not when it needs a rich text read and may not read.
-    const auto walk = [&](const Group& group, bool mayRead) {
+    const auto walk = [&](const Group& group, RecordContents& contents, bool mayRead) {
         std::vector<qsizetype> kept;
         for (size_t position = group.begin; position < group.end; ++position) {
             const qsizetype index = byHash[position].second;
@@ -231,13 +231,15 @@ QStringList EditorRecordsController::duplicateIdentifiers(
     forEachChunk(
         qsizetype(groups.size()),
         [&](qsizetype begin, qsizetype end) {
+            RecordContents contents(fieldIdentifiers);
             for (qsizetype group = begin; group < end; ++group)
-                walked[size_t(group)] = walk(groups[size_t(group)], false);
+                walked[size_t(group)] = walk(groups[size_t(group)], contents, false);
         },
         256);
+    RecordContents contents(fieldIdentifiers);
     for (size_t group = 0; group < groups.size(); ++group) {
         if (!walked[group])
-            walk(groups[group], true);
+            walk(groups[group], contents, true);
     }
     QStringList duplicates;
     for (qsizetype index = 0; index < count; ++index) {
@@ -262,7 +264,7 @@ qint64 EditorRecordsController::stripDuplicateRecords(bool compareRichText)
 {
     CurrentRecordEngine& engine = m_editor.engine();
     const std::shared_ptr<SubsetSortedData> catalog = engine.catalog();
-    if (!catalog || engine.isClone() || engine.nowSyncing())
+    if (!catalog || !catalog->records() || engine.isClone() || engine.nowSyncing())
         return 0;
     const std::shared_ptr<VKSortCriteriaData> criteria = catalog->criteria();
     const PlistArray saved = catalog->pushCatalog();
@@ -297,9 +299,10 @@ qint64 EditorRecordsController::stripDuplicateRecords(bool compareRichText)
     // What stays is left in whole-record order; the duplicates go from the last in that
     // order up.
     sortDatafileByWholeRecord();
-    duplicates = fromTheLast(catalog->selectedIdentifiers(), duplicates);
+    QList<std::shared_ptr<RecordData>> removed =
+        fromTheLast(catalog->selectedIdentifiers(), duplicates, *catalog->records());
     const std::shared_ptr<RecordData> current = engine.currentRecord();
-    QList<std::shared_ptr<RecordData>> removed = engine.recordsForIdentifiers(duplicates);
+    const qint64 count = removed.size();
     m_editor.datafileDocument()->changes().removeRecords(removed);
     // The records that went, and the entries the catalog had before, are freed off the
     // main thread.
@@ -311,7 +314,7 @@ qint64 EditorRecordsController::stripDuplicateRecords(bool compareRichText)
     m_editor.reloadTables();
     engine.goToLastRecord();
     engine.goToFirstRecord();
-    return duplicates.size();
+    return count;
 }
 void EditorRecordsController::removeDuplicateRecords()
 {

@@ -210,11 +210,13 @@ void SortedData::sortByWholeRecord(bool caseSensitive)
     });
     const WholeRecordSorter sorter(std::move(fields),
                                    caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    PlistArray sorted;
-    sorted.reserve(entries.size());
-    for (size_t index : sorter.order(records))
-        sorted.append(entries[qsizetype(index)]);
-    adoptSortedArray(std::move(sorted));
+    const std::vector<size_t> order = sorter.order(records);
+    PlistArray::Items sorted(order.size());
+    forEachChunk(qsizetype(order.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype at = begin; at < end; ++at)
+            sorted[size_t(at)] = entries[qsizetype(order[size_t(at)])];
+    });
+    adoptSortedArray(PlistArray(std::move(sorted)));
 }
 
 PlistValue SortedData::termForField(const QString& name, const RecordData& record) const

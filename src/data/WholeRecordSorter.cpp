@@ -1,12 +1,12 @@
 #include "WholeRecordSorter.h"
 
+#include "FieldPositionHints.h"
 #include "ParallelChunks.h"
 #include "StringCompare.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <numeric>
 
 namespace {
 
@@ -54,16 +54,6 @@ private:
     QString m_key;
 };
 
-// The value of a record's field as the term reads it: empty unless it is text.
-QStringView valueOf(const RecordData& record, const std::optional<QString>& field)
-{
-    if (!field)
-        return {};
-    const PlistValue* value = record.fields().find(*field);
-    const QString* text = value ? value->asString() : nullptr;
-    return text ? QStringView(*text) : QStringView();
-}
-
 // What a missing record sorts as. Made once: making a record stamps it.
 const RecordData& emptyRecord()
 {
@@ -79,8 +69,15 @@ WholeRecordSorter::WholeRecordSorter(std::vector<std::optional<QString>> fields,
 {
 }
 
+QStringView WholeRecordSorter::valueOf(const RecordData& record, size_t field,
+                                       FieldPositionHints& hints) const
+{
+    const std::optional<QString>& identifier = m_fields[field];
+    return identifier ? hints.text(record.fields(), field, *identifier) : QStringView();
+}
+
 template <typename Sink>
-void WholeRecordSorter::writeKey(const RecordData& record, Sink& sink) const
+void WholeRecordSorter::writeKey(const RecordData& record, Sink& sink, FieldPositionHints& hints) const
 {
     // The key of the term is the keys of its values and text joined by tabs: decomposition
     // never reorders across a character that starts anew (a tab, any ASCII character), and
@@ -106,10 +103,10 @@ void WholeRecordSorter::writeKey(const RecordData& record, Sink& sink) const
             position = end;
         }
     };
-    for (const std::optional<QString>& field : m_fields) {
+    for (size_t field = 0; field < m_fields.size(); ++field) {
         if (sink.full())
             return;
-        writePart(valueOf(record, field));
+        writePart(valueOf(record, field, hints));
         sink.append(u'\t');
     }
     writePart(record.textString());
@@ -117,18 +114,27 @@ void WholeRecordSorter::writeKey(const RecordData& record, Sink& sink) const
 
 QString WholeRecordSorter::key(const RecordData& record) const
 {
+    FieldPositionHints hints(m_fields.size());
+    return key(record, hints);
+}
+
+QString WholeRecordSorter::key(const RecordData& record, FieldPositionHints& hints) const
+{
     WholeKey sink(qsizetype(m_fields.size()) * 16 + record.textString().size());
-    writeKey(record, sink);
+    writeKey(record, sink, hints);
     return sink.take();
 }
 
-bool WholeRecordSorter::sameContents(const RecordData& first, const RecordData& second) const
+bool WholeRecordSorter::sameContents(const RecordData& first, const RecordData& second,
+                                     FieldPositionHints& hints) const
 {
     if (first.textString() != second.textString())
         return false;
-    return std::all_of(m_fields.cbegin(), m_fields.cend(), [&](const std::optional<QString>& field) {
-        return valueOf(first, field) == valueOf(second, field);
-    });
+    for (size_t field = 0; field < m_fields.size(); ++field) {
+        if (valueOf(first, field, hints) != valueOf(second, field, hints))
+            return false;
+    }
+    return true;
 }
 
 std::vector<size_t> WholeRecordSorter::order(const std::vector<const RecordData*>& records) const
@@ -139,16 +145,37 @@ std::vector<size_t> WholeRecordSorter::order(const std::vector<const RecordData*
     const qsizetype count = qsizetype(records.size());
     std::vector<LeadingUnits::Words> leads(records.size());
     forEachChunk(count, [&](qsizetype begin, qsizetype end) {
+        FieldPositionHints hints(m_fields.size());
         for (qsizetype index = begin; index < end; ++index) {
             LeadingUnits sink;
-            writeKey(recordAt(size_t(index)), sink);
+            writeKey(recordAt(size_t(index)), sink, hints);
             leads[size_t(index)] = sink.words();
         }
     });
+    // Sorted by the first words kept beside each position, the rest read only on a tie;
+    // the position last keeps equal leads in their order.
+    struct Sorted {
+        quint64 first;
+        quint64 second;
+        size_t index;
+    };
+    std::vector<Sorted> sorted(records.size());
+    for (size_t index = 0; index < sorted.size(); ++index)
+        sorted[index] = {leads[index][0], leads[index][1], index};
+    parallelSort(sorted, [&leads](const Sorted& a, const Sorted& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second < b.second;
+        const LeadingUnits::Words& left = leads[a.index];
+        const LeadingUnits::Words& right = leads[b.index];
+        if (left != right)
+            return left < right;
+        return a.index < b.index;
+    });
     std::vector<size_t> order(records.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&leads](size_t a, size_t b) { return leads[a] < leads[b]; });
+    for (size_t at = 0; at < sorted.size(); ++at)
+        order[at] = sorted[at].index;
 
     // Records whose leading units tie are ordered by their whole keys, unless they hold
     // the same values and text: then their keys are equal and they keep their order. Each
@@ -169,14 +196,17 @@ std::vector<size_t> WholeRecordSorter::order(const std::vector<const RecordData*
         const auto first = order.begin() + qsizetype(run.begin);
         const auto last = order.begin() + qsizetype(run.end);
         const RecordData& model = recordAt(*first);
-        if (std::all_of(first + 1, last, [&](size_t other) { return sameContents(model, recordAt(other)); }))
+        FieldPositionHints hints(m_fields.size());
+        if (std::all_of(first + 1, last,
+                        [&](size_t other) { return sameContents(model, recordAt(other), hints); }))
             return;
         std::vector<std::pair<QString, size_t>> keyed(run.end - run.begin);
         forEachChunk(
             qsizetype(keyed.size()),
             [&](qsizetype begin, qsizetype end) {
+                FieldPositionHints chunkHints(m_fields.size());
                 for (qsizetype index = begin; index < end; ++index)
-                    keyed[size_t(index)] = {key(recordAt(first[index])), first[index]};
+                    keyed[size_t(index)] = {key(recordAt(first[index]), chunkHints), first[index]};
             },
             keysSideBySide ? 256 : qsizetype(keyed.size()));
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {

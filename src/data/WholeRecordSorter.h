@@ -2,6 +2,8 @@
 
 #include "RecordData.h"
 
+class FieldPositionHints;
+
 #include <QString>
 
 #include <optional>
@@ -27,9 +29,13 @@ public:
     QString key(const RecordData& record) const;
 
 private:
+    QString key(const RecordData& record, FieldPositionHints& hints) const;
+    // The value of the field at that place as the term reads it: empty unless it is text.
+    QStringView valueOf(const RecordData& record, size_t field, FieldPositionHints& hints) const;
     template <typename Sink>
-    void writeKey(const RecordData& record, Sink& sink) const;
-    bool sameContents(const RecordData& first, const RecordData& second) const;
+    void writeKey(const RecordData& record, Sink& sink, FieldPositionHints& hints) const;
+    bool sameContents(const RecordData& first, const RecordData& second,
+                      FieldPositionHints& hints) const;
 
     std::vector<std::optional<QString>> m_fields;
     Qt::CaseSensitivity m_sensitivity;

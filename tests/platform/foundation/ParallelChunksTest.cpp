@@ -1,5 +1,6 @@
 #include "ParallelChunks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -28,4 +29,28 @@ TEST(ParallelChunksTest, AnExceptionInTheWorkReachesTheCaller)
                                       throw std::runtime_error("chunk failed");
                               }),
                  std::runtime_error);
+}
+
+// Parts of uneven size and an odd number of them, with many equal keys: the result is
+// the order std::sort gives under the same comparison.
+TEST(ParallelChunksTest, ParallelSortOrdersAsTheStandardSort)
+{
+    for (const size_t count : {size_t(0), size_t(1), size_t(8191), size_t(8192 * 3 + 7), size_t(100003)}) {
+        std::vector<std::pair<unsigned, size_t>> items(count);
+        unsigned state = 12345;
+        for (size_t index = 0; index < count; ++index) {
+            state = state * 1103515245u + 12345u;
+            items[index] = {(state >> 16) % 997, index};
+        }
+        auto expected = items;
+        std::sort(expected.begin(), expected.end());
+        parallelSort(items, std::less<>());
+        EXPECT_EQ(items, expected) << count << " items";
+        // With fewer parts than threads allow, and one part left over each round.
+        for (const qsizetype minimumPart : {qsizetype(1000), qsizetype(30001)}) {
+            std::reverse(items.begin(), items.end());
+            parallelSort(items, std::less<>(), minimumPart);
+            EXPECT_EQ(items, expected) << count << " items, parts of " << minimumPart;
+        }
+    }
 }
