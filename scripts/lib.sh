@@ -37,9 +37,20 @@ norva_install_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
-norva_build() {
+norva_configure() {
     cmake -S "$NORVA_ROOT" -B "$NORVA_BUILD" -G Ninja -DNORVA_WERROR=ON "$@" >/dev/null
+}
+
+# Everything: the program, every test and benchmark.
+norva_build() {
+    norva_configure "$@"
     cmake --build "$NORVA_BUILD" --parallel "$(nproc)"
+}
+
+# The program alone, in the same build folder as everything else.
+norva_build_program() {
+    norva_configure "$@"
+    cmake --build "$NORVA_BUILD" --parallel "$(nproc)" --target norva
 }
 
 norva_run_tests() {
