@@ -286,7 +286,7 @@ TEST_F(ImportJourneyTest, MozillaMail_AfterACancelledPanel_MakesANewSavedDatafil
 
     EditorWindowController* made = newestEditor();
     ASSERT_TRUE(made);
-    EXPECT_EQ(subjectsOf(made), QStringList({" Newest", " Middle", " Oldest"}));
+    EXPECT_EQ(subjectsOf(made), QStringList({"Newest", "Middle", "Oldest"}));
     EXPECT_EQ(made->settings()->fields().size(), 8);
     EXPECT_EQ(EditorWindowController::mainEditor(), made);
     EXPECT_TRUE(QFileInfo::exists(saved));
