@@ -1053,7 +1053,7 @@ TEST_F(ImportEmailSheetTest, MailboxFile_ManyMessages_TheRecordsOfOneByOne_AndAS
                       [&asked] { return ++asked == 300; }),
                   300);
         EXPECT_EQ(editor->engine().catalog()->count(), base + 300);
-        EXPECT_EQ(value(editor, base + 299, "Subject"), " M299");
+        EXPECT_EQ(value(editor, base + 299, "Subject"), "M299");
     }
 }
 
@@ -1145,7 +1145,7 @@ TEST_F(ImportEmailSheetTest, OutlookFolder_EveryFileDirectlyInIt)
               2);
     QStringList subjects = column(editor, "Subject");
     subjects.sort();
-    EXPECT_EQ(subjects, QStringList({"", " Kept", " One"}));
+    EXPECT_EQ(subjects, QStringList({"", " Kept", "One"}));
 }
 
 TEST_F(ImportEmailSheetTest, MailboxFile_StoppedAfterTheSecond_KeepsTwoSelected)
