@@ -1,7 +1,10 @@
 #include "BookmarksReader.h"
 
+#include <QHash>
 #include <QLatin1StringView>
+#include <QTextDocumentFragment>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -166,20 +169,33 @@ QList<Bookmark> walkHtml(QStringView text, const HtmlTags& tags)
     return found;
 }
 
-std::optional<char32_t> characterReference(QStringView name)
+// Qt's HTML reader knows every named reference a browser writes; its answers are kept, per
+// thread since a reader may run on any.
+std::optional<QString> namedReference(QStringView name)
 {
-    static const std::pair<QLatin1StringView, char32_t> named[] = {
-        {QLatin1StringView("amp"), U'&'},    {QLatin1StringView("lt"), U'<'},
-        {QLatin1StringView("gt"), U'>'},     {QLatin1StringView("quot"), U'"'},
-        {QLatin1StringView("apos"), U'\''},  {QLatin1StringView("nbsp"), U'\u00A0'},
-    };
-    if (!name.startsWith(u'#')) {
-        for (const auto& [entity, character] : named) {
-            if (name == entity)
-                return character;
-        }
+    if (name == u"nbsp")
+        return QString(QChar(0x00A0)); // the plain text of a fragment turns it into a blank
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), [](QChar c) {
+            return c.unicode() < 0x80 && c.isLetterOrNumber();
+        }))
         return std::nullopt;
-    }
+    thread_local QHash<QString, std::optional<QString>> known;
+    const QString key = name.toString();
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    const QString reference = u'&' + key + u';';
+    const QString text = QTextDocumentFragment::fromHtml(reference).toPlainText();
+    std::optional<QString> character;
+    if (!text.isEmpty() && text != reference && text.size() <= 4)
+        character = text;
+    known.insert(key, character);
+    return character;
+}
+
+std::optional<QString> characterReference(QStringView name)
+{
+    if (!name.startsWith(u'#'))
+        return namedReference(name);
     const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
     const QStringView digits = name.sliced(hex ? 2 : 1);
     if (digits.isEmpty())
@@ -202,7 +218,8 @@ std::optional<char32_t> characterReference(QStringView name)
     }
     if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
         return std::nullopt;
-    return value;
+    const char32_t ucs4[] = {value};
+    return QString::fromUcs4(ucs4, 1);
 }
 
 } // namespace
@@ -290,15 +307,14 @@ QString BookmarksReader::decodeHtmlEntities(QStringView text)
     qsizetype done = 0;
     while (ampersand >= 0) {
         const qsizetype semicolon = text.indexOf(u';', ampersand + 1);
-        // The longest reference an export writes is far shorter.
-        constexpr qsizetype LongestName = 10;
-        std::optional<char32_t> character;
+        // The longest named reference there is.
+        constexpr qsizetype LongestName = 32;
+        std::optional<QString> character;
         if (semicolon > ampersand && semicolon - ampersand - 1 <= LongestName)
             character = characterReference(text.sliced(ampersand + 1, semicolon - ampersand - 1));
         if (character) {
             decoded += text.sliced(done, ampersand - done);
-            const char32_t ucs4[] = {*character};
-            decoded += QStringView(QString::fromUcs4(ucs4, 1));
+            decoded += *character;
             done = semicolon + 1;
         }
         ampersand = text.indexOf(u'&', character ? done : ampersand + 1);

@@ -53,8 +53,8 @@ QList<Bookmark> htmlBookmarks(QStringView text, int kind);
 int propertyListKind(const PlistDictionary& root);
 int htmlKind(QStringView text);
 
-// "&amp;", "&quot;", "&#39;", "&#x27;" and the other references an HTML export writes,
-// as the characters they stand for; an unknown or unfinished one stays as it is.
+// Every named HTML reference ("&amp;", "&eacute;", "&copy;" ...) and every numeric one, as
+// the characters they stand for; an unknown or unfinished one stays as it is.
 QString decodeHtmlEntities(QStringView text);
 
 } // namespace BookmarksReader

@@ -49,10 +49,16 @@ public:
             qsizetype run = 0;
             while (m_at + run < m_end && m_data[m_at + run] == Quote)
                 ++run;
-            if (run % 2 == 1)
+            if (run % 2 == 1) {
                 values.append(quotedValue());
-            else
+            } else if (run >= 4 && atValueEnd(m_at + run)) {
+                // Nothing but marks: the two around it and its own, doubled, as every
+                // writer puts a value of quotation marks.
+                values.append(QString((run - 2) / 2, QChar(Quote)));
+                m_at += run;
+            } else {
                 values.append(plainValue(lineStart));
+            }
             if (m_at < m_end && m_data[m_at] == Comma) {
                 ++m_at;
                 continue;

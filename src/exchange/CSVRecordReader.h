@@ -10,7 +10,8 @@
 // doubled mark is one mark, a mark before a comma or the line's end closes it, and a line
 // end continues it on the next line, joined by a blank. Any other value runs to the next
 // comma, a doubled mark being one; a value of just two marks is empty, but a line of just
-// two marks holds one. Empty lines hold no record. Every record is made to hold as many
+// two marks holds one; a value of four marks or more, even in number, holds half of them
+// less one. Empty lines hold no record. Every record is made to hold as many
 // values as the first: a short one padded, a long one's surplus joined into its last value.
 namespace CSVRecordReader {
 

@@ -51,16 +51,27 @@ private:
     qsizetype m_size = 0;
 };
 
-bool isBreakOrQuote(char16_t character)
+// Every line end a reader may split at, and the tab: each becomes one blank.
+bool isExportBreak(char16_t character)
 {
-    return character == u'"' || RecordData::isFieldBreak(QChar(character));
+    return character == 0x0085 || RecordData::isFieldBreak(QChar(character));
 }
 
-// Appends the value cleaned and, for CSV, quoted.
+bool needsWrapping(QStringView value, bool keepsLineEnds)
+{
+    return std::any_of(value.begin(), value.end(), [keepsLineEnds](QChar character) {
+        const char16_t code = character.unicode();
+        return code == u'"' || code == u',' || (keepsLineEnds && (code == u'\n' || code == u'\r'));
+    });
+}
+
+// Appends the value cleaned and, for CSV, quoted as other programs read it: wrapped in
+// quotation marks, its own doubled, when it holds one, a comma or a line end.
 void appendValue(Output& output, QStringView value, DelimitedWriter::Variant variant)
 {
     const bool csv = variant == DelimitedWriter::Variant::CSV;
-    const bool wrapped = csv && value.contains(u',');
+    // Its line ends become blanks, so they need no quoting.
+    const bool wrapped = csv && needsWrapping(value, false);
     // At worst every character a doubled quotation mark, and the two around it.
     char16_t* out = output.reserve(2 * value.size() + 2);
     if (wrapped)
@@ -68,8 +79,9 @@ void appendValue(Output& output, QStringView value, DelimitedWriter::Variant var
     const char16_t* characters = value.utf16();
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t character = characters[i];
-        // Most characters are none of the ones below U+0023 or the two separators.
-        if ((character > u'"' && (character & 0xFFFE) != 0x2028) || !isBreakOrQuote(character)) {
+        // Most characters are none of the ones below U+0023 or the three separators.
+        if ((character > u'"' && character != 0x0085 && (character & 0xFFFE) != 0x2028) ||
+            (character != u'"' && !isExportBreak(character))) {
             *out++ = character;
         } else if (character == u'"') {
             *out++ = u'"';
@@ -88,16 +100,18 @@ void appendValue(Output& output, QStringView value, DelimitedWriter::Variant var
 
 QString DelimitedWriter::cleanValue(const QString& value)
 {
-    return RecordData::cleanedFieldValue(value);
+    QString cleaned = RecordData::cleanedFieldValue(value);
+    cleaned.replace(QChar(0x0085), u' ');
+    return cleaned;
 }
 
 QString DelimitedWriter::csvQuote(const QString& value)
 {
+    if (!needsWrapping(value, true))
+        return value;
     QString quoted = value;
     quoted.replace(u'"', QLatin1String("\"\""));
-    if (quoted.contains(u','))
-        quoted = u'"' + quoted + u'"';
-    return quoted;
+    return u'"' + quoted + u'"';
 }
 
 QChar DelimitedWriter::separator(Variant variant)

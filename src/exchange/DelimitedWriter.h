@@ -26,10 +26,10 @@ public:
         bool fieldContentOnly = false; // no Freeform Text Area column
     };
 
-    // The value on one line: LF, CR, TAB, U+2028 and U+2029 each become one blank.
+    // The value on one line: LF, CR, TAB, U+0085, U+2028 and U+2029 each become one blank.
     static QString cleanValue(const QString& value);
-    // Every quotation mark doubled; the whole wrapped in quotation marks only when it
-    // holds a comma. Readers of the files written so far expect exactly this.
+    // A value holding a quotation mark, a comma or a line end wrapped in quotation marks,
+    // its own doubled, as every CSV reader expects; any other value as it is.
     static QString csvQuote(const QString& value);
 
     static QChar separator(Variant variant);

@@ -1,10 +1,14 @@
 #include "EmailMessage.h"
 
+#include "HtmlNesting.h"
 #include "Localization.h"
 #include "MimeBodyDecoders.h"
 #include "RichText.h"
 
+#include <QStringDecoder>
 #include <QTextDocument>
+
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <array>
@@ -110,40 +114,55 @@ struct Markers {
     }
 };
 
-struct Charset {
-    std::initializer_list<const char*> markers;
-    const char* name;
+// Preferred in this order when a message declares several; the first declared one ICU
+// knows otherwise.
+const char* const preferredCharsets[] = {
+    "ISO-8859-1", "windows-1252", "Big5", "ISO-2022-JP", "UTF-8", "GB2312", "HZ-GB-2312",
 };
 
-// In the order they are tried; the first found anywhere decides.
-const Charset charsets[] = {
-    {{"charset=\"ISO-8859-1\"", "charset=ISO-8859-1"}, "ISO-8859-1"},
-    {{"charset=WINDOWS-1252"}, "windows-1252"},
-    {{"charset=\"big5\"", "charset=BIG5"}, "Big5"},
-    {{"charset=\"iso-2022-jp\""}, "ISO-2022-JP"},
-    {{"charset=\"UTF-8\"", "charset=UTF-8"}, "UTF-8"},
-    {{"charset=GB2312", "charset=\"GB2312\""}, "GB2312"},
-    {{"charset=\"HZ-GB-2312\"", "charset=HZ-GB-2312"}, "HZ-GB-2312"},
-};
+bool isKnownCharset(const QByteArray& name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(name.constData(), &status);
+    if (converter)
+        ucnv_close(converter);
+    return U_SUCCESS(status) && converter;
+}
 
-const char* declaredCharset(QByteArrayView message)
+// The value of a "charset=" parameter, quoted or not.
+QByteArray charsetValue(QByteArrayView text)
+{
+    if (text.startsWith('"'))
+        text = text.sliced(1);
+    const auto stop = std::find_if(text.begin(), text.end(), [](char c) {
+        return c == '"' || c == ';' || c == '\'' || uchar(c) <= ' ';
+    });
+    return text.first(stop - text.begin()).toByteArray();
+}
+
+// The character set the message declares, whatever case and quoting; empty with none that
+// ICU can read.
+QByteArray declaredCharset(QByteArrayView message)
 {
     static const QByteArrayView key("charset=");
-    QList<qsizetype> places;
+    QList<QByteArray> declared;
     for (qsizetype at = findCI(message, key, 0, message.size()); at >= 0;
-         at = findCI(message, key, at + key.size(), message.size()))
-        places.append(at);
-    for (const Charset& charset : charsets) {
-        for (const char* marker : charset.markers) {
-            const QByteArrayView wanted(marker);
-            for (qsizetype at : places) {
-                if (message.size() - at >= wanted.size() &&
-                    message.sliced(at, wanted.size()).compare(wanted, Qt::CaseInsensitive) == 0)
-                    return charset.name;
-            }
+         at = findCI(message, key, at + key.size(), message.size())) {
+        QByteArray name = charsetValue(message.sliced(at + key.size()));
+        if (!name.isEmpty() && !declared.contains(name))
+            declared.append(std::move(name));
+    }
+    for (const char* preferred : preferredCharsets) {
+        for (const QByteArray& name : std::as_const(declared)) {
+            if (name.compare(preferred, Qt::CaseInsensitive) == 0)
+                return preferred;
         }
     }
-    return nullptr;
+    for (const QByteArray& name : std::as_const(declared)) {
+        if (isKnownCharset(name))
+            return name;
+    }
+    return {};
 }
 
 // Bytes read in the message's character set; as they were, one character a byte, when
@@ -152,7 +171,7 @@ QString inCharset(const QByteArray& bytes, const char* charset, bool gbFallback)
 {
     if (std::optional<QString> text = decodeCharset(bytes, charset))
         return *text;
-    if (gbFallback && charset && qstrcmp(charset, "GB2312") == 0) {
+    if (gbFallback && charset && qstricmp(charset, "GB2312") == 0) {
         for (const char* wider : {"HZ-GB-2312", "GBK", "GB18030"}) {
             if (std::optional<QString> text = decodeCharset(bytes, wider))
                 return *text;
@@ -161,8 +180,91 @@ QString inCharset(const QByteArray& bytes, const char* charset, bool gbFallback)
     return QString::fromLatin1(bytes);
 }
 
-// The header's value from just after its colon to the line end, first occurrence of any
-// of its names; nothing when missing or empty.
+// Header text as it stands: UTF-8 when it is, else one character a byte.
+QString rawHeaderText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// The bytes of an encoded word's text: "B" base64, "Q" quoted-printable with "_" a blank.
+std::optional<QByteArray> encodedWordBytes(char encoding, QByteArrayView text)
+{
+    if (encoding == 'B' || encoding == 'b') {
+        auto decoded = QByteArray::fromBase64Encoding(text.toByteArray());
+        if (!decoded)
+            return std::nullopt;
+        return *decoded;
+    }
+    if (encoding != 'Q' && encoding != 'q')
+        return std::nullopt;
+    QByteArray bytes = text.toByteArray();
+    bytes.replace('_', ' ');
+    MimeBodyDecoders::decodeQuotedPrintable(bytes);
+    return bytes;
+}
+
+} // namespace
+
+QString EmailMessage::decodedHeaderValue(QByteArrayView raw)
+{
+    QString decoded;
+    QByteArray pending;
+    QByteArray pendingCharset;
+    const auto flush = [&] {
+        if (pendingCharset.isEmpty())
+            return;
+        decoded += decodeCharset(pending, pendingCharset.constData(), true)
+                       .value_or(QString::fromLatin1(pending));
+        pending.clear();
+        pendingCharset.clear();
+    };
+    qsizetype plainStart = 0;
+    for (qsizetype start = raw.indexOf("=?"); start >= 0; start = raw.indexOf("=?", start + 2)) {
+        // =?charset?encoding?text?= with no blank inside.
+        const qsizetype charsetEnd = raw.indexOf('?', start + 2);
+        if (charsetEnd < 0 || charsetEnd + 2 >= raw.size() || raw[charsetEnd + 2] != '?')
+            continue;
+        const qsizetype textEnd = raw.indexOf("?=", charsetEnd + 3);
+        if (textEnd < 0)
+            break;
+        const QByteArrayView word = raw.sliced(start, textEnd + 2 - start);
+        if (std::any_of(word.begin(), word.end(), [](char c) { return uchar(c) <= ' '; }))
+            continue;
+        // A language after "*" says nothing of the bytes.
+        QByteArray charset = raw.sliced(start + 2, charsetEnd - start - 2).toByteArray();
+        charset.truncate(charset.indexOf('*') < 0 ? charset.size() : charset.indexOf('*'));
+        const std::optional<QByteArray> bytes = encodedWordBytes(
+            raw[charsetEnd + 1], raw.sliced(charsetEnd + 3, textEnd - charsetEnd - 3));
+        if (!bytes || charset.isEmpty() || !isKnownCharset(charset))
+            continue;
+        const QByteArrayView between = raw.sliced(plainStart, start - plainStart);
+        // Blanks between two encoded words are not text.
+        const bool onlyBlanks = std::all_of(between.begin(), between.end(),
+                                            [](char c) { return c == ' ' || c == '\t'; });
+        if (!(onlyBlanks && !pendingCharset.isEmpty())) {
+            flush();
+            decoded += rawHeaderText(between);
+        }
+        // Words in one character set are read together: a character may span two.
+        if (charset.compare(pendingCharset, Qt::CaseInsensitive) != 0)
+            flush();
+        pendingCharset = charset;
+        pending += *bytes;
+        plainStart = textEnd + 2;
+        start = textEnd;
+    }
+    flush();
+    decoded += rawHeaderText(raw.sliced(plainStart));
+    return decoded;
+}
+
+namespace {
+
+// The header's value from just after its colon, with the lines that continue it (those
+// beginning with a blank) joined, trimmed and its encoded words decoded; first occurrence
+// of any of its names; nothing when missing or empty.
 std::optional<QString> headerValue(QByteArrayView message, qsizetype headerEnd,
                                    const Markers& markers, std::initializer_list<const char*> names)
 {
@@ -179,10 +281,24 @@ std::optional<QString> headerValue(QByteArrayView message, qsizetype headerEnd,
     if (found < 0)
         return std::nullopt;
     const qsizetype valueStart = found + nameSize;
-    const qsizetype lineEnd = findLiteral(message, markers.end, valueStart, headerEnd);
-    if (lineEnd < 0 || lineEnd == valueStart)
+    qsizetype lineEnd = findLiteral(message, markers.end, valueStart, headerEnd);
+    if (lineEnd < 0)
         return std::nullopt;
-    return QString::fromLatin1(message.sliced(valueStart, lineEnd - valueStart));
+    QByteArray unfolded = message.sliced(valueStart, lineEnd - valueStart).toByteArray();
+    for (;;) {
+        const qsizetype next = lineEnd + markers.end.size();
+        if (next >= headerEnd || (message[next] != ' ' && message[next] != '\t'))
+            break;
+        const qsizetype nextEnd = findLiteral(message, markers.end, next, headerEnd);
+        if (nextEnd < 0)
+            break;
+        unfolded += message.sliced(next, nextEnd - next);
+        lineEnd = nextEnd;
+    }
+    const QString value = EmailMessage::decodedHeaderValue(unfolded.trimmed()).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
 }
 
 QByteArray boundaryOf(QByteArrayView message, qsizetype headerEnd, const Markers& markers)
@@ -314,13 +430,20 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
     const Markers markers(usesCarriageReturns(client));
     Content content;
     qsizetype end = size;
+    if (message.contains("\r\n")) {
+        // Written with CR LF, it reads as the same message with the client's line ends.
+        const qsizetype before = std::min(size, message.size());
+        end -= QByteArrayView(message).first(before).count("\r\n");
+        message.replace("\r\n", markers.end);
+    }
     if (client == 4 && message.contains("<x-html>")) {
         message.replace("<x-html>", "<html>");
         message.replace("</x-html>", "</html>");
         end = message.size();
     }
     const bool quotedPrintable = findCI(message, markers.quotedPrintable, 0, message.size()) >= 0;
-    const char* charset = declaredCharset(message);
+    const QByteArray declared = declaredCharset(message);
+    const char* charset = declared.isEmpty() ? nullptr : declared.constData();
 
     const qsizetype firstBlank = findLiteral(message, markers.endEnd, 0, message.size());
     const bool hasBody = firstBlank >= 0;
@@ -368,6 +491,7 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
     if (!plainHeader)
         textPart = plainTextPart(whole, bodyStart, end, markers, boundary);
     std::optional<QByteArray> html;
+    bool htmlDecoded = false;
     if (!(textPart && textOnly)) {
         const bool htmlInBody = findCI(whole, "<html>", bodyStart, end) >= 0;
         if (base64Somewhere && htmlHeader && !htmlInBody) {
@@ -376,6 +500,17 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
             html = htmlBetween(whole, bodyStart, end);
             if (quotedPrintable)
                 MimeBodyDecoders::removeSoftReturns(*html, client);
+        } else if (base64Header && boundary.isEmpty() &&
+                   findCI(whole, markers.htmlPart, 0, headerEnd) >= 0) {
+            // A message that is one HTML part in base64, with or without its <html>.
+            const QByteArray decoded = convertBase64(
+                withoutLineEnds(whole.sliced(bodyStart, end - bodyStart).toByteArray()));
+            html = htmlBetween(decoded, 0, decoded.size());
+            if (html->isEmpty())
+                html = decoded;
+            if (html->isEmpty())
+                html.reset();
+            htmlDecoded = true;
         }
     }
 
@@ -391,7 +526,7 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
         return content;
     }
     if (html) {
-        if (quotedPrintable)
+        if (quotedPrintable && !htmlDecoded)
             MimeBodyDecoders::decodeQuotedPrintable(*html);
         // A stray byte does not lose the message.
         content.html = decodeCharset(*html, charset, true);
@@ -430,7 +565,7 @@ EmailMessage::RecordText EmailMessage::recordText(const Content& content, bool t
         return {content.text, {}};
     DetachedHtmlDocument document;
     document.setUndoRedoEnabled(false);
-    document.setHtml(*content.html);
+    document.setHtml(HtmlNesting::limited(*content.html));
     if (textOnly)
         return {RichText::plainText(document), {}};
     if (document.isEmpty())

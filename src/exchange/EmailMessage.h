@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -44,6 +45,10 @@ bool usesCarriageReturns(int client);
 // out, a message without a blank line after its headers has "<EMPTY MESSAGE>" as text.
 Content createRecordFromMessage(QByteArray message, qsizetype size, int client,
                                 const QString& fileName, bool textOnly);
+
+// A header's value as mail programs show it: its encoded words ("=?UTF-8?B?...?=") read in
+// their character sets, the rest as UTF-8 when it is, else one character a byte.
+QString decodedHeaderValue(QByteArrayView raw);
 
 // What a record keeps of the content: its plain text and, for HTML kept as rich text,
 // the RTFD. HTML is read into a text document of its own that is never shown and loads

@@ -195,13 +195,15 @@ TEST(BookmarksReaderTest, Html_TextsThatAreNoBookmarkFile_GiveNothing)
     }
 }
 
-TEST(BookmarksReaderTest, Entities_KnownReferencesDecoded_OthersKept)
+TEST(BookmarksReaderTest, Entities_EveryNamedAndNumericReferenceDecoded_OthersKept)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"a&amp;b", "a&b"},
         {"&quot;&apos;&#39;&#x27;&lt;&gt;", "\"'''<>"},
         {"&#8364; &#x1F600;", "\u20ac \U0001F600"},
         {"&nbsp;", "\u00a0"},
+        {"Caf&eacute; &copy; 2024 &euro;&hellip; &Omega;&mdash;&szlig;",
+         "Caf\u00e9 \u00a9 2024 \u20ac\u2026 \u03a9\u2014\u00df"},
         {"&unknown; &amp", "&unknown; &amp"},
         {"&#; &#x; &#0; &#xD800; &#99999999; &#12a;", "&#; &#x; &#0; &#xD800; &#99999999; &#12a;"},
         {"& &amp;&", "& &&"},

@@ -1,6 +1,7 @@
 // Comma-separated text read into records: quoting, line ends, and records made to fit
 // the first one.
 #include "CSVRecordReader.h"
+#include "DelimitedWriter.h"
 
 #include <QRandomGenerator>
 
@@ -16,9 +17,9 @@ QStringList valuesOf(const QString& line)
     return result.records.value(0);
 }
 
-// How delimited export writes a value: every mark doubled, and the whole wrapped in marks
-// when it holds a comma.
-QString exported(QString value)
+// How delimited export used to write a value: every mark doubled, and the whole wrapped in
+// marks only when it holds a comma.
+QString exportedTheOldWay(QString value)
 {
     value.replace(u'"', QStringLiteral("\"\""));
     return value.contains(u',') ? u'"' + value + u'"' : value;
@@ -46,6 +47,12 @@ TEST(CSVRecordReaderTest, Line_GivesItsValues)
         {R"(a,"",b)", {"a", "", "b"}},
         {R"(a,"")", {"a", ""}},
         {R"("")", {R"(")"}},
+        // Values of marks alone, as every writer quotes them.
+        {R"("""")", {R"(")"}},
+        {R"("""""")", {R"("")"}},
+        {R"(a,"""",b)", {"a", R"(")", "b"}},
+        {R"("""","""""")", {R"(")", R"("")"}},
+        {R"(a,"""""")", {"a", R"("")"}},
         {R"("word")", {"word"}},
         {R"("""quoted"" first",x)", {R"("quoted" first)", "x"}},
         {R"( "a",b)", {R"( "a")", "b"}},
@@ -123,32 +130,36 @@ TEST(CSVRecordReaderTest, ShortAndLongRecords_PaddedAndJoinedToTheFirstOnesCount
 
 TEST(CSVRecordReaderTest, ExportedValues_ReadBackEqual)
 {
-    // Letters, commas, marks and blanks in every arrangement chance gives; a value of one
-    // mark alone is written as two, which reads as an empty value.
+    // Letters, commas, marks and blanks in every arrangement chance gives, as export writes
+    // them now and as it wrote them before. The old way wrote a value of marks alone as a
+    // longer run of marks, which reads as a value of marks now written the new way.
     const QString alphabet = QStringLiteral("ab ,\"");
     QRandomGenerator random(58);
-    for (int round = 0; round < 2000; ++round) {
-        QStringList values;
-        const int count = 1 + random.bounded(4);
-        for (int k = 0; k < count; ++k) {
-            QString value;
-            const int length = random.bounded(7);
-            for (int c = 0; c < length; ++c)
-                value.append(alphabet[random.bounded(alphabet.size())]);
-            if (value == "\"")
-                value = "a";
-            values.append(value);
+    for (const bool oldWay : {false, true}) {
+        for (int round = 0; round < 2000; ++round) {
+            QStringList values;
+            const int count = 1 + random.bounded(4);
+            for (int k = 0; k < count; ++k) {
+                QString value;
+                const int length = random.bounded(7);
+                for (int c = 0; c < length; ++c)
+                    value.append(alphabet[random.bounded(alphabet.size())]);
+                if (oldWay && !value.isEmpty() && value.count(u'"') == value.size())
+                    value = "a";
+                values.append(value);
+            }
+            QStringList written;
+            for (const QString& value : std::as_const(values))
+                written.append(oldWay ? exportedTheOldWay(value)
+                                      : DelimitedWriter::csvQuote(value));
+            const QString line = written.join(u',');
+            // A line of one empty value is an empty line, which holds no record.
+            if (line.isEmpty())
+                continue;
+            const CSVRecordReader::Result result = convertCSVtoArrayOfRecords(line);
+            ASSERT_EQ(result.records.size(), 1) << line.toStdString();
+            EXPECT_EQ(result.records[0], values) << line.toStdString();
         }
-        QStringList written;
-        for (const QString& value : std::as_const(values))
-            written.append(exported(value));
-        const QString line = written.join(u',');
-        // A line of one empty value is an empty line, which holds no record.
-        if (line.isEmpty())
-            continue;
-        const CSVRecordReader::Result result = convertCSVtoArrayOfRecords(line);
-        ASSERT_EQ(result.records.size(), 1) << line.toStdString();
-        EXPECT_EQ(result.records[0], values) << line.toStdString();
     }
 }
 

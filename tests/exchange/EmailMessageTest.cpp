@@ -1,6 +1,7 @@
 // Mail bodies decoded on bytes, messages read into the e-mail fields and a text, mailbox
 // files cut into messages and message files measured.
 #include "EmailMessage.h"
+#include "HtmlNesting.h"
 #include "Mailbox.h"
 #include "MimeBodyDecoders.h"
 
@@ -101,18 +102,18 @@ TEST(EmailMessageTest, Multipart_HeadersAndRichTextByDefault_PlainPartWithTextOn
         const int client = carriageReturns ? 4 : 6;
         SCOPED_TRACE(client);
         const Content rich = parse(message, client, false, QStringLiteral("a.emlx"));
-        // A folded header keeps its first line, leading blank included.
-        EXPECT_EQ(rich.fields[EmailMessage::SubjectField], QStringLiteral(" Lunch on"));
+        // Headers as mail programs show them: folded lines joined, blanks trimmed.
+        EXPECT_EQ(rich.fields[EmailMessage::SubjectField], QStringLiteral("Lunch on Friday"));
         EXPECT_EQ(rich.fields[EmailMessage::DateField],
-                  QStringLiteral(" Tue, 3 Mar 2026 10:00:00 +0100"));
-        EXPECT_EQ(rich.fields[EmailMessage::FromField], QStringLiteral(" Ann <ann@example.com>"));
+                  QStringLiteral("Tue, 3 Mar 2026 10:00:00 +0100"));
+        EXPECT_EQ(rich.fields[EmailMessage::FromField], QStringLiteral("Ann <ann@example.com>"));
         // Reply-To as mail writes it; the first one counts.
         EXPECT_EQ(rich.fields[EmailMessage::ReplyToField],
-                  QStringLiteral(" Ann Home <ann@home.example>"));
-        EXPECT_EQ(rich.fields[EmailMessage::ToField], QStringLiteral(" bo@example.com"));
-        EXPECT_EQ(rich.fields[EmailMessage::CcField], QStringLiteral(" cy@example.com"));
+                  QStringLiteral("Ann Home <ann@home.example>"));
+        EXPECT_EQ(rich.fields[EmailMessage::ToField], QStringLiteral("bo@example.com"));
+        EXPECT_EQ(rich.fields[EmailMessage::CcField], QStringLiteral("cy@example.com"));
         EXPECT_EQ(rich.fields[EmailMessage::FileNameField], QStringLiteral("a.emlx"));
-        EXPECT_EQ(rich.fields[EmailMessage::ReferencesField], QStringLiteral(" <a1@example.com>"));
+        EXPECT_EQ(rich.fields[EmailMessage::ReferencesField], QStringLiteral("<a1@example.com>"));
         ASSERT_TRUE(rich.html);
         const EmailMessage::RecordText richText = EmailMessage::recordText(rich, false);
         EXPECT_EQ(richText.text, QStringLiteral("Café at noon"));
@@ -127,16 +128,77 @@ TEST(EmailMessageTest, Multipart_HeadersAndRichTextByDefault_PlainPartWithTextOn
     }
 }
 
+TEST(EmailMessageTest, CrLfLineEnds_ReadAsTheLfTwin)
+{
+    const QByteArray lf = fixture("multipart.eml");
+    const QByteArray crlf = QByteArray(lf).replace("\n", "\r\n");
+    for (const bool textOnly : {false, true}) {
+        const Content twin = parse(lf, 6, textOnly);
+        const Content content = parse(crlf, 6, textOnly);
+        EXPECT_EQ(content.fields, twin.fields);
+        EXPECT_EQ(content.text, twin.text);
+        EXPECT_EQ(content.html, twin.html);
+        EXPECT_TRUE(content.text || content.html);
+    }
+    // A size short of the whole message counts the bytes written, line ends CR LF.
+    const qsizetype headers = crlf.indexOf("\r\n\r\n") + 4;
+    EXPECT_EQ(EmailMessage::createRecordFromMessage(crlf, headers, 6, QString(), false).fields,
+              EmailMessage::createRecordFromMessage(lf, lf.indexOf("\n\n") + 2, 6, QString(), false)
+                  .fields);
+}
+
+TEST(EmailMessageTest, HeaderValue_EncodedWordsDecoded_OthersKept)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"=?UTF-8?B?R3LDvMOfZQ==?=", "Grüße"},
+        {"=?iso-8859-1?q?Caf=E9_cr=E8me?=", "Café crème"},
+        // Blanks between two encoded words are not text; around plain words they are.
+        {"=?utf-8?q?a?= =?utf-8?q?b?= c  =?utf-8?q?d?=", "ab c  d"},
+        // A character split over two words of one set.
+        {"=?utf-8?b?w6k=?= =?utf-8?b?w6k=?=", "éé"},
+        {"=?utf-8?q?split_=C3?= =?utf-8?q?=A9?=", "split é"},
+        {"=?utf-8*en?q?lang?=", "lang"},
+        // Unknown sets, encodings and broken words stay as they were.
+        {"=?x-none?q?abc?=", "=?x-none?q?abc?="},
+        {"=?utf-8?x?abc?=", "=?utf-8?x?abc?="},
+        {"=?utf-8?q?no end", "=?utf-8?q?no end"},
+        {"=?utf-8?q?a b?=", "=?utf-8?q?a b?="},
+        {"Zoë raw", "Zoë raw"},
+        {"Zo\xEB latin", "Zoë latin"},
+    };
+    for (const auto& [raw, shown] : cases)
+        EXPECT_EQ(EmailMessage::decodedHeaderValue(raw).toStdString(), shown) << raw;
+}
+
+TEST(EmailMessageTest, HtmlOfUnclosedTags_NestsNoDeeperThanTheLimit_TextKept)
+{
+    const QString ordinary =
+        QStringLiteral("<html><body><p>a<p>b<br><img src=\"x>y\"/><!-- <div> --><ul><li>c<li>d</ul>"
+                       "<DIV class='q'>e</div></body></html>");
+    EXPECT_EQ(HtmlNesting::limited(ordinary), ordinary);
+    // Beyond the limit start tags go, and the end tags that close them; text stays.
+    EXPECT_EQ(HtmlNesting::limited("<b>1<i>2<u>3</u>4</i>5</b>6", 2), "<b>1<i>234</i>5</b>6");
+
+    QByteArray html = "<html><body>";
+    for (int tag = 0; tag < 30000; ++tag)
+        html += "<div><font color=red>x";
+    Content content;
+    content.html = html;
+    // Read as written, the text document takes minutes over it.
+    const EmailMessage::RecordText text = EmailMessage::recordText(content, false);
+    ASSERT_TRUE(text.text);
+    EXPECT_EQ(text.text->count(u'x'), 30000);
+}
+
 TEST(EmailMessageTest, LineEndSet_ByClient_AnyOtherNumberIsLF)
 {
     const QByteArray lf = fixture("multipart.eml");
     for (const int client : {-1, 0, 2, 5, 6, 10, 12})
-        EXPECT_EQ(parse(lf, client).fields[EmailMessage::ToField],
-                  QStringLiteral(" bo@example.com"))
+        EXPECT_EQ(parse(lf, client).fields[EmailMessage::ToField], QStringLiteral("bo@example.com"))
             << client;
     for (const int client : {3, 4, 7, 8, 9}) {
         EXPECT_EQ(parse(withCarriageReturns(lf), client).fields[EmailMessage::ToField],
-                  QStringLiteral(" bo@example.com"))
+                  QStringLiteral("bo@example.com"))
             << client;
         EXPECT_FALSE(parse(lf, client).fields[EmailMessage::ToField]) << client;
     }
@@ -146,8 +208,8 @@ TEST(EmailMessageTest, NoBlankLine_EmptyMessageWithItsHeaders)
 {
     const Content content = parse(fixture("no-blank-line.eml"), 6);
     EXPECT_EQ(content.text, QStringLiteral("<EMPTY MESSAGE>"));
-    EXPECT_EQ(content.fields[EmailMessage::SubjectField], QStringLiteral(" Headers only"));
-    EXPECT_EQ(content.fields[EmailMessage::FromField], QStringLiteral(" Dee <dee@example.com>"));
+    EXPECT_EQ(content.fields[EmailMessage::SubjectField], QStringLiteral("Headers only"));
+    EXPECT_EQ(content.fields[EmailMessage::FromField], QStringLiteral("Dee <dee@example.com>"));
     EXPECT_FALSE(content.fields[EmailMessage::DateField]);
 }
 
@@ -227,6 +289,11 @@ TEST(MailboxCutterTest, MessagesWithoutTheirSeparators_ByClient)
          "Subject: C\n\nc\nFrom - not a message\n",
          {"- Mon\nSubject: A\n\nbody a", "- Tue\nSubject: B\n\nbody b",
           "Wed\nSubject: C\n\nc\nFrom - not a message\n"}},
+        // An escaped "From - " paragraph of a body is body text.
+        {6,
+         "From - Mon\nSubject: A\n\nquote:\n\n>From - the page\nmore\n\n>From - Tue\n"
+         "Subject: B\n\nb",
+         {"- Mon\nSubject: A\n\nquote:\n\n>From - the page\nmore", "Tue\nSubject: B\n\nb"}},
         {3, "junk From a\r\rFrom ???@??? b\r", {"a", "b\r"}},
         {5, "no separator here", {}},
         // Without a separator of its own, the first message runs to the end.

@@ -52,12 +52,18 @@ QString delimited(Variant variant, const PlistArray& fields,
 
 } // namespace
 
-TEST(DelimitedWriterTest, CsvQuote_TableOfValues_DoublesQuotesAndWrapsOnlyCommas)
+TEST(DelimitedWriterTest, CsvQuote_TableOfValues_WrapsQuotesCommasAndLineEnds)
 {
     const std::pair<QString, QString> cases[] = {
-        {"a,b", "\"a,b\""},       {"say \"hi\"", "say \"\"hi\"\""},
-        {"\"\"", "\"\"\"\""},     {"\"a\", b", "\"\"\"a\"\", b\""},
-        {" padded ", " padded "}, {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"\"\"", "\"\"\"\"\"\""},
+        {"\"lead", "\"\"\"lead\""},
+        {"\"a\", b", "\"\"\"a\"\", b\""},
+        {"two\nlines", "\"two\nlines\""},
+        {" padded ", " padded "},
+        {"", ""},
     };
     for (const auto& [value, quoted] : cases)
         EXPECT_EQ(DelimitedWriter::csvQuote(value), quoted) << value.toStdString();
@@ -67,7 +73,8 @@ TEST(DelimitedWriterTest, CleanValue_EveryLineBreakAndTab_BecomesOneBlank)
 {
     EXPECT_EQ(DelimitedWriter::cleanValue("one\ntwo"), "one two");
     EXPECT_EQ(DelimitedWriter::cleanValue("one\r\ntwo"), "one  two");
-    EXPECT_EQ(DelimitedWriter::cleanValue(QStringLiteral("a\tb\u2028c\u2029d\re")), "a b c d e");
+    EXPECT_EQ(DelimitedWriter::cleanValue(QStringLiteral("a\tb\u2028c\u2029d\re\u0085f")),
+              "a b c d e f");
 }
 
 TEST(DelimitedWriterTest, Csv_RecordsWithNamesLine_OneCleanedQuotedLineEach)
@@ -78,7 +85,7 @@ TEST(DelimitedWriterTest, Csv_RecordsWithNamesLine_OneCleanedQuotedLineEach)
                   {recordOf({"Doe, Jane", "say \"hi\""}, "two\nlines"), recordOf({"", QString()})},
                   {"\n", false, true, false});
     EXPECT_EQ(text, "\"Last, First\",Note,Freeform Text Area\n"
-                    "\"Doe, Jane\",say \"\"hi\"\",two lines\n"
+                    "\"Doe, Jane\",\"say \"\"hi\"\"\",two lines\n"
                     ",,\n");
 }
 

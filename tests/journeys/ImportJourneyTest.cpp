@@ -144,6 +144,60 @@ TEST_F(ImportJourneyTest, ImportCSV_IntoTheDatafileInFront_ReportsTheMalformedLi
     EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
 }
 
+TEST_F(ImportJourneyTest, ImportCSV_FilesOtherProgramsWrote_ImportTheirValues)
+{
+    // A DOS end-of-file mark once refused the whole file; a short Windows-1252 one read
+    // in another code page.
+    const struct {
+        const char* file;
+        QList<QStringList> records;
+    } cases[] = {
+        {"dos-eof.csv", {{"Ann", "Leeds"}, {"Bo", "York"}}},
+        {"cp1252-spanish.csv", {{"ni\u00f1o", "Pe\u00f1a"}, {"Jos\u00e9", "Mu\u00f1oz"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(
+            chooseImport("importCSV:", QStringLiteral(NORVA_FIXTURES_DIR "/written-by-python/") +
+                                           QString::fromUtf8(c.file)));
+        auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+        ASSERT_TRUE(sheet);
+        sheet->namesInFirstRecord()->setChecked(true);
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        EditorWindowController* made = newestEditor();
+        ASSERT_TRUE(made);
+        QList<QStringList> records;
+        for (qint64 i = 0; i < made->engine().catalog()->count(); ++i)
+            records.append(valuesOfRecord(made, i));
+        EXPECT_EQ(records, c.records);
+        EXPECT_TRUE(m_presenter.alerts().isEmpty());
+        made->window()->grab().save(shots() + "/import-" + QString::fromUtf8(c.file) + ".png");
+        // The next file starts from the start window again.
+        made->document()->close();
+        activate(&m_assembly->startWindow());
+    }
+}
+
+TEST_F(ImportJourneyTest, MozillaMail_WrittenWithCrLf_KeepsEveryBody)
+{
+    ASSERT_TRUE(chooseImport("importMozillaMail:", NORVA_FIXTURES_DIR "/written-by-python/crlf.mbox"));
+    auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+    ASSERT_TRUE(sheet);
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(m_dir.filePath("Windows Email.nv3")));
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    QStringList texts;
+    for (qint64 i = 0; i < made->engine().catalog()->count(); ++i)
+        texts.append(made->engine().recordAtCatalogIndex(i)->textString().trimmed());
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"first body\nwith two lines", "second body"}));
+    EXPECT_EQ(subjectsOf(made).size(), 2);
+    EXPECT_FALSE(subjectsOf(made).join(u' ').contains(u'\r'));
+    made->window()->grab().save(shots() + "/import-crlf-mailbox.png");
+}
+
 TEST_F(ImportJourneyTest, ImportTabDelimited_NewDatafile_AsksWhereToSaveIt)
 {
     m_presenter.answerSavePanel(std::nullopt);
@@ -286,7 +340,7 @@ TEST_F(ImportJourneyTest, MozillaMail_AfterACancelledPanel_MakesANewSavedDatafil
 
     EditorWindowController* made = newestEditor();
     ASSERT_TRUE(made);
-    EXPECT_EQ(subjectsOf(made), QStringList({" Newest", " Middle", " Oldest"}));
+    EXPECT_EQ(subjectsOf(made), QStringList({"Newest", "Middle", "Oldest"}));
     EXPECT_EQ(made->settings()->fields().size(), 8);
     EXPECT_EQ(EditorWindowController::mainEditor(), made);
     EXPECT_TRUE(QFileInfo::exists(saved));
@@ -304,13 +358,13 @@ TEST_F(ImportJourneyTest, EveryMailboxItem_AppendsItsProgramsMessages)
     } items[] = {
         {"importEntourageMail:",
          "From ???@??? a\rSubject: Entourage\r\rbody\r\rFrom ???@??? b\rSubject: Two\r\rbody\r",
-         {" Entourage", " Two"}},
+         {"Entourage", "Two"}},
         {"importEudoraMail:", "From ???@??? a\rSubject: Eudora\r\r<x-html>body</x-html>\r",
-         {" Eudora"}},
-        {"importMailsmithMail:", "From ???@??? a\nSubject: Mailsmith\n\nbody\n", {" Mailsmith"}},
+         {"Eudora"}},
+        {"importMailsmithMail:", "From ???@??? a\nSubject: Mailsmith\n\nbody\n", {"Mailsmith"}},
         {"importNetscapeMail:", "From - a\rSubject: Netscape\r\rbody\rFrom - b\rSubject: N2\r\rx\r",
-         {" Netscape", " N2"}},
-        {"importPowerMail:", "From ???@??? a\rSubject: PowerMail\r\rbody\r", {" PowerMail"}},
+         {"Netscape", "N2"}},
+        {"importPowerMail:", "From ???@??? a\rSubject: PowerMail\r\rbody\r", {"PowerMail"}},
     };
     QStringList expected = subjectsOf(editor);
     for (const auto& item : items) {
@@ -347,8 +401,8 @@ TEST_F(ImportJourneyTest, MailFolders_ImportsOnAWorker_NewestFirst)
     QCoreApplication::processEvents();
     EditorWindowController* made = newestEditor();
     ASSERT_TRUE(made);
-    EXPECT_EQ(subjectsOf(made), QStringList({" Mail/B.mbox/Messages/2.emlx",
-                                           " Mail/A.mbox/Messages/1.emlx"}));
+    EXPECT_EQ(subjectsOf(made), QStringList({"Mail/B.mbox/Messages/2.emlx",
+                                           "Mail/A.mbox/Messages/1.emlx"}));
     EXPECT_EQ(made->engine().recordAtCatalogIndex(0)->textString(), "hi\n");
     EXPECT_EQ(made->datafileDocument()->defaultDraftName(), "Mail Email");
 }

@@ -958,7 +958,7 @@ TEST_F(ImportEmailSheetTest, MailboxFile_NewDatafile_NewestFirstAndSaved)
 
     ASSERT_TRUE(made());
     EXPECT_EQ(m_madeWith, QStringList({EmailFields.join(','), "Message", "Email"}));
-    EXPECT_EQ(column(made(), "Subject"), QStringList({" Newest", " Middle", " Oldest"}));
+    EXPECT_EQ(column(made(), "Subject"), QStringList({"Newest", "Middle", "Oldest"}));
     EXPECT_EQ(made()->engine().recordAtCatalogIndex(0)->textString(), "third body");
     EXPECT_EQ(column(made(), "File Name"), QStringList({"", "", ""}));
     EXPECT_EQ(made()->engine().indexOfCurrentRecord(), 0);
@@ -978,7 +978,7 @@ TEST_F(ImportEmailSheetTest, MailboxFile_AppendKeepsFileOrder_MergeStripsDuplica
     sheet()->okay();
     EXPECT_TRUE(sheet()->importTextOnly());
     EXPECT_EQ(column(editor, "Subject"),
-              QStringList({" Kept", " Oldest", " Newest", " Middle"}));
+              QStringList({" Kept", "Oldest", "Newest", "Middle"}));
     EXPECT_EQ(editor->engine().catalog()->countSelected(), 4);
 
     ASSERT_TRUE(importFile(6, fixture("mozilla.mbox")));
@@ -986,7 +986,7 @@ TEST_F(ImportEmailSheetTest, MailboxFile_AppendKeepsFileOrder_MergeStripsDuplica
     sheet()->mergeIntoCurrent()->setChecked(true);
     sheet()->okay();
     EXPECT_EQ(column(editor, "Subject"),
-              QStringList({" Newest", " Middle", " Oldest", " Kept"}));
+              QStringList({"Newest", "Middle", "Oldest", " Kept"}));
     EXPECT_TRUE(editor->window()->isWindowModified());
 }
 
@@ -1053,7 +1053,7 @@ TEST_F(ImportEmailSheetTest, MailboxFile_ManyMessages_TheRecordsOfOneByOne_AndAS
                       [&asked] { return ++asked == 300; }),
                   300);
         EXPECT_EQ(editor->engine().catalog()->count(), base + 300);
-        EXPECT_EQ(value(editor, base + 299, "Subject"), " M299");
+        EXPECT_EQ(value(editor, base + 299, "Subject"), "M299");
     }
 }
 
@@ -1089,7 +1089,7 @@ TEST_F(ImportEmailSheetTest, MailFolder_EveryEmlxBelow_NewestFirstWhileEventsFlo
     ASSERT_TRUE(made());
     waitForWorker();
     EXPECT_EQ(m_madeWith, QStringList({EmailFields.join(','), "Message", "Mail Email"}));
-    EXPECT_EQ(column(made(), "Subject"), QStringList({" Newest", " Middle", " Oldest", " Top"}));
+    EXPECT_EQ(column(made(), "Subject"), QStringList({"Newest", "Middle", "Oldest", "Top"}));
     EXPECT_EQ(column(made(), "File Name"), QStringList({"2.emlx", "3.emlx", "1.emlx", "Top.emlx"}));
     EXPECT_EQ(made()->engine().recordAtCatalogIndex(0)->textString(), "Newest body\n");
     EXPECT_EQ(imported.size(), 4);
@@ -1114,7 +1114,7 @@ TEST_F(ImportEmailSheetTest, MailFolder_EscapeAfterTheSecond_KeepsTwoAndEndsTheP
     waitForWorker();
     QObject::disconnect(sheet(), &ImportEmailSheetController::messageImported, editor, nullptr);
     EXPECT_EQ(editor->engine().catalog()->count(), 3);
-    EXPECT_EQ(column(editor, "Subject"), QStringList({" Newest", " Oldest", " Kept"}));
+    EXPECT_EQ(column(editor, "Subject"), QStringList({"Newest", "Oldest", " Kept"}));
     EXPECT_EQ(editor->engine().catalog()->countSelected(), 3);
     EXPECT_FALSE(editor->progressPanel()->isVisible());
     EXPECT_TRUE(editor->window()->isWindowModified());
@@ -1145,7 +1145,7 @@ TEST_F(ImportEmailSheetTest, OutlookFolder_EveryFileDirectlyInIt)
               2);
     QStringList subjects = column(editor, "Subject");
     subjects.sort();
-    EXPECT_EQ(subjects, QStringList({"", " Kept", " One"}));
+    EXPECT_EQ(subjects, QStringList({"", " Kept", "One"}));
 }
 
 TEST_F(ImportEmailSheetTest, MailboxFile_StoppedAfterTheSecond_KeepsTwoSelected)
@@ -1158,7 +1158,7 @@ TEST_F(ImportEmailSheetTest, MailboxFile_StoppedAfterTheSecond_KeepsTwoSelected)
                   mailbox.readAll(), 6, true, false, editor->featureContext(),
                   [&asked] { return ++asked == 2; }),
               2);
-    EXPECT_EQ(column(editor, "Subject"), QStringList({" Kept", " Oldest", " Newest"}));
+    EXPECT_EQ(column(editor, "Subject"), QStringList({" Kept", "Oldest", "Newest"}));
     EXPECT_EQ(editor->engine().catalog()->countSelected(), 3);
     EXPECT_EQ(editor->engine().indexOfCurrentRecord(), 0);
     EXPECT_TRUE(editor->window()->isWindowModified());

@@ -1,0 +1,240 @@
+// Files other programs wrote read as those programs read them, and the delimited exports
+// read back equal, by another program's CSV reader and by our own importers.
+#include "CSVRecordReader.h"
+#include "DelimitedWriter.h"
+#include "EmailMessage.h"
+#include "Mailbox.h"
+#include "RecordData.h"
+#include "TabDelimitedRecordReader.h"
+#include "TextFileDecoding.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString FixturesFolder = QStringLiteral(NORVA_FIXTURES_DIR "/written-by-python/");
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+QList<QStringList> rowsOf(const QJsonArray& array)
+{
+    QList<QStringList> rows;
+    for (const QJsonValue& row : array) {
+        QStringList values;
+        for (const QJsonValue& value : row.toArray())
+            values.append(value.toString());
+        rows.append(values);
+    }
+    return rows;
+}
+
+std::string shown(const QList<QStringList>& rows)
+{
+    std::string text;
+    for (const QStringList& row : rows)
+        text += "[" + row.join(u'|').toStdString() + "]";
+    return text;
+}
+
+void expectCsvReadAsPythonDoes(const QString& file, const QJsonObject& entry)
+{
+    const std::optional<QString> text = TextFileDecoding::decode(bytesOf(FixturesFolder + file));
+    ASSERT_TRUE(text) << "refused";
+    const QList<QStringList> expected = rowsOf(entry.value("records").toArray());
+    const CSVRecordReader::Result result = CSVRecordReader::convertCSVtoArrayOfRecords(*text);
+    EXPECT_EQ(shown(result.records), shown(expected));
+    EXPECT_EQ(result.malformedRecordCount, 0);
+}
+
+void expectMailboxReadAsPythonDoes(const QString& file, const QJsonObject& entry)
+{
+    const QByteArray mailbox = bytesOf(FixturesFolder + file);
+    const int client = entry.value("client").toInt();
+    MailboxCutter cutter(mailbox, client);
+    const QJsonArray expected = entry.value("records").toArray();
+    qsizetype index = 0;
+    while (const std::optional<QByteArrayView> message = cutter.next()) {
+        ASSERT_LT(index, expected.size()) << "more messages than Python finds";
+        const QJsonObject want = expected.at(index).toObject();
+        SCOPED_TRACE(want.value("Subject").toString().toStdString());
+        const EmailMessage::Content content = EmailMessage::createRecordFromMessage(
+            message->toByteArray(), message->size(), client, QString(), false);
+        const std::pair<const char*, EmailMessage::FieldPosition> headers[] = {
+            {"Subject", EmailMessage::SubjectField},
+            {"From", EmailMessage::FromField},
+            {"To", EmailMessage::ToField},
+        };
+        for (const auto& [name, position] : headers)
+            EXPECT_EQ(content.fields[position].value_or("<unset>").toStdString(),
+                      want.value(name).toString().toStdString())
+                << name;
+        const EmailMessage::RecordText text = EmailMessage::recordText(content, false);
+        QString kept = text.text.value_or("<no text>");
+        while (kept.endsWith(u'\n'))
+            kept.chop(1);
+        EXPECT_EQ(kept.toStdString(), want.value("text").toString().toStdString());
+        ++index;
+    }
+    EXPECT_EQ(index, expected.size());
+}
+
+TEST(WrittenByOtherProgramsTest, EveryFixture_ReadsAsPythonReadsIt)
+{
+    const QJsonArray entries =
+        QJsonDocument::fromJson(bytesOf(FixturesFolder + "expected.json")).array();
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QString file = entry.value("file").toString();
+        SCOPED_TRACE(file.toStdString());
+        if (entry.value("kind").toString() == "csv")
+            expectCsvReadAsPythonDoes(file, entry);
+        else
+            expectMailboxReadAsPythonDoes(file, entry);
+    }
+}
+
+TEST(WrittenByOtherProgramsTest, BinaryFiles_AreStillNoText)
+{
+    const QByteArray cases[] = {
+        QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29),
+        QByteArray(
+            "PK\x03\x04\x14\0\0\0\x08\0\x21\x3b\x5a\x58\0\0\0\0\0\0\0\0\0\0\0\0\x05\0\0\0a.txt",
+            35),
+        QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Length 9 /Filter /FlateDecode >>\n"
+                   "stream\nx\x9c\x03\0\0\0\0\x01\x02\x03\nendstream\nendobj\n",
+                   91),
+        QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 20),
+    };
+    for (const QByteArray& bytes : cases)
+        EXPECT_FALSE(TextFileDecoding::decode(bytes)) << bytes.left(8).toHex().toStdString();
+}
+
+PlistArray fieldsNamed(const QStringList& names)
+{
+    PlistArray fields;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        fields.append(
+            PlistDictionary{{"Identifier", QStringLiteral("F%1").arg(i)}, {"Name", names.at(i)}});
+    return fields;
+}
+
+// What the export writes of a value: a one-line value, as the datafile keeps it.
+QString onOneLine(const QString& value)
+{
+    return DelimitedWriter::cleanValue(value);
+}
+
+// Values no one writes by hand, each in a field and in the text.
+const QStringList awkwardValues = {
+    QStringLiteral("\""),
+    QStringLiteral("\"\""),
+    QStringLiteral("\"lead"),
+    QStringLiteral("say \"hi\""),
+    QStringLiteral("a,b"),
+    QStringLiteral(",\","),
+    QStringLiteral("two\nlines"),
+    QStringLiteral("cr\r\nlf"),
+    QStringLiteral("next\u0085line"),
+    QStringLiteral("sep\u2028arated"),
+    QStringLiteral("tab\there"),
+    QStringLiteral("bell\u0007 esc\u001b unit\u001f"),
+    QStringLiteral(" padded "),
+    QStringLiteral("emoji \U0001F600 \u00e9"),
+};
+
+struct Export {
+    DelimitedWriter::Variant variant;
+    DelimitedWriter::Options options;
+    const char* name;
+};
+
+const Export exports[] = {
+    {DelimitedWriter::Variant::CSV, {"\r\n", false, true, false}, "csv utf-8 crlf"},
+    {DelimitedWriter::Variant::CSV, {"\n", true, true, false}, "csv utf-16 lf"},
+    {DelimitedWriter::Variant::TabDelimited, {"\n", false, true, false}, "tab utf-8 lf"},
+    {DelimitedWriter::Variant::TabDelimited, {"\r\n", true, true, false}, "tab utf-16 crlf"},
+};
+
+QList<QStringList> expectedRows()
+{
+    QList<QStringList> rows = {{"Name", "Note", "Text"}};
+    for (const QString& value : awkwardValues)
+        rows.append({onOneLine(value), "x", onOneLine(value)});
+    return rows;
+}
+
+QByteArray exported(const Export& format)
+{
+    QList<std::shared_ptr<RecordData>> records;
+    for (const QString& value : awkwardValues)
+        records.append(RecordData::record(
+            PlistDictionary{{"F0", value}, {"F1", QStringLiteral("x")}}, value, {}));
+    return DelimitedWriter::bytes(format.variant, fieldsNamed({"Name", "Note"}),
+                                  QStringLiteral("Text"), records, format.options);
+}
+
+TEST(WrittenByOtherProgramsTest, Exports_OfAwkwardValues_ReadBackEqualByOurImporters)
+{
+    for (const Export& format : exports) {
+        SCOPED_TRACE(format.name);
+        const std::optional<QString> text = TextFileDecoding::decode(exported(format));
+        ASSERT_TRUE(text);
+        QList<QStringList> rows;
+        if (format.variant == DelimitedWriter::Variant::CSV) {
+            rows = CSVRecordReader::convertCSVtoArrayOfRecords(*text).records;
+        } else {
+            rows = TabDelimitedRecordReader::convertTabDelimitedFile(*text, 3, false).records;
+        }
+        EXPECT_EQ(shown(rows), shown(expectedRows()));
+    }
+}
+
+TEST(WrittenByOtherProgramsTest, Exports_OfAwkwardValues_ReadBackEqualByPythonsCsv)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3";
+    // Rows as JSON; a tab export has no quoting.
+    const QString script = QStringLiteral(
+        "import csv, io, json, sys\n"
+        "tab = sys.argv[2] == 'tab'\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "text = data[2:].decode('utf-16-le') if data[:2] == b'\\xff\\xfe' else data.decode()\n"
+        "rows = csv.reader(io.StringIO(text, newline=''), delimiter='\\t' if tab else ',',\n"
+        "                  quoting=csv.QUOTE_NONE if tab else csv.QUOTE_MINIMAL)\n"
+        "print(json.dumps([r for r in rows if r]))\n");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Export& format : exports) {
+        SCOPED_TRACE(format.name);
+        const QString path = folder.filePath(QStringLiteral("export"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(exported(format));
+        file.close();
+        QProcess process;
+        process.start(python, {"-c", script, path,
+                               format.variant == DelimitedWriter::Variant::CSV ? "csv" : "tab"});
+        ASSERT_TRUE(process.waitForFinished(20000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QList<QStringList> rows =
+            rowsOf(QJsonDocument::fromJson(process.readAllStandardOutput()).array());
+        EXPECT_EQ(shown(rows), shown(expectedRows()));
+    }
+}
+
+} // namespace
