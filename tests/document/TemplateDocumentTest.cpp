@@ -197,9 +197,9 @@ TEST_F(TemplateDocumentTest, NewTemplates_FirstSaveHoldsEveryKeyALaterSaveWrites
         ASSERT_TRUE(made);
         if (type == TemplateDocument::EnvelopeType)
             made->templateSettings()->setIsEnvelope(true);
-        const QString path = m_dir.filePath(type == TemplateDocument::LabelType
-                                                ? QStringLiteral("new.zlabel")
-                                                : QStringLiteral("new.zenv"));
+        const QString path =
+            m_dir.filePath(type == TemplateDocument::LabelType ? QStringLiteral("new.zlabel")
+                                                               : QStringLiteral("new.zenv"));
         ASSERT_TRUE(
             made->saveToURL(QUrl::fromLocalFile(path), type, Document::SaveOperation::SaveTo));
         const QByteArray first = contents(path);
