@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -192,6 +194,7 @@ TEST(QtPresenterTest, PageSetup_WorksWithoutAPrinter_AndGivesThePaperChosenBack)
     PageSetupDialog* panel = run();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->paperMenu()->currentText(), QPageSize::name(QPageSize::Letter));
+    panel->grab().toImage().save(QDir::temp().filePath("norva-page-setup.png"));
     panel->accept();
     ASSERT_EQ(answers.size(), 1);
     ASSERT_TRUE(answers[0]);
