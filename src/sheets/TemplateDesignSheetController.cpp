@@ -111,7 +111,6 @@ void TemplateDesignSheetController::buildInterface(QDialog* window)
     m_scrollView = new RulerScrollView(window);
     m_scrollView->setFrameShape(QFrame::NoFrame);
     m_scrollView->setWidgetResizable(false);
-    m_scrollView->setAlignment(Qt::AlignCenter);
     m_designView = new MutableDesignView;
     m_designView->setObjectName(QStringLiteral("designView"));
     m_scrollView->setWidget(m_designView);

@@ -1083,6 +1083,12 @@ TEST_F(TemplatesJourneyTest, EditDesign_CopyPasteTwiceWithTheKeys_StepsAndUndoes
 
 TEST_F(TemplatesJourneyTest, EditPageUntouchedKeepsTheFile_PageSetupPrintsOnTheEnvelopeChosen)
 {
+    // The envelope becomes the application's print settings; the journeys after this one
+    // start from the settings as they were.
+    struct KeptPrintInfo {
+        PrintInfo kept = PrintInfo::sharedPrintInfo();
+        ~KeptPrintInfo() { PrintInfo::setSharedPrintInfo(kept); }
+    } keptPrintInfo;
     const auto storedSettings = [this] {
         return TemplateSettingsData::settingsWithDictionary(
             *readDatafile(m_template).find("Settings")->asDictionary());
