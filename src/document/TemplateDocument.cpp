@@ -8,15 +8,16 @@
 #include "NotificationCenter.h"
 #include "PagePrintView.h"
 #include "PageViewController.h"
+#include "PointPainting.h"
 #include "Presenter.h"
 #include "PrintOperation.h"
 #include "SafeFileWriter.h"
 #include "StringFormat.h"
 #include "SystemLog.h"
-#include "TestPrintView.h"
 #include "TemplateFormat.h"
 #include "TemplatePrintHost.h"
 #include "TemplateWindow.h"
+#include "TestPrintView.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
 
@@ -145,6 +146,10 @@ bool TemplateDocument::writeToURL(const QUrl& url, const QString& type)
         setFailureReason(localized(QStringLiteral("Norva cannot save files of this kind.")));
         return false;
     }
+    // Stored as reading stores them (the kind, and the print settings where there were
+    // none), so that the first save holds every key a later one does.
+    m_templateSettings->setIsEnvelope(m_templateSettings->isEnvelope());
+    m_templateSettings->printInfo();
     const PlistDictionary settings = m_templateSettings->dictionary();
     const PlistArray design = masterGraphicsAsArrayOfDictionaries();
     const SafeFileWriter::Result written =
@@ -234,7 +239,10 @@ void TemplateDocument::documentDidRunModalPageLayout(const std::optional<PrintIn
     const int bars =
         main && main->centralWidget() ? window->height() - main->centralWidget()->height() : 0;
     const QSizeF paper = accepted->paperSize();
-    window->resize(int(paper.width() + 15), int(paper.height() + 32) + bars);
+    // The room is in points, as the paper is; the window is sized in the screen's pixels.
+    const double scale = PointPainting::scaleOf(*window);
+    window->resize(qRound((paper.width() + 15) * scale),
+                   qRound((paper.height() + 32) * scale) + bars);
 }
 
 TemplatePrintHost* TemplateDocument::printHost() const

@@ -1,5 +1,6 @@
 #include "FieldGraphic.h"
 
+#include "RectString.h"
 #include "StringFormat.h"
 #include "TextMeasurer.h"
 
@@ -11,6 +12,7 @@ const QString FieldGraphic::noFieldName = QStringLiteral("<none>");
 
 namespace {
 
+const QString kBounds = QStringLiteral("Bounds");
 const QString kFont = QStringLiteral("Font");
 const QString kFieldName = QStringLiteral("FieldName");
 const QString kAlignment = QStringLiteral("Alignment");
@@ -139,4 +141,8 @@ void FieldGraphic::loadPropertyListRepresentation(const PlistDictionary& diction
         m_alignment = alignment->integerValue();
     if (const std::optional<float> size = floatForKey(dictionary, kFieldMinimumSize))
         setMinimumPointSize(*size);
+    // The bounds were read before the font that gives their least height: read again,
+    // they are what was saved.
+    if (const std::optional<QString> stored = stringForKey(dictionary, kBounds))
+        setBounds(rectFromString(*stored));
 }

@@ -89,6 +89,9 @@ void TextGraphic::stopContentsEditing()
 {
     if (!m_textBeforeEditing)
         return;
+    // An editor lets the document go laid out for no device, which would be the screen's
+    // pixels: back to points, whether the text changed or not.
+    layOutInPoints(document());
     const std::unique_ptr<ArchivedTextStorage> before = std::move(m_textBeforeEditing);
     if (before->toData() == m_contents.toData())
         return;

@@ -25,7 +25,8 @@
 
 namespace {
 
-// Room around the label or envelope on each side, in points.
+// Room around the label or envelope on each side, in points, for the scroll bars and the
+// rulers: the canvas itself is the label.
 constexpr double designMargin = 9;
 // How far inside the canvas a graphic brought back lies.
 constexpr double fitInset = 2;
@@ -164,11 +165,18 @@ QSizeF TemplateDesignSheetController::designSize() const
             m_templateSettings->height() + 2 * designMargin};
 }
 
+QRectF TemplateDesignSheetController::labelRect() const
+{
+    if (!m_templateSettings)
+        return {};
+    return {0, 0, m_templateSettings->width(), m_templateSettings->height()};
+}
+
 bool TemplateDesignSheetController::prepare()
 {
     QDialog* sheet = window();
     const QSize size = designSize().toSize();
-    m_designView->setFixedSize(size);
+    m_designView->setFixedSize(labelRect().size().toSize());
     m_designView->setIsEnvelope(m_templateSettings && m_templateSettings->isEnvelope());
     m_designView->setClickable(true);
     if (QLayout* layout = sheet->layout())
@@ -201,7 +209,7 @@ void TemplateDesignSheetController::forceElementFit()
 {
     if (!m_graphics)
         return;
-    const QRectF canvas(QPointF(0, 0), designSize());
+    const QRectF canvas = labelRect();
     for (const std::shared_ptr<Graphic>& graphic : std::as_const(*m_graphics)) {
         const QRectF bounds = graphic->bounds();
         const QRectF counted(bounds.topLeft(), QSizeF(bounds.width() == 0 ? 1 : bounds.width(),

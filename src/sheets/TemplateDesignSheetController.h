@@ -44,8 +44,11 @@ public:
     void cancel(QObject* sender = nullptr) override;
     void help(QObject* sender = nullptr) override;
 
-    // The label's or envelope's size with a margin of 9 points around it.
+    // The label's or envelope's size with a margin of 9 points around it: the scroll
+    // view's, for its bars and rulers.
     QSizeF designSize() const;
+    // The canvas: the label or envelope itself, in points.
+    QRectF labelRect() const;
     // Brings graphics lying off the canvas back onto it.
     void forceElementFit();
     void selectedDesignToolDidChange();

@@ -32,25 +32,32 @@ void TemplateEnvelopePageSheetController::limitSize(float& width, float& height,
 {
     // No envelope is larger than the paper it is printed as.
     const QSizeF paper = settings()->printInfo().paperSize();
+    // The settings still hold the units the fields were read in.
+    Q_UNUSED(units);
     if (paper.height() > 0 && height > paper.height()) {
         height = float(paper.height());
-        sizeHeightField()->setText(
-            QString::number(double(MarginUnits::pixelsAsUnits(height, units == 0)), 'f', 2));
+        showLength(sizeHeightField(), height);
     }
     if (paper.width() > 0 && width > paper.width()) {
         width = float(paper.width());
-        sizeWidthField()->setText(
-            QString::number(double(MarginUnits::pixelsAsUnits(width, units == 0)), 'f', 2));
+        showLength(sizeWidthField(), width);
     }
 }
 
 void TemplateEnvelopePageSheetController::updateFields(qint64)
 {
+    // One cell from the paper's corner, written only where the settings say otherwise.
     TemplateSettingsData& settings = *this->settings();
-    settings.setLabelColumns(1);
-    settings.setLabelRows(1);
-    settings.setLabelTopMargin(0);
-    settings.setLabelLeftMargin(0);
-    settings.setLabelVerticalSpacing(0);
-    settings.setLabelHorizontalSpacing(0);
+    if (settings.labelColumns() != 1)
+        settings.setLabelColumns(1);
+    if (settings.labelRows() != 1)
+        settings.setLabelRows(1);
+    if (settings.labelTopMargin() != 0)
+        settings.setLabelTopMargin(0);
+    if (settings.labelLeftMargin() != 0)
+        settings.setLabelLeftMargin(0);
+    if (settings.labelVerticalSpacing() != 0)
+        settings.setLabelVerticalSpacing(0);
+    if (settings.labelHorizontalSpacing() != 0)
+        settings.setLabelHorizontalSpacing(0);
 }

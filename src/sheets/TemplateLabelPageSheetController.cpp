@@ -56,12 +56,20 @@ bool TemplateLabelPageSheetController::fieldsAreValid() const
 void TemplateLabelPageSheetController::updateFields(qint64 units)
 {
     TemplateSettingsData& settings = *this->settings();
-    settings.setLabelColumns(typedWholeNumber(m_sizeColumnsField).value_or(1));
-    settings.setLabelRows(typedWholeNumber(m_sizeRowsField).value_or(1));
-    settings.setLabelTopMargin(typedLength(m_marginsTopField, units).value_or(0));
-    settings.setLabelLeftMargin(typedLength(m_marginsLeftField, units).value_or(0));
-    settings.setLabelVerticalSpacing(typedLength(m_spacingVerticalField, units).value_or(0));
-    settings.setLabelHorizontalSpacing(typedLength(m_spacingHorizontalField, units).value_or(0));
+    if (const qint64 columns = typedWholeNumber(m_sizeColumnsField).value_or(1);
+        columns != settings.labelColumns())
+        settings.setLabelColumns(columns);
+    if (const qint64 rows = typedWholeNumber(m_sizeRowsField).value_or(1);
+        rows != settings.labelRows())
+        settings.setLabelRows(rows);
+    storeTypedLength(m_marginsTopField, units,
+                     [&](float margin) { settings.setLabelTopMargin(margin); });
+    storeTypedLength(m_marginsLeftField, units,
+                     [&](float margin) { settings.setLabelLeftMargin(margin); });
+    storeTypedLength(m_spacingVerticalField, units,
+                     [&](float spacing) { settings.setLabelVerticalSpacing(spacing); });
+    storeTypedLength(m_spacingHorizontalField, units,
+                     [&](float spacing) { settings.setLabelHorizontalSpacing(spacing); });
 }
 
 void TemplateLabelPageSheetController::didApply()

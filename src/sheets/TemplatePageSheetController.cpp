@@ -118,7 +118,15 @@ float TemplatePageSheetController::unitsAsPixels(float value) const
 
 void TemplatePageSheetController::showLength(QLineEdit* field, float points) const
 {
-    field->setText(QString::number(double(pixelsAsUnits(points)), 'f', 2));
+    const QString shown = QString::number(double(pixelsAsUnits(points)), 'f', 2);
+    field->setText(shown);
+    m_shownLengths.insert(field, shown);
+}
+
+bool TemplatePageSheetController::isUntouched(const QLineEdit* field) const
+{
+    const auto shown = m_shownLengths.constFind(field);
+    return shown != m_shownLengths.cend() && *shown == field->text();
 }
 
 std::optional<float> TemplatePageSheetController::typedLength(const QLineEdit* field, qint64 units)
@@ -172,13 +180,23 @@ void TemplatePageSheetController::updateSettings()
 {
     TemplateSettingsData& settings = *m_templateSettings;
     const qint64 units = settings.units();
-    float width = typedLength(m_sizeWidthField, units).value_or(0) - 0.005f;
-    float height = typedLength(m_sizeHeightField, units).value_or(0) - 0.005f;
+    // Only a typed size is stored, less the half hundredth that keeps it inside its cell.
+    const bool widthTyped = !isUntouched(m_sizeWidthField);
+    const bool heightTyped = !isUntouched(m_sizeHeightField);
+    float width =
+        widthTyped ? typedLength(m_sizeWidthField, units).value_or(0) - 0.005f : settings.width();
+    float height = heightTyped ? typedLength(m_sizeHeightField, units).value_or(0) - 0.005f
+                               : settings.height();
     limitSize(width, height, units);
-    settings.setHeight(height);
-    settings.setWidth(width);
+    if (heightTyped || height != settings.height())
+        settings.setHeight(height);
+    if (widthTyped || width != settings.width())
+        settings.setWidth(width);
     updateFields(units);
-    settings.setUnits(m_unitsMatrix->checkedId() == MarginUnits::InchesTag ? Inches : Centimetres);
+    const qint64 chosen =
+        m_unitsMatrix->checkedId() == MarginUnits::InchesTag ? Inches : Centimetres;
+    if (chosen != units)
+        settings.setUnits(chosen);
 }
 
 bool TemplatePageSheetController::fieldsAreUsable() const

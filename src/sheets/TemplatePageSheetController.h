@@ -4,6 +4,8 @@
 #include "PrintInfo.h"
 #include "VKSheetController.h"
 
+#include <QHash>
+
 #include <memory>
 #include <optional>
 
@@ -91,6 +93,16 @@ protected:
     void showLength(QLineEdit* field, float points) const;
     // The typed value in points, in the given units; none when it is no number.
     static std::optional<float> typedLength(const QLineEdit* field, qint64 units);
+    // Whether the field still shows what showLength put there.
+    bool isUntouched(const QLineEdit* field) const;
+    // A typed length goes to the setter; an untouched field leaves the stored one alone,
+    // as its two decimals would round it.
+    template <typename Setter>
+    void storeTypedLength(const QLineEdit* field, qint64 units, Setter set) const
+    {
+        if (!isUntouched(field))
+            set(typedLength(field, units).value_or(0));
+    }
     static std::optional<qint64> typedWholeNumber(const QLineEdit* field);
 
 private:
@@ -102,4 +114,6 @@ private:
     QLineEdit* m_sizeHeightField = nullptr;
     QButtonGroup* m_unitsMatrix = nullptr;
     QPushButton* m_applyButton = nullptr;
+    // The text each length field was last given, to tell a typed value from a shown one.
+    mutable QHash<const QLineEdit*, QString> m_shownLengths;
 };

@@ -438,4 +438,8 @@ void MutableDesignView::paintEvent(QPaintEvent* event)
         draw(*m_creatingGraphic, false);
     if (!m_rubberbandRect.isNull())
         frameRect(painter, m_rubberbandRect, palette().color(QPalette::Highlight));
+    // The canvas is the label: its edge shows where the label ends.
+    painter.setPen(QPen(labelEdgeColor(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

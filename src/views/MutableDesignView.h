@@ -6,6 +6,7 @@
 #include "PlistValue.h"
 #include "Responder.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
@@ -62,6 +63,8 @@ public:
     // GraphicView: the sheet's undo manager, the canvas's size, a redraw of the area.
     UndoManager* undoManager() const override { return m_undoManager; }
     void setUndoManager(UndoManager* undoManager) { m_undoManager = undoManager; }
+    // The colour of the label's edge, drawn along the canvas's border.
+    static QColor labelEdgeColor() { return QColor(160, 160, 160); }
     QSizeF boundsSize() const override { return size(); }
     void invalidateGraphic(const Graphic& graphic) override;
 

@@ -1,23 +1,30 @@
 #include "TemplateDocument.h"
 
+#include "CircleGraphic.h"
 #include "DocumentFixture.h"
-#include "PageLayoutTesting.h"
-#include "PdfReader.h"
-#include "RectangleGraphic.h"
-#include "TemplatePrintHost.h"
 #include "EnvelopeDocument.h"
 #include "Graphic.h"
 #include "LabelDocument.h"
+#include "LineGraphic.h"
 #include "NotificationCenter.h"
+#include "PageLayoutTesting.h"
+#include "PdfReader.h"
+#include "PointPainting.h"
 #include "PropertyList.h"
+#include "RectangleGraphic.h"
 #include "SystemLog.h"
 #include "TemplateFormat.h"
+#include "TemplatePrintHost.h"
 #include "TemplateWindow.h"
+#include "TextGraphic.h"
 #include "WindowController.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QTextCursor>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +188,29 @@ TEST_F(TemplateDocumentTest, SaveAndReopen_KeepTheDesignFrontToBack)
     EXPECT_EQ(designClasses(*reopened), QStringList({"Circle", "Rectangle"}));
 }
 
+TEST_F(TemplateDocumentTest, NewTemplates_FirstSaveHoldsEveryKeyALaterSaveWrites)
+{
+    for (const QString& type : {TemplateDocument::LabelType, TemplateDocument::EnvelopeType}) {
+        SCOPED_TRACE(type.toStdString());
+        auto* made = qobject_cast<TemplateDocument*>(
+            DocumentController::shared().openUntitledDocumentOfType(type, false));
+        ASSERT_TRUE(made);
+        if (type == TemplateDocument::EnvelopeType)
+            made->templateSettings()->setIsEnvelope(true);
+        const QString path =
+            m_dir.filePath(type == TemplateDocument::LabelType ? QStringLiteral("new.zlabel")
+                                                               : QStringLiteral("new.zenv"));
+        ASSERT_TRUE(
+            made->saveToURL(QUrl::fromLocalFile(path), type, Document::SaveOperation::SaveTo));
+        const QByteArray first = contents(path);
+        TemplateDocument* reopened = open(path);
+        ASSERT_TRUE(reopened);
+        reopened->setTemplateDocumentEdited(true);
+        reopened->saveDocument();
+        EXPECT_EQ(contents(path), first);
+    }
+}
+
 TEST_F(TemplateDocumentTest, Open_AnEntryOfNoKnownClassIsLeftOutAndLogged)
 {
     ScopedLogCapture log;
@@ -312,8 +342,10 @@ TEST_F(TemplateDocumentTest, PageSetup_AcceptedShowsOnePageAndCancelledShowsTheO
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_EQ(document->templateSettings()->printInfo().paperSize(), QSizeF(595, 842));
     EXPECT_EQ(pageOf(document)->resets, 1);
-    EXPECT_EQ(window->width(), 595 + 15);
-    EXPECT_EQ(window->height(), 842 + 32 + bars);
+    // Points on the page, pixels on the screen.
+    const double scale = PointPainting::scaleOf(*window);
+    EXPECT_EQ(window->width(), qRound((595 + 15) * scale));
+    EXPECT_EQ(window->height(), qRound((842 + 32) * scale) + bars);
     EXPECT_EQ(window->pos(), topLeft);
 
     // Cancelled: the mark follows the document's own flag, whatever it showed.
@@ -404,6 +436,100 @@ TEST_F(TemplateDocumentTest, PrintDocument_ThePagesChosenToAPdfWithoutTheScreens
     EXPECT_EQ(first.count("Greetings"), 4);
     EXPECT_TRUE(first.contains("555-0100"));
     EXPECT_FALSE(first.contains("999999"));
+}
+
+namespace {
+
+// One graphic of every kind, text in the fonts a user may choose and in none.
+GraphicList everyKindDesign()
+{
+    auto plain = std::make_shared<TextGraphic>();
+    plain->setBounds({10, 90, 150, 20});
+    QTextCursor(&plain->document()).insertText(QStringLiteral("Plainly"));
+    auto chosen = std::make_shared<TextGraphic>();
+    chosen->setBounds({10, 115, 150, 30});
+    chosen->setContents(ArchivedTextStorage::placeholder(
+        QStringLiteral("Chosen"), ArchivedFont(QStringLiteral("Times-Roman"), 18),
+        ArchivedColor::calibratedRgb(0.5, 0, 0), false));
+    auto address = addressGraphicAt({10, 10, 180, 40});
+    address->setFont(ArchivedFont(QStringLiteral("Helvetica"), 10));
+    GraphicList design{plain, chosen, address};
+    double top = 55;
+    for (const auto& [field, font, size] :
+         {std::tuple{"City", "Helvetica", 10.0}, std::tuple{"Phone", "Times-Roman", 14.0},
+          std::tuple{"Zip", "Courier", 9.0}}) {
+        auto graphic = fieldGraphicAt({200, top, 100, 1}, QString::fromLatin1(field));
+        graphic->setFont(ArchivedFont(QString::fromLatin1(font), size));
+        graphic->showFieldName();
+        graphic->setBounds({200, top, 100, 1});
+        top += graphic->bounds().height() + 2;
+        design.append(graphic);
+    }
+    auto line = std::make_shared<LineGraphic>();
+    line->setBounds({5, 150, 100, 0});
+    auto rectangle = std::make_shared<RectangleGraphic>();
+    rectangle->setBounds({2, 2, 250, 100});
+    rectangle->setRadius(8);
+    auto circle = std::make_shared<CircleGraphic>();
+    circle->setBounds({260, 100, 20, 20});
+    circle->setFillColor(ArchivedColor::calibratedWhite(0.5));
+    design << line << rectangle << circle;
+    return design;
+}
+
+} // namespace
+
+TEST_F(TemplateDocumentTest, EveryGraphicKind_SavedReopenedAndSaved_IsTheSameFileAndPrintsTheSame)
+{
+    auto records = std::make_shared<FakeRecordSource>(1);
+    records->addressBlocks = {QStringLiteral("Ann Lee\n1 Main Street")};
+    records->fields = {{QStringLiteral("City"), {QStringLiteral("Springfield")}},
+                       {QStringLiteral("Phone"), {QStringLiteral("555-0100")}},
+                       {QStringLiteral("Zip"), {QStringLiteral("62704")}}};
+    const auto print = [&](TemplateDocument* document, const QString& name) {
+        pageOf(document)->engine.setEditorController(records);
+        const QString pdf = m_dir.filePath(name);
+        m_presenter.answerPrintJob(true, pdf);
+        EXPECT_TRUE(document->performAction(QStringLiteral("printDocument:")));
+        return PdfReader::words(pdf, 1);
+    };
+    for (const char* kind : {"label.zlabel", "envelope.zenv"}) {
+        SCOPED_TRACE(kind);
+        const QString path = copyTemplate(kind, QStringLiteral("every-") + kind);
+        TemplateDocument* made = open(path);
+        ASSERT_TRUE(made);
+        made->setMasterGraphics(everyKindDesign());
+        made->setTemplateDocumentEdited(true);
+        made->saveDocument();
+        const QByteArray saved = contents(path);
+        const QList<PdfReader::Word> printed = print(made, QStringLiteral("made.pdf"));
+        made->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        TemplateDocument* reopened = open(path);
+        ASSERT_TRUE(reopened);
+        reopened->setTemplateDocumentEdited(true);
+        reopened->saveDocument();
+        EXPECT_EQ(contents(path), saved);
+        const QList<PdfReader::Word> again = print(reopened, QStringLiteral("reopened.pdf"));
+        ASSERT_EQ(again.size(), printed.size());
+        for (qsizetype i = 0; i < printed.size(); ++i) {
+            SCOPED_TRACE(printed[i].text.toStdString());
+            EXPECT_EQ(again[i].text, printed[i].text);
+            EXPECT_NEAR(again[i].box.left(), printed[i].box.left(), 0.01);
+            EXPECT_NEAR(again[i].box.top(), printed[i].box.top(), 0.01);
+            EXPECT_NEAR(again[i].box.height(), printed[i].box.height(), 0.01);
+        }
+        // Printed at the sizes chosen: a word's box is about as high as its font is large.
+        for (const auto& [word, size] : {std::pair{"Plainly", 12.0}, std::pair{"Chosen", 18.0},
+                                         std::pair{"555-0100", 14.0}, std::pair{"Ann", 10.0}}) {
+            const double height = PdfReader::wordBox(printed, QString::fromLatin1(word)).height();
+            EXPECT_GT(height, size * 1.2) << word;
+            EXPECT_LT(height, size * 1.5) << word;
+        }
+        reopened->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(TemplateDocumentTest, PrintTestSheet_OnePageForAnyRangeAndAnUnwritableFileSaysSo)

@@ -9,6 +9,7 @@
 #include "TextGraphic.h"
 
 #include <QLocale>
+#include <QTextCursor>
 
 #include <clocale>
 #include <functional>
@@ -133,6 +134,55 @@ TEST_F(GraphicFileFormTest, EveryClass_WriteReadWrite_GivesTheSameDictionary)
         const std::shared_ptr<Graphic> copy = loaded->copy();
         EXPECT_NE(copy.get(), loaded.get());
         EXPECT_EQ(PlistValue(copy->propertyListRepresentation()), PlistValue(written));
+    }
+}
+
+TEST_F(GraphicFileFormTest, TextGraphicsInEveryFont_ComeBackWithTheirBoundsFontAndText)
+{
+    // Measured as the program measures, so that a field's one-line height is a real one.
+    TextMeasurer::setShared(nullptr);
+    std::vector<std::pair<std::string, std::shared_ptr<Graphic>>> samples;
+    for (const auto& [name, size] :
+         std::vector<std::pair<const char*, double>>{{"Helvetica", 10},
+                                                     {"Helvetica", 12},
+                                                     {"Times-Roman", 14},
+                                                     {"Courier", 9},
+                                                     {"Helvetica-Bold", 24}}) {
+        auto field = std::make_shared<FieldGraphic>();
+        field->setFont(ArchivedFont(QString::fromLatin1(name), size));
+        field->setFieldName(QStringLiteral("City"));
+        field->showFieldName();
+        field->setBounds(QRectF(41, 56, 100, 1));
+        samples.emplace_back(std::string("field ") + name + " " + std::to_string(int(size)), field);
+    }
+    auto plain = std::make_shared<TextGraphic>();
+    plain->setBounds(QRectF(10, 10, 120, 15));
+    QTextCursor(&plain->document()).insertText(QStringLiteral("Typed text"));
+    samples.emplace_back("text in no chosen font", plain);
+    auto chosen = std::make_shared<TextGraphic>();
+    chosen->setBounds(QRectF(10, 40, 160, 22));
+    chosen->setContents(ArchivedTextStorage::placeholder(
+        QStringLiteral("Chosen"), ArchivedFont(QStringLiteral("Times-Roman"), 18),
+        ArchivedColor::calibratedRgb(0.5, 0, 0), false));
+    samples.emplace_back("text in a chosen font", chosen);
+    auto address = std::make_shared<AddressGraphic>();
+    address->setFont(ArchivedFont(QStringLiteral("Helvetica"), 10));
+    address->setBounds(QRectF(20, 20, 150, 13.5));
+    samples.emplace_back("address", address);
+
+    for (const auto& [name, original] : samples) {
+        SCOPED_TRACE(name);
+        const PlistDictionary written = original->propertyListRepresentation();
+        const std::shared_ptr<Graphic> loaded = read(written);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->bounds(), original->bounds());
+        const auto* text = dynamic_cast<const TextGraphic*>(loaded.get());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->requiredSize(1000),
+                  static_cast<const TextGraphic&>(*original).requiredSize(1000));
+        EXPECT_EQ(PlistValue(loaded->propertyListRepresentation()), PlistValue(written))
+            << describe(loaded->propertyListRepresentation()) << "\n"
+            << describe(written);
     }
 }
 

@@ -643,3 +643,27 @@ TEST_F(PrintJourneyTest, PageScaling_StoredInThePrintSettings_ShrinksAndEnlarges
         EXPECT_NEAR(printed.page.height(), natural.page.height(), 0.1);
     }
 }
+
+TEST_F(PrintJourneyTest, PageSetupA4_TheListViewPrintsOnA4Paper)
+{
+    EditorWindowController* editor =
+        openWithCommand(writeDatafile("people.nv3", personFields, listedPeople()));
+    ASSERT_TRUE(editor);
+    editor->settings()->setMode("List");
+    PrintInfo a4;
+    a4.setPaperName("iso-a4");
+    a4.setPaperSize(QSizeF(595, 842));
+    m_presenter.answerPageLayout(a4);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "runPageLayout:"));
+
+    const QString pdf = pdfPath("list-a4.pdf");
+    m_presenter.answerPrintJob(true, pdf);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "printAllListViewRecords:"));
+    auto* sheet = VKSheetController::topmostController<PrintMarginsSheetController>();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+    ASSERT_EQ(m_presenter.printJobs().size(), 1);
+    EXPECT_TRUE(PdfReader::run(QStringLiteral("pdfinfo"), {pdf})
+                    .contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts"))));
+    EXPECT_TRUE(PdfReader::text(pdf).contains("Person 1"));
+}

@@ -15,6 +15,7 @@
 #include "PageViewController.h"
 #include "Pasteboard.h"
 #include "PdfReader.h"
+#include "PointPainting.h"
 #include "PopUpButton.h"
 #include "SinglePageSheetController.h"
 #include "TemplateDesignSheetController.h"
@@ -24,6 +25,7 @@
 #include "TemplateLabelPageSheetController.h"
 #include "TemplatePageToolbarController.h"
 #include "TemplatePageWindowController.h"
+#include "TemplateSettingsData.h"
 #include "TextGraphic.h"
 #include "TooBigToolbarController.h"
 #include "TooBigView.h"
@@ -37,6 +39,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
@@ -98,7 +101,7 @@ TEST_F(TemplatesJourneyTest, PageSetup_CancelledLeavesTheTemplateThenAcceptedSho
     ASSERT_TRUE(chooseMenuItem(window, "runPageLayout:"));
     EXPECT_TRUE(labels->isDocumentEdited());
     EXPECT_TRUE(window->isWindowModified());
-    EXPECT_EQ(window->width(), 612 + 15);
+    EXPECT_EQ(window->width(), qRound((612 + 15) * PointPainting::scaleOf(*window)));
     EXPECT_EQ(labels->templateSettings()->printInfo().paperSize(), QSizeF(612, 792));
 }
 TEST_F(TemplatesJourneyTest, TemplatesMenu_OpensTheTemplateWithItsDatafileAndSaveAndRevertKeepIt)
@@ -1076,4 +1079,84 @@ TEST_F(TemplatesJourneyTest, EditDesign_CopyPasteTwiceWithTheKeys_StepsAndUndoes
 
     sheet->okay();
     EXPECT_EQ(labels->masterGraphics().size(), 3);
+}
+
+TEST_F(TemplatesJourneyTest, EditPageUntouchedKeepsTheFile_PageSetupPrintsOnTheEnvelopeChosen)
+{
+    // The envelope becomes the application's print settings; the journeys after this one
+    // start from the settings as they were.
+    struct KeptPrintInfo {
+        PrintInfo kept = PrintInfo::sharedPrintInfo();
+        ~KeptPrintInfo() { PrintInfo::setSharedPrintInfo(kept); }
+    } keptPrintInfo;
+    const auto storedSettings = [this] {
+        return TemplateSettingsData::settingsWithDictionary(
+            *readDatafile(m_template).find("Settings")->asDictionary());
+    };
+    const std::shared_ptr<TemplateSettingsData> before = storedSettings();
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    QWidget* window = labels->windowControllers().front()->window();
+    const auto editPageAndSave = [&] {
+        activate(window);
+        QToolButton* button = toolbarButton(window, QStringLiteral("EditPageLayout"));
+        EXPECT_TRUE(button && button->isEnabled());
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        auto* sheet = VKSheetController::topmostController<TemplateLabelPageSheetController>();
+        EXPECT_TRUE(sheet);
+        if (sheet)
+            sheet->okay();
+        EXPECT_TRUE(labels->isDocumentEdited());
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(labels->isDocumentEdited());
+        QFile file(m_template);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The sheet shows two decimals; OK with nothing typed stores none of them.
+    const QByteArray first = editPageAndSave();
+    const std::shared_ptr<TemplateSettingsData> after = storedSettings();
+    EXPECT_EQ(after->width(), before->width());
+    EXPECT_EQ(after->height(), before->height());
+    EXPECT_EQ(after->labelTopMargin(), before->labelTopMargin());
+    EXPECT_EQ(after->labelLeftMargin(), before->labelLeftMargin());
+    EXPECT_EQ(after->labelHorizontalSpacing(), before->labelHorizontalSpacing());
+    EXPECT_EQ(after->labelVerticalSpacing(), before->labelVerticalSpacing());
+    EXPECT_EQ(editPageAndSave(), first);
+
+    // Page Setup: a #10 envelope on its side, saved with the template and printed on.
+    PrintInfo envelope = labels->templateSettings()->printInfo();
+    envelope.setPaperName(QStringLiteral("Env10"));
+    envelope.setPaperSize(QSizeF(684, 297));
+    envelope.setOrientation(PrintInfo::Orientation::Landscape);
+    m_presenter.answerPageLayout(envelope);
+    ASSERT_TRUE(chooseMenuItem(window, "runPageLayout:"));
+    ASSERT_TRUE(chooseMenuItem(window, "saveDocument:"));
+    EXPECT_EQ(storedSettings()->printInfo().paperSize(), QSizeF(684, 297));
+    const QString pdf = m_dir.filePath("on-an-envelope.pdf");
+    m_presenter.answerPrintJob(true, pdf);
+    ASSERT_TRUE(chooseMenuItem(window, "printDocument:"));
+    EXPECT_TRUE(PdfReader::run(QStringLiteral("pdfinfo"), {pdf})
+                    .contains(QRegularExpression(QStringLiteral("Page size:\\s+684 x 297 pts"))));
+
+    // The address printed inside a block where the page view shows one.
+    auto* page =
+        static_cast<TemplatePageWindowController*>(labels->windowControllers().front().get());
+    const PageViewController& engine = page->pageViewController();
+    QRectF address;
+    for (const std::shared_ptr<Graphic>& graphic : labels->masterGraphics())
+        if (graphic->graphicType() == QLatin1String("AddressGraphic"))
+            address = graphic->bounds();
+    ASSERT_FALSE(address.isEmpty());
+    const QRectF alice = PdfReader::wordBox(PdfReader::words(pdf, 1), QStringLiteral("Alice"));
+    ASSERT_FALSE(alice.isEmpty());
+    bool inABlock = false;
+    for (qint64 row = 0; row < engine.rows(); ++row)
+        for (qint64 column = 0; column < engine.columns(); ++column)
+            inABlock = inABlock || address.translated(engine.cellRect(row, column).topLeft())
+                                       .adjusted(-0.5, -0.5, 0.5, 0.5)
+                                       .contains(alice);
+    EXPECT_TRUE(inABlock) << alice.x() << "," << alice.y();
+    window->grab().toImage().save(QDir::temp().filePath("norva-envelope-page-window.png"));
+    PdfReader::pageImage(pdf, 1, 72).save(QDir::temp().filePath("norva-envelope-print.png"));
 }

@@ -70,12 +70,18 @@ protected:
 
 } // namespace
 
-TEST_F(TemplateDesignSheetControllerTest, FourByTwoInchLabel_GivesACanvasOf306By162)
+TEST_F(TemplateDesignSheetControllerTest, FourByTwoInchLabel_GivesAScrollViewOf306By162AroundIt)
 {
     open({});
     EXPECT_EQ(m_sheet->designSize(), QSizeF(306, 162));
     EXPECT_EQ(m_sheet->designScrollView()->viewport()->size(), QSize(306, 162));
-    EXPECT_EQ(canvas().size(), QSize(306, 162));
+    // The canvas is the label, edged in grey; what lies around it is no place to draw.
+    EXPECT_EQ(canvas().size(), QSize(288, 144));
+    const QImage drawn = canvas().grab().toImage();
+    const QColor edge = MutableDesignView::labelEdgeColor();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(287, 143), QPoint(144, 143)})
+        EXPECT_EQ(drawn.pixelColor(corner * drawn.devicePixelRatio()), edge) << corner.x();
+    EXPECT_EQ(drawn.pixelColor(QPoint(144, 72) * drawn.devicePixelRatio()), QColor(Qt::white));
     EXPECT_TRUE(palette().window()->isVisible());
     EXPECT_EQ(palette().inspectingDesignView(), &canvas());
 }
@@ -88,11 +94,14 @@ TEST_F(TemplateDesignSheetControllerTest, StrayGraphics_ComeBackOntoTheCanvas)
         QRectF expected;
     } cases[] = {
         {"outside", rectangleAt({400, 300, 30, 20}), {2, 2, 30, 20}},
-        {"across the edge stays", rectangleAt({290, 150, 40, 30}), {290, 150, 40, 30}},
+        {"right of the label, within its margin", rectangleAt({292, 20, 30, 20}), {2, 2, 30, 20}},
+        {"across the edge stays", rectangleAt({270, 130, 40, 30}), {270, 130, 40, 30}},
         {"zero width outside", rectangleAt({500, 10, 0, 20}), {2, 2, 1, 20}},
-        {"address across the edge, cut back", addressGraphicAt({250, 100, 100, 100}),
-         {250, 100, 54, 60}},
-        {"address wholly outside", addressGraphicAt({400, 300, 400, 50}), {2, 2, 302, 50}},
+        {"address across the edge, cut back",
+         addressGraphicAt({250, 100, 100, 100}),
+         {250, 100, 36, 42}},
+        {"address over the whole label", addressGraphicAt({-50, -50, 400, 100}), {2, 2, 284, 48}},
+        {"address wholly outside", addressGraphicAt({400, 300, 400, 50}), {2, 2, 284, 50}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +115,24 @@ TEST_F(TemplateDesignSheetControllerTest, StrayGraphics_ComeBackOntoTheCanvas)
         EXPECT_FALSE(m_sheet->undoManager()->canUndo());
         m_sheet->cancel();
     }
+}
+
+TEST_F(TemplateDesignSheetControllerTest, CenterOnLabelAndDrawing_WorkOnTheLabelsRectangle)
+{
+    open({rectangleAt({10, 10, 100, 40})});
+    canvas().selectAll();
+    ASSERT_TRUE(canvas().performAction(QStringLiteral("centerOnLabel:")));
+    EXPECT_TRUE(sameRect(m_sheet->graphics()->front()->bounds(), {92, 50, 100, 40}));
+
+    // A rectangle drawn out to the canvas's far corner ends at the label's corner.
+    palette().selectTool(DesignToolPaletteController::RectangleTool);
+    QTest::mousePress(&canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseMove(&canvas(), QPoint(287, 143));
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(287, 143));
+    ASSERT_EQ(m_sheet->graphics()->size(), 2);
+    const QRectF drawn = m_sheet->graphics()->front()->bounds();
+    EXPECT_LE(drawn.right(), 288);
+    EXPECT_LE(drawn.bottom(), 144);
 }
 
 TEST_F(TemplateDesignSheetControllerTest, OK_ClearsTheDatafileOnlyForADesignWithoutRecordGraphics)

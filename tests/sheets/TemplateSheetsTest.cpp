@@ -172,6 +172,44 @@ TEST_F(TemplateSheetsTest, LabelSheet_UnitsKeepTheLengthsAndTypedSizesLoseHalfAH
     EXPECT_NE(settings->width(), 287.995f);
 }
 
+TEST_F(TemplateSheetsTest, LabelSheet_UntouchedFieldsKeepTheStoredLengthsThroughOkAndUnits)
+{
+    // 2 5/8 by 1 inch labels with 1/8 inch spacing: two decimals would round all three.
+    auto settings = letterLabels();
+    settings->setWidth(188.995f);
+    settings->setHeight(71.995f);
+    settings->setLabelHorizontalSpacing(9);
+    settings->setLabelTopMargin(36.5f);
+    settings->setLabelColumns(3);
+    const PlistDictionary stored = settings->dictionary().deepCopy();
+
+    auto* sheet = openPageSheet<TemplateLabelPageSheetController>(settings);
+    EXPECT_EQ(sheet->sizeWidthField()->text(), "2.62");
+    EXPECT_EQ(sheet->spacingHorizontalField()->text(), "0.13");
+    sheet->okay();
+    EXPECT_EQ(m_code, 1);
+    EXPECT_EQ(PlistValue(sheet->settings()->dictionary()), PlistValue(stored));
+
+    // To centimetres and back, applied each time: the lengths stay as they were.
+    sheet = openPageSheet<TemplateLabelPageSheetController>(settings);
+    sheet->unitsMatrix()->button(MarginUnits::CentimetresTag)->click();
+    EXPECT_EQ(sheet->sizeWidthField()->text(), "6.67");
+    sheet->unitsMatrix()->button(MarginUnits::InchesTag)->click();
+    sheet->okay();
+    EXPECT_EQ(sheet->settings()->width(), 188.995f);
+    EXPECT_EQ(sheet->settings()->labelHorizontalSpacing(), 9.0f);
+    EXPECT_EQ(sheet->settings()->labelTopMargin(), 36.5f);
+
+    // What is typed is taken as typed; the fields left alone keep theirs.
+    sheet = openPageSheet<TemplateLabelPageSheetController>(settings);
+    sheet->spacingHorizontalField()->setText("0.25");
+    sheet->marginsTopField()->setText("0.50");
+    sheet->okay();
+    EXPECT_EQ(sheet->settings()->labelHorizontalSpacing(), 18.0f);
+    EXPECT_EQ(sheet->settings()->labelTopMargin(), 36.0f);
+    EXPECT_EQ(sheet->settings()->width(), 188.995f);
+}
+
 TEST_F(TemplateSheetsTest, LabelSheet_RefusesAGridOrSizeOfNothing)
 {
     auto* sheet = openPageSheet<TemplateLabelPageSheetController>(letterLabels());

@@ -1,10 +1,15 @@
 #include "TextGraphicEditor.h"
 
+#include "ArchivedTextStorage.h"
 #include "GraphicView.h"
 #include "TextGraphic.h"
 #include "UndoManager.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -110,4 +115,42 @@ TEST(TextGraphicEditorTest, EndingTheEdit_IsOneUndoStepForTextAndSize)
     again.endEditing();
     EXPECT_FALSE(editing.view.undo.canUndo());
     EXPECT_TRUE(editing.view.undo.canRedo());
+}
+
+TEST(TextGraphicEditorTest, TypedText_KeepsItsFontAndPointSizeAfterTheEditAndThroughTheFile)
+{
+    // The same words put in without an editor: what the typed text must measure.
+    TextGraphic plain;
+    QTextCursor(&plain.document()).insertText(QStringLiteral("Hello there"));
+    const QSizeF expected = plain.requiredSize(1'000'000);
+
+    // Typed into a graphic whose font the user never chose, then edited once more
+    // without a change.
+    Editing editing(QRectF(20, 30, 10, 15));
+    editing.type(QStringLiteral("Hello there"));
+    editing.editor->endEditing();
+    TextGraphicEditor(editing.graphic, &editing.canvas).endEditing();
+    EXPECT_EQ(editing.graphic->requiredSize(1'000'000), expected);
+    // Drawn in points as the text never edited is, on paper of 72 dots per inch.
+    const auto drawn = [](const TextGraphic& graphic) {
+        QImage paper(300, 100, QImage::Format_ARGB32);
+        paper.setDotsPerMeterX(2835);
+        paper.setDotsPerMeterY(2835);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        graphic.drawInView(painter, false, false);
+        return paper;
+    };
+    plain.setBounds(editing.graphic->bounds());
+    EXPECT_EQ(drawn(*editing.graphic), drawn(plain));
+
+    // The file holds the font and colour the text is drawn in, so that it reads back the same.
+    const ArchivedTextStorage stored =
+        ArchivedTextStorage::fromData(editing.graphic->contents().toData());
+    const QTextCharFormat format = stored.document()->begin().begin().fragment().charFormat();
+    EXPECT_EQ(format.fontPointSize(), TextGraphic::defaultFont().size());
+    EXPECT_EQ(format.foreground().color(), QColor(Qt::black));
+    auto reopened = std::make_shared<TextGraphic>();
+    reopened->loadPropertyListRepresentation(editing.graphic->propertyListRepresentation());
+    EXPECT_EQ(reopened->requiredSize(1'000'000), expected);
 }

@@ -159,8 +159,12 @@ QRectF PrintSession::imageablePageBounds(const PrintInfo& printInfo, const QStri
 
 PrintInfo PrintSession::withPaperOf(const PrintInfo& printInfo, const QPrinter& printer)
 {
+    return withPageLayout(printInfo, printer.pageLayout());
+}
+
+PrintInfo PrintSession::withPageLayout(const PrintInfo& printInfo, const QPageLayout& layout)
+{
     PrintInfo changed = printInfo;
-    const QPageLayout layout = printer.pageLayout();
     const bool landscape = layout.orientation() == QPageLayout::Landscape;
     const QSizeF portrait = layout.pageSize().size(QPageSize::Point);
     const QString name = paperNameOf(layout.pageSize());

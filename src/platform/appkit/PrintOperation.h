@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QPageLayout;
 class QPageSize;
 class QPaintDevice;
 class QPainter;
@@ -49,6 +50,8 @@ public:
     static QRectF imageablePageBounds(const PrintInfo& printInfo, const QString& printerName);
     // The paper the printer has, in the print settings (unchanged fields keep their bytes).
     static PrintInfo withPaperOf(const PrintInfo& printInfo, const QPrinter& printer);
+    // The same for a paper and orientation chosen without a printer.
+    static PrintInfo withPageLayout(const PrintInfo& printInfo, const QPageLayout& layout);
 
 private:
     static void applyPaper(QPrinter& printer, const PrintInfo& printInfo);

@@ -1,6 +1,7 @@
 #include "QtPresenter.h"
 
 #include "Localization.h"
+#include "PageSetupDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -367,17 +367,17 @@ void QtPresenter::runPrintOperation(const PrintOperationRequest& request, QWidge
 void QtPresenter::runPageLayout(const PrintInfo& printInfo, QWidget* window,
                                 std::function<void(const std::optional<PrintInfo>&)> didEnd)
 {
-    auto printer = std::make_shared<PrintSession>();
-    printer->setPaper(printInfo);
-    auto* dialog = new QPageSetupDialog(&printer->printer(), window);
+    // Our own dialog: Qt's works only with a printer installed, and printing to a PDF
+    // file needs none.
+    auto* dialog = new PageSetupDialog(printInfo, window);
     QObject::connect(dialog, &QDialog::finished, dialog,
-                     [dialog, printer, printInfo, didEnd = std::move(didEnd)](int result) {
+                     [dialog, didEnd = std::move(didEnd)](int result) {
                          dialog->deleteLater();
                          if (result != QDialog::Accepted) {
                              didEnd(std::nullopt);
                              return;
                          }
-                         didEnd(PrintSession::withPaperOf(printInfo, printer->printer()));
+                         didEnd(dialog->printInfo());
                      });
     openDialog(dialog, window);
 }

@@ -239,13 +239,10 @@ void fill(QTextDocument& document, const ArchivedAttributedString& archived)
 
 // ---- document to archive ----
 
-std::optional<TypedStreamValue> fontOf(const QTextCharFormat& format, const QTextDocument& document)
+// Every run is written with the font it is drawn in, its own or the document's: a run
+// without one would read back in whatever font the reader defaults to.
+TypedStreamValue fontOf(const QTextCharFormat& format, const QTextDocument& document)
 {
-    if (!format.hasProperty(QTextFormat::FontFamilies) &&
-        !format.hasProperty(QTextFormat::FontPointSize) &&
-        !format.hasProperty(QTextFormat::FontWeight) &&
-        !format.hasProperty(QTextFormat::FontItalic) && !format.hasProperty(ArchivedFontProperty))
-        return std::nullopt;
     // What the format leaves unsaid comes from the font it was read with, or else from
     // the document, so that showing the text in an editor of another font changes nothing.
     std::optional<ArchivedFont> font;
@@ -271,10 +268,11 @@ std::optional<TypedStreamValue> fontOf(const QTextCharFormat& format, const QTex
     return TypedStreamValue::object(font->toObject());
 }
 
-std::optional<TypedStreamValue> colorOf(const QTextCharFormat& format)
+// Text without a colour of its own is drawn in black, and written so.
+TypedStreamValue colorOf(const QTextCharFormat& format)
 {
     if (!format.hasProperty(QTextFormat::ForegroundBrush))
-        return std::nullopt;
+        return TypedStreamValue::object(ArchivedColor::calibratedWhite(0).toObject());
     const QColor shown = format.foreground().color();
     if (const auto object = objectIn(format.property(ArchivedColorProperty))) {
         if (const std::optional<ArchivedColor> color = ArchivedColor::fromObject(*object)) {
@@ -305,10 +303,8 @@ Attributes attributesOf(const QTextCharFormat& format,
                         const QTextDocument& document)
 {
     Attributes attributes;
-    if (std::optional<TypedStreamValue> font = fontOf(format, document))
-        attributes.entries.emplace_back(FontAttribute, std::move(*font));
-    if (std::optional<TypedStreamValue> color = colorOf(format))
-        attributes.entries.emplace_back(ColorAttribute, std::move(*color));
+    attributes.entries.emplace_back(FontAttribute, fontOf(format, document));
+    attributes.entries.emplace_back(ColorAttribute, colorOf(format));
     if (paragraph)
         attributes.entries.emplace_back(ParagraphStyleAttribute, *paragraph);
     return attributes;

@@ -1,14 +1,20 @@
 #include "QtPresenter.h"
 
+#include "PageSetupDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -170,22 +176,86 @@ TEST(QtPresenterTest, PrintPanel_IsASheetWithAPreviewButton_CancelPrintsNothing)
     EXPECT_TRUE(results[0].unwritableFile.isEmpty());
 }
 
-TEST(QtPresenterTest, PageSetup_IsASheet_AcceptedGivesThePaperBack)
+TEST(QtPresenterTest, PageSetup_WorksWithoutAPrinter_AndGivesThePaperChosenBack)
 {
     QWidget window;
     window.show();
     QtPresenter presenter;
     QList<std::optional<PrintInfo>> answers;
-    PrintInfo letter;
-    presenter.runPageLayout(letter, &window,
-                            [&](const std::optional<PrintInfo>& accepted) { answers.append(accepted); });
-    auto* panel = window.findChild<QPageSetupDialog*>();
+    const PrintInfo letter;
+    const auto run = [&] {
+        presenter.runPageLayout(letter, &window, [&](const std::optional<PrintInfo>& accepted) {
+            answers.append(accepted);
+        });
+        auto* panel = window.findChild<PageSetupDialog*>();
+        EXPECT_TRUE(panel && panel->windowModality() == Qt::WindowModal);
+        return panel;
+    };
+    PageSetupDialog* panel = run();
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->paperMenu()->currentText(), QPageSize::name(QPageSize::Letter));
+    panel->grab().toImage().save(QDir::temp().filePath("norva-page-setup.png"));
     panel->accept();
     ASSERT_EQ(answers.size(), 1);
     ASSERT_TRUE(answers[0]);
-    EXPECT_EQ(answers[0]->paperSize(), QSizeF(612, 792));
     // Nothing changed: the stored bytes stay as they were read.
     EXPECT_EQ(*answers[0], letter);
+    EXPECT_EQ(answers[0]->toArchive(), letter.toArchive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const struct {
+        const char* name;
+        std::function<void(PageSetupDialog&)> choose;
+        QSizeF paper;
+        PrintInfo::Orientation orientation;
+        double scale;
+    } cases[] = {
+        {"envelope #10 landscape",
+         [](PageSetupDialog& dialog) {
+             dialog.choosePaper(QPageSize::Envelope10);
+             dialog.chooseOrientation(PrintInfo::Orientation::Landscape);
+         },
+         {684, 297},
+         PrintInfo::Orientation::Landscape,
+         1},
+        {"A4 at 90 percent",
+         [](PageSetupDialog& dialog) {
+             dialog.choosePaper(QPageSize::A4);
+             dialog.scaleField()->setValue(90);
+         },
+         {595, 842},
+         PrintInfo::Orientation::Portrait,
+         0.9},
+        {"a size of its own",
+         [](PageSetupDialog& dialog) {
+             dialog.paperMenu()->setCurrentIndex(dialog.paperMenu()->count() - 1);
+             dialog.widthField()->setValue(300);
+             dialog.heightField()->setValue(200.5);
+         },
+         {200.5, 300},
+         PrintInfo::Orientation::Portrait,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        panel = run();
+        ASSERT_TRUE(panel);
+        c.choose(*panel);
+        panel->accept();
+        ASSERT_EQ(answers.size(), 1);
+        ASSERT_TRUE(answers[0]);
+        EXPECT_EQ(answers[0]->paperSize(), c.paper);
+        EXPECT_EQ(answers[0]->orientation(), c.orientation);
+        EXPECT_DOUBLE_EQ(answers[0]->scalingFactor(), c.scale);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Cancelled: nothing.
+    answers.clear();
+    panel = run();
+    ASSERT_TRUE(panel);
+    panel->reject();
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_FALSE(answers[0]);
 }
