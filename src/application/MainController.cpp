@@ -13,6 +13,7 @@
 #include "Presenter.h"
 #include "ProgressPanel.h"
 #include "ServicesKeys.h"
+#include "Telephony.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
 
@@ -96,6 +97,7 @@ PlistDictionary MainController::applicationDefaults()
         {QStringLiteral("ModemStartCallsString"), QStringLiteral("atdt")},
         {QStringLiteral("ModemEndCallsString"), QStringLiteral("ath")},
         {QStringLiteral("PhoneNumberBracket"), QStringLiteral("\\")},
+        {QStringLiteral("PhoneNumberTemplates"), Telephony::defaultPhoneNumberTemplates},
         {ServicesKeys::DatafilePath, QStringLiteral("")},
         {ServicesKeys::DatafilePathForURLs, QStringLiteral("")},
         {ServicesKeys::SuccessSound, QStringLiteral("")},

@@ -16,6 +16,7 @@
 #include "WindowController.h"
 
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QUrl>
 
 namespace {
@@ -59,8 +60,10 @@ ServicesEndpoint::Reply MainController::addToPreferredWithURL(const QMimeData& p
     return addToPreferredDatafile(
         ServicesKeys::DatafilePathForURLs, pasteboard,
         [](EditorWindowController& editor, const QMimeData& pasteboard) -> ServicesEndpoint::Reply {
+            // An empty clipboard is no clipboard: the page is added without a paste.
+            const QMimeData* paste = pasteboard.formats().isEmpty() ? nullptr : &pasteboard;
             if (editor.webCaptureController().grabURLWithPasteboard(
-                    &pasteboard, QGuiApplication::queryKeyboardModifiers()))
+                    paste, QGuiApplication::queryKeyboardModifiers()))
                 return {true, QString()};
             return {false, localized(QStringLiteral("No web page could be added."))};
         });

@@ -1,16 +1,13 @@
 #include "ModemProbe.h"
 
-#include "Localization.h"
 #include "ModemSerial.h"
-#include "StringFormat.h"
 #include "SystemLog.h"
 
 #include <QMetaObject>
 
 #include <unistd.h>
 
-ModemProbe::ModemProbe(Finder finder, ModemSleeper::Duration duration)
-    : m_finder(finder ? std::move(finder) : Finder(&FindModems3)), m_sleeper(std::move(duration))
+ModemProbe::ModemProbe(ModemSleeper::Duration duration) : m_sleeper(std::move(duration))
 {
 }
 
@@ -21,45 +18,48 @@ ModemProbe::~ModemProbe()
         m_worker.join();
 }
 
-void ModemProbe::start()
+void ModemProbe::start(const QString& path)
 {
     if (m_running || m_worker.joinable())
         return;
     m_running = true;
-    m_worker = std::thread([this] {
-        const QList<Modem> modems = availableModems3(m_finder(), m_sleeper);
+    m_path = path;
+    m_worker = std::thread([this, path] {
         // Dropped when the probe is gone by then.
+        const bool answers = modemAnswers(path, m_sleeper, [this](Step step) {
+            QMetaObject::invokeMethod(
+                this, [this, step] { Q_EMIT progress(step); }, Qt::QueuedConnection);
+        });
         QMetaObject::invokeMethod(
             this,
-            [this, modems] {
+            [this, answers] {
                 m_running = false;
-                Q_EMIT finished(modems);
+                Q_EMIT finished(answers);
             },
             Qt::QueuedConnection);
     });
 }
 
-QList<ModemProbe::Modem> ModemProbe::availableModems3(const QStringList& paths,
-                                                      ModemSleeper& sleeper)
+bool ModemProbe::modemAnswers(const QString& path, ModemSleeper& sleeper,
+                              const std::function<void(Step)>& report)
 {
-    QList<Modem> modems;
-    int external = 0;
-    for (const QString& path : paths) {
-        if (sleeper.isCancelled())
-            break;
-        if (isWirelessPort(path))
-            continue;
-        ModemPort port = openSerialPort3(path);
-        if (!port.isOpen()) {
-            SystemLog::log(QStringLiteral("Modem NOT Found 3\n"));
-            continue;
-        }
-        sleeper.sleep(60);
-        if (!InitializeModem3(port.fd, sleeper)) {
-            SystemLog::log(QStringLiteral("Modem NOT Found 2\n"));
-            closeSerialPort3(port, sleeper);
-            continue;
-        }
+    const auto tell = [&report](Step step) {
+        if (report)
+            report(step);
+    };
+    tell(Step::Opening);
+    ModemPort port = openSerialPort3(path);
+    if (!port.isOpen()) {
+        SystemLog::log(QStringLiteral("Modem NOT Found 3\n"));
+        return false;
+    }
+    sleeper.sleep(60);
+    tell(Step::AskingForOk);
+    bool answers = InitializeModem3(port.fd, sleeper);
+    if (!answers) {
+        SystemLog::log(QStringLiteral("Modem NOT Found 2\n"));
+    } else {
+        tell(Step::Identifying);
         const QByteArray identify = QByteArrayLiteral("ATI4\r");
         const bool written = ::write(port.fd, identify.constData(), size_t(identify.size())) ==
                              ssize_t(identify.size());
@@ -67,19 +67,11 @@ QList<ModemProbe::Modem> ModemProbe::availableModems3(const QStringList& paths,
             sleeper.sleep(60);
             if (readFromPort3(port.fd).isEmpty()) {
                 SystemLog::log(QStringLiteral("Modem NOT Found 1\n"));
-                closeSerialPort3(port, sleeper);
-                continue;
+                answers = false;
             }
         }
-        closeSerialPort3(port, sleeper);
-        QString name;
-        if (path == QLatin1String("/dev/cu.modem"))
-            name = localized(QStringLiteral("Internal"));
-        else if (++external == 1)
-            name = localized(QStringLiteral("External"));
-        else
-            name = stringWithFormat(localized(QStringLiteral("External %d")), external);
-        modems.append({name, path});
     }
-    return modems;
+    tell(Step::HangingUp);
+    closeSerialPort3(port, sleeper);
+    return answers;
 }

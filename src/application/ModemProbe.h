@@ -1,47 +1,47 @@
 #pragma once
 
 #include "ModemSleeper.h"
+#include "SerialPortList.h"
 
 #include <QList>
 #include <QObject>
-#include <QStringList>
+#include <QString>
 
 #include <functional>
-#include <memory>
 #include <thread>
 
-// Finds the modems on a worker thread, so that Norva stays responsive through the
-// minutes a modem needs: each port is opened, asked for "OK", then for its
-// identification ("ATI4\r"), and closed again. Destroying the probe wakes its waits and
-// waits for the port to be given back.
+// Tests the one port the user chose for a modem, on a worker thread, so that Norva stays
+// responsive through the minutes a modem needs: the port is opened, asked for "OK",
+// then for its identification ("ATI4\r"), and closed again. Destroying the probe wakes
+// its waits and waits for the port to be given back.
 class ModemProbe : public QObject {
     Q_OBJECT
 
 public:
-    struct Modem {
-        QString name; // "Internal", "External", "External 2" ...
-        QString path;
-        bool operator==(const Modem&) const = default;
-    };
-    using Finder = std::function<QStringList()>;
+    // The ports to choose from; listing them opens none.
+    using Finder = std::function<QList<SerialPortEntry>()>;
+    enum class Step { Opening, AskingForOk, Identifying, HangingUp };
 
-    // Empty seams: the system's serial ports, the waits as long as the modem needs.
-    explicit ModemProbe(Finder finder = {}, ModemSleeper::Duration duration = {});
+    // Empty seam: the waits as long as the modem needs.
+    explicit ModemProbe(ModemSleeper::Duration duration = {});
     ~ModemProbe() override;
 
-    // Once; finished() follows on this object's thread.
-    void start();
+    // Once; progress() on the way, finished() at the end, on this object's thread.
+    void start(const QString& path);
     bool isRunning() const { return m_running; }
+    QString path() const { return m_path; }
 
-    // The probe itself, on the calling thread: the modems that answered, in port order.
-    static QList<Modem> availableModems3(const QStringList& paths, ModemSleeper& sleeper);
+    // The test itself, on the calling thread: whether a modem answered at the path.
+    static bool modemAnswers(const QString& path, ModemSleeper& sleeper,
+                             const std::function<void(Step)>& report = {});
 
 Q_SIGNALS:
-    void finished(const QList<ModemProbe::Modem>& modems);
+    void progress(ModemProbe::Step step);
+    void finished(bool answers);
 
 private:
-    Finder m_finder;
     ModemSleeper m_sleeper;
     std::thread m_worker;
+    QString m_path;
     bool m_running = false;
 };

@@ -44,7 +44,7 @@ const PreferencesController::PaneInfo& PreferencesController::paneInfo(Pane pane
 {
     static const PaneInfo panes[] = {
         {"Updates", 240, "NvProPrefsUpdates.html"},   {"General", 556, "NvProPrefsGeneral.html"},
-        {"Modem", 217, "NvProPrefsModem.html"},       {"Dialing", 606, "NvProPrefsDialing.html"},
+        {"Modem", 300, "NvProPrefsModem.html"},       {"Dialing", 606, "NvProPrefsDialing.html"},
         {"Services", 343, "NvProPrefsServices.html"}, {"Special", 294, "NvProPrefsSpecial.html"},
     };
     return panes[pane];

@@ -24,6 +24,7 @@ class QListWidget;
 class QMenu;
 class QMainWindow;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -127,27 +128,36 @@ public:
     void generalEnableControls();
     void generalFactorySettingsButtonHit();
 
-    // The Modem pane. The modems are found on a worker thread: until the probe ends the
-    // pop-up shows "<none>", disabled, and the stored modem stays as it is.
+    // The Modem pane. The ports are listed as the system describes them and none is
+    // opened until the user picks one, types its path or presses Test; the test runs on a
+    // worker thread and tells its progress in the pane.
     struct ModemControls {
         QLineEdit* dialingDelay = nullptr;
         QLineEdit* startCallsWith = nullptr;
         QLineEdit* endCallsWith = nullptr;
         PopUpButton* chooseModemPopup = nullptr;
+        QLineEdit* devicePath = nullptr;
+        QPushButton* testButton = nullptr;
+        QLabel* testStatus = nullptr;
+        QProgressBar* testProgress = nullptr;
         QPushButton* factorySettingsButton = nullptr;
     };
     const ModemControls& modemControls() const { return m_modem; }
-    // The seams of the probe of every controller made after: where the ports come from
-    // and how long its waits last. Empty: the system's ports, the modem's waits.
+    // The seams of every controller made after: where the ports come from and how long
+    // the test's waits last. Empty: the system's ports, the modem's waits.
     static void setModemProbeSeams(ModemProbe::Finder finder, ModemSleeper::Duration duration);
     bool isProbingModems() const;
-    // Whether a probe ended without finding any modem.
+    // Whether there is no port to choose and no path stored.
     bool modemError() const { return m_modemError; }
     QString modemPath() const { return m_modemPath; }
     void setModemPath(const QString& path) { m_modemPath = path; }
     static QStringList modemPreferenceKeys();
     static QStringList restorablePreferenceKeys();
     void modemPrefHit();
+    // A port picked in the pop-up or a path typed: stored, then tested.
+    void modemPopupHit();
+    void modemPathHit();
+    void testModem();
     void modemEnableControls();
     void modemFactorySettingsButtonHit();
 
@@ -257,8 +267,9 @@ private:
     QWidget* makeModemPane();
     void loadModemPane();
     void initModemPopup();
-    void modemsFound(const QList<ModemProbe::Modem>& modems);
     void selectPreferredModem();
+    void chooseModem(const QString& name, const QString& path);
+    void showModemStatus(const QString& text, bool testing);
     QWidget* makeServicesPane();
     QWidget* makeSpecialPane();
     void loadServicesPane();
@@ -278,7 +289,7 @@ private:
     GeneralControls m_general;
     ModemControls m_modem;
     std::unique_ptr<ModemProbe> m_modemProbe;
-    std::optional<QList<ModemProbe::Modem>> m_modems; // the last probe's
+    QList<SerialPortEntry> m_ports;
     bool m_modemError = false;
     QString m_modemName;
     QString m_modemPath;

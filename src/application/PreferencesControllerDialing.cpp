@@ -6,6 +6,7 @@
 #include "Localization.h"
 #include "NotificationCenter.h"
 #include "Presenter.h"
+#include "Telephony.h"
 #include "UserDefaults.h"
 
 #include <QAbstractItemView>
@@ -30,8 +31,6 @@ const QString useBracketKey = QStringLiteral("UsePhoneNumberBracket");
 const QString showNowDialingKey = QStringLiteral("ShowNowDialing");
 const QString dialingMethodKey = QStringLiteral("DialingMethod");
 const QString templatesKey = QStringLiteral("PhoneNumberTemplates");
-const QString defaultTemplates =
-    QStringLiteral("nnn-nnnn\nnnn-nnn-nnnn\nnnn nnn-nnnn\n(nnn)nnn-nnnn\n(nnn) nnn-nnnn");
 const QString nameColumn = QStringLiteral("Name");
 
 bool isDefaultSet(const PlistValue& set)
@@ -147,7 +146,8 @@ void PreferencesController::loadDialingPane()
     const std::optional<QString> templates = defaults.stringForKey(templatesKey);
     {
         const QSignalBlocker loading(m_dialing.phoneNumberTemplatesText);
-        m_dialing.phoneNumberTemplatesText->setPlainText(templates.value_or(defaultTemplates));
+        m_dialing.phoneNumberTemplatesText->setPlainText(
+            templates.value_or(Telephony::defaultPhoneNumberTemplates));
     }
     if (!templates)
         phoneNumberTemplatesTextHit();

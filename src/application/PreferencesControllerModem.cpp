@@ -1,16 +1,18 @@
-// The Modem pane: the modem to dial with, found by probing the serial ports on a worker
-// thread, and the strings and delay the dialer sends.
+// The Modem pane: the port to dial through, picked from the system's list or typed, and
+// tested only when the user asks; the strings and delay the dialer sends.
 #include "PreferencesController.h"
 
 #include "Localization.h"
 #include "PopUpButton.h"
-#include "Presenter.h"
 #include "UserDefaults.h"
 #include "VKPopUpButtonCategories.h"
 
 #include <QAction>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,6 +45,22 @@ QString storedText(const QString& key, const QString& fallback)
     return fallback;
 }
 
+QString stepText(ModemProbe::Step step, const QString& path)
+{
+    switch (step) {
+    case ModemProbe::Step::Opening:
+        return localized(QStringLiteral("Opening %1…")).arg(path);
+    case ModemProbe::Step::AskingForOk:
+        return localized(QStringLiteral("Asking the modem on %1 for OK…")).arg(path);
+    case ModemProbe::Step::Identifying:
+        return localized(QStringLiteral("Asking the modem on %1 for its identification…"))
+            .arg(path);
+    case ModemProbe::Step::HangingUp:
+        break;
+    }
+    return localized(QStringLiteral("Hanging up the modem on %1…")).arg(path);
+}
+
 } // namespace
 
 QStringList PreferencesController::modemPreferenceKeys()
@@ -73,8 +91,27 @@ QWidget* PreferencesController::makeModemPane()
     auto* form = new QFormLayout;
     m_modem.chooseModemPopup = new PopUpButton;
     connect(m_modem.chooseModemPopup, &PopUpButton::activated, this,
-            &PreferencesController::modemPrefHit);
+            &PreferencesController::modemPopupHit);
     form->addRow(localized(QStringLiteral("Modem:")), m_modem.chooseModemPopup);
+    auto* pathRow = new QHBoxLayout;
+    m_modem.devicePath = new QLineEdit;
+    m_modem.devicePath->setPlaceholderText(QStringLiteral("/dev/ttyACM0"));
+    connect(m_modem.devicePath, &QLineEdit::editingFinished, this,
+            &PreferencesController::modemPathHit);
+    m_modem.testButton = new QPushButton(localized(QStringLiteral("Test")));
+    connect(m_modem.testButton, &QPushButton::clicked, this, &PreferencesController::testModem);
+    pathRow->addWidget(m_modem.devicePath, 1);
+    pathRow->addWidget(m_modem.testButton);
+    form->addRow(localized(QStringLiteral("Device:")), pathRow);
+    m_modem.testStatus = new QLabel;
+    m_modem.testStatus->setWordWrap(true);
+    m_modem.testProgress = new QProgressBar;
+    // Its length is not known: the modem answers when it does.
+    m_modem.testProgress->setRange(0, 0);
+    m_modem.testProgress->setTextVisible(false);
+    m_modem.testProgress->setVisible(false);
+    form->addRow(QString(), m_modem.testStatus);
+    form->addRow(QString(), m_modem.testProgress);
     const auto addField = [&](QLineEdit*& field, const char* title) {
         field = new QLineEdit;
         connect(field, &QLineEdit::editingFinished, this, &PreferencesController::modemPrefHit);
@@ -100,87 +137,56 @@ void PreferencesController::loadModemPane()
 
 void PreferencesController::initModemPopup()
 {
-    if (m_modems) {
-        modemsFound(*m_modems);
-        return;
-    }
-    PopUpButton* popup = m_modem.chooseModemPopup;
-    popup->removeAllItems();
-    VKPopUpButtonCategories::addItemWithTitle(popup, localized(QStringLiteral("<none>")), 0);
-    popup->selectItemAtIndex(0);
-    popup->setEnabled(false);
-    m_modemPath.clear();
-    // One probe at a time; the window is usable meanwhile.
-    if (isProbingModems())
-        return;
     const ProbeSeams& seams = probeSeams();
-    m_modemProbe = std::make_unique<ModemProbe>(seams.finder, seams.duration);
-    connect(m_modemProbe.get(), &ModemProbe::finished, this, [this](const QList<ModemProbe::Modem>& modems) {
-        m_modems = modems;
-        modemsFound(modems);
-    });
-    m_modemProbe->start();
-}
-
-void PreferencesController::modemsFound(const QList<ModemProbe::Modem>& modems)
-{
+    m_ports = seams.finder ? seams.finder() : listSerialPorts();
     PopUpButton* popup = m_modem.chooseModemPopup;
     popup->removeAllItems();
-    for (qsizetype index = 0; index < modems.size(); ++index)
-        VKPopUpButtonCategories::addItemWithTitle(popup, modems.at(index).name, int(index),
-                                                  modems.at(index).path);
-    if (modems.isEmpty())
-        VKPopUpButtonCategories::addItemWithTitle(popup, localized(QStringLiteral("<none>")), 0);
-    popup->selectItemAtIndex(0);
-    popup->setEnabled(!modems.isEmpty());
-    m_modemError = modems.isEmpty();
+    const QString storedPath =
+        UserDefaults::standardUserDefaults().stringForKey(preferredPathKey).value_or(QString());
+    // Until the user chooses, no port is the modem: the first one listed may be a GPS.
+    if (storedPath.isEmpty())
+        VKPopUpButtonCategories::addItemWithTitle(popup, localized(QStringLiteral("<none>")), -1,
+                                                  QString());
+    for (qsizetype index = 0; index < m_ports.size(); ++index)
+        VKPopUpButtonCategories::addItemWithTitle(popup, serialPortTitle(m_ports.at(index)),
+                                                  int(index), m_ports.at(index).path);
     selectPreferredModem();
-    modemEnableControls();
+    m_modemError = m_ports.isEmpty() && storedPath.isEmpty();
+    popup->setEnabled(!m_modemError);
+    if (!isProbingModems())
+        showModemStatus(m_modemError ? localized(QStringLiteral(
+                                           "No modem found. Type the device path of the modem."))
+                                     : QString(),
+                        false);
 }
 
 void PreferencesController::selectPreferredModem()
 {
+    // A path typed once stays a choice, whether or not the system lists it now.
     PopUpButton* popup = m_modem.chooseModemPopup;
-    const QString firstTitle = popup->itemAtIndex(0)->text();
-    const QString stored =
-        UserDefaults::standardUserDefaults().stringForKey(preferredNameKey).value_or(QString());
-    m_modemName = stored.isEmpty() ? firstTitle : stored;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QString storedPath = defaults.stringForKey(preferredPathKey).value_or(QString());
+    const QString storedName = defaults.stringForKey(preferredNameKey).value_or(QString());
     QAction* chosen = nullptr;
     for (QAction* item : popup->itemArray())
-        if (!chosen && item->text() == m_modemName)
+        if (!chosen && PopUpButton::representedObject(item).toString() == storedPath)
             chosen = item;
-    if (chosen) {
-        popup->selectItem(chosen);
-    } else {
-        m_modemName = firstTitle;
-        popup->selectItemAtIndex(0);
-        AlertRequest alert;
-        alert.messageText = localized(QStringLiteral("The preferred modem is not responding."));
-        alert.buttons = {localized(QStringLiteral("OK"))};
-        alert.informativeText = localized(QStringLiteral(
-            "Please close the Preference panel, make sure that the modem is turned on, and try "
-            "again.\n\nIf the modem is turned on, try turning it off and back on."));
-        Presenter::shared().beginAlertSheet(alert, window(), [](const AlertResponse&) {});
+    if (!chosen) {
+        VKPopUpButtonCategories::addItemWithTitle(popup,
+                                                  storedName.isEmpty() ? storedPath : storedName,
+                                                  int(popup->itemArray().size()), storedPath);
+        chosen = popup->itemArray().constLast();
     }
-    const QAction* selected = popup->selectedItem();
-    m_modemPath = m_modemError || !selected ? QString()
-                                            : PopUpButton::representedObject(selected).toString();
+    popup->selectItem(chosen);
+    m_modemName = chosen->text();
+    m_modemPath = storedPath;
+    m_modem.devicePath->setText(m_modemPath);
 }
 
 void PreferencesController::showModemTab()
 {
-    if (!m_modemError) {
-        showPane(ModemPane);
-        return;
-    }
-    AlertRequest alert;
-    alert.messageText = localized(QStringLiteral("No modem found."));
-    alert.buttons = {localized(QStringLiteral("OK"))};
-    alert.informativeText = localized(QStringLiteral(
-        "Please close the Preferences panel, make sure that the modem is turned on, and try "
-        "again.\n\nIf the modem is turned on, try turning it off and back on.\n\nIf the modem is "
-        "external, make sure that it is properly attached to the computer."));
-    Presenter::shared().beginAlertSheet(alert, window(), [](const AlertResponse&) {});
+    // Also where dialing sends the user when the modem failed: the pane says what to do.
+    showPane(ModemPane);
 }
 
 void PreferencesController::modemPrefHit()
@@ -189,15 +195,76 @@ void PreferencesController::modemPrefHit()
     defaults.setObject(m_modem.dialingDelay->text(), delayKey);
     defaults.setObject(m_modem.startCallsWith->text(), startCallsKey);
     defaults.setObject(m_modem.endCallsWith->text(), endCallsKey);
-    // Until a probe has found a modem, the stored one stays.
-    const QAction* selected = m_modem.chooseModemPopup->selectedItem();
-    if (m_modems && !m_modems->isEmpty() && selected) {
-        m_modemName = selected->text();
-        m_modemPath = PopUpButton::representedObject(selected).toString();
-        defaults.setObject(m_modemName, preferredNameKey);
-        defaults.setObject(m_modemPath, preferredPathKey);
-    }
     modemEnableControls();
+}
+
+void PreferencesController::chooseModem(const QString& name, const QString& path)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    m_modemName = name;
+    m_modemPath = path;
+    m_modem.devicePath->setText(path);
+    defaults.setObject(name, preferredNameKey);
+    defaults.setObject(path, preferredPathKey);
+}
+
+void PreferencesController::modemPopupHit()
+{
+    // Only a port the user picks becomes the modem, and only that one is tested.
+    const QAction* selected = m_modem.chooseModemPopup->selectedItem();
+    const QString path = selected ? PopUpButton::representedObject(selected).toString() : QString();
+    modemPrefHit();
+    if (path.isEmpty())
+        return;
+    chooseModem(selected->text(), path);
+    modemEnableControls();
+    testModem();
+}
+
+void PreferencesController::modemPathHit()
+{
+    const QString path = m_modem.devicePath->text().trimmed();
+    if (path.isEmpty() || path == m_modemPath)
+        return;
+    QString name = path;
+    for (const SerialPortEntry& port : m_ports)
+        if (port.path == path)
+            name = serialPortTitle(port);
+    chooseModem(name, path);
+    initModemPopup();
+    modemEnableControls();
+    testModem();
+}
+
+void PreferencesController::testModem()
+{
+    const QString path = m_modemPath;
+    if (path.isEmpty()) {
+        showModemStatus(
+            localized(QStringLiteral("Choose a port or type the device path of the modem.")),
+            false);
+        return;
+    }
+    // A test of another port ends first; its port is given back.
+    m_modemProbe = std::make_unique<ModemProbe>(probeSeams().duration);
+    connect(m_modemProbe.get(), &ModemProbe::progress, this,
+            [this, path](ModemProbe::Step step) { showModemStatus(stepText(step, path), true); });
+    connect(m_modemProbe.get(), &ModemProbe::finished, this, [this, path](bool answers) {
+        showModemStatus(answers ? localized(QStringLiteral("The modem on %1 answers.")).arg(path)
+                                : localized(QStringLiteral("No modem answers on %1. Make sure that "
+                                                           "the modem is turned on and attached."))
+                                      .arg(path),
+                        false);
+    });
+    showModemStatus(stepText(ModemProbe::Step::Opening, path), true);
+    m_modemProbe->start(path);
+}
+
+void PreferencesController::showModemStatus(const QString& text, bool testing)
+{
+    m_modem.testStatus->setText(text);
+    m_modem.testProgress->setVisible(testing);
+    m_modem.testButton->setEnabled(!testing);
 }
 
 void PreferencesController::modemEnableControls()
@@ -207,8 +274,6 @@ void PreferencesController::modemEnableControls()
 
 void PreferencesController::modemFactorySettingsButtonHit()
 {
-    // The chosen modem stays; the modems are looked for afresh.
-    if (!isProbingModems())
-        m_modems.reset();
+    // The chosen modem stays.
     restoreFactorySettings(restorablePreferenceKeys());
 }

@@ -46,8 +46,10 @@ std::optional<ServiceCommand> ServiceCommand::parse(const QStringList& arguments
                 command.pasteboard->setData(type, clipboard->data(type));
         }
     }
-    // Sent on, it would only leave an empty record behind.
-    if (command.pasteboard->formats().isEmpty()) {
+    // Sent on, a text service would only leave an empty record behind; a web page is
+    // added without a paste.
+    if (command.pasteboard->formats().isEmpty() &&
+        command.service == QLatin1String("addToPreferred")) {
         error = localized(QStringLiteral("The clipboard holds no text or picture to add."));
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include "FeatureContext.h"
 #include "FieldCellEditor.h"
 #include "FreeformTextView.h"
+#include "Localization.h"
 #include "NumberBeingDialedController.h"
 #include "PopUpButton.h"
 #include "Presenter.h"
@@ -33,11 +34,6 @@ const QString PhoneNumberBracketKey = QStringLiteral("PhoneNumberBracket");
 
 EditorTelephonyController::Dialer realDialer;
 EditorTelephonyController::Dialer* dialer = &realDialer;
-
-bool holdsNumberCharacter(const QString& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), Telephony::startsNumber);
-}
 
 void sendToApplication(const QString& selector)
 {
@@ -234,10 +230,11 @@ QString EditorTelephonyController::formatMatchingPhoneNumber() const
     const QStringList formats = telephoneNumberFormatsList();
     const auto inFields = [&](qsizetype from, qsizetype to) {
         for (qsizetype field = from; field < to; ++field) {
-            const QString value = fieldValue(*in, field);
-            if (!holdsNumberCharacter(value))
+            const QString stored = fieldValue(*in, field);
+            // The number must begin the value, after the scheme of a linked number.
+            const QStringView value = Telephony::withoutTelephoneScheme(stored);
+            if (!std::any_of(value.cbegin(), value.cend(), Telephony::startsNumber))
                 continue;
-            // The number must begin the value.
             const QString run = Telephony::possibleNumberInString(value);
             if (!run.isEmpty() && Telephony::goodMatchForString(run, formats))
                 return run;
@@ -320,6 +317,15 @@ void EditorTelephonyController::dialPhoneWithBasicSet()
 
 void EditorTelephonyController::dialBySpeaker(const QString& number, std::optional<int> dialingSet)
 {
+    if (!Presenter::shared().canPlaySounds()) {
+        // The tones would play to nobody, and the user would wait for a call that never went.
+        showDialingFailure(localized(QStringLiteral("No sound output.")),
+                           localized(QStringLiteral(
+                               "Norva dials by playing the number's tones, but this computer has "
+                               "no sound output. Connect speakers or headphones, or choose another "
+                               "dialing method in the Dialing preferences.")));
+        return;
+    }
     dialWithSet(number, dialingSet, EditorDialingController::speakerDialingMethod, QString());
 }
 
@@ -377,7 +383,20 @@ void EditorTelephonyController::dialByFaceTime(const QString& number)
             stripped.remove(character);
         url = Telephony::telephoneUrl(stripped);
     }
-    // Without a handler for the scheme nothing opens, and nothing is said.
-    if (url)
-        Presenter::shared().openUrl(*url);
+    if (url && !Presenter::shared().openUrl(*url))
+        showDialingFailure(localized(QStringLiteral("No program handles telephone links.")),
+                           localized(QStringLiteral(
+                               "Norva hands the number to the desktop's program for telephone "
+                               "links, but none is set up. Install one and make it the handler of "
+                               "\"tel\" links, or choose another dialing method in the Dialing "
+                               "preferences.")));
+}
+
+void EditorTelephonyController::showDialingFailure(const QString& message, const QString& detail)
+{
+    AlertRequest alert;
+    alert.messageText = message;
+    alert.informativeText = detail;
+    alert.buttons = {localized(QStringLiteral("OK"))};
+    Presenter::shared().beginAlertSheet(alert, m_context.window(), [](const AlertResponse&) {});
 }

@@ -86,6 +86,7 @@ private:
     void dialWithSet(const QString& number, std::optional<int> dialingSet, int dialingMethod,
                      const QString& modemPath);
     void linkPassDidEnd(qint64 linkCount);
+    void showDialingFailure(const QString& message, const QString& detail);
 
     FeatureContext& m_context;
     std::unique_ptr<TelephoneLinkPass> m_linkPass;

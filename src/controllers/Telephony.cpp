@@ -73,6 +73,15 @@ std::optional<QUrl> telephoneUrl(const QString& text)
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("tel"))
         return std::nullopt;
+    // A number of digits alone reads as an IPv4 host ("2747481542" becomes
+    // "163.195.61.198"): such a number goes as "tel:" and the digits, unchanged.
+    const QString prefix = QStringLiteral("tel://");
+    if (text.startsWith(prefix) && !url.host().isEmpty() &&
+        url.host() != text.sliced(prefix.size()).section(u'/', 0, 0).toLower()) {
+        url = QUrl(QStringLiteral("tel:") + text.sliced(prefix.size()), QUrl::StrictMode);
+        if (!url.isValid())
+            return std::nullopt;
+    }
     return url;
 }
 
@@ -107,6 +116,17 @@ QString possibleNumberInString(QStringView text)
 bool goodMatchForString(const QString& text, const QStringList& formats)
 {
     return formats.contains(withDigitsAsN(text));
+}
+
+const QString defaultPhoneNumberTemplates =
+    QStringLiteral("nnn-nnnn\nnnn-nnn-nnnn\nnnn nnn-nnnn\n(nnn)nnn-nnnn\n(nnn) nnn-nnnn");
+
+QStringView withoutTelephoneScheme(QStringView value)
+{
+    for (const QStringView scheme : {QStringView(u"tel://"), QStringView(u"tel:")})
+        if (value.startsWith(scheme, Qt::CaseInsensitive))
+            return value.sliced(scheme.size());
+    return value;
 }
 
 QStringList phoneNumberTemplates()

@@ -46,5 +46,12 @@ std::optional<QUrl> telephoneUrl(const QString& text);
 // The templates ("nnn-nnnn") of the user default "PhoneNumberTemplates": one a line,
 // every digit read as "n". None without the default.
 QStringList phoneNumberTemplates();
+// The templates the Dialing preferences start from, registered at start-up so that a
+// new user's first Dial finds numbers.
+extern const QString defaultPhoneNumberTemplates;
+
+// The value without a leading "tel://" or "tel:", which Make Telephone Links puts
+// before a field's number.
+QStringView withoutTelephoneScheme(QStringView value);
 
 } // namespace Telephony

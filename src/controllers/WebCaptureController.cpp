@@ -190,7 +190,13 @@ void WebCaptureController::reportNoBrowser()
     AlertRequest alert;
     alert.messageText = localized(
         QStringLiteral("Norva Pro cannot find an open Web browser that it can communicate with."));
+    // How a browser becomes one Norva can ask, before the request to report it.
     alert.informativeText =
+        localized(QStringLiteral(
+            "Norva reads the front page of Firefox, and of Chromium, Google Chrome, Brave, "
+            "Microsoft Edge, Opera, Vivaldi or Yandex started with remote debugging, for example "
+            "\"chromium --remote-debugging-port=0\".")) +
+        Paragraph +
         localized(QStringLiteral("If you have a Web browser open, please report this to us at")) +
         QLatin1Char(' ') + SupportAddress + QLatin1Char('.');
     alert.buttons = {localized(QStringLiteral("OK"))};

@@ -40,8 +40,8 @@ void DialExtensionsSheetController::dialExtensions(const QStringList& pieces, QW
     m_nextButton->setEnabled(false);
     // On screen at once, so that Cancel reaches the modem's settling too.
     beginDialSheet(window);
-    if (dialsByModem())
-        setUpModem(modemPath);
+    if (dialsByModem() && !setUpModem(modemPath))
+        return;
     dialSteps().addStep([this] {
         m_nowDialingField->clear();
         m_nextNumberField->clear();

@@ -2,6 +2,7 @@
 
 #include "EditorDialingController.h"
 #include "Localization.h"
+#include "ModemUnavailable.h"
 
 #include <QDialog>
 #include <QFormLayout>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 DialingSheetController::DialingSheetController(ModemDialingPort::Command command)
     : m_port(command)
@@ -72,20 +75,27 @@ bool DialingSheetController::dialsByModem() const
 
 void DialingSheetController::beginDialSheet(QWidget* window)
 {
+    m_parentWindow = window;
     beginSheetModalForWindow(window, [this](QWidget* sheet, int returnCode) {
         dialExtensionsDidEnd(sheet, returnCode);
     });
     this->window()->repaint();
 }
 
-void DialingSheetController::setUpModem(const QString& path)
+bool DialingSheetController::setUpModem(const QString& path)
 {
     if (m_port.openSerialPort(path) == -1) {
+        const int error = errno;
         m_steps.note(QStringLiteral("open failed"));
-        return;
+        // Nothing goes out: the sheet must not show a number as if it did.
+        const QPointer<QWidget> window = m_parentWindow;
+        cancel();
+        ModemUnavailable::report(path, error, window);
+        return false;
     }
     m_steps.note(QStringLiteral("open"));
     m_steps.addWait(modemSettleSeconds);
+    return true;
 }
 
 void DialingSheetController::doSpeakerDialing(const QString& number)

@@ -5,6 +5,7 @@
 #include "VKSheetController.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 #include <utility>
 
@@ -32,9 +33,9 @@ public:
     const DialingSteps& steps() const { return m_steps; }
 
     // Opens the port at the path into the sheet's descriptor and, when it opened, waits
-    // for the modem to settle. No message when it cannot open: the steps still run, and
-    // write nothing.
-    void setUpModem(const QString& path);
+    // for the modem to settle. A port that cannot be opened ends the sheet and says why;
+    // false then, and nothing is to be dialed.
+    bool setUpModem(const QString& path);
     // Each digit's tone, toneDialDelay apart.
     void doSpeakerDialing(const QString& number);
     // Stops the dial: nothing more goes out, the port (by modem) is closed, and the sheet
@@ -72,4 +73,6 @@ private:
     int m_dialingMethod = 0;
     QString m_modemPath;
     QMetaObject::Connection m_windowGone;
+    // The window the sheet is on, for what is said when the modem fails.
+    QPointer<QWidget> m_parentWindow;
 };

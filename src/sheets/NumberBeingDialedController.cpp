@@ -27,7 +27,8 @@ void NumberBeingDialedController::dialPhoneShowingNumber(const QString& number, 
     m_nowDialingField->setText(number);
     beginDialSheet(window);
     if (dialsByModem()) {
-        setUpModem(modemPath);
+        if (!setUpModem(modemPath))
+            return;
         doModemDialing(number);
     } else if (dialingMethod == EditorDialingController::speakerDialingMethod) {
         doSpeakerDialing(number);

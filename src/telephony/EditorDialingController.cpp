@@ -1,13 +1,13 @@
 #include "EditorDialingController.h"
 
-#include "ActionRouter.h"
-#include "Application.h"
 #include "DialingSteps.h"
 #include "ModemDialingDefaults.h"
 #include "ModemDialingPort.h"
-#include "Responder.h"
+#include "ModemUnavailable.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -28,12 +28,6 @@ Client& sharedClient()
         qAddPostRoutine([] { client.reset(); });
     }
     return *client;
-}
-
-void startPreferences()
-{
-    ActionRouter::sendAction(QStringLiteral("startPreferences:"),
-                             dynamic_cast<Responder*>(Application::shared().delegate()), nullptr);
 }
 
 } // namespace
@@ -66,8 +60,10 @@ void EditorDialingController::doModemDialing(const QString& number, const QStrin
     shared.steps.addStep([&shared, modemPath] {
         if (openSerialPort(modemPath) != -1)
             return QStringLiteral("open");
+        const int error = errno;
         shared.steps.cancel();
-        startPreferences();
+        // The dial came from the window in front.
+        ModemUnavailable::report(modemPath, error, QApplication::activeWindow());
         return QStringLiteral("open failed");
     });
     shared.steps.addStep([&shared, command] {

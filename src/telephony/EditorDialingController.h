@@ -21,7 +21,8 @@ public:
     static void closeSerialPort(int fileDescriptor);
     static void doSpeakerDialing(const QString& number);
     // The start string, the number and ";\r\n", then the dialing delay, then the port is
-    // closed. A port that cannot be opened opens the preferences instead.
+    // closed. A port that cannot be opened is said to the user, who is taken to the Modem
+    // preferences.
     static void doModemDialing(const QString& number, const QString& modemPath);
     // Method 2 by the speaker, any other by the modem at the path.
     static void dialPhoneNumber(const QString& number, const QString& modemPath, int dialingMethod);

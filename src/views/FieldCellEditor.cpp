@@ -3,7 +3,9 @@
 #include "LinkLook.h"
 #include "RecordData.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 FieldCellEditor::FieldCellEditor(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -124,16 +126,30 @@ std::optional<FieldCellEditor::Link> FieldCellEditor::linkAt(const QPoint& point
 void FieldCellEditor::mousePressEvent(QMouseEvent* event)
 {
     m_pressedLink.reset();
-    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier)
+    if (event->button() == Qt::LeftButton && event->modifiers() == linkOpeningModifiers)
         m_pressedLink = linkAt(event->position().toPoint());
     QPlainTextEdit::mousePressEvent(event);
 }
 
 void FieldCellEditor::mouseMoveEvent(QMouseEvent* event)
 {
-    viewport()->setCursor(linkAt(event->position().toPoint()) ? Qt::PointingHandCursor
-                                                              : Qt::IBeamCursor);
+    const bool opens =
+        event->modifiers() == linkOpeningModifiers && linkAt(event->position().toPoint());
+    viewport()->setCursor(opens ? Qt::PointingHandCursor : Qt::IBeamCursor);
     QPlainTextEdit::mouseMoveEvent(event);
+}
+
+bool FieldCellEditor::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<Link> link = linkAt(help->pos()))
+            QToolTip::showText(help->globalPos(), linkToolTip(link->url), viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void FieldCellEditor::mouseReleaseEvent(QMouseEvent* event)

@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractUndoItem>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintDevice>
@@ -21,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -380,9 +382,23 @@ void FreeformTextView::showLinks()
 void FreeformTextView::mousePressEvent(QMouseEvent* event)
 {
     m_pressedLink.clear();
-    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier)
+    if (event->button() == Qt::LeftButton && event->modifiers() == linkOpeningModifiers)
         m_pressedLink = anchorAt(event->position().toPoint());
     QTextEdit::mousePressEvent(event);
+}
+
+bool FreeformTextView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString url = anchorAt(help->pos());
+        if (url.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), linkToolTip(url), viewport());
+        return true;
+    }
+    return QTextEdit::viewportEvent(event);
 }
 
 void FreeformTextView::mouseReleaseEvent(QMouseEvent* event)

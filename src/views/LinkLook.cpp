@@ -1,5 +1,7 @@
 #include "LinkLook.h"
 
+#include "Localization.h"
+
 #include <QTextCursor>
 
 QTextEdit::ExtraSelection linkLook(QTextDocument* document, int start, int end,
@@ -12,4 +14,9 @@ QTextEdit::ExtraSelection linkLook(QTextDocument* document, int start, int end,
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     return {cursor, look};
+}
+
+QString linkToolTip(const QString& url)
+{
+    return url + QLatin1Char('\n') + localized(QStringLiteral("Ctrl+click to open the link"));
 }

@@ -7,3 +7,9 @@
 // The selection's cursor follows later edits of the text.
 QTextEdit::ExtraSelection linkLook(QTextDocument* document, int start, int end,
                                    const QPalette& palette);
+
+// A plain click edits the text, as in this desktop's editors; a click with Ctrl opens the
+// link.
+constexpr Qt::KeyboardModifiers linkOpeningModifiers = Qt::ControlModifier;
+// The tool tip over a link: its address and how to open it.
+QString linkToolTip(const QString& url);

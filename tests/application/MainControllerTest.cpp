@@ -80,6 +80,9 @@ TEST_F(MainControllerTest, RegisteredDefaults_AreTheTableWithItsKinds)
         {"ModemStartCallsString", "atdt"},
         {"ModemEndCallsString", "ath"},
         {"PhoneNumberBracket", "\\"},
+        // So that a new user's first Dial finds numbers.
+        {"PhoneNumberTemplates",
+         "nnn-nnnn\nnnn-nnn-nnnn\nnnn nnn-nnnn\n(nnn)nnn-nnnn\n(nnn) nnn-nnnn"},
         {"PreferredServicesDatafilePath", ""},
         {"PreferredServicesDatafilePathForURLs", ""},
         {"SevicesSuccessSound", ""},
@@ -117,7 +120,7 @@ TEST_F(MainControllerTest, RegisteredDefaults_AreTheTableWithItsKinds)
         {"SoftwareUpdateStatus", 0},
         {"SoftwareUpdateLevel", 0},
     };
-    EXPECT_EQ(MainController::applicationDefaults().size(), 36);
+    EXPECT_EQ(MainController::applicationDefaults().size(), 37);
     EXPECT_EQ(registered.size(), qsizetype(std::size(cases)));
     for (const Case& c : cases) {
         const PlistValue* value = registered.find(c.key);

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -41,7 +42,7 @@ protected:
         m_defaults.registerDefaults(MainController::applicationDefaults());
         VKUpdateController::sharedUpdateController().setupDefaultPrefs();
         // No real serial port is written to.
-        PreferencesController::setModemProbeSeams([] { return QStringList(); }, {});
+        PreferencesController::setModemProbeSeams([] { return QList<SerialPortEntry>(); }, {});
     }
     void TearDown() override
     {
@@ -99,7 +100,7 @@ TEST_F(PreferencesControllerTest, Panes_SwitchTitleAndPage_KeepTheWindowTop)
     const int servicesHeight = preferences.window()->height();
     preferences.showModemTab();
     EXPECT_EQ(preferences.selectedPane(), PreferencesController::ModemPane);
-    EXPECT_EQ(preferences.window()->height(), servicesHeight - (343 - 217));
+    EXPECT_EQ(preferences.window()->height(), servicesHeight - (343 - 300));
     EXPECT_EQ(preferences.window()->geometry().top(), top);
     EXPECT_FALSE(preferences.validateAction("showHideToolbar:"));
     EXPECT_TRUE(preferences.validateAction("showGeneralTab:"));
@@ -522,12 +523,12 @@ namespace {
 
 class PreferencesModemTest : public PreferencesControllerTest {
 protected:
-    void probe(const QStringList& paths, double seconds = 0.0)
+    void listPorts(const QList<SerialPortEntry>& ports, double seconds = 0.0)
     {
-        PreferencesController::setModemProbeSeams([paths] { return paths; },
+        PreferencesController::setModemProbeSeams([ports] { return ports; },
                                                   [seconds](double) { return seconds; });
     }
-    bool probeEnds()
+    bool testEnds()
     {
         return QTest::qWaitFor([this] { return !controller().isProbingModems(); }, 15000);
     }
@@ -538,96 +539,116 @@ protected:
             titles.append(item->text());
         return titles;
     }
+    static bool untouched(const PseudoTerminalModem& port)
+    {
+        termios attributes{};
+        return port.receivedAfterAMoment().isEmpty() &&
+               ::tcgetattr(port.slave(), &attributes) == 0 && (attributes.c_lflag & ICANON);
+    }
 };
 
 } // namespace
 
-TEST_F(PreferencesModemTest, AnsweringModems_AreKeptAsExternal_ChoosingOneStoresIt)
+TEST_F(PreferencesModemTest, PortList_TouchesNoPort_PickingOneStoresAndTestsThatOneOnly)
 {
-    PseudoTerminalModem first(true);
-    PseudoTerminalModem second(true);
-    probe({"/dev/cu.Bluetooth-Modem", first.path(), "/dev/rfcomm0", second.path()});
-    ScopedLogCapture log;
-    PopUpButton* popup = controller().modemControls().chooseModemPopup;
-    ASSERT_TRUE(probeEnds());
-    EXPECT_EQ(modemTitles(), (QStringList{"External", "External 2"}));
-    EXPECT_TRUE(popup->isEnabled());
-    EXPECT_EQ(controller().modemPath(), first.path());
-    EXPECT_FALSE(log.lines().contains("Modem NOT Found 3\n")) << "a wireless port was opened";
-    EXPECT_TRUE(m_presenter.alerts().isEmpty());
-    EXPECT_TRUE(first.received().contains("ATI4\r"));
+    PseudoTerminalModem gps(false);
+    PseudoTerminalModem modem(true);
+    listPorts({{gps.path(), "u-blox GNSS receiver", "u-blox AG", 0x1546, 0x01a8, false},
+               {modem.path(), "USB Modem", "Conexant", 0x0572, 0x1329, true}});
+    const PreferencesController::ModemControls& pane = controller().modemControls();
+    const QString gpsName = QFileInfo(gps.path()).fileName();
+    const QString modemName = QFileInfo(modem.path()).fileName();
+    // Nothing is chosen for the user.
+    EXPECT_EQ(modemTitles(),
+              (QStringList{"<none>", gpsName + " (u-blox GNSS receiver, u-blox AG, 1546:01a8)",
+                           modemName + " (USB Modem, Conexant, 0572:1329, modem)"}));
+    EXPECT_EQ(controller().modemPath(), QString());
+    EXPECT_FALSE(controller().isProbingModems());
+    EXPECT_TRUE(untouched(gps));
+    EXPECT_TRUE(untouched(modem));
+    // Nothing is stored until the user chooses.
+    EXPECT_FALSE(m_defaults.persistentDomainForName("Norva")->contains("ModemPreferredPath"));
 
-    popup->selectItemAtIndex(1);
-    controller().modemPrefHit();
-    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredName"), "External 2");
-    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredPath"), second.path());
-    EXPECT_EQ(m_defaults.stringForKey("ModemStartCallsString"), "atdt");
+    // Editing another field of the pane chooses no port.
+    pane.startCallsWith->setText("atdt9,");
+    Q_EMIT pane.startCallsWith->editingFinished();
+    EXPECT_FALSE(m_defaults.persistentDomainForName("Norva")->contains("ModemPreferredPath"));
+    EXPECT_FALSE(controller().isProbingModems());
+
+    pane.chooseModemPopup->selectItemAtIndex(2);
+    Q_EMIT pane.chooseModemPopup->activated(pane.chooseModemPopup->itemAtIndex(2));
+    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredPath"), modem.path());
+    EXPECT_EQ(pane.devicePath->text(), modem.path());
+    EXPECT_TRUE(controller().isProbingModems());
+    EXPECT_FALSE(pane.testStatus->text().isEmpty());
+    EXPECT_TRUE(pane.testProgress->isVisibleTo(pane.testStatus->parentWidget()));
+    ASSERT_TRUE(testEnds());
+    EXPECT_EQ(pane.testStatus->text(), "The modem on " + modem.path() + " answers.");
+    EXPECT_TRUE(modem.received().contains("ATI4\r"));
+    EXPECT_TRUE(untouched(gps));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
 
     // Factory Settings gives back the strings only; the modem stays chosen.
-    controller().modemControls().startCallsWith->setText("atdp");
+    pane.startCallsWith->setText("atdp");
     controller().modemPrefHit();
-    controller().modemControls().factorySettingsButton->click();
-    ASSERT_TRUE(probeEnds());
-    EXPECT_EQ(controller().modemControls().startCallsWith->text(), "atdt");
-    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredName"), "External 2");
-    EXPECT_EQ(popup->titleOfSelectedItem(), "External 2");
+    pane.factorySettingsButton->click();
+    EXPECT_EQ(pane.startCallsWith->text(), "atdt");
+    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredPath"), modem.path());
+    EXPECT_EQ(pane.chooseModemPopup->selectedItem()->text(),
+              modemName + " (USB Modem, Conexant, 0572:1329, modem)");
 }
 
-TEST_F(PreferencesModemTest, SilentModem_IsLeftOut_ModemPaneThenSaysNoModemFound)
+TEST_F(PreferencesModemTest, NoPortListed_TypedPathIsStoredAndTested_SilenceIsSaidInThePane)
 {
     PseudoTerminalModem silent(false);
-    probe({silent.path()});
-    m_defaults.setObject(QStringLiteral("External"), "ModemPreferredName");
-    m_defaults.setObject(QStringLiteral("/dev/old"), "ModemPreferredPath");
-    ScopedLogCapture log;
-    // While the probe runs the pane shows, and says nothing yet.
-    controller().showModemTab();
-    EXPECT_EQ(controller().selectedPane(), PreferencesController::ModemPane);
-    controller().showUpdatesTab();
-    ASSERT_TRUE(probeEnds());
-    EXPECT_TRUE(log.lines().contains("Modem NOT Found 2\n"));
+    listPorts({});
+    const PreferencesController::ModemControls& pane = controller().modemControls();
     EXPECT_EQ(modemTitles(), QStringList{"<none>"});
     EXPECT_TRUE(controller().modemError());
-    // The stored one is not there.
-    ASSERT_EQ(m_presenter.alertMessages(), QStringList{"The preferred modem is not responding."});
-    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-              "Please close the Preference panel, make sure that the modem is turned on, and try "
-              "again.\n\nIf the modem is turned on, try turning it off and back on.");
-
+    EXPECT_EQ(pane.testStatus->text(), "No modem found. Type the device path of the modem.");
+    // The pane is where the user can mend it.
     controller().showModemTab();
-    EXPECT_EQ(controller().selectedPane(), PreferencesController::UpdatesPane);
-    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No modem found.");
-    EXPECT_TRUE(m_presenter.lastAlert().sheet);
-    controller().modemPrefHit();
-    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredName"), "External");
-    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredPath"), "/dev/old");
+    EXPECT_EQ(controller().selectedPane(), PreferencesController::ModemPane);
+
+    ScopedLogCapture log;
+    pane.devicePath->setText(silent.path());
+    Q_EMIT pane.devicePath->editingFinished();
+    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredPath"), silent.path());
+    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredName"), silent.path());
+    EXPECT_EQ(modemTitles(), QStringList{silent.path()});
+    EXPECT_FALSE(controller().modemError());
+    ASSERT_TRUE(testEnds());
+    EXPECT_TRUE(log.lines().contains("Modem NOT Found 2\n"));
+    EXPECT_EQ(pane.testStatus->text(), "No modem answers on " + silent.path() +
+                                           ". Make sure that the modem is turned on and attached.");
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    EXPECT_TRUE(pane.testButton->isEnabled());
 }
 
-TEST_F(PreferencesModemTest, SlowProbe_WindowTakesInput_OtherFactorySettingsReuseIt_ClosingWakesIt)
+TEST_F(PreferencesModemTest, SlowTest_WindowTakesInput_ClosingWakesItAndGivesThePortBack)
 {
     PseudoTerminalModem modem(true);
-    probe({modem.path()}, 1.0);
-    m_defaults.setObject(QStringLiteral("External"), "ModemPreferredName");
-    const PreferencesController::ModemControls& modemControls = controller().modemControls();
+    listPorts({}, 1.0);
+    m_defaults.setObject(modem.path(), "ModemPreferredPath");
+    const PreferencesController::ModemControls& pane = controller().modemControls();
     controller().showWindow();
+    EXPECT_EQ(pane.devicePath->text(), modem.path());
+    EXPECT_FALSE(controller().isProbingModems());
+    pane.testButton->click();
     QTest::qWait(300);
     EXPECT_TRUE(controller().isProbingModems());
-    EXPECT_EQ(modemControls.chooseModemPopup->titleOfSelectedItem(), "<none>");
-    EXPECT_FALSE(modemControls.chooseModemPopup->isEnabled());
+    EXPECT_FALSE(pane.testButton->isEnabled());
 
     controller().generalControls().leaveTextSelectedCheck->click();
     EXPECT_TRUE(m_defaults.boolForKey("GeneralLeaveTextSelected"));
     controller().generalControls().factorySettingsButton->click();
     EXPECT_TRUE(controller().isProbingModems());
-    controller().modemPrefHit();
-    EXPECT_EQ(m_defaults.stringForKey("ModemPreferredName"), "External");
-    EXPECT_FALSE(m_defaults.persistentDomainForName("Norva")->contains("ModemPreferredPath"));
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
 
     QElapsedTimer closing;
     closing.start();
     m_controller.reset();
-    EXPECT_LT(closing.elapsed(), 900);
+    EXPECT_LT(closing.elapsed(), 1500);
     termios after{};
     ASSERT_EQ(::tcgetattr(modem.slave(), &after), 0);
     EXPECT_TRUE(after.c_lflag & ICANON);

@@ -12,8 +12,10 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -253,7 +255,17 @@ TEST_F(EditorTableControllerTest, ClickingARecordLinkInACell_ShowsTheRecordAndEn
         editFirstField(editor, QStringLiteral("uuid://") + linked->identifier());
     ASSERT_TRUE(cell);
     ASSERT_EQ(cell->links().size(), 1);
+    // A plain click edits there; Ctrl opens the link, and the tool tip says so.
+    const std::shared_ptr<RecordData> first = editor->engine().currentRecord();
     QTest::mouseClick(cell->viewport(), Qt::LeftButton, Qt::NoModifier, pointOfCharacter(cell, 3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->engine().currentRecord(), first);
+    QHelpEvent tip(QEvent::ToolTip, pointOfCharacter(cell, 3),
+                   cell->viewport()->mapToGlobal(pointOfCharacter(cell, 3)));
+    QApplication::sendEvent(cell->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), "uuid://" + linked->identifier() + "\nCtrl+click to open the link");
+    QTest::mouseClick(cell->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      pointOfCharacter(cell, 3));
     QCoreApplication::processEvents();
     EXPECT_EQ(editor->engine().currentRecord(), linked);
     EXPECT_EQ(editor->engine().viewedRecordList().last(), linked->identifier());

@@ -113,6 +113,10 @@ TEST(TelephoneUrls, StrictAddressesOnly)
             EXPECT_EQ(url->toString(QUrl::FullyEncoded), each.text);
         }
     }
+    // Digits that would read as an IPv4 host keep their number.
+    for (const char* digits : {"2747481542", "5551234"})
+        EXPECT_EQ(Telephony::telephoneUrl(QStringLiteral("tel://") + digits)->toString(),
+                  QStringLiteral("tel:") + digits);
 }
 
 // Where dialed numbers go, as the engine and the sheets would get them.

@@ -337,11 +337,15 @@ TEST_F(EditorWindowControllerTest, FreeformLinks_ClickedFollowedOrReported_Remov
     editor->engine().currentRecord()->setTextString("uuid://" + second->identifier() + " file:///nowhere", RecordDataTesting::key());
     editor->engine().loadCurrentRecord();
 
-    // A click on the record link shows that record and enters it in the history.
+    // A plain click puts the caret there; a Ctrl+click on the record link shows that
+    // record and enters it in the history.
+    const std::shared_ptr<RecordData> first = editor->engine().currentRecord();
     QTextCursor cursor(view->document());
     cursor.setPosition(3);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->cursorRect(cursor).center() + QPoint(2, 0));
+    const QPoint onLink = view->cursorRect(cursor).center() + QPoint(2, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
+    EXPECT_EQ(editor->engine().currentRecord(), first);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
     EXPECT_EQ(editor->engine().currentRecord(), second);
     EXPECT_EQ(editor->engine().viewedRecordList().last(), second->identifier());
 

@@ -195,8 +195,12 @@ TEST_F(WebCaptureControllerTest, NoBrowserNoPageOrSyncing_NothingChanges)
     EXPECT_EQ(m_presenter.beepCount(), 1);
     EXPECT_EQ(m_presenter.alerts()[0].request.messageText,
               "Norva Pro cannot find an open Web browser that it can communicate with.");
+    // How to make a browser askable, then the request to report it.
     EXPECT_EQ(m_presenter.alerts()[0].request.informativeText,
-              "If you have a Web browser open, please report this to us at support@norva.app.");
+              "Norva reads the front page of Firefox, and of Chromium, Google Chrome, Brave, "
+              "Microsoft Edge, Opera, Vivaldi or Yandex started with remote debugging, for "
+              "example \"chromium --remote-debugging-port=0\".\n\nIf you have a Web browser "
+              "open, please report this to us at support@norva.app.");
     EXPECT_EQ(m_presenter.alerts()[0].request.buttons, QStringList({"OK"}));
 
     // A browser that shows no page, then one with a page but no title.

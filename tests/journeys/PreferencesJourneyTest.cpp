@@ -12,6 +12,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -25,7 +27,7 @@ protected:
     void SetUp() override
     {
         // No real serial port is written to.
-        PreferencesController::setModemProbeSeams([] { return QStringList(); },
+        PreferencesController::setModemProbeSeams([] { return QList<SerialPortEntry>(); },
                                                   [](double) { return 0.0; });
         JourneyTestBase::SetUp();
     }
@@ -233,32 +235,59 @@ TEST_F(PreferencesJourneyTest, DialingSetChosenAndWindowClosed_BecomesTheDialMen
     EXPECT_TRUE(dial.at(0)->shortcut().isEmpty());
 }
 
-TEST_F(PreferencesJourneyTest, ModemPane_ShowsAtOnce_ThenTheModemThePortAnswersFrom)
+TEST_F(PreferencesJourneyTest, ModemPane_ListsPortsUntouched_TypedPathIsTestedThenDialedInto)
 {
+    PseudoTerminalModem board(false);
     PseudoTerminalModem modem(true);
-    const QString path = modem.path();
-    PreferencesController::setModemProbeSeams([path] { return QStringList{path}; },
-                                              [](double) { return 0.0; });
+    PreferencesController::setModemProbeSeams(
+        [path = board.path()] {
+            return QList<SerialPortEntry>{
+                {path, "USB2.0-Serial", "QinHeng", 0x1a86, 0x7523, false}};
+        },
+        [](double) { return 0.0; });
+    m_defaults.setObject(QStringLiteral("0"), QStringLiteral("ModemDialingDelayTicks"));
     ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), QStringLiteral("startPreferences:")));
     PreferencesController* preferences = openPreferences();
     ASSERT_TRUE(preferences);
     clickPane(*preferences, QStringLiteral("Modem"));
     EXPECT_EQ(preferences->window()->windowTitle(), QStringLiteral("Modem"));
-    PopUpButton* popup = preferences->modemControls().chooseModemPopup;
+    const PreferencesController::ModemControls& pane = preferences->modemControls();
+    ASSERT_EQ(pane.chooseModemPopup->itemArray().size(), 2);
+    EXPECT_TRUE(pane.chooseModemPopup->itemAtIndex(1)->text().contains("USB2.0-Serial"));
+    EXPECT_EQ(pane.chooseModemPopup->titleOfSelectedItem(), "<none>");
+    EXPECT_FALSE(preferences->isProbingModems());
+
+    pane.devicePath->selectAll();
+    QTest::keyClicks(pane.devicePath, modem.path());
+    QTest::keyClick(pane.devicePath, Qt::Key_Return);
+    EXPECT_EQ(m_defaults.stringForKey(QStringLiteral("ModemPreferredPath")), modem.path());
     ASSERT_TRUE(QTest::qWaitFor([preferences] { return !preferences->isProbingModems(); }, 10000));
-    EXPECT_EQ(popup->titleOfSelectedItem(), QStringLiteral("External"));
+    EXPECT_EQ(pane.testStatus->text(), "The modem on " + modem.path() + " answers.");
     saveGrab(preferences->window(), QStringLiteral("preferences-modem.png"));
-    popup->selectItemAtIndex(0);
-    Q_EMIT popup->activated(popup->itemAtIndex(0));
-    EXPECT_EQ(m_defaults.stringForKey(QStringLiteral("ModemPreferredPath")), path);
+    preferences->window()->close();
+
+    const QString file = writeDatafile("Modem.nv3", {{"F1", "Name"}, {"F2", "Phone"}},
+                                       {{"Ada", "555-1234"}}, "Basic");
+    m_defaults.setInteger(3, "DialingMethod");
+    activate(&m_assembly->startWindow());
+    EditorWindowController* editor = openWithCommand(file);
+    ASSERT_TRUE(editor);
+    const QByteArray before = modem.received();
+    ASSERT_TRUE(chooseMenuItem(editor->window(), QStringLiteral("dialPhone:")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return modem.received().mid(before.size()).contains("atdt555-1234;\r\n"); }, 5000))
+        << modem.received().toStdString();
+    // The board the system listed was never written to.
+    EXPECT_TRUE(board.receivedAfterAMoment().isEmpty());
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('\n').toStdString();
 }
 
 TEST_F(PreferencesJourneyTest, ShowModemPrefTab_ShowsTheModemPaneOnceTheWindowWasOpened)
 {
     PseudoTerminalModem modem(true);
     const QString path = modem.path();
-    PreferencesController::setModemProbeSeams([path] { return QStringList{path}; },
-                                              [](double) { return 0.0; });
+    m_defaults.setObject(path, QStringLiteral("ModemPreferredPath"));
     MainController& application = m_assembly->mainController();
     // Never opened: nothing comes up.
     application.showModemPrefTab();

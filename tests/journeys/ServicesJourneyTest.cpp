@@ -41,6 +41,10 @@ protected:
     {
         QMimeData pasteboard;
         pasteboard.setText(text);
+        return ask(service, pasteboard);
+    }
+    Answer ask(const QString& service, const QMimeData& pasteboard)
+    {
         QLocalSocket socket;
         socket.connectToServer(endpointPath());
         EXPECT_TRUE(socket.waitForConnected(3000));
@@ -197,6 +201,29 @@ TEST_F(ServicesJourneyTest, TwoServices_EachUsesItsOwnDatafile)
     EXPECT_TRUE(texts(links).contains("Front\n\nhttps://example.org/front\n\nsent along"));
     EXPECT_TRUE(QTest::qWaitForWindowActive(links->window()));
     EXPECT_EQ(m_presenter.playedSounds(), QStringList({"Glass", "Basso", "Glass"}));
+}
+
+TEST_F(ServicesJourneyTest, WebPageService_EmptyClipboard_AddsThePageWithoutAPaste)
+{
+    const QString path = copyFixture("good.nv3");
+    prefer("PreferredServicesDatafilePathForURLs", path);
+    FakeBrowserBridge browsers;
+    browsers.run("Vivl");
+    browsers.showPage("Vivl", "https://example.org/front", "Front");
+    QGuiApplication::clipboard()->clear();
+
+    QString error;
+    const std::optional<ServiceCommand> command =
+        ServiceCommand::parse({"--service", "add-link"}, error);
+    ASSERT_TRUE(command) << error.toStdString();
+    EXPECT_TRUE(command->pasteboard->formats().isEmpty());
+    const Answer answer = ask(command->service, *command->pasteboard);
+    EXPECT_TRUE(answer.result) << answer.reason.toStdString();
+    EditorWindowController* editor = editorOf(path);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->engine().currentRecord()->textString(),
+              "Front\n\nhttps://example.org/front\n\n");
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
 }
 
 TEST_F(ServicesJourneyTest, SecondProcess_HandsItsTextToTheRunningProgram)

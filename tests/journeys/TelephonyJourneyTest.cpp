@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         // No real serial port is written to.
-        PreferencesController::setModemProbeSeams([] { return QStringList(); },
+        PreferencesController::setModemProbeSeams([] { return QList<SerialPortEntry>(); },
                                                   [](double) { return 0.0; });
         JourneyTestBase::SetUp();
     }
@@ -163,6 +163,92 @@ TEST_F(TelephonyJourneyTest, MakeTelephoneLinks_FromTheFieldsMenu_LinksSurviveSa
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.alerts().size() == 2; }, 5000));
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "1 Link Added");
     EXPECT_EQ(editor->engine().recordAtIndex(0)->fields().stringForKey("F2"), "tel://555-1234");
+}
+
+TEST_F(TelephonyJourneyTest, DialFailures_EachSaysWhatFailed_TheModemsOpensTheModemPane)
+{
+    const QString path = writeDatafile("Fail.nv3", {{"F1", "Name"}, {"F2", "Phone"}},
+                                       {{"Ada", "555-1234"}}, "Basic");
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    const auto dialAndAlert = [&](const QString& expected) {
+        const qsizetype before = m_presenter.alerts().size();
+        activate(editor->window());
+        EXPECT_TRUE(chooseMenuItem(editor->window(), "dialPhone:"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.alerts().size() > before; }, 3000));
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText, expected);
+    };
+    const auto modemPaneShown = [] {
+        return QTest::qWaitFor(
+            [] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (window->isVisible() && window->windowTitle() == "Modem")
+                        return true;
+                return false;
+            },
+            3000);
+    };
+
+    // No program for telephone links on this desktop.
+    m_presenter.setOpensUrls(false);
+    dialAndAlert("No program handles telephone links.");
+    EXPECT_EQ(m_presenter.lastAlert().window, editor->window());
+
+    // No sound output: no tone is played to nobody.
+    m_defaults.setInteger(2, "DialingMethod");
+    m_presenter.setCanPlaySounds(false);
+    dialAndAlert("No sound output.");
+    EXPECT_TRUE(m_presenter.playedSounds().isEmpty());
+
+    // The modem's port is gone, with and without the "Now dialing" sheet.
+    m_defaults.setInteger(3, "DialingMethod");
+    m_defaults.setObject(m_dir.filePath("ttyACM9"), "ModemPreferredPath");
+    dialAndAlert("The modem does not answer.");
+    EXPECT_TRUE(
+        m_presenter.lastAlert().request.informativeText.contains(m_dir.filePath("ttyACM9")));
+    EXPECT_TRUE(modemPaneShown());
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle() == "Modem")
+            window->close();
+    }
+
+    m_defaults.setBool(true, "ShowNowDialing");
+    dialAndAlert("The modem does not answer.");
+    EXPECT_TRUE(modemPaneShown());
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(window->isVisible() && window->windowTitle() == "Dialing")
+            << "the number shows as if it were dialed";
+    }
+}
+
+// A new user's home: nothing stored yet but the dialing method.
+class TelephonyFreshHomeJourneyTest : public TelephonyJourneyTest {
+protected:
+    void beforeLaunch() override { m_defaults.setInteger(1, "DialingMethod"); }
+};
+
+TEST_F(TelephonyFreshHomeJourneyTest, FirstDial_AndDialAfterMakeTelephoneLinks_FindTheNumber)
+{
+    const QString path = writeDatafile("Fresh.nv3", {{"F1", "Name"}, {"F2", "Phone"}},
+                                       {{"Ada", "274 748-1542"}}, "Basic");
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "dialPhone:"));
+    // Digits alone are no IPv4 host.
+    EXPECT_EQ(openedUrls(), QStringList{"tel:2747481542"});
+    EXPECT_EQ(m_presenter.beepCount(), 0);
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "createLinksForAllTelephoneNumbers:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 5000));
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "1 Link Added");
+    ASSERT_EQ(editor->engine().recordAtIndex(0)->fields().stringForKey("F2"), "tel://274 748-1542");
+    activate(editor->window());
+
+    // The linked field still holds the number to dial.
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "dialPhone:"));
+    EXPECT_EQ(openedUrls(), (QStringList{"tel:2747481542", "tel:2747481542"}));
+    EXPECT_EQ(m_presenter.beepCount(), 0);
 }
 
 } // namespace

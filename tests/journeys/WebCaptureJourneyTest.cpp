@@ -6,17 +6,24 @@
 #include "BasicViewModel.h"
 #include "EditorTableController.h"
 #include "EditorToolbarController.h"
-#include "FieldCellEditor.h"
 #include "FakeBrowserBridge.h"
+#include "FakeHttpServer.h"
+#include "FieldCellEditor.h"
 #include "FreeformTextView.h"
+#include "LinuxBrowserBridge.h"
 #include "RXTableView.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QToolButton>
+
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +83,68 @@ TEST_F(WebCaptureJourneyTest, GrabWebAddress_AddsTheFrontPageRecordAfterRecord)
     EXPECT_EQ(editor->engine().catalog()->count(), 5);
     EXPECT_TRUE(editor->engine().currentRecord()->textString().startsWith("Page B\n\n"));
     EXPECT_EQ(m_presenter.alerts().size(), 1);
+}
+
+TEST_F(WebCaptureJourneyTest, DesktopBrowsers_ChromiumByItsPortFile_FirefoxByItsSessionStore)
+{
+    const QString path = writeDatafile("Pages.nv3", {{"F1", "Name"}}, {{"Ada"}}, "Basic");
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    // Chromium started with remote debugging: its port file, its lock naming this process,
+    // and its endpoint on 127.0.0.1, which escapes the title.
+    FakeHttpServer endpoint;
+    endpoint.answer("/json/list",
+                    {200, R"([{"type":"page","url":"https://example.org/tags",)"
+                          R"("title":"Tag &lt;b&gt; &quot;double&quot; &#39;single&#39;"}])"});
+    QTemporaryDir config;
+    QTemporaryDir home;
+    const QByteArray lockOwner = QByteArray::number(qint64(::getpid()));
+    QDir().mkpath(config.filePath("chromium"));
+    QFile portFile(config.filePath("chromium/DevToolsActivePort"));
+    ASSERT_TRUE(portFile.open(QIODevice::WriteOnly));
+    portFile.write(QByteArray::number(endpoint.url("/").port()) + "\n/devtools/browser/1\n");
+    portFile.close();
+    ASSERT_EQ(::symlink(("debian-" + lockOwner).constData(),
+                        QFile::encodeName(config.filePath("chromium/SingletonLock")).constData()),
+              0);
+    // Firefox, running on its profile (where newer versions keep it) with a session store
+    // written by liblz4.
+    const QString firefox = config.filePath("mozilla/firefox");
+    for (const QString name :
+         {"profiles.ini", "norva.default-release/sessionstore-backups/recovery.jsonlz4"}) {
+        QDir().mkpath(QFileInfo(firefox + '/' + name).path());
+        ASSERT_TRUE(
+            QFile::copy(NORVA_FIXTURES_DIR "/browser/firefox/" + name, firefox + '/' + name));
+    }
+    const QString firefoxLock = firefox + "/norva.default-release/lock";
+    ASSERT_EQ(::symlink(("127.0.1.1:+" + lockOwner).constData(),
+                        QFile::encodeName(firefoxLock).constData()),
+              0);
+    LinuxBrowserBridge desktop(QStringLiteral("/proc"), config.path(), home.path());
+    BrowserBridge::setSharedForTesting(&desktop);
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "grabURLWithoutPaste:"));
+    EXPECT_EQ(editor->engine().currentRecord()->textString(),
+              "Tag <b> \"double\" 'single'\n\nhttps://example.org/tags\n\n");
+
+    // Chromium quit: Firefox's front tab.
+    portFile.remove();
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "grabURLWithoutPaste:"));
+    EXPECT_EQ(editor->engine().currentRecord()->textString(),
+              QStringLiteral("Caf\u00e9 \u201cquotes\u201d & "
+                             "ampersand\n\nhttps://caf\u00e9.example/menu?a=1&b=2\n\n"));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    if (qEnvironmentVariableIsSet("NORVA_SHOTS"))
+        editor->window()->grab().save(qEnvironmentVariable("NORVA_SHOTS") +
+                                      "/web-capture-firefox.png");
+
+    // None left: the alert says how to make a browser askable.
+    QFile::remove(firefoxLock);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "grabURLWithoutPaste:"));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_TRUE(
+        m_presenter.lastAlert().request.informativeText.contains("--remote-debugging-port=0"));
+    BrowserBridge::setSharedForTesting(&m_browsers);
 }
 
 TEST_F(WebCaptureJourneyTest, InsertLinkToFileOrFolder_TextAfterACancelledPanel_ThenAField)

@@ -143,17 +143,22 @@ TEST_F(DialSheetsTest, Extensions_BySpeaker_FirstPieceAtOnce_ClosesRightAfterThe
     EXPECT_EQ(m_modem.receivedAfterAMoment(), QByteArray());
 }
 
-TEST_F(DialSheetsTest, Extensions_PortThatCannotOpen_RunsItsStepsSilently)
+TEST_F(DialSheetsTest, PortThatCannotOpen_EndsEitherSheetAtOnceAndSaysSo)
 {
-    DialExtensionsSheetController* sheet = dialExtensions({"555", "1"}, modem, m_dir.filePath("no-tty"));
-    EXPECT_TRUE(sheet->window()->isVisible());
-    m_clock.runAll();
-    sheet->dialNextNumber();
-    m_clock.runAll();
+    DialExtensionsSheetController* sheet =
+        dialExtensions({"555", "1"}, modem, m_dir.filePath("no-tty"));
     EXPECT_FALSE(sheet->window()->isVisible());
-    EXPECT_EQ(sheet->steps().trace(),
-              QStringList({"open failed", "90", "90", "Next", "90", "90", "375"}));
-    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    m_clock.runAll();
+    EXPECT_EQ(sheet->steps().trace(), QStringList({"open failed"}));
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"The modem does not answer."});
+    EXPECT_TRUE(m_presenter.lastAlert().sheet);
+
+    auto* nowDialing = VKSheetController::controller<NumberBeingDialedController>();
+    nowDialing->dialPhoneShowingNumber("555-1234", m_editor.get(), m_dir.filePath("no-tty"), modem);
+    EXPECT_FALSE(nowDialing->window()->isVisible());
+    m_clock.runAll();
+    EXPECT_EQ(nowDialing->steps().trace(), QStringList({"open failed"}));
+    EXPECT_EQ(m_presenter.alertMessages().size(), 2);
 }
 
 TEST_F(DialSheetsTest, Extensions_ParentWindowGoes_DialStops)

@@ -18,8 +18,10 @@ public:
     PreferencesDelegate()
     {
         registerAction(QStringLiteral("startPreferences:"), [this](QObject*) { ++opened; });
+        registerAction(QStringLiteral("showModemPrefTab:"), [this](QObject*) { ++modemPane; });
     }
     int opened = 0;
+    int modemPane = 0;
 };
 
 class EditorDialingControllerTest : public DialingTestFixture {
@@ -107,16 +109,22 @@ TEST_F(EditorDialingControllerTest, Modem_RegisteredDelay_LeavesTheEventLoopRunn
     EXPECT_EQ(trace(), QStringList({"open", "atdt555-1234;\r\n", "125", "close"}));
 }
 
-TEST_F(EditorDialingControllerTest, Modem_PortThatCannotOpen_OpensThePreferencesAndSendsNothing)
+TEST_F(EditorDialingControllerTest, Modem_PortThatCannotOpen_SaysSoThenOpensTheModemPane)
 {
     PreferencesDelegate delegate;
     Application::shared().setDelegate(&delegate);
-    EditorDialingController::dialPhoneNumber(QStringLiteral("555"), m_dir.filePath("no-such-tty"),
+    const QString path = m_dir.filePath("no-such-tty");
+    EditorDialingController::dialPhoneNumber(QStringLiteral("555"), path,
                                              EditorDialingController::modemDialingMethod);
-    EXPECT_EQ(delegate.opened, 1);
     EXPECT_FALSE(EditorDialingController::steps().isRunning());
     EXPECT_EQ(trace(), QStringList({"open failed"}));
-    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    ASSERT_EQ(m_presenter.alertMessages(), QStringList{"The modem does not answer."});
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "Norva cannot open the modem at " + path +
+                  ": No such file or directory.\n\nMake sure that the modem is attached and "
+                  "turned on, or choose another one in the Modem preferences.");
+    EXPECT_EQ(delegate.opened, 1);
+    EXPECT_EQ(delegate.modemPane, 1);
 
     // A second try with the modem there dials.
     dialByModem(QStringLiteral("555"));

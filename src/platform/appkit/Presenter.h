@@ -118,6 +118,8 @@ public:
     virtual void beep() = 0;
     // Plays the sound of that name from the sound folders; an unknown name plays nothing.
     virtual void playSound(const QString& name) = 0;
+    // Whether sounds can be heard at all: the system has an audio output.
+    virtual bool canPlaySounds() { return true; }
     // Opens a link with the system's handler; false when none would take it.
     virtual bool openUrl(const QUrl& url) = 0;
     // Shows the file in the file manager.

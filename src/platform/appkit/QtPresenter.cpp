@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "PageSetupDialog.h"
+#include "UrlSchemeHandler.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -274,7 +275,10 @@ void QtPresenter::beep()
 
 bool QtPresenter::openUrl(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https" || scheme == u"file")
+        return QDesktopServices::openUrl(url);
+    return UrlSchemeHandler::open(url);
 }
 
 void QtPresenter::revealFile(const QString& path)

@@ -36,6 +36,7 @@ public:
     std::optional<QColor> runColorPanel(const QColor& initial, QWidget* window) override;
     void beep() override;
     void playSound(const QString& name) override;
+    bool canPlaySounds() override;
     bool openUrl(const QUrl& url) override;
     void revealFile(const QString& path) override;
     void showFontPanel(const QFont& font, QWidget* window,

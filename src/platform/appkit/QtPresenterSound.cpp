@@ -3,8 +3,10 @@
 
 #include "SoundLibrary.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QColorDialog>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSoundEffect>
 #include <QUrl>
@@ -45,4 +47,9 @@ void QtPresenter::playSound(const QString& name)
     m_player->stop();
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
+}
+
+bool QtPresenter::canPlaySounds()
+{
+    return !QMediaDevices::audioOutputs().isEmpty();
 }

@@ -63,6 +63,8 @@ public:
     void answerColorPanel(const std::optional<QColor>& color);
     // What openUrl() answers; true unless set.
     void setOpensUrls(bool opens) { m_opensUrls = opens; }
+    // What canPlaySounds() answers; true unless set.
+    void setCanPlaySounds(bool can) { m_canPlaySounds = can; }
 
     // Held sheets end only when endSheets() is called, so a test can look at the state
     // while a sheet is up. Otherwise a sheet's callback runs before beginAlertSheet returns.
@@ -102,6 +104,7 @@ public:
     std::optional<QColor> runColorPanel(const QColor& initial, QWidget* window) override;
     void beep() override;
     void playSound(const QString& name) override;
+    bool canPlaySounds() override { return m_canPlaySounds; }
     bool openUrl(const QUrl& url) override;
     void revealFile(const QString& path) override;
     void showFontPanel(const QFont& font, QWidget* window,
@@ -142,6 +145,7 @@ private:
     std::deque<HeldSheet> m_heldSheets;
     bool m_holdSheets = false;
     bool m_opensUrls = true;
+    bool m_canPlaySounds = true;
 
     QList<ShownAlert> m_alerts;
     QList<ShownOpenPanel> m_openPanels;

@@ -10,12 +10,28 @@ QString script(const QString& application, const QString& command)
     return QStringLiteral("tell application \"%1\" \n %2 \n end tell").arg(application, command);
 }
 
+// A browser of this desktop, asked through its profile.
+BrowserRow desktopRow(const char (&code)[5], const QString& name, const QString& executable,
+                      const QString& chromiumProfile, const QStringList& firefoxProfiles = {})
+{
+    BrowserRow row;
+    row.signature = browserSignature(code);
+    row.applicationName = name;
+    row.linuxExecutable = executable;
+    row.linuxProfile = chromiumProfile;
+    row.firefoxProfiles = firefoxProfiles;
+    return row;
+}
+
 BrowserRow row(const char (&code)[5], const QString& name, const QString& automation,
                const QString& urlCommand, const QString& titleCommand,
                const QString& executable = {}, const QString& profile = {})
 {
-    return {browserSignature(code), name, automation, script(name, urlCommand),
-            script(name, titleCommand), executable, profile};
+    BrowserRow row = desktopRow(code, name, executable, profile);
+    row.automationIdentifier = automation;
+    row.urlScript = script(name, urlCommand);
+    row.titleScript = script(name, titleCommand);
+    return row;
 }
 
 BrowserBridge* testBridge = nullptr;
@@ -51,6 +67,17 @@ const QList<BrowserRow>& browserTable()
         row("ShkX", QStringLiteral("Demeter"), QString(),
             QStringLiteral("get \u00abclass pURL\u00bb of document of window 1"),
             QStringLiteral("get name of window 1")),
+        desktopRow("CrmL", QStringLiteral("Chromium"), QStringLiteral("chromium"),
+                   QStringLiteral("chromium")),
+        desktopRow("Brav", QStringLiteral("Brave"), QStringLiteral("brave"),
+                   QStringLiteral("BraveSoftware/Brave-Browser")),
+        desktopRow("MsEd", QStringLiteral("Microsoft Edge"), QStringLiteral("msedge"),
+                   QStringLiteral("microsoft-edge")),
+        // Firefox-family browsers: no program name needed, their profiles tell.
+        desktopRow("MOZB", QStringLiteral("Firefox"), QString(), QString(),
+                   {QStringLiteral("mozilla/firefox"), QStringLiteral("~/.mozilla/firefox")}),
+        desktopRow("LWlf", QStringLiteral("LibreWolf"), QString(), QString(),
+                   {QStringLiteral("~/.librewolf")}),
     };
     return table;
 }

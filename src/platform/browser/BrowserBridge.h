@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,8 +28,11 @@ struct BrowserRow {
     QString titleScript;
     // The executable's file name on this system; empty where the browser never runs here.
     QString linuxExecutable;
-    // The profile folder under the user's configuration folder.
+    // A Chromium-family browser's profile folder under the user's configuration folder.
     QString linuxProfile;
+    // A Firefox-family browser's folders of profiles ("profiles.ini"): "~/" under the home
+    // folder, others under the user's configuration folder (where newer versions keep them).
+    QStringList firefoxProfiles;
 };
 
 // Every known browser; the order carries no preference.

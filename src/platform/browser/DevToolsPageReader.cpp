@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,44 @@ namespace {
 constexpr qint64 MostListBytes = 4 * 1024 * 1024;
 // Longer than any address or title a record should take from a browser.
 constexpr qsizetype MostStringLength = 64 * 1024;
+
+// The endpoint gives titles HTML-escaped ("&amp;", "&#39;"); a record keeps the text.
+QString unescaped(const QString& text)
+{
+    static const QHash<QString, QChar> named = {
+        {QStringLiteral("amp"), u'&'},   {QStringLiteral("lt"), u'<'},
+        {QStringLiteral("gt"), u'>'},    {QStringLiteral("quot"), u'"'},
+        {QStringLiteral("apos"), u'\''}, {QStringLiteral("nbsp"), QChar(0xa0)},
+    };
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const qsizetype end = text.at(index) == u'&' ? text.indexOf(u';', index + 1) : -1;
+        // A reference is short; a lone "&" stays as it is.
+        if (end < 0 || end - index > 10) {
+            result.append(text.at(index));
+            continue;
+        }
+        const QStringView name = QStringView(text).sliced(index + 1, end - index - 1);
+        std::optional<char32_t> character;
+        if (name.startsWith(u'#')) {
+            bool number = false;
+            const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
+            const uint value = name.sliced(hex ? 2 : 1).toUInt(&number, hex ? 16 : 10);
+            if (number && value > 0 && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff))
+                character = char32_t(value);
+        } else if (const auto found = named.constFind(name.toString()); found != named.cend()) {
+            character = found->unicode();
+        }
+        if (!character) {
+            result.append(text.at(index));
+            continue;
+        }
+        result.append(QString::fromUcs4(&*character, 1));
+        index = end;
+    }
+    return result;
+}
 
 } // namespace
 
@@ -47,7 +86,7 @@ std::optional<DevToolsPageReader::Page> DevToolsPageReader::pageInList(const QBy
         const QJsonValue title = target.value(QStringLiteral("title"));
         Page page{url.toString(), std::nullopt};
         if (title.isString() && title.toString().size() <= MostStringLength)
-            page.title = title.toString();
+            page.title = unescaped(title.toString());
         return page;
     }
     return std::nullopt;

@@ -3,8 +3,6 @@
 #include "ModemSleeper.h"
 #include "SystemLog.h"
 
-#include <QSerialPortInfo>
-
 #include <algorithm>
 
 #include <fcntl.h>
@@ -133,15 +131,4 @@ bool isWirelessPort(const QString& path)
 {
     return path.contains(QLatin1String("bluetooth"), Qt::CaseInsensitive) ||
            path.contains(QLatin1String("rfcomm"), Qt::CaseInsensitive);
-}
-
-QStringList FindModems3()
-{
-    QStringList paths;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
-        const QString path = port.systemLocation();
-        if (!isWirelessPort(path))
-            paths.append(path);
-    }
-    return paths;
 }

@@ -40,8 +40,5 @@ int WriteToPort3(int fd, const QByteArray& bytes, ModemSleeper& sleeper);
 // What the modem has sent, up to the count: the reply must begin within a second.
 QByteArray readFromPort3(int fd, int maxBytes = 254);
 
-// The serial ports that may hold a modem: every port the system lists, less Bluetooth
-// and RFCOMM links, which are never probed.
-QStringList FindModems3();
 // Whether the path is a wireless link that is never probed.
 bool isWirelessPort(const QString& path);

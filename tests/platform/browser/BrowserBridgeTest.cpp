@@ -4,13 +4,19 @@
 #include "FakeBrowserBridge.h"
 #include "FakeHttpServer.h"
 #include "LinuxBrowserBridge.h"
+#include "SessionStoreReader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -47,7 +53,7 @@ QByteArray pageList(const QString& url, const QString& title)
 
 TEST(BrowserTable, EveryRowKeepsItsNameAndThreeLineScripts)
 {
-    ASSERT_EQ(browserTable().size(), 8);
+    ASSERT_EQ(browserTable().size(), 13);
     const BrowserRow* chrome = browserRowForSignature(0x72696d5a);
     ASSERT_NE(chrome, nullptr);
     EXPECT_EQ(chrome->applicationName, QStringLiteral("Google Chrome"));
@@ -92,9 +98,6 @@ TEST(BrowserProcessScan, BrowsersInPidOrderWithoutTheirHelpers)
     EXPECT_EQ(found[0].userDataDir, QStringLiteral("/tmp/profile"));
     EXPECT_EQ(found[1].browser.signature, browserSignature("OPRA"));
     EXPECT_EQ(found[2].browser.signature, browserSignature("Vivl"));
-
-    LinuxBrowserBridge bridge(proc.path());
-    EXPECT_EQ(FirstAvailableBrowser(bridge, NoBrowserSignature), browserSignature("rimZ"));
 }
 
 TEST(BrowserProcessScan, MissingTreeFindsNothing)
@@ -159,26 +162,121 @@ TEST(DevToolsPageReader, EndpointAnswersThePageAndFailuresStayWithinTheLimit)
     EXPECT_LT(waited.elapsed(), 2800);
 }
 
-TEST(LinuxBrowserBridge, AsksTheRunningBrowsersProfileEndpoint)
+TEST(DevToolsPageReader, TitlesLoseTheEndpointsHtmlEscapes)
 {
-    FakeHttpServer server;
-    server.answer(QStringLiteral("/json/list"), {200, pageList("https://c.example/", "C")});
-    ProcTree proc;
-    QTemporaryDir config;
-    proc.add(7, {"/opt/google/chrome/chrome"});
-    LinuxBrowserBridge bridge(proc.path(), config.path());
-    ASSERT_EQ(bridge.runningBrowsers().size(), 1);
-    const BrowserSignature chrome = browserSignature("rimZ");
-    // Started without remote debugging: no port file, no page.
-    EXPECT_FALSE(bridge.url(chrome));
+    const struct {
+        const char* escaped;
+        QString title;
+    } cases[] = {
+        {"Caf\u00e9 \u201cquotes\u201d &amp; ampersand",
+         u"Caf\u00e9 \u201cquotes\u201d & ampersand"_s},
+        {"Tag &lt;b&gt; &quot;double&quot; &#39;single&#39;", u"Tag <b> \"double\" 'single'"_s},
+        {"&#x1F600; &#233; &apos;", u"\U0001F600 \u00e9 '"_s},
+        // What is no reference stays.
+        {"AT&T &unknown; &#xD800; & &#;", u"AT&T &unknown; &#xD800; & &#;"_s},
+    };
+    for (const auto& c : cases) {
+        const QByteArray list =
+            QByteArray(R"([{"type":"page","url":"u","title":")") + c.escaped + "\"}]";
+        const auto page = DevToolsPageReader::pageInList(list);
+        ASSERT_TRUE(page) << c.escaped;
+        EXPECT_EQ(page->title, c.title) << c.escaped;
+    }
+}
 
-    const QString profile = config.filePath(QStringLiteral("google-chrome"));
+TEST(SessionStoreReader, FrontWindowsSelectedTabsCurrentEntry)
+{
+    QFile file(QStringLiteral(NORVA_FIXTURES_DIR "/browser/firefox/norva.default-release/"
+                                                 "sessionstore-backups/recovery.jsonlz4"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray store = file.readAll();
+    const auto page = SessionStoreReader::frontPage(store);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->url, u"https://caf\u00e9.example/menu?a=1&b=2"_s);
+    EXPECT_EQ(page->title, u"Caf\u00e9 \u201cquotes\u201d & ampersand"_s);
+
+    QByteArray wrongSize = store;
+    wrongSize[8] = char(wrongSize[8] + 1);
+    QByteArray huge = store;
+    huge[11] = char(0x7f);
+    const QByteArray compressedJson =
+        QByteArray("mozLz40\0", 8) + QByteArray("\x05\0\0\0", 4) + "\x50hello";
+    const QByteArray bad[] = {QByteArray(),
+                              store.left(11),
+                              "mozLz41" + store.mid(7),
+                              store.left(store.size() - 5),
+                              wrongSize,
+                              huge,
+                              compressedJson};
+    for (const QByteArray& file : bad)
+        EXPECT_FALSE(SessionStoreReader::frontPage(file)) << file.toHex().left(40).toStdString();
+    EXPECT_EQ(SessionStoreReader::decompress(compressedJson), QByteArray("hello"));
+}
+
+namespace {
+
+// A profile's lock as the browser leaves it: a link whose text names its process.
+void lockProfile(const QString& link, const QString& text)
+{
+    QDir().mkpath(QFileInfo(link).path());
+    ASSERT_EQ(::symlink(text.toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+}
+
+void writePortFile(const QString& profile, quint16 port)
+{
     QDir().mkpath(profile);
     QFile file(profile + QStringLiteral("/DevToolsActivePort"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::number(server.url(QStringLiteral("/")).port()) + "\n/devtools/x\n");
-    file.close();
-    EXPECT_EQ(bridge.url(chrome), QStringLiteral("https://c.example/"));
-    EXPECT_EQ(bridge.title(chrome), QStringLiteral("C"));
+    file.write(QByteArray::number(port) + "\n/devtools/browser/x\n");
+}
+
+} // namespace
+
+TEST(LinuxBrowserBridge, ProfilesOfRunningBrowsers_InProcessOrder_EachAskedItsOwnWay)
+{
+    FakeHttpServer server;
+    server.answer(QStringLiteral("/json/list"), {200, pageList("https://c.example/", "C &amp; D")});
+    const auto port = quint16(server.url(QStringLiteral("/")).port());
+    ProcTree proc;
+    proc.add(300, {"/usr/lib/chromium/chromium", "--remote-debugging-port=0"});
+    proc.add(200, {"/usr/lib/firefox-esr/firefox-esr"});
+    proc.add(400, {"/usr/bin/brave"});
+    QTemporaryDir config;
+    QTemporaryDir home;
+
+    // Chromium with remote debugging; Brave without; Google Chrome gone, its files left.
+    writePortFile(config.filePath("chromium"), port);
+    lockProfile(config.filePath("chromium/SingletonLock"), "debian-laptop-300");
+    lockProfile(config.filePath("BraveSoftware/Brave-Browser/SingletonLock"), "debian-laptop-400");
+    writePortFile(config.filePath("google-chrome"), port);
+    lockProfile(config.filePath("google-chrome/SingletonLock"), "debian-laptop-999");
+    // Firefox's profile, locked by its running process.
+    const QString firefox = home.filePath(".mozilla/firefox");
+    QDir().mkpath(firefox);
+    for (const QString& name :
+         {u"profiles.ini"_s, u"norva.default-release/sessionstore-backups/recovery.jsonlz4"_s}) {
+        QDir().mkpath(QFileInfo(firefox + '/' + name).path());
+        ASSERT_TRUE(
+            QFile::copy(NORVA_FIXTURES_DIR "/browser/firefox/" + name, firefox + '/' + name));
+    }
+    LinuxBrowserBridge bridge(proc.path(), config.path(), home.path());
+    ASSERT_EQ(bridge.runningBrowsers().size(), 1) << "an unlocked Firefox profile counted";
+    lockProfile(firefox + "/norva.default-release/lock", "127.0.1.1:+200");
+
+    const QList<RunningBrowser> running = bridge.runningBrowsers();
+    ASSERT_EQ(running.size(), 2);
+    EXPECT_EQ(running[0].signature, browserSignature("MOZB"));
+    EXPECT_EQ(running[0].pid, 200);
+    EXPECT_EQ(running[1].signature, browserSignature("CrmL"));
+    EXPECT_EQ(running[1].pid, 300);
+    EXPECT_EQ(FirstAvailableBrowser(bridge, NoBrowserSignature), browserSignature("MOZB"));
+
+    EXPECT_EQ(bridge.url(browserSignature("MOZB")), u"https://caf\u00e9.example/menu?a=1&b=2"_s);
+    EXPECT_EQ(bridge.title(browserSignature("MOZB")),
+              u"Caf\u00e9 \u201cquotes\u201d & ampersand"_s);
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
+    EXPECT_EQ(bridge.url(browserSignature("CrmL")), QStringLiteral("https://c.example/"));
+    EXPECT_EQ(bridge.title(browserSignature("CrmL")), QStringLiteral("C & D"));
     EXPECT_EQ(server.requestedPaths(), QStringList{QStringLiteral("/json/list")});
+    EXPECT_FALSE(bridge.url(browserSignature("rimZ")));
 }
