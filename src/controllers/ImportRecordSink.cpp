@@ -51,7 +51,7 @@ qint64 ImportRecordSink::add(FeatureContext& target, const QList<Record>& record
         target.host().addRecord();
         return 0;
     }
-    if (records.size() <= SliceSize) {
+    if (records.size() <= AtOnce) {
         insert(target, records);
     } else {
         QList<std::shared_ptr<RecordData>> added;

@@ -38,8 +38,9 @@ public:
         bool goToLastRecordFirst = true;
     };
 
-    // How many records go in at once when there are more: between slices the window is
-    // painted and its progress moves.
+    // Up to this many records go in at once, a moment's work. More go in slices, between
+    // which the window is painted and its progress moves.
+    static constexpr qsizetype AtOnce = 100'000;
     static constexpr qsizetype SliceSize = 25'000;
 
     // The records, in order, after the datafile's; how many were added. Without any, the
