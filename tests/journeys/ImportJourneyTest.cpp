@@ -456,7 +456,9 @@ TEST_F(ImportJourneyTest, ImportCSV_OutOfMemory_EndsWithAMessageAndKeepsTheOther
         child.start(QCoreApplication::applicationFilePath(),
                     {"--gtest_filter=ImportJourneyTest.ImportCSV_OutOfMemory_"
                      "EndsWithAMessageAndKeepsTheOtherDatafile"});
-        ASSERT_TRUE(child.waitForFinished(120'000));
+        // This program keeps answering while it waits, as a running one does.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000));
         const std::string output = child.readAll().toStdString();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
         EXPECT_EQ(child.exitCode(), 0) << output;
