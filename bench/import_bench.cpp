@@ -4,12 +4,17 @@
 //   import_bench [benchmark options]       parse and sink of generated text
 //   import_bench --generate OUT            100,000 rows of 10 values, about 50 MB
 //   import_bench --measure FILE            the steps timed once, then Python's csv module
+//   import_bench --generate-large OUT      1,500,000 shorter rows, about 200 MB
+//   import_bench --measure-window FILE     read and parsed on a worker, added in slices, as
+//                                          the window does it: the longest wait of the
+//                                          event loop and the peak memory
 
 #include "BenchMain.h"
 #include "CSVRecordReader.h"
 #include "DatafileDocument.h"
 #include "DocumentOnlyWindow.h"
 #include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "ImportRecordSink.h"
 #include "TextFileDecoding.h"
 
@@ -21,6 +26,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -29,6 +35,7 @@
 namespace {
 
 constexpr int RowCount = 100'000;
+constexpr int LargeRowCount = 1'500'000;
 constexpr int ColumnCount = 10;
 
 double secondsSince(const QElapsedTimer& timer)
@@ -37,20 +44,20 @@ double secondsSince(const QElapsedTimer& timer)
 }
 
 // Rows of values as delimited export writes them, some holding commas, quotation marks
-// and line ends; about 500 bytes a row.
-QByteArray generateCSV(int rows)
+// and line ends; values of at least valueLength bytes, about 500 bytes a row at 40.
+QByteArray generateCSV(int rows, int valueLength = 40)
 {
-    static const char* const words[] = {"alpha", "bravo", "charlie", "delta", "echo",
+    static const char* const words[] = {"alpha",   "bravo", "charlie", "delta", "echo",
                                         "foxtrot", "golf",  "hotel",   "india", "juliet"};
     QRandomGenerator random(58);
     QByteArray text;
-    text.reserve(qsizetype(rows) * 520);
+    text.reserve(qsizetype(rows) * (valueLength + 12) * ColumnCount);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < ColumnCount; ++column) {
             if (column > 0)
                 text.append(',');
             QByteArray value;
-            while (value.size() < 40)
+            while (value.size() < valueLength)
                 value.append(words[random.bounded(10)]).append(' ');
             const int kind = random.bounded(10);
             if (kind == 0) {
@@ -115,17 +122,69 @@ void BM_SinkCSV(benchmark::State& state)
 }
 BENCHMARK(BM_SinkCSV)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
-int generate(const QString& out)
+int generate(const QString& out, int rows, int valueLength)
 {
     QFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(generateCSV(RowCount)) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(generateCSV(rows, valueLength)) < 0) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }
-    std::printf("%s: %d rows, %.1f MB\n", qPrintable(out), RowCount, double(file.size()) / 1e6);
+    std::printf("%s: %d rows, %.1f MB\n", qPrintable(out), rows, double(file.size()) / 1e6);
     return 0;
 }
 
+// The import as the window runs it, with a timer on the main thread noting how long the
+// event loop had to wait at most.
+int measureWindow(const QString& path)
+{
+    const double fileMB = double(QFileInfo(path).size()) / 1e6;
+    QElapsedTimer sinceTick;
+    qint64 longestWait = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { longestWait = std::max(longestWait, sinceTick.restart()); });
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    ticks.start();
+
+    CSVRecordReader::Result parsed;
+    QString failure;
+    const bool enoughMemory = ImportFileWork::run(QStringLiteral("Reading..."), [&] {
+        ImportFileWork::Read read = ImportFileWork::readFile(path);
+        failure = read.failure;
+        std::optional<QString> text = TextFileDecoding::decode(read.bytes);
+        read.bytes = QByteArray();
+        if (text)
+            parsed = CSVRecordReader::convertCSVtoArrayOfRecords(*text);
+    });
+    if (!enoughMemory || !failure.isEmpty()) {
+        std::fprintf(stderr, "cannot import %s: %s\n", qPrintable(path), qPrintable(failure));
+        return 1;
+    }
+    const double parseSeconds = secondsSince(timer);
+    const qint64 parseWait = longestWait;
+
+    NewDatafile datafile;
+    timer.start();
+    QList<ImportRecordSink::Record> records;
+    records.reserve(parsed.records.size());
+    for (QStringList& values : parsed.records)
+        records.append({std::move(values), std::nullopt, {}});
+    parsed.records = {};
+    const qint64 added = ImportRecordSink::add(datafile.context, records, {});
+    QCoreApplication::processEvents();
+    ticks.stop();
+    const double sinkSeconds = secondsSince(timer);
+
+    std::printf("%.1f MB, %lld records\n", fileMB, qlonglong(added));
+    std::printf("read, decode and parse on a worker %.3f s (longest wait of the event loop "
+                "%lld ms); added in slices %.3f s (longest wait overall %lld ms)\n",
+                parseSeconds, qlonglong(parseWait), sinkSeconds, qlonglong(longestWait));
+    std::printf("peak RSS %.1f MB = %.2f x file size\n", peakRssMB(), peakRssMB() / fileMB);
+    return 0;
+}
 
 int measure(const QString& path)
 {
@@ -175,7 +234,11 @@ int runBenchmark(int argc, char** argv)
 {
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "--generate" && argc == 3)
-        return generate(QString::fromLocal8Bit(argv[2]));
+        return generate(QString::fromLocal8Bit(argv[2]), RowCount, 40);
+    if (mode == "--generate-large" && argc == 3)
+        return generate(QString::fromLocal8Bit(argv[2]), LargeRowCount, 8);
+    if (mode == "--measure-window" && argc == 3)
+        return measureWindow(QString::fromLocal8Bit(argv[2]));
     if (mode == "--measure" && argc == 3)
         return measure(QString::fromLocal8Bit(argv[2]));
     return runRegisteredBenchmarks(argc, argv);

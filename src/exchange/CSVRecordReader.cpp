@@ -175,11 +175,14 @@ Result convertCSVtoArrayOfRecords(QStringView text)
                 values.append(MissingField);
                 ++result.malformedRecordCount;
             }
-            // The surplus joins into the last value, from the right.
-            while (values.size() > fieldCount) {
-                const QString last = values.takeLast();
-                values.last() = stringWithFormat(ExtraFieldFormat, values.last(), last);
-                ++result.malformedRecordCount;
+            // The surplus joins into the last value, in one pass: joined one by one, a
+            // line of many commas would take time growing with its square.
+            if (values.size() > fieldCount) {
+                const qsizetype last = fieldCount - 1;
+                const QString separator = stringWithFormat(ExtraFieldFormat, QString(), QString());
+                result.malformedRecordCount += values.size() - last - 1;
+                values[last] = values.sliced(last).join(separator);
+                values.resize(last + 1);
             }
             if (result.malformedLines.size() < KeptMalformedLines)
                 result.malformedLines.append(firstLine);

@@ -2,6 +2,7 @@
 
 #include "DatafileDocument.h"
 #include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "PlistBinaryReader.h"
@@ -11,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -47,25 +47,23 @@ void ImportBookmarksController::importBookmarksFile(NewDatafileMaker sender, qin
         request.fileTypes = {QStringLiteral("plist")};
     else
         request.fileTypes = {QStringLiteral("html")};
-    request.directory = startFolder(m_client == BookmarksReader::HtmlBookmarks
-                                        ? BookmarksReader::SafariBookmarks
-                                        : m_client);
+    request.directory = startFolder(
+        m_client == BookmarksReader::HtmlBookmarks ? BookmarksReader::SafariBookmarks : m_client);
     const std::optional<QString> path = runOpenPanel(std::move(sender), request);
     if (!path)
         return;
-    if (!readFile(*path)) {
+    bool found = false;
+    if (!readImportFile(*path, [&](QByteArray&& bytes) { found = readBookmarks(bytes); }))
+        return;
+    if (!found) {
         ImportRecordSink::reportNothingImported(currentWindow());
         return;
     }
     beginImportSheet(3);
 }
 
-bool ImportBookmarksController::readFile(const QString& path)
+bool ImportBookmarksController::readBookmarks(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
     const bool ofNoKind = m_client == BookmarksReader::HtmlBookmarks;
     if (ofNoKind || BookmarksReader::isPropertyListKind(m_client)) {
         const PlistReadResult list = readPropertyList(bytes);
@@ -110,10 +108,8 @@ void ImportBookmarksController::importPListBookmarks(int kind)
     FeatureContext* target = bookmarksTarget();
     if (!target)
         return;
-    target->progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
-    const qint64 added = addBookmarks(*target, found);
-    target->progress().endIndeterminateProgressPanel();
-    finishNewDatafile(*target, added);
+    if (const std::optional<qint64> added = addBookmarks(*target, found))
+        finishNewDatafile(*target, *added);
 }
 
 void ImportBookmarksController::importHtmlBookmarks()
@@ -133,33 +129,39 @@ void ImportBookmarksController::importHtml(int kind)
     FeatureContext* target = bookmarksTarget();
     if (!target)
         return;
-    target->progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
-    const qint64 added =
-        addBookmarks(*target, BookmarksReader::htmlBookmarks(m_bookmarksFileContent, kind));
-    target->progress().endIndeterminateProgressPanel();
-    finishNewDatafile(*target, added);
+    QList<BookmarksReader::Bookmark> found;
+    if (!ImportFileWork::run(localized(QStringLiteral("Importing...")), [&] {
+            found = BookmarksReader::htmlBookmarks(m_bookmarksFileContent, kind);
+            m_bookmarksFileContent = QString();
+        })) {
+        reportOutOfMemory(*target);
+        return;
+    }
+    if (const std::optional<qint64> added = addBookmarks(*target, found))
+        finishNewDatafile(*target, *added);
 }
 
 FeatureContext* ImportBookmarksController::bookmarksTarget()
 {
-    FeatureContext* target = importTarget(
-        QStringList{localized(QStringLiteral("Category")), localized(QStringLiteral("Title")),
-                    localized(QStringLiteral("URL"))},
-        DraftName);
+    FeatureContext* target = importTarget(QStringList{localized(QStringLiteral("Category")),
+                                                      localized(QStringLiteral("Title")),
+                                                      localized(QStringLiteral("URL"))},
+                                          DraftName);
     if (target)
         target->document()->setDefaultDraftName(DraftName);
     return target;
 }
 
-qint64 ImportBookmarksController::addBookmarks(FeatureContext& target,
-                                               const QList<BookmarksReader::Bookmark>& found)
+std::optional<qint64>
+ImportBookmarksController::addBookmarks(FeatureContext& target,
+                                        const QList<BookmarksReader::Bookmark>& found)
 {
     QList<ImportRecordSink::Record> records;
     records.reserve(found.size());
     for (const BookmarksReader::Bookmark& bookmark : found)
         records.append(
             {{bookmark.category.value_or(QString()), bookmark.title, bookmark.url}, {}, {}});
-    return ImportRecordSink::add(target, records, {mergeIntoCurrentIsOn(), false});
+    return addRecords(target, records, {mergeIntoCurrentIsOn(), false});
 }
 
 void ImportBookmarksController::finishNewDatafile(FeatureContext& target, qint64 added)

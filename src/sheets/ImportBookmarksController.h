@@ -26,10 +26,12 @@ protected:
     void importDidEnd() override { importBookmarksFileDidEnd(1); }
 
 private:
-    bool readFile(const QString& path);
+    // The file's bytes as bookmarks of the client's kind; whether any were found.
+    bool readBookmarks(const QByteArray& bytes);
     void importHtml(int kind);
-    // The bookmarks into the target; how many.
-    qint64 addBookmarks(FeatureContext& target, const QList<BookmarksReader::Bookmark>& found);
+    // The bookmarks into the target; how many, nothing when memory ran out.
+    std::optional<qint64> addBookmarks(FeatureContext& target,
+                                       const QList<BookmarksReader::Bookmark>& found);
     FeatureContext* bookmarksTarget();
     void finishNewDatafile(FeatureContext& target, qint64 added);
 

@@ -8,15 +8,17 @@
 
 void ImportCSVSheetController::importCSVFile(NewDatafileMaker sender)
 {
-    m_CSVFileContent.clear();
     m_parsed = {};
-    const std::optional<QString> text = openImportFile(
-        std::move(sender), {{QStringLiteral("text"), QStringLiteral("txt"), QStringLiteral("csv")},
-                            localized(QStringLiteral("Select a CSV File to Import")), {}});
-    if (!text)
+    CSVRecordReader::Result parsed;
+    if (!openImportFile(
+            std::move(sender),
+            {{QStringLiteral("text"), QStringLiteral("txt"), QStringLiteral("csv")},
+             localized(QStringLiteral("Select a CSV File to Import")),
+             {}},
+            [&](QString&& text) { parsed = CSVRecordReader::convertCSVtoArrayOfRecords(text); }))
         return;
-    m_CSVFileContent = *text;
-    if (convertCSVtoArrayOfRecords() == 0) {
+    m_parsed = std::move(parsed);
+    if (m_parsed.fieldCount == 0) {
         ImportRecordSink::reportNothingImported(
             currentWindow(),
             stringWithFormat(localized(QStringLiteral("%@ does not have the correct CSV format.")),
@@ -24,12 +26,6 @@ void ImportCSVSheetController::importCSVFile(NewDatafileMaker sender)
         return;
     }
     beginImportSheet(m_parsed.fieldCount);
-}
-
-qsizetype ImportCSVSheetController::convertCSVtoArrayOfRecords()
-{
-    m_parsed = CSVRecordReader::convertCSVtoArrayOfRecords(m_CSVFileContent);
-    return m_parsed.fieldCount;
 }
 
 void ImportCSVSheetController::importCSVFileDidEnd(int returnCode)
@@ -47,14 +43,16 @@ void ImportCSVSheetController::importCSVFileDidEnd(int returnCode)
     FeatureContext* target = importTarget(fieldNames);
     if (!target)
         return;
+    // The values move into the records: the parse is not kept once they are in.
+    QList<QStringList> parsed = std::exchange(m_parsed.records, {});
     QList<ImportRecordSink::Record> records;
-    records.reserve(m_parsed.records.size());
+    records.reserve(parsed.size());
     // The names row is never a record, whichever datafile the records go into.
-    for (qsizetype index = names ? 1 : 0; index < m_parsed.records.size(); ++index)
-        records.append({m_parsed.records.at(index), std::nullopt, {}});
-    target->progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
-    ImportRecordSink::add(*target, records, {mergeIntoCurrentIsOn(), true});
-    target->progress().endIndeterminateProgressPanel();
+    for (qsizetype index = names ? 1 : 0; index < parsed.size(); ++index)
+        records.append({std::move(parsed[index]), std::nullopt, {}});
+    parsed = {};
+    if (!addRecords(*target, records, {mergeIntoCurrentIsOn(), true}))
+        return;
     // A new datafile stays unsaved: its title says so, and closing it asks.
     if (createNewIsOn())
         bringToFront(*target);

@@ -3,9 +3,9 @@
 #include "CSVRecordReader.h"
 #include "ImportSheetBase.h"
 
-// File ▸ Import ▸ CSV…: a comma-separated file, read whole before the sheet asks where its
-// records go, each line a record. Records that have fewer or more values than the first
-// are padded or joined, and the user is told how often and on which lines.
+// File ▸ Import ▸ CSV…: a comma-separated file, read and parsed whole on a worker before the
+// sheet asks where its records go, each line a record. Records that have fewer or more values than
+// the first are padded or joined, and the user is told how often and on which lines.
 class ImportCSVSheetController : public ImportSheetBase {
     Q_OBJECT
 
@@ -15,8 +15,6 @@ public:
 
     void importCSVFile(NewDatafileMaker sender);
     void importCSVFileDidEnd(int returnCode);
-    // Parses the file's text; the first record's number of values, 0 when it is not CSV.
-    qsizetype convertCSVtoArrayOfRecords();
 
     const QList<QStringList>& arrayOfRecords() const { return m_parsed.records; }
     qsizetype incomingFieldCount() const { return m_parsed.fieldCount; }
@@ -29,6 +27,5 @@ protected:
 private:
     void reportMalformedData(QWidget* window) const;
 
-    QString m_CSVFileContent;
     CSVRecordReader::Result m_parsed;
 };

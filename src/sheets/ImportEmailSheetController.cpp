@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QThread>
@@ -190,6 +189,14 @@ void ImportEmailSheetController::importEmailFileDidEnd(int returnCode)
 {
     if (returnCode != 1)
         return;
+    // Read before any datafile is made for it: the file may have gone since it was chosen.
+    QByteArray mailbox;
+    if (!readImportFile(m_emailFilePath, [&](QByteArray&& bytes) { mailbox = std::move(bytes); }))
+        return;
+    if (mailbox.isEmpty()) {
+        ImportRecordSink::reportNothingImported(currentWindow());
+        return;
+    }
     FeatureContext* target = importTarget(emailFieldNames(), QStringLiteral("Email"),
                                           localized(QStringLiteral("Message")));
     if (!target)
@@ -199,15 +206,6 @@ void ImportEmailSheetController::importEmailFileDidEnd(int returnCode)
         target->engine().goToLastRecord();
     m_importTextOnly = importTextOnly();
     target->progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
-    QFile file(m_emailFilePath);
-    QByteArray mailbox;
-    if (file.open(QIODevice::ReadOnly))
-        mailbox = file.readAll();
-    if (mailbox.isEmpty()) {
-        target->progress().endIndeterminateProgressPanel();
-        ImportRecordSink::reportNothingImported(target->window());
-        return;
-    }
     {
         const StopKeyMonitor stopKeys;
         convertEmailFile(mailbox, m_emailClient, m_importTextOnly, mergeIntoCurrentIsOn(), *target,
@@ -215,6 +213,12 @@ void ImportEmailSheetController::importEmailFileDidEnd(int returnCode)
     }
     target->progress().endIndeterminateProgressPanel();
     if (target->catalog()->count() == 0) {
+        // A datafile made for messages that were not there is not left behind.
+        if (createNew) {
+            target->document()->close();
+            ImportRecordSink::reportNothingImported(currentWindow());
+            return;
+        }
         ImportRecordSink::reportNothingImported(target->window());
         target->host().addRecord();
         return;

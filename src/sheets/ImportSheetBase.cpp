@@ -1,11 +1,15 @@
 #include "ImportSheetBase.h"
 
+#include "DatafileDocument.h"
 #include "Document.h"
 #include "DocumentController.h"
 #include "EditorWindowController.h"
+#include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "Presenter.h"
+#include "StringFormat.h"
 #include "TextFileDecoding.h"
 
 #include <QButtonGroup>
@@ -15,6 +19,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <new>
 
 void ImportSheetBase::buildInterface(QDialog* window)
 {
@@ -91,18 +96,82 @@ QWidget* ImportSheetBase::currentWindow() const
 std::optional<QString> ImportSheetBase::openImportFile(NewDatafileMaker sender,
                                                        const OpenPanelKind& kind)
 {
+    std::optional<QString> text;
+    if (!openImportFile(std::move(sender), kind, [&](QString&& read) { text = std::move(read); }))
+        return std::nullopt;
+    return text;
+}
+
+bool ImportSheetBase::openImportFile(NewDatafileMaker sender, const OpenPanelKind& kind,
+                                     const std::function<void(QString&& text)>& parse)
+{
     const std::optional<QString> path = chooseImportFile(std::move(sender), kind);
     if (!path)
-        return std::nullopt;
-    QFile file(*path);
-    std::optional<QString> text;
-    if (file.open(QIODevice::ReadOnly))
-        text = TextFileDecoding::decode(file.readAll());
-    if (!text || text->isEmpty()) {
+        return false;
+    bool empty = true;
+    const bool read = readImportFile(*path, [&](QByteArray&& bytes) {
+        std::optional<QString> text = TextFileDecoding::decode(bytes);
+        // The bytes go before the parse makes its values.
+        bytes = QByteArray();
+        if (!text || text->isEmpty())
+            return;
+        empty = false;
+        parse(std::move(*text));
+    });
+    if (read && empty)
         ImportRecordSink::reportNothingImported(currentWindow());
+    return read && !empty;
+}
+
+bool ImportSheetBase::readImportFile(const QString& path,
+                                     const std::function<void(QByteArray&& bytes)>& parse)
+{
+    QString failure;
+    const bool enoughMemory = ImportFileWork::run(localized(QStringLiteral("Reading...")), [&] {
+        ImportFileWork::Read read = ImportFileWork::readFile(path);
+        failure = std::move(read.failure);
+        if (failure.isEmpty())
+            parse(std::move(read.bytes));
+    });
+    if (!enoughMemory)
+        failure = stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat),
+                                   QFileInfo(path).fileName());
+    if (!failure.isEmpty()) {
+        reportNotImported(failure);
+        return false;
+    }
+    return true;
+}
+
+void ImportSheetBase::reportNotImported(const QString& reason) const
+{
+    ImportRecordSink::reportNothingImported(currentWindow(), reason);
+}
+
+std::optional<qint64> ImportSheetBase::addRecords(FeatureContext& target,
+                                                  const QList<ImportRecordSink::Record>& records,
+                                                  const ImportRecordSink::Flags& flags)
+{
+    target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
+    qint64 added = 0;
+    try {
+        added = ImportRecordSink::add(target, records, flags);
+    } catch (const std::bad_alloc&) {
+        target.progress().endIndeterminateProgressPanel();
+        reportOutOfMemory(target);
         return std::nullopt;
     }
-    return text;
+    target.progress().endIndeterminateProgressPanel();
+    return added;
+}
+
+void ImportSheetBase::reportOutOfMemory(FeatureContext& target)
+{
+    if (createNewIsOn()) {
+        if (DatafileDocument* made = target.document())
+            made->close();
+    }
+    reportNotImported(stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat), fileName()));
 }
 
 std::optional<QString> ImportSheetBase::chooseImportFile(NewDatafileMaker sender,
@@ -174,8 +243,8 @@ FeatureContext* ImportSheetBase::importTarget(const std::optional<QStringList>& 
 {
     EditorWindowController* target = nullptr;
     if (createNewIsOn())
-        target = m_sender ? m_sender(fieldNames, textName, draftName.value_or(m_newFilename))
-                          : nullptr;
+        target =
+            m_sender ? m_sender(fieldNames, textName, draftName.value_or(m_newFilename)) : nullptr;
     else
         target = currentEditor();
     if (!target) {

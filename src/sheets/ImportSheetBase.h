@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImportRecordSink.h"
 #include "VKSheetController.h"
 
 #include <QPointer>
@@ -68,6 +69,24 @@ protected:
     // text of whatever encoding it is in. Nothing when the panel was cancelled, or the
     // file held no text (the user is told).
     std::optional<QString> openImportFile(NewDatafileMaker sender, const OpenPanelKind& kind);
+    // The same, the text handed to `parse` on a worker while the window answers, and not
+    // kept; whether there was text and it was parsed.
+    bool openImportFile(NewDatafileMaker sender, const OpenPanelKind& kind,
+                        const std::function<void(QString&& text)>& parse);
+    // The chosen file's bytes read on a worker, then `parse`d there while the window
+    // answers; false when it could not be read or memory ran out (the user is told why).
+    bool readImportFile(const QString& path, const std::function<void(QByteArray&& bytes)>& parse);
+    // "No records were imported.", saying why.
+    void reportNotImported(const QString& reason) const;
+    // The records added to the target under its progress panel; how many. Nothing when
+    // memory ran out: none are added then, a new datafile made for them goes, and the user
+    // is told.
+    std::optional<qint64> addRecords(FeatureContext& target,
+                                     const QList<ImportRecordSink::Record>& records,
+                                     const ImportRecordSink::Flags& flags);
+    // Memory ran out before any record went in: a new datafile made for them goes, and
+    // the user is told.
+    void reportOutOfMemory(FeatureContext& target);
     // The same up to the file chosen: its path, nothing when the panel was cancelled.
     std::optional<QString> chooseImportFile(NewDatafileMaker sender, const OpenPanelKind& kind);
     // The same with a panel of the importer's own making.

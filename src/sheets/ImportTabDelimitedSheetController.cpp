@@ -3,9 +3,11 @@
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
 #include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "Presenter.h"
+#include "StringFormat.h"
 #include "TabDelimitedRecordReader.h"
 
 void ImportTabDelimitedSheetController::importTabDelimitedFile(NewDatafileMaker sender)
@@ -13,7 +15,8 @@ void ImportTabDelimitedSheetController::importTabDelimitedFile(NewDatafileMaker 
     m_tabDelimitedFileContent.clear();
     const std::optional<QString> text = openImportFile(
         std::move(sender), {{QStringLiteral("text"), QStringLiteral("txt"), QStringLiteral("tab")},
-                            localized(QStringLiteral("Select a Tab-delimited File to Import")), {}});
+                            localized(QStringLiteral("Select a Tab-delimited File to Import")),
+                            {}});
     if (!text)
         return;
     m_tabDelimitedFileContent = *text;
@@ -35,9 +38,10 @@ void ImportTabDelimitedSheetController::importTabDelimitedFileDidEnd(int returnC
     FeatureContext* target = importTarget(fieldNames);
     if (!target)
         return;
-    target->progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
-    const bool tooManyTabs = convertTabDelimitedFile(*target);
-    target->progress().endIndeterminateProgressPanel();
+    const std::optional<bool> converted = convertTabDelimitedFile(*target);
+    if (!converted)
+        return;
+    const bool tooManyTabs = *converted;
     if (createNewIsOn()) {
         bringToFront(*target);
         // A new datafile that lost data stays unsaved, for the user to look at first.
@@ -50,19 +54,33 @@ void ImportTabDelimitedSheetController::importTabDelimitedFileDidEnd(int returnC
         reportTooManyTabs(target->window());
 }
 
-bool ImportTabDelimitedSheetController::convertTabDelimitedFile(FeatureContext& target)
+std::optional<bool>
+ImportTabDelimitedSheetController::convertTabDelimitedFile(FeatureContext& target)
 {
     const qsizetype fieldCount = target.hasCurrentRecordEngine()
                                      ? target.engine().currentRecordNumberOfFields()
                                      : target.settings()->fields().size();
-    TabDelimitedRecordReader::Result read = TabDelimitedRecordReader::convertTabDelimitedFile(
-        m_tabDelimitedFileContent, fieldCount, namesInFirstRecordIsOn());
+    const bool names = namesInFirstRecordIsOn();
     QList<ImportRecordSink::Record> records;
-    records.reserve(read.records.size());
-    for (QStringList& values : read.records)
-        records.append({std::move(values), std::nullopt, {}});
-    ImportRecordSink::add(target, records, {mergeIntoCurrentIsOn(), true});
-    return read.tooManyTabs;
+    bool tooManyTabs = false;
+    const bool enoughMemory = ImportFileWork::run(localized(QStringLiteral("Importing...")), [&] {
+        TabDelimitedRecordReader::Result read = TabDelimitedRecordReader::convertTabDelimitedFile(
+            m_tabDelimitedFileContent, fieldCount, names);
+        // The text is not needed once it is parsed.
+        m_tabDelimitedFileContent = QString();
+        tooManyTabs = read.tooManyTabs;
+        records.reserve(read.records.size());
+        for (QStringList& values : read.records)
+            records.append({std::move(values), std::nullopt, {}});
+    });
+    if (!enoughMemory) {
+        records = {};
+        reportOutOfMemory(target);
+        return std::nullopt;
+    }
+    if (!addRecords(target, records, {mergeIntoCurrentIsOn(), true}))
+        return std::nullopt;
+    return tooManyTabs;
 }
 
 void ImportTabDelimitedSheetController::reportTooManyTabs(QWidget* window) const

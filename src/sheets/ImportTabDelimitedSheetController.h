@@ -11,9 +11,10 @@ class ImportTabDelimitedSheetController : public ImportSheetBase {
 public:
     void importTabDelimitedFile(NewDatafileMaker sender);
     void importTabDelimitedFileDidEnd(int returnCode);
-    // Reads the file into the target's records; whether some line had more pieces than the
-    // datafile has fields.
-    bool convertTabDelimitedFile(FeatureContext& target);
+    // Reads the file into the target's records, parsed on a worker; whether some line had
+    // more pieces than the datafile has fields. Nothing when memory ran out: no record was
+    // added, a new datafile made for them went, and the user was told.
+    std::optional<bool> convertTabDelimitedFile(FeatureContext& target);
 
     qsizetype incomingFieldCount() const { return m_incomingFieldCount; }
 

@@ -109,8 +109,7 @@ TEST(CSVRecordReaderTest, ShortAndLongRecords_PaddedAndJoinedToTheFirstOnesCount
     ASSERT_EQ(result.records.size(), 4);
     EXPECT_EQ(result.fieldCount, 2);
     EXPECT_EQ(result.records[1], QStringList({"short", "<MISSING FIELD>"}));
-    EXPECT_EQ(result.records[2],
-              QStringList({"a", "b <EXTRA FIELD> c <EXTRA FIELD> d"}));
+    EXPECT_EQ(result.records[2], QStringList({"a", "b <EXTRA FIELD> c <EXTRA FIELD> d"}));
     EXPECT_EQ(result.records[3], QStringList({"x", "y"}));
     EXPECT_EQ(result.malformedRecordCount, 3);
     // Lines as the file numbers them, the empty one counted.
@@ -126,6 +125,17 @@ TEST(CSVRecordReaderTest, ShortAndLongRecords_PaddedAndJoinedToTheFirstOnesCount
     const CSVRecordReader::Result kept = convertCSVtoArrayOfRecords(many);
     EXPECT_EQ(kept.malformedRecordCount, 15);
     EXPECT_EQ(kept.malformedLines, QList<qint64>({2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+
+    // One line of two million values: joined at once, not value by value over an ever
+    // longer text, which held the program for minutes.
+    QString wide = "a,b\n";
+    wide += QString("x,").repeated(2'000'000) + "z\n";
+    const CSVRecordReader::Result joined = convertCSVtoArrayOfRecords(wide);
+    ASSERT_EQ(joined.records.size(), 2);
+    EXPECT_EQ(joined.records[1].size(), 2);
+    EXPECT_EQ(joined.malformedRecordCount, 2'000'000 - 1);
+    EXPECT_TRUE(joined.records[1][1].startsWith("x <EXTRA FIELD> x <EXTRA FIELD> x"));
+    EXPECT_TRUE(joined.records[1][1].endsWith("x <EXTRA FIELD> z"));
 }
 
 TEST(CSVRecordReaderTest, ExportedValues_ReadBackEqual)

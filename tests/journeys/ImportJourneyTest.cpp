@@ -1,8 +1,10 @@
 // File ▸ Import ▸ CSV…, Tab-Delimited Text…, Custom-Delimited Text…, Entourage Contacts…, both
-// Folder of Text Files items, Bookmarks… and the mail items, through the program as main() assembles
-// it: the panel and the sheet answered as a user would, the report seen as a user sees it.
+// Folder of Text Files items, Bookmarks… and the mail items, through the program as main()
+// assembles it: the panel and the sheet answered as a user would, the report seen as a user sees
+// it.
 #include "JourneyTestBase.h"
 
+#include "DatafileChanges.h"
 #include "ImportBookmarksController.h"
 #include "ImportCSVSheetController.h"
 #include "ImportCustomDelimitedController.h"
@@ -16,14 +18,49 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QThread>
 
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
+// Files the user may not read stay unreadable to a test run as root: the threads started
+// meanwhile go without the power to read past permissions.
+class WithoutReadingPastPermissions {
+public:
+    WithoutReadingPastPermissions()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        syscall(SYS_capget, &m_header, m_kept);
+        __user_cap_data_struct lowered[2] = {m_kept[0], m_kept[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &m_header, lowered);
+    }
+    ~WithoutReadingPastPermissions() { syscall(SYS_capset, &m_header, m_kept); }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_kept[2]{};
+};
+
+// The address space a process may take, in bytes, from /proc.
+qint64 addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    return status.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
 const QList<std::pair<QString, QString>> EmailFields = {
-    {"S", "Subject"}, {"D", "Date"},      {"F", "From"},      {"R", "Reply to"},
-    {"T", "To"},      {"C", "cc"},        {"N", "File Name"}, {"E", "References"}};
+    {"S", "Subject"}, {"D", "Date"}, {"F", "From"},      {"R", "Reply to"},
+    {"T", "To"},      {"C", "cc"},   {"N", "File Name"}, {"E", "References"}};
 
 class ImportJourneyTest : public JourneyTestBase {
 protected:
@@ -56,13 +93,21 @@ protected:
         return subjects;
     }
 
+    // The alert said nothing was imported, and why.
+    void expectNothingImported(const QString& why)
+    {
+        ASSERT_FALSE(m_presenter.alerts().isEmpty());
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No records were imported.");
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText, why);
+    }
+
     static QStringList valuesOfRecord(EditorWindowController* editor, qint64 index)
     {
         QStringList values;
         const std::shared_ptr<RecordData> record = editor->engine().recordAtCatalogIndex(index);
         for (const PlistValue& field : editor->settings()->fields())
-            values.append(record->fields().stringForKey(
-                field.asDictionary()->stringForKey("Identifier")));
+            values.append(
+                record->fields().stringForKey(field.asDictionary()->stringForKey("Identifier")));
         return values;
     }
 };
@@ -110,9 +155,8 @@ TEST_F(ImportJourneyTest, ImportCSV_AfterACancelledPanel_MakesANewEditedDatafile
 
 TEST_F(ImportJourneyTest, ImportCSV_IntoTheDatafileInFront_ReportsTheMalformedLines)
 {
-    EditorWindowController* editor =
-        openWithCommand(writeDatafile("Phones.nv3", {{"N", "Name"}, {"P", "Phone"}},
-                                      {{"Cy", "557", ""}}));
+    EditorWindowController* editor = openWithCommand(
+        writeDatafile("Phones.nv3", {{"N", "Name"}, {"P", "Phone"}}, {{"Cy", "557", ""}}));
     ASSERT_TRUE(editor);
     const QString csv = writeFile("more.csv", "Dee,558\nEd\nFi,559,extra\n");
     ASSERT_TRUE(chooseImport("importCSV:", csv));
@@ -127,10 +171,12 @@ TEST_F(ImportJourneyTest, ImportCSV_IntoTheDatafileInFront_ReportsTheMalformedLi
     sheet->okay();
     Presenter::setShared(&m_presenter);
     QMessageBox* report = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        report = editor->window()->findChild<QMessageBox*>();
-        return report && report->isVisible();
-    }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            report = editor->window()->findChild<QMessageBox*>();
+            return report && report->isVisible();
+        },
+        3000));
     EXPECT_EQ(report->text(), "The imported file contained some malformed data.");
     EXPECT_TRUE(report->informativeText().endsWith("\n\nLines: 2, 3"));
     report->grab().save(shots() + "/import-csv-report.png");
@@ -201,7 +247,8 @@ TEST_F(ImportJourneyTest, MozillaMail_WrittenWithCrLf_KeepsEveryBody)
 TEST_F(ImportJourneyTest, ImportTabDelimited_NewDatafile_AsksWhereToSaveIt)
 {
     m_presenter.answerSavePanel(std::nullopt);
-    ASSERT_TRUE(chooseImport("importTabDelimited:", writeFile("list.tab", "Name\tPhone\nAnn\t1\n")));
+    ASSERT_TRUE(
+        chooseImport("importTabDelimited:", writeFile("list.tab", "Name\tPhone\nAnn\t1\n")));
     auto* sheet = VKSheetController::topmostController<ImportTabDelimitedSheetController>();
     ASSERT_TRUE(sheet);
     sheet->namesInFirstRecord()->setChecked(true);
@@ -243,8 +290,9 @@ TEST_F(ImportJourneyTest, ImportEntourageContacts_NewDatafile_SavedWhereTheUserS
 {
     const QString saved = m_dir.filePath("Contacts.nv3");
     m_presenter.answerSavePanel(QUrl::fromLocalFile(saved));
-    ASSERT_TRUE(chooseImport("importEntourageContacts:",
-                             writeFile("contacts.txt", "First\tLast\tNotes\nAnn\tLee\tvip\ttea\n")));
+    ASSERT_TRUE(
+        chooseImport("importEntourageContacts:",
+                     writeFile("contacts.txt", "First\tLast\tNotes\nAnn\tLee\tvip\ttea\n")));
     auto* sheet = VKSheetController::topmostController<ImportEntourageContactsController>();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->namesInFirstRecord()->isHidden());
@@ -313,7 +361,8 @@ TEST_F(ImportJourneyTest, ImportBookmarks_HtmlFile_NewDatafileSavedAfterACancell
     EditorWindowController* made = newestEditor();
     ASSERT_TRUE(made);
     ASSERT_EQ(made->engine().catalog()->count(), 2);
-    EXPECT_EQ(valuesOfRecord(made, 0), QStringList({"Work ", "Wiki", "https://w.example/?a=1&b=2"}));
+    EXPECT_EQ(valuesOfRecord(made, 0),
+              QStringList({"Work ", "Wiki", "https://w.example/?a=1&b=2"}));
     EXPECT_EQ(valuesOfRecord(made, 1), QStringList({"", "News", "https://n.example/"}));
     EXPECT_EQ(EditorWindowController::mainEditor(), made);
     EXPECT_TRUE(QFileInfo::exists(saved));
@@ -405,4 +454,104 @@ TEST_F(ImportJourneyTest, MailFolders_ImportsOnAWorker_NewestFirst)
                                            "Mail/A.mbox/Messages/1.emlx"}));
     EXPECT_EQ(made->engine().recordAtCatalogIndex(0)->textString(), "hi\n");
     EXPECT_EQ(made->datafileDocument()->defaultDraftName(), "Mail Email");
+}
+
+TEST_F(ImportJourneyTest, UnreadableFiles_SayTheSystemsReason_AndMakeNoDatafile)
+{
+    // A CSV the user may not read.
+    const QString locked = writeFile("locked.csv", "Name\nAnn\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    {
+        const WithoutReadingPastPermissions asAUser;
+        ASSERT_TRUE(chooseImport("importCSV:", locked));
+    }
+    expectNothingImported("Cannot read " + locked + ": Permission denied");
+    EXPECT_FALSE(VKSheetController::topmostController<ImportCSVSheetController>());
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+
+    // A named pipe answers only when something writes to it: refused at once.
+    const QString pipe = m_dir.filePath("pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(chooseImport("importCSV:", pipe));
+    expectNothingImported(pipe + " is not a file.");
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+
+    // A mailbox gone between the panel and the sheet: the sheet's OK makes no datafile.
+    const QString box = writeFile("gone.mbox", "From - a\nSubject: Hi\n\nbody\n");
+    ASSERT_TRUE(chooseImport("importMozillaMail:", box));
+    auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QFile::remove(box));
+    sheet->okay();
+    expectNothingImported("Cannot read " + box + ": No such file or directory");
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+
+    // The program goes on: a readable file imports.
+    ASSERT_TRUE(chooseImport("importCSV:", writeFile("fine.csv", "Name\nAnn\n")));
+    auto* csv = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(csv);
+    csv->okay();
+    ASSERT_TRUE(newestEditor());
+    EXPECT_EQ(subjectsOf(newestEditor()), QStringList({"Name", "Ann"}));
+}
+
+// Run in a child process of its own, whose address space is then lowered: the import runs
+// out of memory in there and nowhere else.
+TEST_F(ImportJourneyTest, ImportCSV_OutOfMemory_EndsWithAMessageAndKeepsTheOtherDatafile)
+{
+    if (qEnvironmentVariableIsEmpty("NORVA_LOWERED_MEMORY_CHILD")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("NORVA_LOWERED_MEMORY_CHILD", "1");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=ImportJourneyTest.ImportCSV_OutOfMemory_"
+                     "EndsWithAMessageAndKeepsTheOtherDatafile"});
+        // This program keeps answering while it waits, as a running one does.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000));
+        const std::string output = child.readAll().toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(child.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+
+    EditorWindowController* other =
+        openWithCommand(writeDatafile("Kept.nv3", {{"N", "Name"}}, {{"Ann", ""}}));
+    ASSERT_TRUE(other);
+    // An edit not saved yet: it must outlive the import.
+    other->featureContext().changes().writeField(other->engine().recordAtCatalogIndex(0), "N",
+                                                 "Ann edited", DatafileChanges::Kind::Edit);
+    ASSERT_TRUE(other->window()->isWindowModified());
+    // About 64 MB of text, which takes several times that to hold as records.
+    QByteArray rows = "Name,City,Notes\n";
+    const QByteArray row = "Somebody Someone,Somewhere Else," + QByteArray(60, 'n') + "\n";
+    rows += row.repeated(64 * 1024 * 1024 / row.size());
+    const QString big = writeFile("big.csv", rows);
+    rows = QByteArray();
+
+    rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &kept), 0);
+    rlimit lowered = kept;
+    lowered.rlim_cur = rlim_t(addressSpaceInUse() + 96 * 1024 * 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    activate(other->window());
+    ASSERT_TRUE(chooseImport("importCSV:", big));
+    if (auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>())
+        sheet->okay();
+    expectNothingImported("There was not enough memory to import big.csv.");
+    EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+
+    // Still answering, within the same limit: a small file imports into the datafile.
+    activate(other->window());
+    ASSERT_TRUE(chooseImport("importCSV:", writeFile("small.csv", "Bo\n")));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->appendToCurrent()->setChecked(true);
+    sheet->okay();
+    setrlimit(RLIMIT_AS, &kept);
+    EXPECT_EQ(subjectsOf(other), QStringList({"Ann edited", "Bo"}));
+    EXPECT_TRUE(other->window()->isWindowModified());
 }

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class FeatureContext;
 class QWidget;
+class RecordData;
 
 // Where every importer's records go: into the datafile of the window it was given,
 // through the document's records door, all of them in one addition, so that every window
@@ -36,15 +38,22 @@ public:
         bool goToLastRecordFirst = true;
     };
 
+    // Up to this many records go in at once, a moment's work. More go in slices, between
+    // which the window is painted and its progress moves.
+    static constexpr qsizetype AtOnce = 100'000;
+    static constexpr qsizetype SliceSize = 25'000;
+
     // The records, in order, after the datafile's; how many were added. Without any, the
     // user is told nothing was imported and a blank record is added, unless the current
-    // one is blank already.
+    // one is blank already. When memory runs out, the records already added go again and
+    // std::bad_alloc reaches the caller.
     static qint64 add(FeatureContext& target, const QList<Record>& records, const Flags& flags);
 
     // For an importer that hands its records over a few at a time: each batch added after
     // the datafile's, and once all are in, every record selected (duplicates removed when
     // merging) and the window shown from the first.
-    static void insert(FeatureContext& target, const QList<Record>& records);
+    static QList<std::shared_ptr<RecordData>> insert(FeatureContext& target,
+                                                     const QList<Record>& records);
     static void finish(FeatureContext& target, bool mergeIntoCurrent);
 
     // "No records were imported.", on the window (application-modal without one).

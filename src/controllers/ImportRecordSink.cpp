@@ -7,8 +7,12 @@
 #include "FreeformTextView.h"
 #include "Localization.h"
 #include "Presenter.h"
+#include "StringFormat.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -47,12 +51,28 @@ qint64 ImportRecordSink::add(FeatureContext& target, const QList<Record>& record
         target.host().addRecord();
         return 0;
     }
-    insert(target, records);
+    if (records.size() <= AtOnce) {
+        insert(target, records);
+    } else {
+        QList<std::shared_ptr<RecordData>> added;
+        try {
+            for (qsizetype begin = 0; begin < records.size(); begin += SliceSize) {
+                added += insert(target, records.mid(begin, SliceSize));
+                target.progress().incrementProgressPanel(stringWithFormat(
+                    localized(QStringLiteral("Importing...  %d")), qint64(added.size())));
+                QCoreApplication::processEvents();
+            }
+        } catch (const std::bad_alloc&) {
+            target.changes().removeRecords(added);
+            throw;
+        }
+    }
     finish(target, flags.mergeIntoCurrent);
     return records.size();
 }
 
-void ImportRecordSink::insert(FeatureContext& target, const QList<Record>& records)
+QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& target,
+                                                            const QList<Record>& records)
 {
     const std::shared_ptr<DatafileSettingsData> settings = target.settings();
     // Typing in the records shown next starts in the datafile's font. The view's own text
@@ -61,18 +81,16 @@ void ImportRecordSink::insert(FeatureContext& target, const QList<Record>& recor
         text->setTextFont(settings->textFont());
     const QStringList identifiers = fieldIdentifiers(*settings);
     DatafileChanges& changes = target.changes();
-    changes.addRecords(records.size(), DatafileChanges::Placement::AtEnd,
-                       [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
-                           const Record& incoming = records.at(index);
-                           changes.fillNewRecord(record,
-                                                 incoming.emptyValuesUnset
-                                                     ? identifiersOfValues(identifiers,
-                                                                           incoming.values)
-                                                     : identifiers,
-                                                 incoming.values,
-                                                 incoming.text, incoming.rtfd,
-                                                 DatafileChanges::Kind::Edit);
-                       });
+    return changes.addRecords(
+        records.size(), DatafileChanges::Placement::AtEnd,
+        [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
+            const Record& incoming = records.at(index);
+            changes.fillNewRecord(
+                record,
+                incoming.emptyValuesUnset ? identifiersOfValues(identifiers, incoming.values)
+                                          : identifiers,
+                incoming.values, incoming.text, incoming.rtfd, DatafileChanges::Kind::Edit);
+        });
 }
 
 void ImportRecordSink::finish(FeatureContext& target, bool mergeIntoCurrent)
@@ -103,6 +121,6 @@ void ImportRecordSink::reportNothingImported(QWidget* window, const QString& inf
 
 void ImportRecordSink::reportNothingImported(QWidget* window)
 {
-    reportNothingImported(
-        window, localized(QStringLiteral("Either the file was empty, or it had the wrong format.")));
+    reportNothingImported(window, localized(QStringLiteral(
+                                      "Either the file was empty, or it had the wrong format.")));
 }

@@ -1,0 +1,30 @@
+# Fails when a source of a lower layer includes a header of a layer above it: a header
+# found in one of FORBIDDEN_DIRS, or one of Qt's widgets.
+#   cmake -DSOURCES="a.cpp;a.h" -DFORBIDDEN_DIRS="dir;dir" -DLAYER=name -DSTAMP=file -P this
+cmake_minimum_required(VERSION 3.20)
+set(forbidden_names "")
+foreach(dir IN LISTS FORBIDDEN_DIRS)
+  file(GLOB_RECURSE headers LIST_DIRECTORIES false "${dir}/*")
+  foreach(header IN LISTS headers)
+    get_filename_component(name "${header}" NAME)
+    list(APPEND forbidden_names "${name}")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES forbidden_names)
+
+set(offences "")
+foreach(source IN LISTS SOURCES)
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" included "${line}")
+    get_filename_component(name "${included}" NAME)
+    if(included MATCHES "^QtWidgets" OR name IN_LIST forbidden_names)
+      string(APPEND offences "\n  ${source}: ${included}")
+    endif()
+  endforeach()
+endforeach()
+
+if(offences)
+  message(FATAL_ERROR "${LAYER} includes headers of the windows above it:${offences}")
+endif()
+file(TOUCH "${STAMP}")
