@@ -71,6 +71,34 @@ void centre(QWidget* window)
     setFrame(window, fitted(frame, available));
 }
 
+void centreOn(QWidget* window, const QWidget* owner)
+{
+    if (!owner) {
+        centre(window);
+        return;
+    }
+    const QRect ownerFrame = owner->frameGeometry();
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(ownerFrame.center());
+    setFrame(window, fitted(frame, availableGeometryAt(ownerFrame.center())));
+}
+
+void besideOf(QWidget* window, const QWidget* owner, Side preferred)
+{
+    if (!owner)
+        return;
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect available = availableGeometryAt(ownerFrame.center());
+    QRect right = window->frameGeometry();
+    right.moveTopLeft(QPoint(ownerFrame.right() + 1, ownerFrame.top()));
+    QRect left = right;
+    left.moveRight(ownerFrame.left() - 1);
+    const bool rightFits = available.contains(right);
+    const bool leftFits = available.contains(left);
+    const bool onRight = preferred == Side::Right ? rightFits || !leftFits : rightFits && !leftFits;
+    setFrame(window, fitted(onRight ? right : left, available));
+}
+
 void cascade(QWidget* window)
 {
     std::optional<QPoint>& last = lastCascadePoint();

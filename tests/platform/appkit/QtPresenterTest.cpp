@@ -3,12 +3,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -168,6 +171,47 @@ TEST(QtPresenterTest, PrintPanel_IsASheetWithAPreviewButton_CancelPrintsNothing)
     ASSERT_EQ(results.size(), 1);
     EXPECT_FALSE(results[0].success);
     EXPECT_TRUE(results[0].unwritableFile.isEmpty());
+}
+
+TEST(QtPresenterTest, PrintPanel_AfterAPdfProposesItsFolderForTheNextOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QWidget window;
+    window.show();
+    QtPresenter presenter;
+    PrintOperationRequest request;
+    request.view = std::make_shared<OnePage>();
+    const auto openPanel = [&] {
+        presenter.runPrintOperation(request, &window, [](const PrintOperationResult&) {});
+        return window.findChild<QPrintDialog*>();
+    };
+
+    QPrintDialog* first = openPanel();
+    ASSERT_TRUE(first);
+    first->printer()->setOutputFileName(folder.filePath("labels.pdf"));
+    first->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QPrintDialog* second = openPanel();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->printer()->outputFileName(), folder.filePath("One page.pdf"));
+    second->reject();
+}
+
+TEST(QtPresenterTest, FontPanel_ShowsBesideTheWindowWithoutTakingTheKeyboard)
+{
+    QWidget window;
+    window.setGeometry(300, 100, 400, 300);
+    window.show();
+    QtPresenter presenter;
+    presenter.showFontPanel(QFont(), &window, {});
+    auto* panel = window.findChild<QFontDialog*>();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(panel->frameGeometry().intersects(window.frameGeometry()));
+    presenter.closeFontPanel();
 }
 
 TEST(QtPresenterTest, PageSetup_IsASheet_AcceptedGivesThePaperBack)
