@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -187,10 +190,14 @@ TEST(QtPresenterTest, PrintPanel_AfterAPdfProposesItsFolderForTheNextOne)
         return window.findChild<QPrintDialog*>();
     };
 
+    // The user names a PDF file in the panel.
     QPrintDialog* first = openPanel();
     ASSERT_TRUE(first);
-    first->printer()->setOutputFileName(folder.filePath("labels.pdf"));
+    auto* fileName = first->findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_TRUE(fileName);
+    fileName->setText(folder.filePath("labels.pdf"));
     first->accept();
+    ASSERT_EQ(first->printer()->outputFileName(), folder.filePath("labels.pdf"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QPrintDialog* second = openPanel();
@@ -201,8 +208,10 @@ TEST(QtPresenterTest, PrintPanel_AfterAPdfProposesItsFolderForTheNextOne)
 
 TEST(QtPresenterTest, FontPanel_ShowsBesideTheWindowWithoutTakingTheKeyboard)
 {
+    // At the right of the screen: the panel has room at the window's left.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window;
-    window.setGeometry(300, 100, 400, 300);
+    window.setGeometry(screen.right() - 200, screen.top() + 100, 150, 100);
     window.show();
     QtPresenter presenter;
     presenter.showFontPanel(QFont(), &window, {});
@@ -210,7 +219,10 @@ TEST(QtPresenterTest, FontPanel_ShowsBesideTheWindowWithoutTakingTheKeyboard)
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_FALSE(panel->frameGeometry().intersects(window.frameGeometry()));
+    ASSERT_LT(panel->frameGeometry().width(), screen.width() - 220);
+    // Beside it (decorations, known only once shown, may touch its edge), not over it.
+    EXPECT_LE(panel->frameGeometry().right(), window.frameGeometry().left() + 10);
+    EXPECT_TRUE(screen.contains(panel->frameGeometry()));
     presenter.closeFontPanel();
 }
 
