@@ -315,10 +315,14 @@ TEST_F(TemplateWindowsJourneyTest, LabelCopiesOutOfRange_SaysTheRangeAndWaitsUnd
     ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet->window()));
     settle();
     EXPECT_EQ(sheet->rangeText()->text(), "(1 to 100)");
+    // Centred at the size it shows in, not at a never-shown window's default.
+    EXPECT_LT(sheet->window()->height(), 2 * sheet->window()->sizeHint().height());
     EXPECT_TRUE(sheet->rangeText()->isVisible());
     if (underWindowManager()) {
         EXPECT_TRUE(wholeOnScreen(sheet->window()));
         EXPECT_TRUE(centredOn(sheet->window(), window));
+        sheet->window()->screen()->grabWindow(0).save(
+            QDir::temp().filePath("norva-label-copies-screen.png"));
     }
 
     for (const char* refused : {"0", "101"}) {

@@ -77,10 +77,17 @@ void centreOn(QWidget* window, const QWidget* owner)
         centre(window);
         return;
     }
+    // A window never shown nor sized has no size of its own yet: the one it would show in.
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
     const QRect ownerFrame = owner->frameGeometry();
     QRect frame = window->frameGeometry();
     frame.moveCenter(ownerFrame.center());
-    setFrame(window, fitted(frame, availableGeometryAt(ownerFrame.center())));
+    const QRect kept = fitted(frame, availableGeometryAt(ownerFrame.center()));
+    if (kept.size() != frame.size())
+        setFrame(window, kept);
+    else
+        window->move(kept.topLeft());
 }
 
 void besideOf(QWidget* window, const QWidget* owner, Side preferred)
