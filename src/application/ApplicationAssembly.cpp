@@ -142,7 +142,7 @@ ApplicationAssembly::ApplicationAssembly()
     TemplateDocument::setPageWindowFactory([application](TemplateDocument&) {
         const ApplicationMenus& menus = application->menus();
         auto page = std::make_unique<TemplatePageWindowController>(
-            [&menus](QMenuBar* menuBar) { menus.installInto(menuBar); });
+            [&menus](QMenuBar* menuBar) { menus.installTemplateMenusInto(menuBar); });
         page->setDesignWindowFlag({[application] { return application->designWindowOpen(); },
                                    [application](bool open) {
                                        application->setDesignWindowOpen(open);

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned Command = KeyEquivalents::CommandKeyMask;
@@ -29,6 +31,7 @@ ApplicationMenus::ApplicationMenus(ActionBinding::FirstResponderFunction firstRe
     buildDatafileMenu();
     buildFormatMenu();
     m_dialMenu = makeMenu(QStringLiteral("&Dial"));
+    m_datafileOnlyMenus.push_back(m_dialMenu);
     buildHelpMenu();
 
     for (const auto& menu : m_topMenus)
@@ -122,6 +125,8 @@ void ApplicationMenus::buildFileMenu()
     addItem(file, QStringLiteral("Print Selected Text"), QStringLiteral("printSelection:"));
     addItem(file, QStringLiteral("Print Single Envelope or Label"),
             QStringLiteral("printSingleEnvelopeOrLabel:"));
+    addItem(file, QStringLiteral("Print Single Envelope or Label from Clipboard"),
+            QStringLiteral("printSingleEnvelopeOrLabelFromClipboard:"));
     addItem(file, QStringLiteral("Print Test Sheet"), QStringLiteral("printTestSheet:"));
     file->addSeparator();
     addItem(file, QStringLiteral("Quit"), QStringLiteral("quit:"), QStringLiteral("q"));
@@ -294,6 +299,7 @@ void ApplicationMenus::buildRecordsMenu()
 void ApplicationMenus::buildFieldsMenu()
 {
     QMenu* fields = makeMenu(QStringLiteral("Fie&lds"));
+    m_datafileOnlyMenus.push_back(fields);
     addItem(fields, QStringLiteral("Modify Fields…"), QStringLiteral("modifyFields:"));
     addItem(fields, QStringLiteral("Add Field with Content…"), QStringLiteral("addFieldWithContent:"));
     addItem(fields, QStringLiteral("Fill Empty Fields…"), QStringLiteral("fillEmptyFields:"));
@@ -315,6 +321,7 @@ void ApplicationMenus::buildFieldsMenu()
 void ApplicationMenus::buildDatafileMenu()
 {
     QMenu* datafile = makeMenu(QStringLiteral("Data&file"));
+    m_datafileOnlyMenus.push_back(datafile);
     addItem(datafile, QStringLiteral("Datafile Settings…"), QStringLiteral("editDatafileSettings:"));
     addItem(datafile, QStringLiteral("Freeform Text Font…"), QStringLiteral("setCurrentTextFont:"));
     addItem(datafile, QStringLiteral("Merge Datafiles…"), QStringLiteral("mergeDatafiles:"));
@@ -335,6 +342,7 @@ void ApplicationMenus::buildFormatMenu()
 {
     // "Format": a mobile datafile's editor knows this menu by its title.
     QMenu* format = makeMenu(QStringLiteral("Format"));
+    m_datafileOnlyMenus.push_back(format);
     addItem(format, QStringLiteral("Bold"), QStringLiteral("toggleBold:"), QStringLiteral("b"));
     addItem(format, QStringLiteral("Italic"), QStringLiteral("toggleItalic:"), QStringLiteral("i"));
     addItem(format, QStringLiteral("Underline"), QStringLiteral("underline:"), QStringLiteral("u"));
@@ -427,6 +435,14 @@ void ApplicationMenus::installInto(QMenuBar* menuBar) const
             m_shownDialMenus.append(shown);
     }
     dialMenuDidChange();
+}
+
+void ApplicationMenus::installTemplateMenusInto(QMenuBar* menuBar) const
+{
+    for (const auto& menu : m_topMenus)
+        if (std::find(m_datafileOnlyMenus.cbegin(), m_datafileOnlyMenus.cend(), menu.get()) ==
+            m_datafileOnlyMenus.cend())
+            menuBar->addMenu(menu.get());
 }
 
 void ApplicationMenus::installKeyEquivalentsInto(QWidget* window) const

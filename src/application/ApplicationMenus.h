@@ -25,6 +25,8 @@ public:
     ~ApplicationMenus();
 
     void installInto(QMenuBar* menuBar) const;
+    // A template window's bar: without the menus made only of a datafile's commands.
+    void installTemplateMenusInto(QMenuBar* menuBar) const;
     // A tool window shows no menu bar, yet the menus' key equivalents work in it.
     void installKeyEquivalentsInto(QWidget* window) const;
     // Shows the Dial menu in the menu bars once it has items, hides it when it has none.
@@ -80,6 +82,8 @@ private:
     QMenu* m_scaleMenu = nullptr;
     QMenu* m_sortMenu = nullptr;
     QMenu* m_recordsMenu = nullptr;
+    // Menus none of whose items a template window can do.
+    std::vector<const QMenu*> m_datafileOnlyMenus;
     QAction* m_saveAsOtherFormatItem = nullptr;
     QAction* m_searchOptionLockItem = nullptr;
     // The Dial menu's place in each menu bar it was installed into.

@@ -160,13 +160,18 @@ void MainController::closeAllReadOnlyDatafiles()
 
 void MainController::closeAllOpenDatafiles(QObject*)
 {
+    // Templates go before the datafiles they take their records from.
+    for (const QPointer<Document>& document : openDocuments())
+        if (document && !qobject_cast<DatafileDocument*>(document))
+            performCloseOfFirstWindow(document);
     closeAllReadOnlyDatafiles();
     for (const QPointer<Document>& document : openDocuments()) {
         DatafileDocument* datafile = datafileOnly(document);
         if (!datafile || datafile->isDocumentEdited())
             continue;
         EditorWindowController* editor = firstEditor(datafile);
-        if (!editor || !editor->engine().currentRecordDirty())
+        // A datafile a template still waits for says so when its window closes.
+        if (!editor || (!editor->engine().currentRecordDirty() && editor->openTemplateCount() == 0))
             datafile->close();
     }
     // What is left asks as its document decides.

@@ -4,6 +4,7 @@
 #include "DatafileDocument.h"
 #include "EditorDrawerController.h"
 #include "EditorWindowController.h"
+#include "SubsetSortedData.h"
 
 DatafileRecordSource::DatafileRecordSource(EditorWindowController* editor) : m_editor(editor)
 {
@@ -17,6 +18,13 @@ bool DatafileRecordSource::isAvailable() const
 qint64 DatafileRecordSource::countSelected() const
 {
     return isAvailable() ? m_editor->engine().selectedRecordCount() : 0;
+}
+
+QStringList DatafileRecordSource::selectedIdentifiers() const
+{
+    if (!isAvailable() || !m_editor->engine().catalog())
+        return {};
+    return m_editor->engine().catalog()->selectedIdentifiers();
 }
 
 QString DatafileRecordSource::addressBlockAtIndex(qint64 index) const

@@ -18,6 +18,7 @@ public:
 
     bool isAvailable() const override;
     qint64 countSelected() const override;
+    QStringList selectedIdentifiers() const override;
     QString addressBlockAtIndex(qint64 index) const override;
     std::optional<QString> contentOfField(const QString& fieldName, qint64 index) const override;
     qint64 indexOfCurrentRecord() const override;

@@ -15,7 +15,9 @@
 #include "ShownFont.h"
 #include "TemplateDesignSheetController.h"
 #include "UndoManager.h"
+#include "UserDefaults.h"
 #include "WindowFrameAutosave.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -184,19 +186,23 @@ DesignToolPaletteController::DesignToolPaletteController()
 DesignToolPaletteController::~DesignToolPaletteController()
 {
     disable();
+    delete m_window.data();
 }
 
 QWidget* DesignToolPaletteController::window()
 {
     if (!m_window)
         windowDidLoad();
-    return m_window.get();
+    return m_window.data();
 }
 
 void DesignToolPaletteController::windowDidLoad()
 {
-    m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus);
-    QWidget* palette = m_window.get();
+    // Above the sheet it serves, even as the sheet comes forward: it is shown only while
+    // that sheet is the active window.
+    m_window =
+        new QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+    QWidget* palette = m_window.data();
     palette->setAttribute(Qt::WA_ShowWithoutActivating);
     palette->setWindowTitle(localized(QStringLiteral("Tools")));
     palette->setObjectName(QStringLiteral("DesignToolPalette"));
@@ -334,12 +340,38 @@ void DesignToolPaletteController::setMainWindow(QWidget* shown)
         enableToolButtons();
     }
     if (m_inspectingDesignView) {
-        m_window->show();
+        showPalette();
         setNotifications();
     } else {
         m_window->hide();
     }
+    // Off the sheet: an idle palette must not go with a window that closes.
+    if (!m_mainWindow && m_window->parentWidget()) {
+        m_window->hide();
+        m_window->setParent(nullptr, m_window->windowFlags());
+    }
     setNeedsUpdate(true);
+}
+
+void DesignToolPaletteController::showPalette()
+{
+    window();
+    QWidget* owner = m_mainWindow;
+    // It shows with the sheet, once the sheet is placed.
+    if (!m_inspectingDesignView || !owner || !owner->isVisible())
+        return;
+    // A tool window of the sheet: the window manager keeps it above the sheet.
+    if (m_window->parentWidget() != owner)
+        m_window->setParent(owner, m_window->windowFlags());
+    if (!m_placed && !UserDefaults::standardUserDefaults().stringForKey(
+                         WindowFrameAutosave::defaultsKey(QStringLiteral("DesignToolPalette")))) {
+        // Never placed: beside the sheet, clear of the canvas.
+        m_window->adjustSize();
+        WindowPlacement::besideOf(m_window, owner);
+    }
+    m_placed = true;
+    m_window->show();
+    WindowPlacement::keepOnScreen(m_window);
 }
 
 void DesignToolPaletteController::setNotifications()
@@ -369,7 +401,7 @@ void DesignToolPaletteController::disable()
 void DesignToolPaletteController::followActiveWindow()
 {
     QWidget* active = QApplication::activeWindow();
-    if (!active || keepsPalette(active, m_window.get()))
+    if (!active || keepsPalette(active, m_window.data()))
         return;
     // The palette's own font sheets stand in front of the design sheet they serve.
     if ((m_addressController && active == m_addressController->window()) ||
@@ -385,7 +417,8 @@ void DesignToolPaletteController::followActiveWindow()
 
 void DesignToolPaletteController::mainWindowChanged(QWidget* shown)
 {
-    if (m_mainWindow != shown || !m_inspectingDesignView)
+    // A palette closed by the user comes back with its sheet.
+    if (m_mainWindow != shown || !m_inspectingDesignView || !m_window->isVisible())
         setMainWindow(shown);
 }
 

@@ -57,6 +57,8 @@ public:
     void mainWindowChanged(QWidget* window);
     // The window served is no longer the active one: the palette leaves its canvas.
     void mainWindowResigned();
+    // The palette back on screen beside the sheet it serves (the sheet's Show Tools).
+    void showPalette();
 
     std::optional<GraphicClass> currentGraphicClass() const override;
     int selectedToolRow() const;
@@ -152,7 +154,8 @@ private:
     void releaseCanvasAfterSheet();
     void takeAddressSettingsAndRestyle();
 
-    std::unique_ptr<QWidget> m_window;
+    // Owned here; a tool window of the sheet it serves, so it stays above it.
+    QPointer<QWidget> m_window;
     QButtonGroup* m_toolButtons = nullptr;
     QCheckBox* m_fillCheck = nullptr;
     QCheckBox* m_lineCheck = nullptr;
@@ -184,6 +187,8 @@ private:
     bool m_updateScheduled = false;
     bool m_hasAssociatedDatafile = false;
     bool m_observing = false;
+    // Set once the palette was first placed beside a sheet.
+    bool m_placed = false;
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_docWindow;
     QMetaObject::Connection m_activeWindowConnection;

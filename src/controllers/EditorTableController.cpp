@@ -180,8 +180,11 @@ void EditorTableController::setupListTable()
         columns.append({definition->stringForKey(DatafileSettingsData::FieldIdentifierKey), name});
         widths.append(DatafileSettingsData::fieldWidth(*definition));
     }
+    // The text column shows the Freeform Text Area's lines, at its scale.
+    const double scale = m_editor.scaleController().currentScale();
     columns.append({ListViewModel::TextColumnIdentifier, settings->textName()});
-    widths.append(fields.isEmpty() ? NoFieldsTextColumnWidth : settings->textColumnWidth());
+    widths.append(fields.isEmpty() ? NoFieldsTextColumnWidth
+                                   : double(settings->textColumnWidth()) * scale);
     m_listModel->setColumns(columns);
 
     for (RXTableView* table : {m_basicTableView, m_listTableView}) {
@@ -191,7 +194,6 @@ void EditorTableController::setupListTable()
     for (int column = 0; column < widths.size(); ++column)
         m_listTableView->setColumnWidth(column, lengthInPixels(widths.at(column)));
     // The header is as tall as a row at the text's scale.
-    const double scale = m_editor.scaleController().currentScale();
     m_listTableView->horizontalHeader()->setFixedHeight(
         lengthInPixels(std::ceil(scale * double(m_listViewRowHeight) + 2.0)));
     m_basicTableView->setColumnWidth(BasicViewModel::NameColumn,
@@ -303,7 +305,9 @@ void EditorTableController::storeColumnWidth(const QString& identifier, float wi
         return;
     const std::shared_ptr<DatafileSettingsData> settings = m_editor.settings();
     if (identifier == ListViewModel::TextColumnIdentifier) {
-        settings->setTextColumnWidth(width);
+        // Kept unscaled, as it is shown scaled: a width set while zoomed must not grow.
+        const double scale = m_editor.scaleController().currentScale();
+        settings->setTextColumnWidth(scale > 0 ? float(width / scale) : width);
     } else {
         PlistArray fields = settings->fields();
         PlistDictionary* found = nullptr;

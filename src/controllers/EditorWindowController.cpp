@@ -139,14 +139,21 @@ EditorWindowController::EditorWindowController(EditorWindowMenus menus)
     m_linkCommandsController = std::make_unique<LinkCommandsController>(*m_featureContext);
     m_drawerController =
         std::make_unique<EditorDrawerController>(*m_featureContext, *m_toolbarController);
-    registerAction(QStringLiteral("printSingleEnvelopeOrLabel:"), [this](QObject*) {
-        if (nowSyncing())
-            return;
-        // The item is addressed from the record as typed.
-        commitEdits();
-        VKSheetController::controller<SinglePageSheetController>()->beginSheetWithSettings(
-            settings(), window(), std::make_shared<DatafileRecordSource>(this));
-    });
+    // The clipboard's variant has an item of its own: Alt is hard to hold on a menu here.
+    for (const bool fromClipboard : {false, true}) {
+        registerAction(
+            fromClipboard ? QStringLiteral("printSingleEnvelopeOrLabelFromClipboard:")
+                          : QStringLiteral("printSingleEnvelopeOrLabel:"),
+            [this, fromClipboard](QObject*) {
+                if (nowSyncing())
+                    return;
+                // The item is addressed from the record as typed.
+                commitEdits();
+                VKSheetController::controller<SinglePageSheetController>()->beginSheetWithSettings(
+                    settings(), window(), std::make_shared<DatafileRecordSource>(this),
+                    fromClipboard);
+            });
+    }
 }
 
 EditorWindowController* EditorWindowController::openCloneWindowAndReturnController()

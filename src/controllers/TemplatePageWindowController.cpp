@@ -23,6 +23,7 @@
 #include "Toolbar.h"
 #include "VKSharedController.h"
 #include "WindowFrameAutosave.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QDir>
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -81,6 +83,7 @@ void TemplatePageWindowController::registerActions()
     for (int i = 0; i < 4; ++i) {
         const std::function<void()> turn = turns[i];
         registerAction(pageActions[i], [this, turn](QObject*) {
+            followSelection();
             turn();
             reloadStatusBar();
         });
@@ -146,6 +149,14 @@ std::unique_ptr<QWidget> TemplatePageWindowController::makeWindow()
 bool TemplatePageWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_mainWindow) {
+        // Its decorations, known once the window manager has framed it, may take a
+        // cascaded window past the screen's edge.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            m_keepOnScreenWhenFramed &&
+            m_mainWindow->frameGeometry().size() != m_mainWindow->size()) {
+            m_keepOnScreenWhenFramed = false;
+            WindowPlacement::keepOnScreen(m_mainWindow);
+        }
         if (event->type() == QEvent::WindowActivate) {
             windowDidBecomeKey();
             windowDidBecomeMain();
@@ -173,6 +184,7 @@ void TemplatePageWindowController::windowDidResignKey()
 void TemplatePageWindowController::windowDidBecomeMain()
 {
     m_templatePageToolbarController->updateDatafileMenu();
+    followSelection();
     NonPrintableRecordsEditor* editor = nonPrintableRecordsEditor();
     if (!editor || m_handingOverActivation)
         return;
@@ -214,10 +226,19 @@ void TemplatePageWindowController::prepare()
     }
     if (!framed)
         sizeWindowToPaper();
+    // Placed before it shows, so that what opens over it at once is centred on it.
+    if (!framed && !std::exchange(m_placed, true)) {
+        WindowPlacement::cascade(shown);
+        m_keepOnScreenWhenFramed = true;
+    } else {
+        WindowPlacement::keepOnScreen(shown);
+    }
     reloadStatusBar();
     showWindow();
     shown->raise();
     shown->activateWindow();
+    if (std::exchange(m_datafileRequiredPending, false))
+        showDatafileRequiredAlert();
     handleNonPrintableRecords();
     center.addObserver(TemplateDocument::RevertedTemplateWindow, document(), this,
                        [this](const Notification& notification) {
@@ -252,7 +273,8 @@ void TemplatePageWindowController::reloadStatusBar()
     window();
     const PageViewController& engine = *m_pageViewController;
     const quint64 count = engine.pageCount();
-    const quint64 shown = engine.currentPage() + 1;
+    // Nothing to print shows no page at all.
+    const quint64 shown = count == 0 ? 0 : engine.currentPage() + 1;
     m_recordNumberButton->setText(
         count != 1 ? stringWithFormat(localized(QStringLiteral("%d of %d pages")), shown, count)
                    : stringWithFormat(localized(QStringLiteral("%d of %d page")), shown, 1));
@@ -357,8 +379,9 @@ QString TemplatePageWindowController::titleForAction(const QString& selector) co
     for (int i = 0; i < 4; ++i)
         if (selector == recordActions[i])
             return localized(pageTitles[i]);
+    // Apart from the File menu's own Print item, which does the same.
     if (selector == QLatin1String("printCurrentRecord:"))
-        return localized(QStringLiteral("Print..."));
+        return localized(QStringLiteral("Print Pages..."));
     return WindowController::titleForAction(selector);
 }
 
@@ -370,14 +393,35 @@ void TemplatePageWindowController::resetPageLayout()
     window();
     m_pageViewController->resetWithSettings(document->templateSettings(),
                                             document->masterGraphics(), false);
+    const std::shared_ptr<PageRecordSource>& records =
+        m_pageViewController->editorWindowController();
+    m_laidOutSelection = records ? records->selectedIdentifiers() : QStringList();
+}
+
+void TemplatePageWindowController::followSelection()
+{
+    const std::shared_ptr<PageRecordSource>& records =
+        m_pageViewController->editorWindowController();
+    // The records that do not fit are being edited: the selection is theirs for now.
+    const NonPrintableRecordsEditor* editor = nonPrintableRecordsEditor();
+    if (!records || (editor && editor->editingNonPrintableRecords()))
+        return;
+    // Unchanged, the list is the one laid out, shared: nothing is compared.
+    const QStringList selected = records->selectedIdentifiers();
+    if (selected.isSharedWith(m_laidOutSelection) || selected == m_laidOutSelection)
+        return;
+    resetPageLayout();
+    reloadStatusBar();
 }
 
 std::shared_ptr<PageRecordSource> TemplatePageWindowController::openDatafile(const QString& path)
 {
-    // The editor of the document this opening answers, whichever window is in front.
-    auto* datafile =
-        qobject_cast<DatafileDocument*>(DocumentController::shared().openDocumentWithContentsOfURL(
-            QUrl::fromLocalFile(path), true));
+    // The editor of the document this opening answers, whichever window is in front. A
+    // datafile already open stays where it is: the template's window is the one in front.
+    const QUrl url = QUrl::fromLocalFile(path);
+    Document* open = DocumentController::shared().documentForURL(url);
+    auto* datafile = qobject_cast<DatafileDocument*>(
+        open ? open : DocumentController::shared().openDocumentWithContentsOfURL(url, true));
     auto* editor = datafile ? dynamic_cast<EditorWindowController*>(datafile->editor()) : nullptr;
     if (!editor)
         return nullptr;
@@ -410,6 +454,10 @@ TemplatePageWindowController::windowTitleForDocumentDisplayName(const QString& d
 void TemplatePageWindowController::showDatafileRequiredAlert()
 {
     QWidget* shown = window();
+    if (!shown->isVisible()) {
+        m_datafileRequiredPending = true;
+        return;
+    }
     shown->raise();
     shown->activateWindow();
     showAlert(

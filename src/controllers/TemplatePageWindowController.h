@@ -118,6 +118,8 @@ private:
     NonPrintableRecordsEditor* nonPrintableRecordsEditor() const;
     void showAlert(const QString& message, const QString& information);
     void templateReverted();
+    // Laid out afresh when the datafile's selection is no longer the one laid out.
+    void followSelection();
     // The datafile's window no longer counts this template, and the layout has no records.
     void releaseDatafile();
     void pageSheetDidEnd(TemplatePageSheetController& sheet);
@@ -136,6 +138,14 @@ private:
     std::unique_ptr<TemplatePageToolbarController> m_templatePageToolbarController;
     bool m_editingNonPrintableRecords = false;
     bool m_handingOverActivation = false;
+    // Placed on the screen by the first prepare; later ones leave it where the user put it.
+    bool m_placed = false;
+    // Cascaded before its decorations were known: kept on screen once they are.
+    bool m_keepOnScreenWhenFramed = false;
+    // The datafile's selection the pages were laid out over.
+    QStringList m_laidOutSelection;
+    // Asked for while the window was not yet on screen: shown over it once it is.
+    bool m_datafileRequiredPending = false;
     QString m_datafilePath;
     QString m_datafileShortName;
     // The size of one label or envelope before the page-layout sheet opened.

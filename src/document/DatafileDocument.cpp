@@ -1,5 +1,6 @@
 #include "DatafileDocument.h"
 
+#include "Application.h"
 #include "BackgroundRelease.h"
 #include "DatafileFormat.h"
 #include "FileURL.h"
@@ -476,7 +477,11 @@ void DatafileDocument::canCloseDocument(std::function<void(bool shouldClose)> de
         decided(true);
         return;
     }
-    if (!cannotSave && editor() && editor()->openTemplateCount() > 0) {
+    // A quit closes the templates before their datafiles: only closing this window by
+    // itself would leave them without records.
+    const Application& application = Application::shared();
+    const bool quitting = application.isReviewingDocuments() || application.isQuitting();
+    if (!cannotSave && !quitting && editor() && editor()->openTemplateCount() > 0) {
         AlertRequest alert;
         alert.messageText = stringWithFormat(
             localized(QStringLiteral(

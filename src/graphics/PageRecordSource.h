@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,6 +15,8 @@ public:
 
     virtual bool isAvailable() const = 0;
     virtual qint64 countSelected() const = 0;
+    // The selected records' identifiers: a layout made over other ones is out of date.
+    virtual QStringList selectedIdentifiers() const { return {}; }
     // The address block of the selected record at the index, laid out as the datafile's
     // settings say.
     virtual QString addressBlockAtIndex(qint64 index) const = 0;

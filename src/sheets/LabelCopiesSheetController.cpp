@@ -2,8 +2,11 @@
 
 #include "Localization.h"
 #include "Presenter.h"
+#include "StringFormat.h"
 
+#include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 
 void LabelCopiesSheetController::buildInterface(QDialog* window)
@@ -16,8 +19,24 @@ void LabelCopiesSheetController::buildInterface(QDialog* window)
     m_labelCopiesText->setValidator(
         new QIntValidator(int(MinimumCopies), int(MaximumCopies), m_labelCopiesText));
     m_labelCopiesText->setMaximumWidth(80);
-    contentLayout()->addWidget(m_labelCopiesText);
+    // The allowed range stands beside the number, as OK waits for one inside it.
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_labelCopiesText);
+    m_rangeText = new QLabel(stringWithFormat(localized(QStringLiteral("(%lld to %lld)")),
+                                              qlonglong(MinimumCopies), qlonglong(MaximumCopies)),
+                             contentArea());
+    m_rangeText->setObjectName(QStringLiteral("labelCopiesRange"));
+    row->addWidget(m_rangeText);
+    row->addStretch(1);
+    contentLayout()->addLayout(row);
     connectControl(m_labelCopiesText);
+}
+
+bool LabelCopiesSheetController::maintainButtons()
+{
+    if (okayButton())
+        okayButton()->setEnabled(m_labelCopiesText && m_labelCopiesText->hasAcceptableInput());
+    return true;
 }
 
 void LabelCopiesSheetController::beginLabelCopiesSheetForWindow(QWidget* window, qint64 copies,

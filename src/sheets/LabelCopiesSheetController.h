@@ -2,6 +2,7 @@
 
 #include "VKSheetController.h"
 
+class QLabel;
 class QLineEdit;
 
 // How many copies of each label to print: a whole number from 1 to 100.
@@ -16,6 +17,10 @@ public:
     // The typed number.
     qint64 labelCopies() const;
     QLineEdit* labelCopiesText() const { return m_labelCopiesText; }
+    // What may be typed, shown beside the number.
+    QLabel* rangeText() const { return m_rangeText; }
+    // OK only for a number in range.
+    bool maintainButtons() override;
 
     // A number out of range is refused with a beep and the sheet stays.
     bool validate() override;
@@ -26,4 +31,5 @@ protected:
 
 private:
     QLineEdit* m_labelCopiesText = nullptr;
+    QLabel* m_rangeText = nullptr;
 };

@@ -100,13 +100,13 @@ bool SinglePageSheetController::maintainButtons()
 
 void SinglePageSheetController::beginSheetWithSettings(
     std::shared_ptr<DatafileSettingsData> settings, QWidget* window,
-    std::shared_ptr<PageRecordSource> editor)
+    std::shared_ptr<PageRecordSource> editor, bool fromClipboard)
 {
     window = window ? window->window() : nullptr;
     // Alt is read as the command runs; the clipboard counts when it holds text.
     m_optionKeyDown = false;
     QString clipboardText;
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier ||
+    if (fromClipboard || QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier ||
         QGuiApplication::keyboardModifiers() & Qt::AltModifier) {
         const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
         if (clipboard && clipboard->hasText()) {

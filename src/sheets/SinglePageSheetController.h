@@ -35,9 +35,11 @@ public:
     SinglePageSheetController();
     ~SinglePageSheetController() override;
 
-    // Reads Alt and the clipboard, then shows the sheet on the datafile's window.
-    void beginSheetWithSettings(std::shared_ptr<DatafileSettingsData> settings,
-                                QWidget* window, std::shared_ptr<PageRecordSource> editor);
+    // Reads Alt and the clipboard, then shows the sheet on the datafile's window; the
+    // clipboard is asked for as Alt would.
+    void beginSheetWithSettings(std::shared_ptr<DatafileSettingsData> settings, QWidget* window,
+                                std::shared_ptr<PageRecordSource> editor,
+                                bool fromClipboard = false);
     bool prepare() override;
     // The pop-up filled afresh from the Templates menu, the datafile's template chosen.
     void setUpTemplatesPopup();

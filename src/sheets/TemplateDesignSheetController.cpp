@@ -12,7 +12,6 @@
 #include "TemplateSettingsData.h"
 #include "UndoManager.h"
 #include "UserGuide.h"
-#include "VKWindowCategories.h"
 
 #include <QAction>
 #include <QDialog>
@@ -99,6 +98,9 @@ void TemplateDesignSheetController::buildInterface(QDialog* window)
     m_menuBinding.validateWhenShown(edit);
     QMenu* arrange = menuBar->addMenu(localized(QStringLiteral("Arrange")));
     DesignCommandMenus::addItems(arrange, DesignCommandMenus::arrangeItems(), bind);
+    // The palette closed with its title bar's button comes back from here.
+    arrange->addSeparator();
+    bind(arrange->addAction(localized(QStringLiteral("Show Tools"))), QStringLiteral("showTools:"));
     m_menuBinding.validateWhenShown(arrange);
     // A menu closed with an item off must not keep its key off: a command checks again
     // when it is sent.
@@ -134,6 +136,7 @@ void TemplateDesignSheetController::beginSheetWithSettings(
                        ? std::optional<QStringList>(editorWindowController->engine().fieldNames())
                        : std::nullopt;
     beginSheetModalForWindow(docWindow, std::move(didEnd));
+    showTools();
 }
 
 void TemplateDesignSheetController::setGraphics(const std::optional<GraphicList>& graphics)
@@ -179,11 +182,12 @@ bool TemplateDesignSheetController::prepare()
     m_designView->setFixedSize(labelRect().size().toSize());
     m_designView->setIsEnvelope(m_templateSettings && m_templateSettings->isEnvelope());
     m_designView->setClickable(true);
+    // The scroll view takes the design's size first, so that the sheet's smallest size is
+    // the one this label allows, not what the last design (an envelope) needed.
+    m_scrollView->setContentSize(size);
     if (QLayout* layout = sheet->layout())
         layout->activate();
-    VKWindowCategories::setFrameSoView(sheet, m_scrollView,
-                                       m_scrollView->frameSizeForContentSize(size), true);
-    m_scrollView->setContentSize(size);
+    sheet->adjustSize();
     // The canvas is the sheet's first responder: its rulers show as it takes the focus.
     m_designView->setFocus();
 
@@ -243,7 +247,7 @@ void TemplateDesignSheetController::selectedDesignToolDidChange()
 void TemplateDesignSheetController::showTools()
 {
     if (m_toolPaletteController)
-        m_toolPaletteController->window()->show();
+        m_toolPaletteController->showPalette();
 }
 
 void TemplateDesignSheetController::invalidateGraphic(const std::shared_ptr<Graphic>& graphic)

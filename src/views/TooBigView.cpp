@@ -12,6 +12,9 @@ namespace {
 // Where the field sits in the panel, in points.
 constexpr double fieldLeft = 20;
 constexpr double fieldTop = 20;
+// Where the text begins inside the verdict's frame.
+constexpr double textInsetX = 3;
+constexpr double textInsetY = 1;
 
 } // namespace
 
@@ -106,9 +109,11 @@ void TooBigView::showText()
     m_addressBlockTextView->setFont(font);
     m_addressBlockTextView->setPlainText(m_addressBlockText);
     const double scale = PointPainting::scaleOf(*this);
-    const QRectF field = textFieldFrame();
+    // Inside the frame by the room the verdict gives each line (3 points a side) and the
+    // block (1 point): the frame never crosses the text.
+    const QPointF origin = verdictFrame().topLeft() + QPointF(textInsetX, textInsetY);
     m_addressBlockTextView->setGeometry(
-        QRectF(field.topLeft() * scale, field.size() * scale).toAlignedRect());
+        QRectF(origin * scale, textFieldFrame().size() * scale).toAlignedRect());
     update();
 }
 

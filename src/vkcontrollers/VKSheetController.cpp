@@ -7,6 +7,7 @@
 #include "VKImageCategories.h"
 #include "VKWindowCategories.h"
 #include "WindowFrameAutosave.h"
+#include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -278,6 +279,8 @@ VKSheetController* VKSheetController::beginSheetModalForWindow(QWidget* parentWi
     if (parentWindow) {
         // Qt attaches a window-modal dialog to its parent's window.
         sheet->setParent(parentWindow->window(), sheet->windowFlags());
+        // A sheet belongs to its window: over it, whatever frame it last had.
+        WindowPlacement::centreOn(sheet, parentWindow->window());
         sheet->open();
     } else {
         sheet->setWindowModality(Qt::ApplicationModal);

@@ -46,7 +46,7 @@ bool VKKeyedAccessorData::initWithDictionary(const std::optional<PlistDictionary
     if (beyondSignedRange || format > currentFormat()) {
         SystemLog::log(
             QStringLiteral("The data is too new for this version of the application.  "
-                           "(Data format is %1, latest the app knowns about is format %2.)")
+                           "(Data format is %1, latest the app knows about is format %2.)")
                 .arg(beyondSignedRange ? stored->stringValue() : QString::number(format))
                 .arg(currentFormat()));
         return false;

@@ -2,6 +2,7 @@
 #include "RecordDataTesting.h"
 
 #include "BasicViewModel.h"
+#include "EditorScaleController.h"
 #include "EditorTestBase.h"
 #include "FieldCellEditor.h"
 #include "ListViewModel.h"
@@ -650,4 +651,33 @@ TEST_F(EditorTableControllerTest, EveryWayOfChangingAField_GoesThroughOneDoor)
         m_documents.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(EditorTableControllerTest, TextColumn_WidenedByTheTextScale_StoredUnscaled)
+{
+    EditorWindowController* editor = openEditor();
+    EditorTableController& tables = *editor->tableController();
+    editor->settings()->setTextColumnWidth(150);
+    const int textColumn = 2;
+    const struct {
+        int step;
+        int shown;
+    } cases[] = {
+        {EditorScaleController::ActualSizeStep, 150}, {7 /* 200% */, 300}, {2 /* 50% */, 75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        editor->scaleController().applyScaleFactor(c.step);
+        tables.setupListTable();
+        EXPECT_EQ(tables.listTableView()->columnWidth(textColumn), c.shown);
+    }
+
+    // Resized by the user while zoomed: the width is kept as at actual size, so that laying
+    // the table out again does not grow it.
+    editor->scaleController().applyScaleFactor(7);
+    tables.changeMode("List");
+    tables.setupListTable();
+    tables.listTableView()->setColumnWidth(textColumn, 400);
+    EXPECT_FLOAT_EQ(editor->settings()->textColumnWidth(), 200);
+    tables.setupListTable();
+    EXPECT_EQ(tables.listTableView()->columnWidth(textColumn), 400);
 }

@@ -265,7 +265,7 @@ TEST_F(TemplatePageWindowControllerTest, SharedRecordItems_ReadAsPageItems)
     EXPECT_EQ(m_window->titleForAction("goToPreviousRecord:"), "Previous Page");
     EXPECT_EQ(m_window->titleForAction("goToNextRecord:"), "Next Page");
     EXPECT_EQ(m_window->titleForAction("goToLastRecord:"), "Last Page");
-    EXPECT_EQ(m_window->titleForAction("printCurrentRecord:"), "Print...");
+    EXPECT_EQ(m_window->titleForAction("printCurrentRecord:"), "Print Pages...");
     EXPECT_EQ(m_window->titleForAction("saveDocument:"), "");
 }
 

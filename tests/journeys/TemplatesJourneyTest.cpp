@@ -333,7 +333,7 @@ TEST_F(TemplatesJourneyTest, PageWindow_ReportsTheRecordTooLargeAndTurnsItsPages
     EXPECT_EQ(menuItem(window, "goToPreviousRecord:")->text(), "Previous Page");
     EXPECT_EQ(menuItem(window, "goToNextRecord:")->text(), "Next Page");
     EXPECT_EQ(menuItem(window, "goToLastRecord:")->text(), "Last Page");
-    EXPECT_EQ(menuItem(window, "printCurrentRecord:")->text(), "Print...");
+    EXPECT_EQ(menuItem(window, "printCurrentRecord:")->text(), "Print Pages...");
     ASSERT_TRUE(chooseMenuItem(window, "goToNextRecord:"));
     EXPECT_EQ(status("recordNumberButton"), "2 of 2 pages");
     QTest::keyClick(window, Qt::Key_Apostrophe, Qt::ControlModifier);

@@ -67,8 +67,10 @@ TEST_F(TooBigViewTest, Verdict_BlueUpToTheEdgesRedOnePointPast)
         const QRectF field = view.tooBigTextView()->geometry().toRectF();
         EXPECT_DOUBLE_EQ(view.verdictFrame().width(), c.width - 4);
         EXPECT_DOUBLE_EQ(view.verdictFrame().height(), c.height + 2);
-        EXPECT_NEAR(view.verdictFrame().x() * PointPainting::scaleOf(view), field.x() + 1 *
-                    PointPainting::scaleOf(view), 1);
+        // The text begins inside the frame, clear of its lines.
+        const double scale = PointPainting::scaleOf(view);
+        EXPECT_NEAR(field.x(), (view.verdictFrame().x() + 3) * scale, 1);
+        EXPECT_NEAR(field.y(), (view.verdictFrame().y() + 1) * scale, 1);
     }
 }
 

@@ -48,7 +48,7 @@ TEST(VKKeyedAccessorDataTest, InitWithDictionary_RefusesOnlyNewerFormats)
     EXPECT_EQ(log.lines(),
               QStringList{QStringLiteral(
                   "The data is too new for this version of the application.  (Data format "
-                  "is 2, latest the app knowns about is format 1.)")});
+                  "is 2, latest the app knows about is format 1.)")});
 
     ScopedLogCapture beyond;
     EXPECT_EQ(VKKeyedAccessorData::createWithDictionary<VKKeyedAccessorData>(
@@ -57,7 +57,7 @@ TEST(VKKeyedAccessorDataTest, InitWithDictionary_RefusesOnlyNewerFormats)
     EXPECT_EQ(beyond.lines(),
               QStringList{QStringLiteral(
                   "The data is too new for this version of the application.  (Data format "
-                  "is 18446744073709551615, latest the app knowns about is format 1.)")});
+                  "is 18446744073709551615, latest the app knows about is format 1.)")});
 }
 
 TEST(VKKeyedAccessorDataTest, TypedGetters_ReadStoredValuesTheWayTheFilesNeed)

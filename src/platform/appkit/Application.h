@@ -30,6 +30,8 @@ public:
     void terminate();
     // The delegate's later answer; also taken when given while the delegate is asked.
     void replyToApplicationShouldTerminate(bool shouldTerminate);
+    // While a quit asks each document about its unsaved changes.
+    bool isReviewingDocuments() const { return m_reviewingDocuments; }
     // From the moment the quit is certain.
     bool isQuitting() const { return m_quitting; }
     // A document window closed and none is left.

@@ -3,6 +3,7 @@
 #include "Localization.h"
 #include "PageSetupDialog.h"
 #include "UrlSchemeHandler.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -302,6 +303,12 @@ void QtPresenter::showFontPanel(const QFont& font, QWidget* window,
                              fontChanged(picked);
                      });
     m_fontPanel = panel;
+    // The keyboard stays with what the user types into, and the panel clear of it.
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (window) {
+        panel->adjustSize();
+        WindowPlacement::besideOf(panel, window->window(), WindowPlacement::Side::Left);
+    }
     panel->show();
     panel->raise();
 }
@@ -339,6 +346,14 @@ void QtPresenter::runPrintOperation(const PrintOperationRequest& request, QWidge
     session->setPaper(request.printInfo);
     // Also the name the panel proposes for a PDF file.
     session->printer().setDocName(request.view->printJobTitle());
+    if (!m_lastPdfFolder.isEmpty() && session->printer().outputFileName().isEmpty()) {
+        QString name = request.view->printJobTitle();
+        name.replace(QLatin1Char('/'), QLatin1Char('-'));
+        session->printer().setOutputFileName(
+            QDir(m_lastPdfFolder)
+                .filePath((name.isEmpty() ? QStringLiteral("Untitled") : name) +
+                          QStringLiteral(".pdf")));
+    }
     auto* dialog = new QPrintDialog(&session->printer(), window);
     dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                        QAbstractPrintDialog::PrintCollateCopies);
@@ -356,13 +371,16 @@ void QtPresenter::runPrintOperation(const PrintOperationRequest& request, QWidge
         });
     }
     QObject::connect(dialog, &QDialog::finished, dialog,
-                     [dialog, request, session, didRun = std::move(didRun)](int result) {
+                     [this, dialog, request, session, didRun = std::move(didRun)](int result) {
                          dialog->deleteLater();
                          if (result != QDialog::Accepted) {
                              didRun({});
                              return;
                          }
                          session->setDestinationChosen();
+                         const QString file = session->printer().outputFileName();
+                         if (!file.isEmpty())
+                             m_lastPdfFolder = QFileInfo(file).absolutePath();
                          didRun(printInSession(request, *session));
                      });
     openDialog(dialog, window);

@@ -48,6 +48,8 @@ private:
     static AlertResponse responseOf(const QMessageBox& box);
 
     QString m_lastDirectory;
+    // Where the last job printed to a PDF file went; the next one proposes it again.
+    QString m_lastPdfFolder;
     // Made at the first sound.
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QAudioOutput> m_audioOutput;

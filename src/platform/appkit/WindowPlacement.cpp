@@ -71,6 +71,41 @@ void centre(QWidget* window)
     setFrame(window, fitted(frame, available));
 }
 
+void centreOn(QWidget* window, const QWidget* owner)
+{
+    if (!owner) {
+        centre(window);
+        return;
+    }
+    // A window never shown nor sized has no size of its own yet: the one it would show in.
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QRect ownerFrame = owner->frameGeometry();
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(ownerFrame.center());
+    const QRect kept = fitted(frame, availableGeometryAt(ownerFrame.center()));
+    if (kept.size() != frame.size())
+        setFrame(window, kept);
+    else
+        window->move(kept.topLeft());
+}
+
+void besideOf(QWidget* window, const QWidget* owner, Side preferred)
+{
+    if (!owner)
+        return;
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect available = availableGeometryAt(ownerFrame.center());
+    QRect right = window->frameGeometry();
+    right.moveTopLeft(QPoint(ownerFrame.right() + 1, ownerFrame.top()));
+    QRect left = right;
+    left.moveRight(ownerFrame.left() - 1);
+    const bool rightFits = available.contains(right);
+    const bool leftFits = available.contains(left);
+    const bool onRight = preferred == Side::Right ? rightFits || !leftFits : rightFits && !leftFits;
+    setFrame(window, fitted(onRight ? right : left, available));
+}
+
 void cascade(QWidget* window)
 {
     std::optional<QPoint>& last = lastCascadePoint();

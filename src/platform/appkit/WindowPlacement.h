@@ -20,6 +20,12 @@ void setFrame(QWidget* window, const QRect& frame);
 void keepOnScreen(QWidget* window);
 // The window's frame in the middle of the free area of the screen it is on.
 void centre(QWidget* window);
+// The window's frame centred on the owner's, inside the free area of the owner's screen.
+void centreOn(QWidget* window, const QWidget* owner);
+// The window's frame beside the owner's, its top edge level with the owner's: on the
+// preferred side where the screen has room, else on the other, and inside the free area.
+enum class Side { Right, Left };
+void besideOf(QWidget* window, const QWidget* owner, Side preferred = Side::Right);
 // The window's frame a step below and right of the last window placed so, or at the
 // top left of the free area when it would not fit there.
 void cascade(QWidget* window);

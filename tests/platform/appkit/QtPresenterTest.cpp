@@ -6,15 +6,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
-#include <QImage>
+#include <QFontDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -176,6 +180,56 @@ TEST(QtPresenterTest, PrintPanel_IsASheetWithAPreviewButton_CancelPrintsNothing)
     EXPECT_TRUE(results[0].unwritableFile.isEmpty());
 }
 
+TEST(QtPresenterTest, PrintPanel_AfterAPdfProposesItsFolderForTheNextOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QWidget window;
+    window.show();
+    QtPresenter presenter;
+    PrintOperationRequest request;
+    request.view = std::make_shared<OnePage>();
+    const auto openPanel = [&] {
+        presenter.runPrintOperation(request, &window, [](const PrintOperationResult&) {});
+        return window.findChild<QPrintDialog*>();
+    };
+
+    // The user names a PDF file in the panel.
+    QPrintDialog* first = openPanel();
+    ASSERT_TRUE(first);
+    auto* fileName = first->findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_TRUE(fileName);
+    fileName->setText(folder.filePath("labels.pdf"));
+    first->accept();
+    ASSERT_EQ(first->printer()->outputFileName(), folder.filePath("labels.pdf"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QPrintDialog* second = openPanel();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->printer()->outputFileName(), folder.filePath("One page.pdf"));
+    second->reject();
+}
+
+TEST(QtPresenterTest, FontPanel_ShowsBesideTheWindowWithoutTakingTheKeyboard)
+{
+    // At the right of the screen: the panel has room at the window's left.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(screen.right() - 200, screen.top() + 100, 150, 100);
+    window.show();
+    QtPresenter presenter;
+    presenter.showFontPanel(QFont(), &window, {});
+    auto* panel = window.findChild<QFontDialog*>();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    ASSERT_LT(panel->frameGeometry().width(), screen.width() - 220);
+    // Beside it (decorations, known only once shown, may touch its edge), not over it.
+    EXPECT_LE(panel->frameGeometry().right(), window.frameGeometry().left() + 10);
+    EXPECT_TRUE(screen.contains(panel->frameGeometry()));
+    presenter.closeFontPanel();
+}
+
 TEST(QtPresenterTest, PageSetup_WorksWithoutAPrinter_AndGivesThePaperChosenBack)
 {
     QWidget window;
@@ -194,7 +248,6 @@ TEST(QtPresenterTest, PageSetup_WorksWithoutAPrinter_AndGivesThePaperChosenBack)
     PageSetupDialog* panel = run();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->paperMenu()->currentText(), QPageSize::name(QPageSize::Letter));
-    panel->grab().toImage().save(QDir::temp().filePath("norva-page-setup.png"));
     panel->accept();
     ASSERT_EQ(answers.size(), 1);
     ASSERT_TRUE(answers[0]);

@@ -1,0 +1,489 @@
+// Template windows among the others: quitting with templates open, where their windows
+// and sheets open, and what their page shows as the datafile changes.
+#include "TemplatesJourneyFixture.h"
+
+#include "Application.h"
+#include "AssociateDatafileSheetController.h"
+#include "DesignToolPaletteController.h"
+#include "LabelCopiesSheetController.h"
+#include "MutableDesignView.h"
+#include "PageViewController.h"
+#include "SinglePageSheetController.h"
+#include "TemplatePageWindowController.h"
+#include "TextGraphic.h"
+#include "TextGraphicEditor.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+class TemplateWindowsJourneyTest : public TemplatesJourneyTest {
+protected:
+    // Runs the program's event loop, as main() does, with Ctrl and the key pressed in the
+    // window as its first event; whether the loop ended by itself (the program quit).
+    static bool eventLoopEndsAfterKey(QWidget* window, Qt::Key key)
+    {
+        QPointer<QWidget> target = window;
+        QTimer::singleShot(0, qApp, [target, key] {
+            if (target)
+                QTest::keyClick(target, key, Qt::ControlModifier);
+        });
+        bool timedOut = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(5000);
+        QApplication::exec();
+        return !timedOut;
+    }
+
+    static QWidget* windowOf(Document* document)
+    {
+        return document->windowControllers().front()->window();
+    }
+
+    static TemplatePageWindowController* pageOf(Document* document)
+    {
+        return static_cast<TemplatePageWindowController*>(
+            document->windowControllers().front().get());
+    }
+
+    static bool underWindowManager() { return QGuiApplication::platformName() == "xcb"; }
+
+    // The window's frame wholly inside the free area of its screen.
+    static bool wholeOnScreen(const QWidget* window)
+    {
+        const QScreen* screen = window->screen();
+        return screen && screen->availableGeometry().contains(window->frameGeometry());
+    }
+
+    // The frames' centres at most a few pixels apart (decorations come later than frames).
+    static bool centredOn(const QWidget* window, const QWidget* owner)
+    {
+        const QPoint offset = window->frameGeometry().center() - owner->frameGeometry().center();
+        return offset.manhattanLength() <= 40;
+    }
+
+    // A template of the labels over a datafile of these people, two labels a page.
+    QString writePairs(const QString& datafile, const QString& name)
+    {
+        return writeLabels(name, [&](PlistDictionary& settings) {
+            settings.insert("AssociatedDatafileURL", QUrl::fromLocalFile(datafile).toString());
+            settings.insert("LabelRows", 2);
+            settings.insert("LabelColumns", 1);
+        });
+    }
+
+    // The texts the laid-out page's cells show.
+    static QStringList cellTexts(const PageViewController& engine)
+    {
+        QStringList texts;
+        for (const PageCell& cell : engine.cells())
+            if (cell.graphics)
+                for (const std::shared_ptr<Graphic>& graphic : *cell.graphics)
+                    if (const auto* text = dynamic_cast<const TextGraphic*>(graphic.get()))
+                        texts.append(text->document().toPlainText());
+        return texts;
+    }
+
+    // Every top-level window's frame, once the window manager has framed it.
+    static void settle() { QTest::qWait(underWindowManager() ? 400 : 0); }
+};
+
+} // namespace
+
+TEST_F(TemplateWindowsJourneyTest, QuitWithTemplatesOpen_AsksOnceClosesAllAndWritesNothing)
+{
+    // The datafile opened first, then its templates: a clean one and one edited.
+    EditorWindowController* people = openWithCommand(m_datafile);
+    ASSERT_TRUE(people);
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    const QString otherPath = writeLabels("Templates/Other.zlabel", [](PlistDictionary&) {});
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(otherPath)});
+    QTest::keyClick(windowOf(labels), Qt::Key_O, Qt::ControlModifier);
+    auto* other = qobject_cast<TemplateDocument*>(
+        DocumentController::shared().documentForURL(QUrl::fromLocalFile(otherPath)));
+    ASSERT_TRUE(other);
+    activate(windowOf(other));
+    QTest::mouseClick(toolbarButton(windowOf(other), "NumberOfLabelCopies"), Qt::LeftButton);
+    auto* copies = VKSheetController::topmostController<LabelCopiesSheetController>();
+    ASSERT_TRUE(copies);
+    copies->labelCopiesText()->setText("3");
+    copies->okay();
+    ASSERT_TRUE(other->isDocumentEdited());
+    EditorWindowController* second = openWithCommand(copyFixture("five.nv3"));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(people->openTemplateCount(), 2);
+
+    const QStringList paths = {m_datafile, m_template, otherPath,
+                               second->document()->fileURL().toLocalFile()};
+    QList<QByteArray> before;
+    for (const QString& path : paths)
+        before.append(contentsOf(path));
+    m_presenter.clear();
+    m_presenter.answerAlertWithButton("Don’t Save");
+    QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+
+    EXPECT_TRUE(eventLoopEndsAfterKey(second->window(), Qt::Key_Q));
+
+    EXPECT_EQ(m_presenter.alertMessages(),
+              QStringList{"Do you want to save the changes made to the document “Other.zlabel”?"});
+    EXPECT_EQ(quitting.count(), 1);
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        EXPECT_TRUE(contentsOf(paths[i]) == before[i]) << paths[i].toStdString();
+}
+
+TEST_F(TemplateWindowsJourneyTest, CloseAllWithATemplateOpenedAfterItsDatafile_ClosesBoth)
+{
+    EditorWindowController* people = openWithCommand(m_datafile);
+    ASSERT_TRUE(people);
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    const QByteArray before = contentsOf(m_datafile);
+    m_presenter.clear();
+
+    ASSERT_TRUE(chooseMenuItem(windowOf(labels), "closeAllOpenDatafiles:"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(m_presenter.alertMessages().isEmpty());
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+    EXPECT_EQ(contentsOf(m_datafile), before);
+}
+
+TEST_F(TemplateWindowsJourneyTest,
+       DatafileSelectionChanged_ThePageFollowsItAndTheStatusBarTellsTrue)
+{
+    QList<QStringList> people;
+    for (int i = 1; i <= 6; ++i)
+        people.append(
+            {QStringLiteral("555-010%1").arg(i), QStringLiteral("Person %1\n%1 Elm St").arg(i)});
+    const QString six = writeDatafile("Six.nv3", {{"PHONE-ID", "Phone"}}, people);
+    const QString pairs = writePairs(six, "Pairs.zlabel");
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(pairs)});
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+    Document* opened = DocumentController::shared().documentForURL(QUrl::fromLocalFile(pairs));
+    ASSERT_TRUE(opened);
+    TemplatePageWindowController* page = pageOf(opened);
+    QWidget* window = page->window();
+    const auto status = [page] {
+        return page->recordNumberButton()->text() + " / " + page->selectionButton()->text();
+    };
+    activate(window);
+    EXPECT_EQ(status(), "1 of 3 pages / 6 of 6 selected");
+
+    // Four records left out of the selection in the datafile's window.
+    auto* editor =
+        static_cast<EditorWindowController*>(DocumentController::shared()
+                                                 .documentForURL(QUrl::fromLocalFile(six))
+                                                 ->windowControllers()
+                                                 .front()
+                                                 .get());
+    activate(editor->window());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "deselectCurrentRecord:"));
+    ASSERT_EQ(editor->engine().selectedRecordCount(), 2);
+
+    // Back on the template: its pages are those of the two records left.
+    activate(window);
+    EXPECT_EQ(status(), "1 of 1 page / 2 of 2 selected");
+    QStringList shown = cellTexts(page->pageViewController());
+    EXPECT_FALSE(shown.contains(PageViewController::addressBlockPlaceholder));
+    EXPECT_FALSE(shown.contains(PageViewController::noFieldData));
+    EXPECT_EQ(shown.filter("Elm St").size(), 2);
+
+    // All selected again: the page turned to is one of the new selection's.
+    activate(editor->window());
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "selectAllRecords:"));
+    activate(window);
+    ASSERT_TRUE(chooseMenuItem(window, "goToLastRecord:"));
+    EXPECT_EQ(status(), "3 of 3 pages / 6 of 6 selected");
+    shown = cellTexts(page->pageViewController());
+    EXPECT_EQ(shown.filter("Elm St"), QStringList({"Person 5\n5 Elm St", "Person 6\n6 Elm St"}));
+}
+
+TEST_F(TemplateWindowsJourneyTest, NothingPrintable_StatusBarReadsNoPageOfNone)
+{
+    const QString none = writeDatafile("None.nv3", {{"PHONE-ID", "Phone"}}, {});
+    const QString pairs = writePairs(none, "Empty.zlabel");
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(pairs)});
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+    Document* opened = DocumentController::shared().documentForURL(QUrl::fromLocalFile(pairs));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(pageOf(opened)->recordNumberButton()->text(), "0 of 0 pages");
+}
+
+TEST_F(TemplateWindowsJourneyTest, TemplateOfAnOpenDatafile_OpensInFrontWithoutRaisingTheDatafile)
+{
+    EditorWindowController* people = openWithCommand(m_datafile);
+    ASSERT_TRUE(people);
+    int activations = 0;
+    struct Counter : QObject {
+        int* count;
+        explicit Counter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::WindowActivate)
+                ++*count;
+            return false;
+        }
+    } counter(&activations);
+    people->window()->installEventFilter(&counter);
+
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    QTest::qWait(underWindowManager() ? 400 : 10);
+
+    people->window()->removeEventFilter(&counter);
+    EXPECT_EQ(activations, 0);
+    EXPECT_EQ(QApplication::activeWindow(), windowOf(labels));
+    EXPECT_EQ(people->openTemplateCount(), 1);
+}
+
+TEST_F(TemplateWindowsJourneyTest, TemplateWindowMenus_OnlyThoseThatCanServeIt)
+{
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    QWidget* window = windowOf(labels);
+    QStringList titles;
+    for (QAction* menu : window->findChild<QMenuBar*>()->actions())
+        titles.append(menu->text().remove('&'));
+    EXPECT_FALSE(titles.contains("Fields"));
+    EXPECT_FALSE(titles.contains("Datafile"));
+    EXPECT_FALSE(titles.contains("Format"));
+    EXPECT_FALSE(titles.contains("Dial"));
+    EXPECT_TRUE(titles.contains("File"));
+    EXPECT_TRUE(titles.contains("Records"));
+
+    // The pages' items stay in the Records menu; the File menu's two print items differ.
+    showMenusOf(window);
+    EXPECT_EQ(menuItem(window, "goToFirstRecord:")->text(), "First Page");
+    EXPECT_EQ(menuItem(window, "printCurrentRecord:")->text(), "Print Pages...");
+    EXPECT_NE(menuItem(window, "printDocument:")->text(), "Print Pages...");
+    // A datafile's window keeps every menu.
+    EditorWindowController* people =
+        static_cast<EditorWindowController*>(DocumentController::shared()
+                                                 .documentForURL(QUrl::fromLocalFile(m_datafile))
+                                                 ->windowControllers()
+                                                 .front()
+                                                 .get());
+    EXPECT_TRUE(menuItem(people->window(), "modifyFields:"));
+    EXPECT_TRUE(menuItem(people->window(), "editDatafileSettings:"));
+}
+
+TEST_F(TemplateWindowsJourneyTest, PrintSingleFromClipboard_HasAnItemOfItsOwn)
+{
+    EditorWindowController* editor = openWithCommand(m_datafile);
+    ASSERT_TRUE(editor);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Clip Board\n9 Paste Rd"));
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "printSingleEnvelopeOrLabelFromClipboard:"));
+    auto* sheet = VKSheetController::topmostController<SinglePageSheetController>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->optionKeyDown());
+    EXPECT_TRUE(cellTexts(sheet->pageViewController()).contains("Clip Board\n9 Paste Rd"));
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+
+    // The plain item still addresses it from the record.
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "printSingleEnvelopeOrLabel:"));
+    EXPECT_FALSE(sheet->optionKeyDown());
+    EXPECT_FALSE(cellTexts(sheet->pageViewController()).contains("Clip Board\n9 Paste Rd"));
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+}
+
+TEST_F(TemplateWindowsJourneyTest, LabelCopiesOutOfRange_SaysTheRangeAndWaitsUnderWindowManager)
+{
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    QWidget* window = windowOf(labels);
+    settle();
+    QToolButton* copiesButton = toolbarButton(window, "NumberOfLabelCopies");
+    ASSERT_TRUE(copiesButton);
+    QTest::mouseClick(copiesButton, Qt::LeftButton);
+    auto* sheet = VKSheetController::topmostController<LabelCopiesSheetController>();
+    ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet->window()));
+    settle();
+    EXPECT_EQ(sheet->rangeText()->text(), "(1 to 100)");
+    // Centred at the size it shows in, not at a never-shown window's default.
+    EXPECT_LT(sheet->window()->height(), 2 * sheet->window()->sizeHint().height());
+    EXPECT_TRUE(sheet->rangeText()->isVisible());
+    if (underWindowManager()) {
+        EXPECT_TRUE(wholeOnScreen(sheet->window()));
+        EXPECT_TRUE(centredOn(sheet->window(), window));
+        sheet->window()->screen()->grabWindow(0).save(
+            QDir::temp().filePath("norva-label-copies-screen.png"));
+    }
+
+    for (const char* refused : {"0", "101"}) {
+        SCOPED_TRACE(refused);
+        sheet->labelCopiesText()->selectAll();
+        QTest::keyClicks(sheet->labelCopiesText(), refused);
+        EXPECT_FALSE(sheet->okayButton()->isEnabled());
+        QTest::keyClick(sheet->labelCopiesText(), Qt::Key_Return);
+        EXPECT_TRUE(sheet->window()->isVisible());
+    }
+    sheet->labelCopiesText()->selectAll();
+    QTest::keyClicks(sheet->labelCopiesText(), "100");
+    EXPECT_TRUE(sheet->okayButton()->isEnabled());
+    QTest::keyClick(sheet->labelCopiesText(), Qt::Key_Return);
+    EXPECT_FALSE(sheet->window()->isVisible());
+    EXPECT_EQ(labels->templateSettings()->labelCopies(), 100);
+}
+
+TEST_F(TemplateWindowsJourneyTest,
+       EditDesignAndItsPalette_OnScreenOverTheirWindowPaletteAboveUnderWindowManager)
+{
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    QWidget* window = windowOf(labels);
+    settle();
+    if (underWindowManager()) {
+        EXPECT_TRUE(wholeOnScreen(window));
+    }
+
+    TemplateDesignSheetController* sheet = openDesignSheet(window);
+    ASSERT_TRUE(sheet);
+    DesignToolPaletteController& palette =
+        DesignToolPaletteController::sharedDesignToolPaletteController();
+    QWidget* tools = palette.window();
+    settle();
+    ASSERT_TRUE(tools->isVisible());
+    // A tool window of the sheet it serves.
+    EXPECT_EQ(tools->parentWidget(), sheet->window());
+    if (underWindowManager()) {
+        EXPECT_TRUE(wholeOnScreen(sheet->window()));
+        EXPECT_TRUE(centredOn(sheet->window(), window));
+        EXPECT_TRUE(wholeOnScreen(tools));
+    }
+
+    // Closed with its title bar's button, the palette comes back from the sheet's menu.
+    tools->close();
+    ASSERT_FALSE(tools->isVisible());
+    QAction* showTools = nullptr;
+    for (QAction* item : sheet->window()->findChildren<QAction*>())
+        if (item->text() == "Show Tools")
+            showTools = item;
+    ASSERT_TRUE(showTools);
+    showTools->trigger();
+    EXPECT_TRUE(tools->isVisible());
+
+    if (underWindowManager()) {
+        // Moved over the sheet and the sheet clicked: the palette still shows on top.
+        const QRect sheetFrame = sheet->window()->frameGeometry();
+        tools->move(sheetFrame.center() - QPoint(tools->width() / 2, tools->height() / 2));
+        settle();
+        QTest::mouseClick(sheet->designView(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        sheet->window()->activateWindow();
+        settle();
+        const QRect client = tools->geometry();
+        const QImage onScreen =
+            tools->screen()
+                ->grabWindow(0, client.x(), client.y(), client.width(), client.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage itself =
+            tools->grab().toImage().convertToFormat(QImage::Format_RGB32).scaled(onScreen.size());
+        int same = 0;
+        for (int y = 0; y < onScreen.height(); ++y)
+            for (int x = 0; x < onScreen.width(); ++x)
+                same += onScreen.pixel(x, y) == itself.pixel(x, y);
+        EXPECT_GT(same, onScreen.width() * onScreen.height() * 8 / 10);
+        onScreen.save(QDir::temp().filePath("norva-palette-on-screen.png"));
+    }
+    sheet->cancel();
+    EXPECT_FALSE(tools->isVisible());
+    EXPECT_EQ(tools->parentWidget(), nullptr);
+}
+
+TEST_F(TemplateWindowsJourneyTest, TextTool_TypingGoesIntoTheNewTextUnderWindowManager)
+{
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    TemplateDesignSheetController* sheet = openDesignSheet(windowOf(labels));
+    ASSERT_TRUE(sheet);
+    settle();
+    DesignToolPaletteController& palette =
+        DesignToolPaletteController::sharedDesignToolPaletteController();
+    MutableDesignView* canvas = sheet->designView();
+    QTest::mouseClick(palette.toolButton(DesignToolPaletteController::TextTool), Qt::LeftButton);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    QTest::mouseMove(canvas, QPoint(100, 60));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(160, 80));
+    settle();
+
+    // The font panel comes forward; the keyboard stays with the new text.
+    EXPECT_TRUE(m_presenter.fontPanelShown());
+    ASSERT_TRUE(canvas->editorView());
+    if (underWindowManager()) {
+        EXPECT_EQ(QApplication::activeWindow(), sheet->window());
+        // Typed as the user does: to whatever has the keyboard.
+        QTest::keyClicks(nullptr, "Hi");
+        EXPECT_EQ(canvas->editorView()->toPlainText(), "Hi");
+    }
+    sheet->cancel();
+}
+
+TEST_F(TemplateWindowsJourneyTest, SecondTemplateWindow_CascadesFromTheFirstUnderWindowManager)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "placement is the window manager's";
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    settle();
+    ASSERT_TRUE(chooseMenuItem(windowOf(labels), "newLabel:"));
+    auto* other = qobject_cast<TemplateDocument*>(DocumentController::shared().documents().back());
+    ASSERT_TRUE(other && other != labels);
+    settle();
+    QWidget* first = windowOf(labels);
+    QWidget* second = windowOf(other);
+    EXPECT_TRUE(wholeOnScreen(first));
+    EXPECT_TRUE(wholeOnScreen(second));
+    EXPECT_NE(second->frameGeometry().topLeft(), first->frameGeometry().topLeft());
+    // The new template's datafile sheet hangs over its own window.
+    auto* associate = VKSheetController::topmostController<AssociateDatafileSheetController>();
+    ASSERT_TRUE(associate && associate->window()->isVisible());
+    EXPECT_EQ(associate->window()->parentWidget(), second);
+    EXPECT_TRUE(centredOn(associate->window(), second));
+    EXPECT_TRUE(wholeOnScreen(associate->window()));
+    associate->cancel();
+}
+
+TEST_F(TemplateWindowsJourneyTest, EditDesign_SheetSizeFollowsTheLabelAfterAWiderOne)
+{
+    const QString widePath = writeLabels("Templates/Wide.zlabel", [](PlistDictionary& settings) {
+        settings.insert("Width", 684.0);
+        settings.insert("Height", 306.0);
+    });
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(widePath)});
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+    Document* wide = DocumentController::shared().documentForURL(QUrl::fromLocalFile(widePath));
+    ASSERT_TRUE(wide);
+    TemplateDesignSheetController* sheet = openDesignSheet(windowOf(wide));
+    ASSERT_TRUE(sheet);
+    const QSize wideSheet = sheet->window()->size();
+    sheet->cancel();
+
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    sheet = openDesignSheet(windowOf(labels));
+    ASSERT_TRUE(sheet);
+    const QSize canvas = sheet->designView()->size();
+    const QSize around = sheet->window()->size() - canvas;
+    EXPECT_LT(sheet->window()->width(), wideSheet.width());
+    EXPECT_LT(sheet->window()->height(), wideSheet.height());
+    // No more around the canvas than its rulers, the menu bar and the buttons take.
+    EXPECT_LT(around.width(), 80);
+    EXPECT_LT(around.height(), 160);
+    sheet->cancel();
+}
