@@ -4,6 +4,7 @@
 
 #include "FeatureContext.h"
 #include "FindBoxView.h"
+#include "KeyEquivalents.h"
 #include "Localization.h"
 #include "Presenter.h"
 #include "SubsetSortedData.h"
@@ -64,7 +65,8 @@ void setLook(QToolButton* button, const ButtonLook& look)
 {
     setImage(button, QString::fromLatin1(look.image));
     button->setProperty("pressedImageName", QString::fromLatin1(look.pressedImage));
-    button->setToolTip(localized(QString::fromLatin1(look.toolTip)));
+    button->setToolTip(
+        KeyEquivalents::nativeKeyNames(localized(QString::fromLatin1(look.toolTip))));
 }
 
 QToolButton* makeButton(QWidget* parent)
@@ -150,7 +152,7 @@ void EditorSearchController::setSearchOptionLock()
     m_findToggleButton->setToolTip(
         locked ? localized(QStringLiteral("This button is disabled. See the last item in the Find "
                                           "sub-menu under the Edit menu."))
-               : localized(QString::fromLatin1(findButtonToolTip)));
+               : KeyEquivalents::nativeKeyNames(localized(QString::fromLatin1(findButtonToolTip))));
 }
 
 void EditorSearchController::adjustFindBox()
