@@ -255,7 +255,12 @@ void EditorSearchController::search(Direction direction, Qt::KeyboardModifiers m
     } else {
         reverseSearchForArrayOfStrings(keys, caseSensitive, false, activate, AllFieldsScope);
     }
-    selectSearchField();
+    // Only the "and Edit" forms leave the hit's field open for typing; otherwise the next
+    // keystrokes belong to the find box, never to a record.
+    if (activate)
+        activateFindBox();
+    else
+        selectSearchField();
 }
 
 void EditorSearchController::forwardSearch(Qt::KeyboardModifiers modifiers)
