@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -87,6 +88,8 @@ void PreferencesController::registerActions()
     registerAction(QStringLiteral("showSpecialTab:"), [this](QObject*) { showSpecialTab(); });
     // The window keeps its toolbar: the command is answered here, and refused.
     registerAction(showHideToolbarAction, [](QObject*) {});
+    // No document answers for this window: it closes itself, as on Escape.
+    registerAction(QStringLiteral("performClose:"), [this](QObject*) { performClose(); });
 }
 
 std::unique_ptr<QWidget> PreferencesController::makeWindow()
@@ -94,6 +97,8 @@ std::unique_ptr<QWidget> PreferencesController::makeWindow()
     auto window = std::make_unique<QMainWindow>(nullptr, Qt::Tool);
     if (MainController* application = MainController::mainController())
         application->menus().installKeyEquivalentsInto(window.get());
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
+    QObject::connect(escape, &QShortcut::activated, this, [this] { performClose(); });
     auto* stack = new QStackedWidget;
     m_prefsTabView = stack;
     window->setCentralWidget(stack);

@@ -4,6 +4,7 @@
 
 #include "FeatureContext.h"
 #include "FindBoxView.h"
+#include "KeyEquivalents.h"
 #include "Localization.h"
 #include "Presenter.h"
 #include "SubsetSortedData.h"
@@ -64,7 +65,8 @@ void setLook(QToolButton* button, const ButtonLook& look)
 {
     setImage(button, QString::fromLatin1(look.image));
     button->setProperty("pressedImageName", QString::fromLatin1(look.pressedImage));
-    button->setToolTip(localized(QString::fromLatin1(look.toolTip)));
+    button->setToolTip(
+        KeyEquivalents::nativeKeyNames(localized(QString::fromLatin1(look.toolTip))));
 }
 
 QToolButton* makeButton(QWidget* parent)
@@ -150,7 +152,7 @@ void EditorSearchController::setSearchOptionLock()
     m_findToggleButton->setToolTip(
         locked ? localized(QStringLiteral("This button is disabled. See the last item in the Find "
                                           "sub-menu under the Edit menu."))
-               : localized(QString::fromLatin1(findButtonToolTip)));
+               : KeyEquivalents::nativeKeyNames(localized(QString::fromLatin1(findButtonToolTip))));
 }
 
 void EditorSearchController::adjustFindBox()
@@ -253,7 +255,12 @@ void EditorSearchController::search(Direction direction, Qt::KeyboardModifiers m
     } else {
         reverseSearchForArrayOfStrings(keys, caseSensitive, false, activate, AllFieldsScope);
     }
-    selectSearchField();
+    // Only the "and Edit" forms leave the hit's field open for typing; otherwise the next
+    // keystrokes belong to the find box, never to a record.
+    if (activate)
+        activateFindBox();
+    else
+        selectSearchField();
 }
 
 void EditorSearchController::forwardSearch(Qt::KeyboardModifiers modifiers)

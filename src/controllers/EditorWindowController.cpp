@@ -687,6 +687,15 @@ bool EditorWindowController::windowShouldClose()
     return true;
 }
 
+QWidget* EditorWindowController::initialFirstResponder()
+{
+    if (m_tableController) {
+        if (QWidget* table = m_tableController->currentTableView(); table && table->isVisible())
+            return table;
+    }
+    return m_freeformTextView;
+}
+
 void EditorWindowController::windowWillClose()
 {
     // The window's frame is kept as it was before the panel grew it.

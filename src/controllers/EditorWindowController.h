@@ -243,6 +243,7 @@ public:
     bool shouldCloseDocument() const override { return !m_engine->isClone(); }
     bool windowShouldClose() override;
     void windowWillClose() override;
+    QWidget* initialFirstResponder() override;
 
 protected:
     std::unique_ptr<QWidget> makeWindow() override;

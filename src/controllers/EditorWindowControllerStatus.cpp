@@ -142,6 +142,10 @@ void EditorWindowController::incrementMailProgressPanel(const QString& message, 
 
 void EditorWindowController::endIndeterminateProgressPanel()
 {
-    if (m_progressPanel)
-        m_progressPanel->hide();
+    if (!m_progressPanel)
+        return;
+    // Asked while the sheet still has it, the window manager hands the keyboard back.
+    if (m_progressPanel->isActiveWindow())
+        window()->activateWindow();
+    m_progressPanel->hide();
 }

@@ -59,6 +59,7 @@ protected:
 void ExportAsFreeformSheetController::buildInterface(QDialog* window)
 {
     VKSheetController::buildInterface(window);
+    addHelpButton();
     setWindowTitle(localized(QStringLiteral("Export As Freeform Text")));
     setPrompt(localized(QStringLiteral(
         "Write the text of each record. Click a field name to put in its contents.")));

@@ -25,6 +25,7 @@ QRadioButton* addChoice(QButtonGroup* group, QVBoxLayout* layout, QWidget* paren
 void ExportDelimitedSheetController::buildInterface(QDialog* window)
 {
     VKSheetController::buildInterface(window);
+    addHelpButton();
     setWindowTitle(localized(QStringLiteral("Export")));
     setPrompt(
         stringWithFormat(localized(QStringLiteral("Export the shown records as %@:")), kindName()));

@@ -11,6 +11,7 @@
 void SyncChoiceSheetController::buildInterface(QDialog* window)
 {
     VKSheetController::buildInterface(window);
+    addHelpButton();
     setWindowTitle(localized(QStringLiteral("Synchronize")));
     setPrompt(forMobileDatafiles()
                   ? localized(QStringLiteral("Synchronize this mobile datafile with:"))

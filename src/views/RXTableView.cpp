@@ -2,6 +2,7 @@
 
 #include "FieldCellEditor.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -125,8 +126,14 @@ void RXTableView::endEditing()
 
 void RXTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    const QWidget* focused = QApplication::focusWidget();
+    const bool editorHadFocus =
+        editor && focused && (editor == focused || editor->isAncestorOf(focused));
     // The movement is the controller's: the view itself moves nowhere.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // The keyboard stays in the window: with the editor gone it would be on no view.
+    if (editorHadFocus && !cellEditor() && isVisible())
+        setFocus(Qt::OtherFocusReason);
     switch (hint) {
     case QAbstractItemDelegate::SubmitModelCache:
         Q_EMIT textDidEndEditing(TextMovement::Return);

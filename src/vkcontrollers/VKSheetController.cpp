@@ -6,6 +6,7 @@
 #include "UserGuide.h"
 #include "VKImageCategories.h"
 #include "VKWindowCategories.h"
+#include "WindowFocus.h"
 #include "WindowFrameAutosave.h"
 #include "WindowPlacement.h"
 
@@ -164,6 +165,7 @@ void VKSheetController::buildInterface(QDialog* window)
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(okay);
+    m_buttonRow = buttons;
     auto* windowBox = new QVBoxLayout(window);
     windowBox->addLayout(body, 1);
     windowBox->addLayout(buttons);
@@ -180,11 +182,31 @@ QVBoxLayout* VKSheetController::contentLayout() const
     return m_contentArea ? qobject_cast<QVBoxLayout*>(m_contentArea->layout()) : nullptr;
 }
 
-QHBoxLayout* VKSheetController::makeButtonRow()
+namespace {
+
+QPushButton* makeHelpButton()
 {
     auto* help = new QPushButton(QStringLiteral("?"));
     help->setToolTip(localized(QStringLiteral("Help")));
     help->setFixedWidth(help->sizeHint().height());
+    return help;
+}
+
+} // namespace
+
+QPushButton* VKSheetController::addHelpButton()
+{
+    if (!m_buttonRow)
+        return nullptr;
+    QPushButton* help = makeHelpButton();
+    m_buttonRow->insertWidget(0, help);
+    connectButton(help, QStringLiteral("help:"));
+    return help;
+}
+
+QHBoxLayout* VKSheetController::makeButtonRow()
+{
+    QPushButton* help = makeHelpButton();
     auto* cancel = new QPushButton(localized(QStringLiteral("Cancel")));
     auto* okay = new QPushButton(localized(QStringLiteral("OK")));
     okay->setDefault(true);
@@ -311,15 +333,24 @@ void VKSheetController::endWithReturnCode(int returnCode)
     if (!isOnScreen(sheet))
         return;
     VKWindowCategories::forceEndEditingForView(sheet, nullptr);
+    const QPointer<QWidget> parent = sheet->parentWidget();
+    const quint64 frontOrder = WindowFocus::frontOrder();
+    // Asked while the sheet still has it, the window manager hands the keyboard on.
+    if (parent && sheet->isActiveWindow())
+        parent->activateWindow();
     sheet->hide();
     // Off its parent, the idle window cannot go with a parent window that closes.
-    if (sheet->parentWidget())
+    if (parent)
         sheet->setParent(nullptr, sheet->windowFlags());
     sheet->setWindowModality(Qt::NonModal);
     // A copy: the callback may begin this controller again, replacing the stored one.
     const DidEndCallback didEnd = m_didEnd;
     if (didEnd)
         didEnd(sheet, returnCode);
+    // The window manager may leave the keyboard nowhere, or with another window, once the
+    // sheet is gone; a window the callback brought forward keeps it.
+    if (!isOnScreen(m_window))
+        WindowFocus::giveFocusBack(parent, frontOrder);
 }
 
 void VKSheetController::okay(QObject*)

@@ -3,6 +3,7 @@
 #include "Responder.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QObject>
 #include <QPixmap>
@@ -173,6 +174,8 @@ protected:
     // The row of a sheet built by hand: "?" (help:) at the left, Cancel and OK (the
     // default) at the right, each already the controller's.
     QHBoxLayout* makeButtonRow();
+    // Puts "?" (help:) at the left of the standard sheet's Cancel and OK.
+    QPushButton* addHelpButton();
     // Every change of the control's value re-evaluates the buttons.
     void connectControl(QWidget* control);
 
@@ -202,6 +205,7 @@ private:
     QPointer<QPushButton> m_okayButton;
     QPointer<QPushButton> m_cancelButton;
     QPointer<QWidget> m_contentArea;
+    QPointer<QHBoxLayout> m_buttonRow;
     // When the window was last brought to the front, for the front-to-back order.
     quint64 m_frontOrder = 0;
 };

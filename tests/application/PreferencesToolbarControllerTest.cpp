@@ -149,8 +149,6 @@ TEST_F(PreferencesToolbarControllerTest, ShowChangedStyle_RebuildsInPlaceWithout
 
 TEST_F(PreferencesToolbarControllerTest, BaseItems_HaveTheirImages_AndToolTipsNameLinuxKeys)
 {
-    EXPECT_EQ(localized("Show the Preferences window\nCommand-Comma"),
-              "Show the Preferences window\nCtrl+Comma");
     BaseItemsController controller;
     ScopedLogCapture log;
     controller.setup();
@@ -158,7 +156,7 @@ TEST_F(PreferencesToolbarControllerTest, BaseItems_HaveTheirImages_AndToolTipsNa
     for (const auto& item : controller.toolbarItems())
         EXPECT_FALSE(item->image().isNull()) << item->itemIdentifier().toStdString();
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(controller.toolbarItems()[1]->toolTip(), "Show the Preferences window\nCtrl+Comma");
+    EXPECT_EQ(controller.toolbarItems()[1]->toolTip(), "Show the Preferences window\nCtrl+,");
 
     // An image named with another format's extension is our artwork of that name.
     EXPECT_FALSE(VKImageCategories::iconNamed("UpdatesPane.icns").isNull());

@@ -529,8 +529,8 @@ TEST_F(EditorSearchControllerTest, ModeButton_SelectModeLooksAndLock)
     EditorSearchController search(window.context, window);
     search.prepare();
     EXPECT_EQ(search.findToggleButton()->toolTip(),
-              "Click to toggle between Find and Select.\nAlt-click to toggle between Classic "
-              "Norva-style and Internet-style searching.\nMeta-click to toggle Case-sensitive "
+              "Click to toggle between Find and Select.\nAlt+click to toggle between Classic "
+              "Norva-style and Internet-style searching.\nMeta+click to toggle Case-sensitive "
               "searching.");
     EXPECT_EQ(search.forwardSearchButton()->toolTip(),
               "Perform forward search for text in Find Box.\nCtrl+G");

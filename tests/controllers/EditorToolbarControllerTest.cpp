@@ -228,7 +228,9 @@ TEST_F(EditorToolbarControllerTest, DefaultArrangement_PaletteOnlyItems_AndToolT
 
     // Keys are named as on this system, in the menus' order.
     EXPECT_EQ(findItem(controller, "BackOneRecord")->toolTip(),
-              "Go back one viewed record.\nMeta+Ctrl+Alt+Semicolon");
+              "Go back one viewed record.\n" +
+                  QKeySequence(Qt::META | Qt::CTRL | Qt::ALT | Qt::Key_Semicolon)
+                      .toString(QKeySequence::NativeText));
     EXPECT_EQ(findItem(controller, "Remove Links")->toolTip(),
               "Remove URL links in selected freeform text.\nMeta+Ctrl+R");
     EXPECT_EQ(findItem(controller, "Ampersand")->toolTip(),

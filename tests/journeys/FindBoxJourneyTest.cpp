@@ -100,14 +100,13 @@ TEST_F(FindBoxJourneyTest, ReturnAndCtrlG_ShowEachHitInTurn)
     search(editor, "", Qt::ShiftModifier);
     EXPECT_EQ(currentName(editor), "Ann Lee");
 
-    // "Smith" opens its cell with the caret at the start, in the hit colour.
+    // "Smith" shows its record and field; the keys stay in the find box, no cell is open
+    // to them.
     search(editor, "Smith");
     EXPECT_EQ(currentName(editor), "Bob Smith");
-    FieldCellEditor* cell = editedCell(editor);
-    ASSERT_TRUE(cell);
+    EXPECT_FALSE(editedCell(editor));
     EXPECT_EQ(editor->tableController()->currentField(), 0u);
-    EXPECT_EQ(cell->textCursor().position(), 0);
-    EXPECT_EQ(cell->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_TRUE(box->hasFocus());
     EXPECT_EQ(box->string(), "Smith") << "Return is never inserted";
 
     // Ctrl+G from the menu: the next one, in the text area, coloured until the next click.
@@ -247,6 +246,9 @@ TEST_F(FindBoxJourneyTest, FindMenu_AndEditKeepsTheHitSkipMovesOnCloneSearchesIn
     EXPECT_EQ(currentName(editor), "Bob Smith");
     ASSERT_TRUE(editedCell(editor));
     EXPECT_TRUE(editedCell(editor)->hasFocus());
+    // Opened with the caret at the start, in the hit colour.
+    EXPECT_EQ(editedCell(editor)->textCursor().position(), 0);
+    EXPECT_EQ(editedCell(editor)->palette().color(QPalette::Text), QColor(Qt::red));
     EXPECT_FALSE(box->hasFocus());
     EXPECT_FALSE(editor->editorSearchController().simulatedControlKeyDown()) << "one search only";
 

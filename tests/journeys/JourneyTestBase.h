@@ -169,6 +169,27 @@ protected:
         return nullptr;
     }
 
+    // Keys go where the window system sends them: to the focused view of the active
+    // window, or to that window itself; nowhere when none of the program's is active.
+    static void pressInFront(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        ASSERT_TRUE(target) << "no window of the program has the keyboard";
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    // Whether the item shows enabled when the user opens its menu in the window.
+    bool enabledInMenus(QWidget* window, const QString& selector) const
+    {
+        showMenusOf(window);
+        QAction* item = menuItem(window, selector);
+        if (auto* menu = item ? qobject_cast<QMenu*>(item->parent()) : nullptr)
+            Q_EMIT menu->aboutToShow();
+        return item && item->isEnabled();
+    }
+
     // Every menu of the window's menu bar is validated, as when the user opens it.
     static void showMenusOf(QWidget* window)
     {

@@ -303,3 +303,24 @@ TEST_F(PreferencesJourneyTest, ShowModemPrefTab_ShowsTheModemPaneOnceTheWindowWa
     EXPECT_EQ(preferences->window()->windowTitle(), QStringLiteral("Modem"));
     EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('\n').toStdString();
 }
+
+TEST_F(PreferencesJourneyTest, EscapeAndCtrlW_CloseTheWindowAsOtherWindowsDoUnderWindowManager)
+{
+    QWidget* start = &m_assembly->startWindow();
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        activate(start);
+        QTest::keyClick(start, Qt::Key_Comma, Qt::ControlModifier);
+        PreferencesController* preferences = openPreferences();
+        ASSERT_TRUE(preferences);
+        QWidget* window = preferences->window();
+        activate(window);
+        clickPane(*preferences, QStringLiteral("General"));
+        // The key goes where the window system sends it: the focused view of the window.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused && focused->window() == window ? focused : window, key.key(),
+                        key.keyboardModifiers());
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, 2000));
+    }
+}

@@ -300,3 +300,29 @@ TEST_F(ServiceAtLaunchJourneyTest, RequestGivenAtLaunch_IsServedOnceStarted)
     EXPECT_FALSE(ServiceCommand::parse({"--service", "add-text"}, error));
     EXPECT_EQ(error, "The clipboard holds no text or picture to add.");
 }
+
+TEST_F(ServicesJourneyTest, TextService_CtrlSWithoutAClickSavesTheDatafileUnderWindowManager)
+{
+    const QString path = writeDatafile("notes.nv3", {{"N", "Name"}}, {{"Ann", ""}});
+    prefer("PreferredServicesDatafilePath", path);
+
+    const Answer answer = ask("addToPreferred", "Kept from the desktop");
+
+    EXPECT_TRUE(answer.result) << answer.reason.toStdString();
+    EditorWindowController* editor = editorOf(path);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [editor] { return QApplication::activeWindow() == editor->window(); }, 2000));
+    for (const char* selector : {"saveDocument:", "performClose:", "printDocument:"})
+        EXPECT_TRUE(enabledInMenus(editor->window(), QString::fromLatin1(selector))) << selector;
+    ASSERT_TRUE(editor->document()->isDocumentEdited());
+    // Saving is allowed a moment after the window comes to the front.
+    EXPECT_TRUE(QTest::qWaitFor([editor] { return editor->canSaveChanges(); }, 3000));
+    pressInFront(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(editor->document()->isDocumentEdited())
+        << "Ctrl+S saved; focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "none")
+        << ", save panels " << m_presenter.savePanels().size() << ", alerts "
+        << m_presenter.alerts().size();
+}

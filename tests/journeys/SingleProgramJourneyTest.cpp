@@ -121,3 +121,42 @@ TEST_F(SingleProgramJourneyTest, TwoStartsAtOnce_OneProgramOpensBothFilesAndTheP
         }
     }
 }
+
+TEST_F(SingleProgramJourneyTest,
+       StartsOnTwoDisplays_MakeTwoPrograms_AndEachDisplayHandsOverToItsOwn)
+{
+    const QStringList files{sharedDatafile("first.nv3"), sharedDatafile("second.nv3"),
+                            sharedDatafile("third.nv3")};
+    m_environment.remove("WAYLAND_DISPLAY");
+    UserDefaults defaults(m_dir.filePath("config/Norva"));
+    defaults.setObject(QUrl::fromLocalFile(m_dir.filePath("Datafiles")).toString() + '/',
+                       "DatafilesFolderURL");
+    defaults.setObject(QUrl::fromLocalFile(m_dir.filePath("Templates2")).toString() + '/',
+                       "TemplatesFolderURL");
+    ASSERT_TRUE(defaults.synchronize());
+    const auto startOn = [&](QProcess& process, const char* display, const QString& file) {
+        QProcessEnvironment environment = m_environment;
+        environment.insert("DISPLAY", QString::fromLatin1(display));
+        process.setProcessEnvironment(environment);
+        process.start(NORVA_EXECUTABLE, {file});
+        ASSERT_TRUE(process.waitForStarted(5000));
+    };
+    Programs programs;
+    startOn(programs.processes[0], ":91", files[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(files[0] + ".lock"); }, 20000));
+    // Another display's start is a program of its own, and stays.
+    startOn(programs.processes[1], ":92", files[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(files[1] + ".lock"); }, 20000));
+    QTest::qWait(300);
+    for (const QProcess& process : programs.processes)
+        EXPECT_EQ(process.state(), QProcess::Running);
+
+    // A start on the first display again gives its file to the first program, and ends.
+    QProcess again;
+    startOn(again, ":91", files[2]);
+    EXPECT_TRUE(again.waitForFinished(20000));
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(files[2] + ".lock"); }, 20000));
+    for (const QProcess& process : programs.processes)
+        EXPECT_EQ(process.state(), QProcess::Running);
+}

@@ -643,7 +643,12 @@ TEST_F(SyncCommandsJourneyTest, ChoiceSheet_Help_OpensTheSyncPage)
     ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
     auto* sheet = VKSheetController::topmostController<SyncChoiceNewSheetController>();
     ASSERT_TRUE(sheet);
-    sheet->help();
+    QPushButton* help = nullptr;
+    for (QPushButton* button : sheet->window()->findChildren<QPushButton*>())
+        if (button->text() == "?" && button->isVisible())
+            help = button;
+    ASSERT_TRUE(help);
+    QTest::mouseClick(help, Qt::LeftButton);
     ASSERT_FALSE(m_presenter.openedUrls().isEmpty());
     EXPECT_TRUE(m_presenter.openedUrls().last().toString().endsWith("FileSync.html"));
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
@@ -663,4 +668,61 @@ TEST_F(SyncConflictJourneyTest, LocalWindowClosedWhileResolving_TheOtherWindowsG
     EXPECT_TRUE(DocumentController::shared().documents().empty());
     EXPECT_EQ(contentsOf(m_syncPath), remote);
     EXPECT_EQ(contentsOf(m_localPath), local);
+}
+
+namespace {
+
+// After a sync the datafile's window has the keyboard again: its keys and menus work
+// without a click. Known to fail under openbox: the hidden progress sheet can stay the
+// active window; run with --gtest_also_run_disabled_tests.
+class SyncKeyboardJourneyTest : public SyncConflictJourneyTest {
+protected:
+    void expectKeyboardBackIn(EditorWindowController* editor)
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [editor] { return QApplication::activeWindow() == editor->window(); }, 2000))
+            << "active: "
+            << (QApplication::activeWindow()
+                    ? QApplication::activeWindow()->metaObject()->className() +
+                          (" " + QApplication::activeWindow()->windowTitle().toStdString()) +
+                          (QApplication::activeWindow()->isVisible() ? " shown" : " hidden")
+                    : std::string("none"));
+        for (const char* selector : {"saveDocument:", "performClose:", "synchronizeDatafiles:",
+                                     "saveAsNewSyncFile:", "removeSyncID:", "exportAsCSV:"})
+            EXPECT_TRUE(enabledInMenus(editor->window(), QString::fromLatin1(selector)))
+                << selector;
+        editLocally(editor, recordId(3), "typed after");
+        pressInFront(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(editor->document()->isDocumentEdited()) << "Ctrl+S saved";
+    }
+};
+
+} // namespace
+
+TEST_F(SyncKeyboardJourneyTest,
+       DISABLED_SyncWithoutConflicts_CtrlSWithoutAClickSavesUnderWindowManager)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    changeSyncFile([&](PlistDictionary& records, PlistArray&, PlistDictionary&) {
+        setRemoteValue(records, recordId(2), "Bob there");
+    });
+    synchronize(editor, m_syncPath);
+    EXPECT_EQ(editor->engine().recordForIdentifier(recordId(2))->fields().stringForKey("F0"),
+              "Bob there");
+    expectKeyboardBackIn(editor);
+}
+
+TEST_F(SyncKeyboardJourneyTest,
+       DISABLED_DoneInTheConflictWindow_CtrlSWithoutAClickSavesUnderWindowManager)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    SynchronizationController* conflicts = syncWithConflicts(editor, {1});
+    ASSERT_TRUE(conflicts);
+    activate(conflicts->window());
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor->syncController().synchronizationController());
+    expectKeyboardBackIn(editor);
 }

@@ -116,8 +116,8 @@ TEST_F(VKToolbarControllerTest, Setup_OffersTheBaseItems_AndShowsTheDefaultsItHa
     } expected[] = {
         {"Check for Updates...", "Check for Updates", "Check for Updates",
          "Check for software updates", "checkForUpdates:"},
-        {"Preferences...", "Preferences", "Preferences",
-         "Show the Preferences window\nCommand-Comma", "startPreferences:"},
+        {"Preferences...", "Preferences", "Preferences", "Show the Preferences window\nCtrl+,",
+         "startPreferences:"},
         {"Feedback", "Feedback", "Provide Feedback", "Send feedback on the application",
          "helpFeedback:"},
     };

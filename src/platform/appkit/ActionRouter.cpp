@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Responder.h"
 #include "WindowController.h"
+#include "WindowFocus.h"
 
 #include <QApplication>
 #include <QSet>
@@ -84,14 +85,16 @@ Responder* firstResponderFrom(QWidget* window, QWidget* focused)
 
 Responder* ActionRouter::firstResponder()
 {
-    return firstResponderFrom(QApplication::activeWindow(), QApplication::focusWidget());
+    // With no active window for a moment, as after a sheet of ours closed, the commands
+    // still go to the window in front rather than to the application alone.
+    return firstResponderFrom(WindowFocus::keyWindow(), QApplication::focusWidget());
 }
 
 Responder* ActionRouter::firstResponderForWindow(QWidget* window)
 {
     if (window)
         window = window->window();
-    if (window && window == QApplication::activeWindow())
+    if (window && window == WindowFocus::keyWindow())
         return firstResponder();
     return firstResponderFrom(window, window ? window->focusWidget() : nullptr);
 }

@@ -19,9 +19,10 @@ public:
     // when no responder handles it.
     static bool validateAction(const QString& selector, Responder* firstResponder);
 
-    // Where the user's commands go first: the focused view of the active window when it
-    // answers commands of its own, else the window's controller, else the application's
-    // delegate. The chain goes on from there to the document and the application.
+    // Where the user's commands go first: the focused view of the window in front when it
+    // answers commands of its own, else that window's controller (also when no view of it
+    // is focused), else the application's delegate. The chain goes on from there to the
+    // document and the application.
     static Responder* firstResponder();
     // The same for a given window, active or not: its focused view (the one that gets the
     // focus back when the window is activated), its controller, the application's

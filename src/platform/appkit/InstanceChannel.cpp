@@ -24,7 +24,25 @@ constexpr qint64 largestRequest = 16 * 1024 * 1024;
 
 QString InstanceChannel::defaultPath()
 {
-    return runtimePath(QStringLiteral("norva-instance"));
+    return sessionPath(QStringLiteral("norva-instance"));
+}
+
+QString InstanceChannel::sessionPath(const QString& name)
+{
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        return runtimePath(name);
+    // A display may be a path or a host name: it becomes one safe file name.
+    QString key;
+    for (const QChar character : display) {
+        const bool plain = character.isLetterOrNumber() && character.unicode() < 0x80;
+        key += plain || character == QLatin1Char('.')
+                   ? QString(character)
+                   : QStringLiteral("_%1").arg(character.unicode(), 2, 16, QLatin1Char('0'));
+    }
+    return runtimePath(name + QLatin1Char('-') + key);
 }
 
 QString InstanceChannel::runtimePath(const QString& name)

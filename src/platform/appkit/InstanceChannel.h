@@ -9,9 +9,10 @@
 class QLocalServer;
 class QLockFile;
 
-// One running Norva per user: a second start hands the files it was given to the
-// running one over a local socket only this user can reach, and then exits, so that
-// one datafile is never open in two processes.
+// One running Norva per user and desktop session: a second start hands the files it was
+// given to the running one over a local socket only this user can reach, and then exits,
+// so that one datafile is never open in two processes. A start on another display is
+// another session's program: its windows belong on the screen the user looks at.
 class InstanceChannel : public QObject {
     Q_OBJECT
 
@@ -23,8 +24,11 @@ public:
         Unanswered, // another instance holds the channel but took nothing in time
     };
 
-    // The socket in the user's runtime folder.
+    // The socket of this desktop session in the user's runtime folder.
     static QString defaultPath();
+    // The name with this session's display in it (WAYLAND_DISPLAY, else DISPLAY), in the
+    // user's runtime folder.
+    static QString sessionPath(const QString& name);
     // A socket of that name in the user's runtime folder (the temporary folder without one).
     static QString runtimePath(const QString& name);
 

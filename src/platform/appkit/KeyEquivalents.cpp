@@ -1,6 +1,7 @@
 #include "KeyEquivalents.h"
 
 #include <QAction>
+#include <QRegularExpression>
 
 #include <array>
 #include <utility>
@@ -24,6 +25,47 @@ constexpr std::array<std::pair<char16_t, Qt::Key>, 20> specialKeyTable{{
     {0xf72d, Qt::Key_PageDown}, {0x19, Qt::Key_Backtab},   {0x20, Qt::Key_Space},
     {0xf739, Qt::Key_Clear},    {0xf746, Qt::Key_Help},
 }};
+
+// The system's own words for modifier keys, as its mask bits.
+constexpr std::array<std::pair<const char*, unsigned>, 4> modifierNameTable{{
+    {"Command", KeyEquivalents::CommandKeyMask},
+    {"Control", KeyEquivalents::ControlKeyMask},
+    {"Option", KeyEquivalents::AlternateKeyMask},
+    {"Shift", KeyEquivalents::ShiftKeyMask},
+}};
+
+// Keys its texts name in words rather than by their character.
+constexpr std::array<std::pair<const char*, Qt::Key>, 13> keyNameTable{{
+    {"Semicolon", Qt::Key_Semicolon},
+    {"Apostrophe", Qt::Key_Apostrophe},
+    {"Colon", Qt::Key_Colon},
+    {"Comma", Qt::Key_Comma},
+    {"Period", Qt::Key_Period},
+    {"Equal", Qt::Key_Equal},
+    {"Hyphen", Qt::Key_Minus},
+    {"Slash", Qt::Key_Slash},
+    {"Space", Qt::Key_Space},
+    {"Return", Qt::Key_Return},
+    {"Tab", Qt::Key_Tab},
+    {"Delete", Qt::Key_Backspace},
+    {"Escape", Qt::Key_Escape},
+}};
+
+// The key a text names after its modifiers; 0 for a word it does not know.
+int namedKey(const QString& name)
+{
+    for (const auto& [word, key] : keyNameTable) {
+        if (name == QLatin1String(word))
+            return key;
+    }
+    if (name.size() != 1)
+        return 0;
+    const QChar character = name.at(0);
+    if (character.unicode() > 0x7e || character.isSpace())
+        return 0;
+    // Qt names letter keys by their upper-case form, and printable ASCII by its code.
+    return character.toUpper().unicode();
+}
 
 constexpr char16_t firstFunctionKey = 0xf704; // F1; F1 to F35 follow in order
 constexpr int functionKeyCount = 35;
@@ -88,4 +130,42 @@ void KeyEquivalents::setShortcut(QAction* item, const QKeySequence& keys)
         title += u'\t' + QString(keyText).replace(u'&', QStringLiteral("&&"));
     if (title != item->text())
         item->setText(title);
+}
+
+QString KeyEquivalents::nativeKeyNames(const QString& text)
+{
+    static const QRegularExpression named(
+        QStringLiteral(R"(((?:(?:Command|Control|Option|Shift)-)+)([A-Za-z]+|[^\sA-Za-z]))"));
+    QString result;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator matches = named.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        unsigned mask = 0;
+        for (const QString& word : match.captured(1).split(u'-', Qt::SkipEmptyParts)) {
+            for (const auto& [name, flag] : modifierNameTable) {
+                if (word == QLatin1String(name))
+                    mask |= flag;
+            }
+        }
+        const QString keyName = match.captured(2);
+        QString native;
+        if (keyName == QLatin1String("click")) {
+            // A modifier-click: the modifiers as a shortcut names them, and the click.
+            native = QKeySequence(QKeyCombination(modifiers(mask), Qt::Key_A))
+                         .toString(QKeySequence::NativeText);
+            native.chop(1);
+            native += keyName;
+        } else if (const int key = namedKey(keyName)) {
+            native = QKeySequence(QKeyCombination(modifiers(mask), Qt::Key(key)))
+                         .toString(QKeySequence::NativeText);
+        } else {
+            continue;
+        }
+        result += QStringView(text).mid(copied, match.capturedStart() - copied);
+        result += native;
+        copied = match.capturedEnd();
+    }
+    result += QStringView(text).mid(copied);
+    return result;
 }

@@ -33,4 +33,9 @@ public:
     // mnemonic marker, as it does in a title (Ctrl+& would show as "Ctrl+"): such a key's
     // text is written after the title, escaped, in place of the text the menu would make.
     static void setShortcut(QAction* item, const QKeySequence& keys);
+
+    // The text with every key the system's texts name in their own words ("Command-
+    // Control-Semicolon", "Option-click") named as this desktop names it ("Ctrl+Meta+;",
+    // "Alt+click").
+    static QString nativeKeyNames(const QString& text);
 };

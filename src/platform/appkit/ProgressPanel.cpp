@@ -1,5 +1,7 @@
 #include "ProgressPanel.h"
 
+#include "WindowFocus.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -19,6 +21,10 @@ ProgressPanel::ProgressPanel()
 void ProgressPanel::start(const QString& message)
 {
     m_message->setText(message);
+    if (isHidden()) {
+        m_keyWindow = WindowFocus::keyWindow();
+        m_frontOrder = WindowFocus::frontOrder();
+    }
     show();
     raise();
     activateWindow();
@@ -33,7 +39,10 @@ void ProgressPanel::increment(const QString& message)
 
 void ProgressPanel::end()
 {
+    if (isHidden())
+        return;
     hide();
+    WindowFocus::giveFocusBack(m_keyWindow, m_frontOrder);
 }
 
 QString ProgressPanel::message() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -26,4 +27,7 @@ public:
 private:
     QLabel* m_message;
     QProgressBar* m_bar;
+    // The window in front when the panel came, which gets the keyboard back when it goes.
+    QPointer<QWidget> m_keyWindow;
+    quint64 m_frontOrder = 0;
 };

@@ -140,7 +140,7 @@ const QStringList& ServicesEndpoint::pasteboardTypes()
 
 QString ServicesEndpoint::defaultPath()
 {
-    return InstanceChannel::runtimePath(QStringLiteral("norva-services"));
+    return InstanceChannel::sessionPath(QStringLiteral("norva-services"));
 }
 
 QByteArray ServicesEndpoint::encodeRequest(const QString& service, const QMimeData& pasteboard)

@@ -1,5 +1,7 @@
 #include "ToolbarItem.h"
 
+#include "KeyEquivalents.h"
+
 #include <QAction>
 #include <QWidget>
 
@@ -42,9 +44,11 @@ QString ToolbarItem::toolTip() const
 
 void ToolbarItem::setToolTip(const QString& toolTip)
 {
+    // The system's texts name keys as another desktop does.
+    const QString shown = KeyEquivalents::nativeKeyNames(toolTip);
     // QAction answers its text when it has no tool tip; the item keeps what it was given.
-    m_buttonAction->setProperty("itemToolTip", toolTip);
-    m_buttonAction->setToolTip(toolTip);
+    m_buttonAction->setProperty("itemToolTip", shown);
+    m_buttonAction->setToolTip(shown);
 }
 
 QIcon ToolbarItem::image() const

@@ -1,6 +1,7 @@
 #include "WindowController.h"
 
 #include "Document.h"
+#include "WindowFocus.h"
 
 #include <QCloseEvent>
 #include <QWidget>
@@ -60,10 +61,7 @@ std::unique_ptr<QWidget> WindowController::makeWindow()
 
 void WindowController::showWindow()
 {
-    QWidget* shown = window();
-    shown->show();
-    shown->raise();
-    shown->activateWindow();
+    WindowFocus::orderFront(window());
 }
 
 void WindowController::closeWindow()

@@ -46,6 +46,9 @@ public:
     virtual void windowWillClose() {}
     // Asks to close the window, as the user's close button does.
     void performClose();
+    // The view that takes the keyboard when it comes back to the window and none of the
+    // window's views holds it; nullptr leaves it to the window's focus chain.
+    virtual QWidget* initialFirstResponder() { return nullptr; }
 
 protected:
     // Builds the window; the controller owns it.

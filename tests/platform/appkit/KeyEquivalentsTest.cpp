@@ -53,4 +53,38 @@ TEST(KeyEquivalentsTest, KeySequence_FromKeyAndMask)
     }
 }
 
+TEST(KeyEquivalentsTest, NativeKeyNames_NameTheSystemsKeysAsThisDesktopDoes)
+{
+    const auto native = [](Qt::KeyboardModifiers modifiers, Qt::Key key) {
+        return QKeySequence(QKeyCombination(modifiers, key)).toString(QKeySequence::NativeText);
+    };
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"Go to first record.\nCommand-Control-Colon",
+         "Go to first record.\n" + native(Qt::ControlModifier | Qt::MetaModifier, Qt::Key_Colon)},
+        {"Go to previous page\nCommand-Semicolon.",
+         "Go to previous page\n" + native(Qt::ControlModifier, Qt::Key_Semicolon) + "."},
+        {"Grab link.\nCommand-Option-Control-G",
+         "Grab link.\n" +
+             native(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_G)},
+        {"Insert && for multi-key search.\nCommand-&",
+         "Insert && for multi-key search.\n" + native(Qt::ControlModifier, Qt::Key_Ampersand)},
+        {"Reduce\nCommand-Shift-Hyphen",
+         "Reduce\n" + native(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Minus)},
+        {"Print\nCommand-P", "Print\n" + native(Qt::ControlModifier, Qt::Key_P)},
+        {"Option-click to toggle.\nControl-click to toggle.",
+         "Alt+click to toggle.\nMeta+click to toggle."},
+        // Words that only look like keys stay as written.
+        {"Classic Norva-style and Internet-style", "Classic Norva-style and Internet-style"},
+        {"Command-Unknown", "Command-Unknown"},
+        {QString(), QString()},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.text.toStdString());
+        EXPECT_EQ(KeyEquivalents::nativeKeyNames(testCase.text), testCase.expected);
+    }
+}
+
 } // namespace
