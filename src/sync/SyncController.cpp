@@ -594,9 +594,10 @@ void SyncController::showConflicts(SyncTransport& transport, const QStringList& 
     // Read-only first: that retitles the window, which then takes the title it keeps.
     m_remoteDocument->setOpenedReadOnly(true);
     remoteWindow->setWindowTitle(base + localized(QStringLiteral("-REMOTE")));
+    // Placed before it shows: a window manager takes the place and size a window maps with.
+    placeSideBySide(local->window(), remoteWindow);
     // Opened unseen (a download): the user compares the two versions, so it is shown now.
     m_remoteDocument->showWindows();
-    placeSideBySide(local->window(), remoteWindow);
 
     m_conflicts = std::make_unique<SynchronizationController>();
     m_conflicts->initSyncController(*local, *remote, conflicts, transport.methodCode(), local,
