@@ -524,3 +524,28 @@ TEST_F(WiFiSyncJourneyTest, WithoutServiceDiscovery_TheUserIsToldAtOnceWhatIsMis
     EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.endsWith("(Daemon not running)"));
     EXPECT_EQ(m_server->requests().size(), 1);
 }
+
+TEST_F(WiFiSyncJourneyTest, Synchronize_AppHoldsAnotherPairingsCopy_CancelGivesItItsOwnBytesBack)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    PlistDictionary top = readDatafile(m_localPath);
+    top.value("Settings").asDictionary()->insert("SyncID", "11111111-2222-4333-8444-555555555555");
+    setValue(*top.value("Records").asDictionary(), recordId(2), "Bob other");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(writePropertyList(top, buffer, PlistFormat::Xml));
+    const QByteArray theirs = buffer.data();
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, theirs});
+    const QByteArray local = contentsOf(m_localPath);
+
+    synchronize(editor, 3);
+
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "This file is not the sync file of this datafile.");
+    ASSERT_EQ(m_server->requests().size(), 3);
+    EXPECT_EQ(FakeHttpServer::bodyOf(m_server->requests()[2]), uploadOf("My Cards.nv3", theirs));
+    EXPECT_EQ(contentsOf(m_localPath), local);
+    EXPECT_EQ(editor->featureContext().settings()->syncID().size(), 36);
+    EXPECT_TRUE(downloadsLeft().isEmpty());
+}
