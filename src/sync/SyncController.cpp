@@ -4,6 +4,7 @@
 #include "DatafileDocument.h"
 #include "DocumentController.h"
 #include "EditorRecordsController.h"
+#include "EditorViewController.h"
 #include "EditorWindowController.h"
 #include "FeatureContext.h"
 #include "LocalSyncTransport.h"
@@ -596,6 +597,7 @@ void SyncController::showConflicts(SyncTransport& transport, const QStringList& 
     remoteWindow->setWindowTitle(base + localized(QStringLiteral("-REMOTE")));
     // Placed before it shows: a window manager takes the place and size a window maps with.
     placeSideBySide(local->window(), remoteWindow);
+    remote->viewController().keepGivenFrame();
     // Opened unseen (a download): the user compares the two versions, so it is shown now.
     m_remoteDocument->showWindows();
 

@@ -477,6 +477,8 @@ TEST_F(WiFiSyncJourneyTest, Conflict_ThePhonesVersionIsShownBesideTheLocalOneUnd
     m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, theirs});
     editLocally(editor, recordId(1), "Ann here");
     editor->datafileDocument()->saveDocument();
+    // The upload's sheet has gone; under a window manager the window takes the keys again.
+    activate(editor->window());
 
     synchronize(editor, 2);
 
