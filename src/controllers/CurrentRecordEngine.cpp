@@ -397,7 +397,7 @@ void CurrentRecordEngine::deleteIfEmptyRecordAtIndex(qint64 index)
     const QString movedTo =
         m_currentRecord && m_currentRecord != record ? m_currentRecord->identifier() : QString();
 
-    m_views.document->changes().removeRecord(record);
+    m_views.document->changes().removeRecord(record, DatafileChanges::Tombstone::None);
     const qint64 last = lastIndex();
     removeFromViewedRecordList(record);
     m_currentRecord = nullptr;

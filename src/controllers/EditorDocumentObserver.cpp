@@ -106,6 +106,13 @@ void EditorDocumentObserver::datafileReverted()
     }
     CurrentRecordEngine& engine = m_editor.engine();
     m_editor.endEditing();
+    // The window keeps its view; the settings read again say so, or the next session and
+    // the next opening would show another one than the user saw.
+    if (EditorTableController* tables = m_editor.tableController()) {
+        const QString shown = tables->currentTableViewName();
+        if (m_editor.settings()->mode() != shown)
+            m_editor.settings()->setMode(shown);
+    }
     engine.setCurrentRecord(nullptr);
     engine.setCatalog(m_editor.datafileDocument()->datafileCatalog());
     m_editor.setupTables();

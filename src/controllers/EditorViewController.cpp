@@ -261,6 +261,12 @@ void EditorViewController::windowWasFramed()
     m_frameSettled = true;
 }
 
+void EditorViewController::keepGivenFrame()
+{
+    m_restoredFrame.reset();
+    m_cascaded = false;
+}
+
 void EditorViewController::windowDidShow()
 {
     if (m_splitSetupPending)

@@ -78,6 +78,9 @@ public:
     void windowWillClose();
     // Once framed, a change of the window's frame is the user's and is stored.
     bool frameSettled() const { return m_frameSettled; }
+    // The window was given its place and size on purpose (beside another): the stored frame
+    // is not put back once the window manager has framed it.
+    void keepGivenFrame();
 
 private:
     bool listMode() const;

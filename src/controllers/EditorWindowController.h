@@ -197,6 +197,8 @@ public:
     void setTextFontToDefault();
 
     void reloadStatusBar();
+    // A passing word over the record information, such as how a sync ended.
+    void showStatusMessage(const QString& text);
     // Why nothing can be saved in place; empty while it can.
     QString readOnlyStatusText() const;
     static qint64 recordSize(const RecordData& record);

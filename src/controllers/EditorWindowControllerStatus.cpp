@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLocale>
+#include <QMainWindow>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 QString EditorWindowController::readOnlyStatusText() const
@@ -42,6 +44,14 @@ void EditorWindowController::reloadStatusBar()
     m_selection->setText(
         stringWithFormat(localized(QStringLiteral("%d of %d selected")), m_engine->catalog()->countSelected(),
                          datafileDocument()->datafileCatalog()->sortedArray().size()));
+}
+
+void EditorWindowController::showStatusMessage(const QString& text)
+{
+    // Long enough to be read after a sheet closes; the record information comes back.
+    constexpr int ShownFor = 20000; // ms
+    if (auto* main = qobject_cast<QMainWindow*>(window()))
+        main->statusBar()->showMessage(text, ShownFor);
 }
 
 qint64 EditorWindowController::recordSize(const RecordData& record)

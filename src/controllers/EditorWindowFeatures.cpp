@@ -48,6 +48,11 @@ void EditorWindowFeatures::reloadStatusBar()
     m_editor.reloadStatusBar();
 }
 
+void EditorWindowFeatures::showStatusMessage(const QString& text)
+{
+    m_editor.showStatusMessage(text);
+}
+
 FreeformTextView* EditorWindowFeatures::freeformTextView() const
 {
     return m_editor.freeformTextView();

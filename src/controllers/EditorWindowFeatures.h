@@ -18,6 +18,7 @@ public:
     void endEditing() override;
     void reloadTables() override;
     void reloadStatusBar() override;
+    void showStatusMessage(const QString& text) override;
     FreeformTextView* freeformTextView() const override;
     EditorTableController* tableController() const override;
     void makeMain() override;

@@ -47,6 +47,8 @@ public:
     virtual void endEditing() {}
     virtual void reloadTables() {}
     virtual void reloadStatusBar() {}
+    // A passing word in the window's status line.
+    virtual void showStatusMessage(const QString&) {}
     virtual FreeformTextView* freeformTextView() const { return nullptr; }
     virtual EditorTableController* tableController() const { return nullptr; }
     // Counts as the window activated last.

@@ -242,13 +242,13 @@ void DatafileChanges::writeNewRecord(const std::shared_ptr<RecordData>& record,
         stamp(*record, kind);
 }
 
-void DatafileChanges::removeRecord(const std::shared_ptr<RecordData>& record)
+void DatafileChanges::removeRecord(const std::shared_ptr<RecordData>& record, Tombstone tombstone)
 {
     if (!record)
         return;
     const QString identifier = record->identifier();
     const std::shared_ptr<DatafileSettingsData>& settings = m_document.datafileSettings();
-    if (!settings->syncID().isEmpty())
+    if (tombstone == Tombstone::Kept && !settings->syncID().isEmpty())
         settings->addDeletedIdentifier(identifier);
     post(WillDeleteRecordNotification, {{IdentifierKey, identifier}});
     // Each window's own observer takes it out of the catalog; without one it must still go.

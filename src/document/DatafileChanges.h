@@ -108,9 +108,12 @@ public:
     // addition marks the datafile and tells every window.
     void writeNewRecord(const std::shared_ptr<RecordData>& record, PlistDictionary values,
                         QString plainText, QByteArray rtfd, Kind kind);
-    // A synchronised datafile keeps the identifier to delete it on the other side; every
-    // window is told before the entry and the record leave the datafile.
-    void removeRecord(const std::shared_ptr<RecordData>& record);
+    // Whether a synchronised datafile keeps the identifier to delete the record on the
+    // other side: an empty record dropped by itself was never the user's to delete there.
+    enum class Tombstone { Kept, None };
+    // Every window is told before the entry and the record leave the datafile.
+    void removeRecord(const std::shared_ptr<RecordData>& record,
+                      Tombstone tombstone = Tombstone::Kept);
     // The same for many records in one pass: one notice names them all before any goes
     // (one record alone is told as removeRecord tells it), the tombstones keep their order
     // and the catalog's entries are dropped together.

@@ -320,6 +320,7 @@ void DropboxSyncController::uploadDidEnd(const QString&, const DropboxBatchRespo
                 if (m_sync && m_sync->creatingSyncFile()) {
                     m_sync->setCreatingSyncFile(false);
                     m_sync->updateSyncID();
+                    m_sync->reportResult(localized(QStringLiteral("Sync file saved to Dropbox.")));
                 }
                 endProgress();
                 succeeded = succeeded.value_or(true);

@@ -25,6 +25,8 @@ public:
     ~DropboxSyncController() override;
 
     int methodCode() const override { return MethodCode; }
+    // The Sync ID is made once the upload has succeeded.
+    bool createsSyncFileWithoutSyncID() const override { return true; }
     void createSyncFile(SyncController& sync) override;
     void fetchSyncFile(SyncController& sync, Fetched fetched) override;
     void didMismatch(SyncController& sync, const QUrl& file) override;

@@ -24,6 +24,18 @@ QString ownExtension(const FeatureContext& context)
     return context.isMobile() ? QStringLiteral("nvm") : QStringLiteral("nv3");
 }
 
+bool isSameFile(const QString& path, const QString& other)
+{
+    if (path.isEmpty() || other.isEmpty())
+        return false;
+    const auto resolved = [](const QString& file) {
+        const QFileInfo info(file);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    };
+    return resolved(path) == resolved(other);
+}
+
 } // namespace
 
 QString SyncTransport::openErrorLogLine(const QUrl& file, const QString& error) const
@@ -113,14 +125,24 @@ void LocalSyncTransport::createSyncFile(SyncController& sync)
 {
     FeatureContext& context = sync.context();
     DatafileDocument* document = context.document();
+    const QString datafilePath = document->fileURL().toLocalFile();
     SavePanelRequest request;
     request.title = QStringLiteral(" ");
-    request.nameFieldValue = context.host().windowTitle();
+    // Never the datafile's own name: in its own folder, Replace would write over it.
+    const QString baseName = datafilePath.isEmpty() ? context.host().windowTitle()
+                                                    : QFileInfo(datafilePath).completeBaseName();
+    request.nameFieldValue = baseName + QStringLiteral("-sync");
     request.allowedFileTypes = {ownExtension(context)};
     const std::optional<QUrl> chosen = Presenter::shared().runSavePanel(request, context.window());
     if (!chosen)
         return;
     const QUrl file = request.completedUrl(*chosen);
+    if (isSameFile(file.toLocalFile(), datafilePath)) {
+        sync.showAlert(
+            localized(QStringLiteral("You cannot synchronize a datafile with itself.")),
+            localized(QStringLiteral("Choose another name or another folder for the sync file.")));
+        return;
+    }
 
     const std::shared_ptr<DatafileSettingsData> settings = context.settings();
     const bool creatingID = settings->syncID().isEmpty();
@@ -144,6 +166,8 @@ void LocalSyncTransport::createSyncFile(SyncController& sync)
         document->updateChangeCount(Document::ChangeType::Done);
         document->saveDocument();
     }
+    sync.reportResult(stringWithFormat(localized(QStringLiteral("Sync file saved as %@.")),
+                                       QFileInfo(file.toLocalFile()).fileName()));
 }
 
 void LocalSyncTransport::fetchSyncFile(SyncController& sync, Fetched fetched)

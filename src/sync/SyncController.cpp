@@ -4,22 +4,27 @@
 #include "DatafileDocument.h"
 #include "DocumentController.h"
 #include "EditorRecordsController.h"
+#include "EditorViewController.h"
 #include "EditorWindowController.h"
 #include "FeatureContext.h"
 #include "LocalSyncTransport.h"
 #include "Localization.h"
 #include "MergeEngine.h"
 #include "Presenter.h"
+#include "StringFormat.h"
 #include "SyncChoiceSheetController.h"
 #include "SynchronizationController.h"
-#include "StringFormat.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
 #include "VKStringCategories.h"
 #include "WiFiSyncController.h"
+#include "WindowPlacement.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -84,8 +89,9 @@ bool SyncController::canUseDropbox()
 
 QString SyncController::dropboxUnavailableToolTip()
 {
-    return canUseDropbox() ? QString()
-                           : localized(QStringLiteral("Dropbox needs an application key in this build."));
+    return canUseDropbox()
+               ? QString()
+               : localized(QStringLiteral("This copy of Norva was built without Dropbox support."));
 }
 
 SyncController::SyncController(FeatureContext& context) : m_context(context)
@@ -436,6 +442,7 @@ void SyncController::synchronizeWithFile(SyncTransport& transport, const QUrl& f
         return;
     }
     m_remoteDocument = remote;
+    m_remoteWasOpen = open != nullptr;
     mergeRemoteDocument(transport, file);
 }
 
@@ -470,6 +477,7 @@ DatafileDocument* SyncController::openRemoteDocument(SyncTransport& transport, c
 void SyncController::cannotSynchronize(const QString& reason)
 {
     endProgress();
+    reportResult(localized(QStringLiteral("Synchronization failed: neither file was changed.")));
     showAlert(localized(QStringLiteral("Cannot synchronize")), reason);
 }
 
@@ -484,6 +492,64 @@ void SyncController::mergeRemoteDocument(SyncTransport& transport, const QUrl& f
             localized(QStringLiteral("The field structure of the selected datafile does not match.")));
         return;
     }
+    const QString ours = local.datafileSettings()->syncID();
+    const QString theirs = m_remoteDocument->datafileSettings()->syncID();
+    const bool ownNewCopy = theirs.isEmpty() && transport.createsSyncFileWithoutSyncID();
+    if (ours.isEmpty() || (theirs != ours && !ownNewCopy)) {
+        askAboutForeignSyncFile(transport, file, theirs.isEmpty());
+        return;
+    }
+    mergePairedDocument(transport, file);
+}
+
+void SyncController::askAboutForeignSyncFile(SyncTransport& transport, const QUrl& file,
+                                             bool withoutSyncID)
+{
+    m_context.progress().endIndeterminateProgressPanel();
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.messageText =
+        localized(QStringLiteral("This file is not the sync file of this datafile."));
+    alert.informativeText =
+        withoutSyncID ? localized(QStringLiteral(
+                            "It has no Sync ID: it may be a copy saved before this datafile "
+                            "was paired. Synchronizing with it can undo changes made here "
+                            "and bring back deleted records."))
+                      : localized(QStringLiteral(
+                            "Its Sync ID is not this datafile's: it may be an older sync file "
+                            "or the sync file of another datafile. Synchronizing with it can "
+                            "undo changes made here and bring back deleted records."));
+    // Cancel is the default: going on is the exception.
+    alert.buttons = {localized(QStringLiteral("Cancel")),
+                     localized(QStringLiteral("Synchronize Anyway"))};
+    const QPointer<SyncController> self(this);
+    const QPointer<DatafileDocument> remote(m_remoteDocument);
+    Presenter::shared().beginAlertSheet(
+        alert, m_context.window(), [self, remote, &transport, file](const AlertResponse& response) {
+            if (!self || self->m_running != &transport)
+                return;
+            if (response.returnCode == AlertSecondButtonReturn && remote &&
+                self->m_remoteDocument == remote) {
+                self->m_context.progress().startIndeterminateProgressPanel(
+                    localized(QStringLiteral("Synchronizing...")));
+                self->mergePairedDocument(transport, file);
+                return;
+            }
+            transport.didMismatch(*self, file);
+            if (self->m_remoteWasOpen)
+                self->m_remoteDocument = nullptr;
+            else
+                self->closeRemoteDocument();
+            self->m_running = nullptr;
+            self->endProgress();
+            self->reportResult(
+                localized(QStringLiteral("Synchronization cancelled: neither file was changed.")));
+        });
+}
+
+void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& file)
+{
+    DatafileDocument& local = *m_context.document();
     transport.didMatch(*this, file);
     // Every remote record shown, so that every conflict can be shown.
     if (EditorWindowController* remote = remoteWindowController())
@@ -505,6 +571,7 @@ void SyncController::mergeRemoteDocument(SyncTransport& transport, const QUrl& f
         });
     }
     const QStringList conflicts = merge.merge();
+    m_merged = {merge.overwrittenCount(), merge.addedCount(), merge.deletedCount()};
     m_context.host().selectAllRecords();
     if (conflicts.isEmpty())
         finishSynchronization(transport, file);
@@ -528,7 +595,11 @@ void SyncController::showConflicts(SyncTransport& transport, const QStringList& 
     // Read-only first: that retitles the window, which then takes the title it keeps.
     m_remoteDocument->setOpenedReadOnly(true);
     remoteWindow->setWindowTitle(base + localized(QStringLiteral("-REMOTE")));
-    remoteWindow->move(remoteWindow->pos() + QPoint(48, 48));
+    // Placed before it shows: a window manager takes the place and size a window maps with.
+    placeSideBySide(local->window(), remoteWindow);
+    remote->viewController().keepGivenFrame();
+    // Opened unseen (a download): the user compares the two versions, so it is shown now.
+    m_remoteDocument->showWindows();
 
     m_conflicts = std::make_unique<SynchronizationController>();
     m_conflicts->initSyncController(*local, *remote, conflicts, transport.methodCode(), local,
@@ -540,6 +611,18 @@ void SyncController::showConflicts(SyncTransport& transport, const QStringList& 
         if (m_conflicts)
             conflictsCancelled();
     });
+}
+
+void SyncController::placeSideBySide(QWidget* local, QWidget* remote)
+{
+    // Each record is read against its other version: neither window may cover the other.
+    const QRect area = WindowPlacement::availableGeometryAt(local->frameGeometry().center());
+    const int half = area.width() / 2;
+    const int height = std::min(
+        area.height(), std::max(local->frameGeometry().height(), remote->frameGeometry().height()));
+    WindowPlacement::setFrame(local, QRect(area.left(), area.top(), half, height));
+    WindowPlacement::setFrame(remote,
+                              QRect(area.left() + half, area.top(), area.width() - half, height));
 }
 
 void SyncController::conflictsResolved()
@@ -559,6 +642,9 @@ void SyncController::conflictsCancelled()
     const QUrl file = m_remoteDocument ? m_remoteDocument->fileURL() : QUrl();
     closeRemoteDocument();
     endProgress();
+    if (m_running)
+        reportResult(
+            localized(QStringLiteral("Synchronization cancelled: the sync file was not written.")));
     if (SyncTransport* running = std::exchange(m_running, nullptr))
         running->didEnd(*this, file);
     if (SynchronizationController* window = m_conflicts.release()) {
@@ -614,8 +700,16 @@ void SyncController::finishSynchronization(SyncTransport& transport, const QUrl&
             return;
         self->m_running = nullptr;
         self->endProgress();
-        if (!failure)
+        if (!failure) {
+            self->reportResult(stringWithFormat(
+                localized(QStringLiteral(
+                    "Synchronized. Records taken over: %ld, added: %ld, deleted: %ld.")),
+                qint64(self->m_merged.overwritten), qint64(self->m_merged.added),
+                qint64(self->m_merged.deleted)));
             return;
+        }
+        self->reportResult(
+            localized(QStringLiteral("Synchronization failed: the sync file was not written.")));
         self->restoreSyncFlags(flagged);
         self->m_context.document()->updateChangeCount(Document::ChangeType::Done);
         self->saveLocalDatafile();
@@ -643,6 +737,11 @@ void SyncController::endProgress()
         window->activateWindow();
     }
     m_context.host().makeMain();
+}
+
+void SyncController::reportResult(const QString& text)
+{
+    m_context.host().showStatusMessage(text);
 }
 
 EditorWindowController* SyncController::remoteWindowController() const

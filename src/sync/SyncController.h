@@ -17,6 +17,7 @@ class EditorWindowController;
 class FeatureContext;
 class SyncTransport;
 class SynchronizationController;
+class QWidget;
 
 // The editor window's synchronisation: the three commands, the choice of the sync method,
 // the pairing state (the Sync ID, the records' "NeedsSync", the tombstones) and the run of
@@ -94,6 +95,8 @@ public:
     void reportWriteBackFailure(const QString& reason);
     // Ends the progress sheet, this window in front again.
     void endProgress();
+    // How a sync, an upload or a new sync file ended, in the window's status line.
+    void reportResult(const QString& text);
 
     // While conflicts are resolved: the sync file's window and the conflict window.
     EditorWindowController* remoteWindowController() const;
@@ -123,7 +126,12 @@ private:
     DatafileDocument* openRemoteDocument(SyncTransport& transport, const QUrl& file,
                                          QString& failure);
     void mergeRemoteDocument(SyncTransport& transport, const QUrl& file);
+    // A file without this datafile's Sync ID may be any old copy: merged, it would undo
+    // changes here. The user decides, before anything is changed.
+    void askAboutForeignSyncFile(SyncTransport& transport, const QUrl& file, bool withoutSyncID);
+    void mergePairedDocument(SyncTransport& transport, const QUrl& file);
     void showConflicts(SyncTransport& transport, const QStringList& conflicts);
+    static void placeSideBySide(QWidget* local, QWidget* remote);
     // Saves this datafile with every flag cleared and writes the sync file back; on a
     // failure the flagged records are flagged again.
     void finishSynchronization(SyncTransport& transport, const QUrl& file);
@@ -139,6 +147,13 @@ private:
     std::map<int, std::unique_ptr<SyncTransport>> m_transports;
     SyncTransport* m_running = nullptr;
     QPointer<DatafileDocument> m_remoteDocument;
+    // The sync file was open in a window of its own before the sync: it stays open.
+    bool m_remoteWasOpen = false;
+    struct MergeCounts {
+        qsizetype overwritten = 0;
+        qsizetype added = 0;
+        qsizetype deleted = 0;
+    } m_merged;
     std::unique_ptr<SynchronizationController> m_conflicts;
     QMetaObject::Connection m_remoteClosed;
 };

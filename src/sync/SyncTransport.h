@@ -30,6 +30,9 @@ public:
     virtual void createSyncFile(SyncController& sync) = 0;
     // Brings the sync file here, asking the user where needed; calls back once.
     virtual void fetchSyncFile(SyncController& sync, Fetched fetched) = 0;
+    // Whether a new sync file is written before the datafile takes its Sync ID, so that
+    // one without any may still be this datafile's own.
+    virtual bool createsSyncFileWithoutSyncID() const { return false; }
     // Whether the sync file's window is shown as it opens.
     virtual bool opensDisplayed() const { return true; }
     // The line logged when the file cannot be opened.

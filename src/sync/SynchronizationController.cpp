@@ -108,6 +108,7 @@ void SynchronizationController::initSyncController(EditorWindowController& local
     m_IDindex = 0;
     reloadTable();
     selectCurrentRow();
+    updateNavigation();
     remote.window()->raise();
     remote.window()->update();
     m_doneButton->setEnabled(false);
@@ -156,6 +157,15 @@ void SynchronizationController::selectCurrentRow()
     }
 }
 
+void SynchronizationController::updateNavigation()
+{
+    // With every record finished there is nothing left to move to or finish.
+    const bool any = !m_unresolvedRecordIDs.isEmpty();
+    m_previousButton->setEnabled(any);
+    m_nextButton->setEnabled(any);
+    m_recordFinishedButton->setEnabled(any);
+}
+
 void SynchronizationController::clickedNextButton()
 {
     if (m_unresolvedRecordIDs.isEmpty())
@@ -179,6 +189,7 @@ void SynchronizationController::clickedRecordFinishedButton()
     m_unresolvedRecordIDs.removeAt(m_IDindex);
     if (m_unresolvedRecordIDs.isEmpty()) {
         reloadTable();
+        updateNavigation();
         m_doneButton->setEnabled(true);
         return;
     }

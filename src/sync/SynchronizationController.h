@@ -39,6 +39,8 @@ public:
 
     // Shows the current conflict in both windows and selects its row.
     void selectCurrentRow();
+    // Previous, Next and Record Finished serve only while a record is left.
+    void updateNavigation();
     // Both wrap around; nothing with an empty list.
     void clickedNextButton();
     void clickedPreviousButton();

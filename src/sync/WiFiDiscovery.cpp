@@ -113,6 +113,26 @@ void WiFiDiscovery::netServiceBrowserDidNotSearch()
     m_client.traceDiscovery(QStringLiteral("\nNetService will search\n"));
 }
 
+void WiFiDiscovery::netServiceBrowserDidNotStart(const QString& reason)
+{
+    // Told at once: without the discovery service no server can ever be found, and the
+    // fault is this computer's, not the app's. Out of the browser's own call.
+    QTimer::singleShot(0, this, [this, reason] {
+        if (!m_iPhonePath.isEmpty())
+            return;
+        shutDownNetServices();
+        showOKAlert(m_client.discoveryWindow(),
+                    localized(QStringLiteral("Network Service Discovery Is Not Running")),
+                    stringWithFormat(localized(QStringLiteral(
+                                         "Norva finds Norva Mobile on the network through this "
+                                         "computer's network service discovery (Avahi), which is "
+                                         "not running or cannot be reached. Start it, for example "
+                                         "with \"sudo systemctl start avahi-daemon\", then try "
+                                         "again.\n\n(%@)")),
+                                     reason));
+    });
+}
+
 void WiFiDiscovery::netServiceDidNotResolve(const NetService&)
 {
     m_client.traceDiscovery(QStringLiteral("\nNetService did not resolve\n"));
@@ -146,8 +166,7 @@ void WiFiDiscovery::findService(const NetService& service, bool moreComing)
         resolve(m_services.front());
         return;
     }
-    const QString stored =
-        UserDefaults::standardUserDefaults().stringForKey(DefaultiPhoneNameKey).value_or(QString());
+    const QString stored = storedChoice();
     if (!stored.isEmpty()) {
         for (const NetService& listed : std::as_const(m_services)) {
             if (listed.name == stored) {
@@ -200,7 +219,7 @@ void WiFiDiscovery::didFindServiceDidEnd(int returnCode, int serviceIndex)
     if (serviceIndex < 0 || serviceIndex >= m_services.size())
         return;
     const NetService chosen = m_services.at(serviceIndex);
-    UserDefaults::standardUserDefaults().setObject(chosen.name, DefaultiPhoneNameKey);
+    UserDefaults::standardUserDefaults().setObject(chosen.name, choiceKey());
     resolve(chosen);
 }
 
@@ -222,6 +241,8 @@ void WiFiDiscovery::resolveAddress(const NetService& service, const QList<QHostA
     const QString portText = QString::number(port);
     m_iPhonePath = stringWithFormat(QStringLiteral("http://%@:%@/"), ipv4->toString(), portText);
     if (portText == m_client.wrongPort()) {
+        // A wrong pick is not kept: the next run lets the user choose again.
+        forgetChoice(service.name);
         showOKAlert(m_client.discoveryWindow(), localized(QStringLiteral("Incorrect Datafile Type")),
                     m_client.incorrectDatafileTypeText());
         return;
@@ -237,4 +258,26 @@ void WiFiDiscovery::resolveAddress(const NetService& service, const QList<QHostA
         m_client.startExchange(m_WiFiOperation);
         stopResolution();
     });
+}
+
+QString WiFiDiscovery::choiceKey() const
+{
+    // One choice per edition: with both on the network, each kind of datafile has its own.
+    return DefaultiPhoneNameKey + m_client.expectedPort();
+}
+
+QString WiFiDiscovery::storedChoice() const
+{
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QString own = defaults.stringForKey(choiceKey()).value_or(QString());
+    return own.isEmpty() ? defaults.stringForKey(DefaultiPhoneNameKey).value_or(QString()) : own;
+}
+
+void WiFiDiscovery::forgetChoice(const QString& serviceName)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    for (const QString& key : {choiceKey(), DefaultiPhoneNameKey}) {
+        if (defaults.stringForKey(key).value_or(QString()) == serviceName)
+            defaults.removeObjectForKey(key);
+    }
 }

@@ -73,6 +73,7 @@ public:
     void netServiceBrowserWillSearch() override;
     void netServiceBrowserDidStopSearch() override;
     void netServiceBrowserDidNotSearch() override;
+    void netServiceBrowserDidNotStart(const QString& reason) override;
     void netServiceBrowserDidFindService(const NetService& service, bool moreComing) override;
     void netServiceBrowserDidRemoveService(const NetService& service, bool moreComing) override;
     void netServiceDidResolveAddress(const NetService& service, const QList<QHostAddress>& addresses,
@@ -80,6 +81,11 @@ public:
     void netServiceDidNotResolve(const NetService& service) override;
 
 private:
+    // The server the user picked for this edition of the app, under its own key; an older
+    // choice kept for both editions when there is none.
+    QString choiceKey() const;
+    QString storedChoice() const;
+    void forgetChoice(const QString& serviceName);
     void findService(const NetService& service, bool moreComing);
     void removeService(const NetService& service);
     void resolveAddress(const NetService& service, const QList<QHostAddress>& addresses, quint16 port);

@@ -154,7 +154,10 @@ QWidget* WiFiListRequestController::discoveryWindow() const
 
 QString WiFiListRequestController::incorrectDatafileTypeText() const
 {
-    return WiFiRequests::incorrectDatafileTypeText(false);
+    // Nothing is synchronised here: the user only needs the other edition's server.
+    return localized(QStringLiteral("Norva Mobile answered, but datafiles are fetched from Norva "
+                                    "Mobile PLUS.\nOpen the WiFi Server page in Norva Mobile PLUS, "
+                                    "then try again."));
 }
 
 void WiFiListRequestController::updateMinorStatus(const QString& status)
@@ -220,7 +223,8 @@ bool WiFiListRequestController::performListRequest()
                                  QStringLiteral("(null)"), QString(), MaxListReplySize);
     if (!result.succeeded()) {
         updateMinorStatus(QStringLiteral("LIST REQUEST failed"));
-        showAlert(localized(QStringLiteral("Connection Failed")), WiFiRequests::connectionFailureText(result));
+        showAlert(localized(QStringLiteral("Connection Failed")),
+                  WiFiRequests::explained(result, WiFiRequests::connectionFailureText(result)));
         return false;
     }
     handleReturnedList(*result.data);
@@ -325,7 +329,8 @@ bool WiFiListRequestController::performGet()
     if (result.succeeded() && result.data->isEmpty())
         result = get(url);
     if (!result.succeeded()) {
-        showAlert(localized(QStringLiteral("Download Failed")), WiFiRequests::downloadFailureText(result));
+        showAlert(localized(QStringLiteral("Download Failed")),
+                  WiFiRequests::explained(result, WiFiRequests::downloadFailureText(result)));
         return false;
     }
     const WiFiRequests::Reply reply = WiFiRequests::readReply(*result.data);

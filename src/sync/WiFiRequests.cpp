@@ -67,6 +67,35 @@ QString WiFiRequests::connectionFailureText(const HttpExchange::Result& result)
     return stringWithFormat(QStringLiteral("%@\n\nCode = %lu"), text, result.code);
 }
 
+QString WiFiRequests::failureSentence(const HttpExchange::Result& result)
+{
+    switch (result.code) {
+    case QNetworkReply::ConnectionRefusedError:
+        return localized(
+            QStringLiteral("Norva Mobile did not accept the connection. Make sure its WiFi "
+                           "Server page is open."));
+    case QNetworkReply::RemoteHostClosedError:
+        return localized(QStringLiteral("Norva Mobile ended the connection before the transfer was "
+                                        "complete."));
+    case QNetworkReply::HostNotFoundError:
+        return localized(QStringLiteral("Norva Mobile could not be found on the network."));
+    case QNetworkReply::TimeoutError:
+        return localized(
+            QStringLiteral("Norva Mobile stopped answering, so the transfer was given up."));
+    case QNetworkReply::OperationCanceledError:
+        return localized(QStringLiteral("The transfer was cancelled."));
+    case QNetworkReply::UnknownContentError:
+        return localized(QStringLiteral("The transfer could not be completed."));
+    default:
+        return localized(QStringLiteral("The connection to Norva Mobile failed."));
+    }
+}
+
+QString WiFiRequests::explained(const HttpExchange::Result& result, const QString& technical)
+{
+    return failureSentence(result) + QStringLiteral("\n\n") + technical;
+}
+
 QString WiFiRequests::incorrectDatafileTypeText(bool mobileDatafile)
 {
     return mobileDatafile

@@ -35,6 +35,9 @@ public:
                                            qint64 maxReplySize = HttpExchange::MaxReplySize);
     static QString downloadFailureText(const HttpExchange::Result& result);
     static QString connectionFailureText(const HttpExchange::Result& result);
+    // What went wrong, in a sentence for the user; the technical text follows it.
+    static QString failureSentence(const HttpExchange::Result& result);
+    static QString explained(const HttpExchange::Result& result, const QString& technical);
     // What the user is told when the app's other edition answers: the one for mobile
     // datafiles, or the one for desktop datafiles.
     static QString incorrectDatafileTypeText(bool mobileDatafile);

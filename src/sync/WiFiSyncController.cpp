@@ -109,7 +109,8 @@ void WiFiSyncController::startExchange(int operation)
         break;
     case WiFiRequests::PostOperation:
         context().progress().startIndeterminateProgressPanel(localized(QStringLiteral("Uploading...")));
-        performPost();
+        if (performPost())
+            m_sync->reportResult(localized(QStringLiteral("Sync file saved to Norva Mobile.")));
         m_sync->setCreatingSyncFile(false);
         break;
     default:
@@ -179,8 +180,10 @@ void WiFiSyncController::writeBackFailed(SyncController& sync, const QString& fa
 {
     // The changed records are flagged again and saved; the pairing goes, as after any
     // failed upload, and the user is told why.
-    postFailed(failure, false);
+    showAlert(localized(QStringLiteral("Connection Failed")), unpairedText(failure));
     sync.removeSyncIDDidEnd(1);
+    sync.reportResult(localized(
+        QStringLiteral("Upload failed: this datafile is no longer paired with Norva Mobile.")));
 }
 
 // GET
@@ -199,7 +202,8 @@ bool WiFiSyncController::performGet()
     HttpExchange::Result result = HttpExchange::send(request, QByteArrayLiteral("GET"));
     if (!result.succeeded()) {
         m_sync->endProgress();
-        showAlert(localized(QStringLiteral("Download Failed")), WiFiRequests::downloadFailureText(result));
+        showAlert(localized(QStringLiteral("Download Failed")),
+                  WiFiRequests::explained(result, WiFiRequests::downloadFailureText(result)));
         endFetch();
         return false;
     }
@@ -214,6 +218,15 @@ bool WiFiSyncController::performGet()
         m_sync->endProgress();
         m_discovery.setServiceChosen(false);
         shutDownNetServices();
+        // Nothing to merge until the app holds a copy: the user must make one.
+        showAlert(
+            stringWithFormat(localized(QStringLiteral("Norva Mobile does not hold \"%@\".")),
+                             displayName()),
+            localized(QStringLiteral("Nothing was synchronized. To give Norva Mobile a copy of "
+                                     "this datafile, choose Save As New Sync File... with Norva "
+                                     "Mobile as the sync method.")));
+        m_sync->reportResult(localized(
+            QStringLiteral("Nothing synchronized: Norva Mobile does not hold this datafile.")));
         endFetch();
         return false;
     case WiFiRequests::Reply::Other:
@@ -316,7 +329,7 @@ bool WiFiSyncController::post(const QString& filePath, bool unpairOnFailure)
         SyncController::updateMinorStatus(QStringLiteral("POST succeeded"));
         return true;
     }
-    m_postFailure = WiFiRequests::connectionFailureText(result);
+    m_postFailure = WiFiRequests::explained(result, WiFiRequests::connectionFailureText(result));
     SyncController::updateMinorStatus(QStringLiteral("POST failed"));
     if (unpairOnFailure)
         postFailed(m_postFailure, true);
@@ -325,11 +338,29 @@ bool WiFiSyncController::post(const QString& filePath, bool unpairOnFailure)
 
 void WiFiSyncController::postFailed(const QString& text, bool unpair)
 {
-    showAlert(localized(QStringLiteral("Connection Failed")), text);
-    if (!unpair)
+    if (!unpair) {
+        showAlert(localized(QStringLiteral("Connection Failed")), text);
         return;
+    }
+    showAlert(localized(QStringLiteral("Connection Failed")), unpairedText(text));
     context().document()->saveDocument();
     m_sync->removeSyncIDDidEnd(1);
+    m_sync->reportResult(localized(
+        QStringLiteral("Upload failed: this datafile is no longer paired with Norva Mobile.")));
+}
+
+QString WiFiSyncController::unpairedText(const QString& failure)
+{
+    // The pairing goes silently otherwise, and the next save makes that permanent.
+    const qsizetype end = failure.indexOf(QStringLiteral("\n\n"));
+    const QString sentence = end < 0 ? failure : failure.left(end);
+    const QString detail = end < 0 ? QString() : failure.mid(end);
+    return sentence + QStringLiteral("\n\n") +
+           localized(QStringLiteral(
+               "This datafile is no longer paired with its sync file in Norva Mobile, "
+               "because the copy there may be incomplete. To pair them again, "
+               "choose Save As New Sync File....")) +
+           detail;
 }
 
 bool WiFiSyncController::cancelWiFiSync(const QUrl& file)
@@ -346,7 +377,7 @@ bool WiFiSyncController::cancelWiFiSync(const QUrl& file)
         return true;
     }
     SyncController::updateMinorStatus(QStringLiteral("POST failed"));
-    postFailed(WiFiRequests::connectionFailureText(result), true);
+    postFailed(WiFiRequests::explained(result, WiFiRequests::connectionFailureText(result)), true);
     return false;
 }
 

@@ -82,6 +82,8 @@ private:
     void downloadFailed(const QString& informative);
     // A POST that failed: told, the datafile saved and unpaired.
     void postFailed(const QString& text, bool unpair);
+    // The failure's sentence, then that the pairing is gone and why, then the detail.
+    static QString unpairedText(const QString& failure);
     bool post(const QString& filePath, bool unpairOnFailure);
     void removeDownload();
     void endFetch();

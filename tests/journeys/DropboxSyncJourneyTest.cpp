@@ -576,7 +576,8 @@ TEST_F(NoDropboxKeyJourneyTest, DropboxOffEverywhereWithTheReason)
     auto* sheet = VKSheetController::topmostController<SyncChoiceNewSheetController>();
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->dropboxButton()->isEnabled());
-    EXPECT_EQ(sheet->dropboxButton()->toolTip(), "Dropbox needs an application key in this build.");
+    EXPECT_EQ(sheet->dropboxButton()->toolTip(),
+              "This copy of Norva was built without Dropbox support.");
     sheet->window()->grab().save(qEnvironmentVariable("NORVA_SHOTS", QDir::tempPath()) +
                                  "/dropbox-choice-without-key.png");
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
@@ -597,7 +598,7 @@ TEST_F(NoDropboxKeyJourneyTest, DropboxOffEverywhereWithTheReason)
     QAbstractButton* dropbox =
         preferences->specialControls().syncMethodMatrix->button(SyncController::DropboxMethod);
     EXPECT_FALSE(dropbox->isEnabled());
-    EXPECT_EQ(dropbox->toolTip(), "Dropbox needs an application key in this build.");
+    EXPECT_EQ(dropbox->toolTip(), "This copy of Norva was built without Dropbox support.");
 }
 
 TEST_F(DropboxSyncJourneyTest, WithAKey_DropboxIsOfferedWithoutATip)

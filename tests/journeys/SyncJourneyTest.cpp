@@ -4,17 +4,20 @@
 #include "JourneyTestBase.h"
 #include "SyncRecordsTesting.h"
 
+#include "EditorTableController.h"
 #include "EnterPasswordSheetController.h"
 #include "LocalSyncTransport.h"
 #include "SafeFileWriter.h"
 #include "SyncChoiceSheetController.h"
 #include "SyncController.h"
 #include "SyncTransport.h"
-#include "SystemLog.h"
 #include "SynchronizationController.h"
+#include "SystemLog.h"
 
 #include <QCheckBox>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 
 namespace {
@@ -58,16 +61,20 @@ protected:
         QTest::qWait(LocalSyncTransport::OpenDelay + 200);
     }
 
+    using Change = std::function<void(PlistDictionary& records, PlistArray& catalog,
+                                      PlistDictionary& settings)>;
+
     // The sync file as another copy of the program left it, changed by the function.
-    void changeSyncFile(const std::function<void(PlistDictionary& records, PlistArray& catalog,
-                                                 PlistDictionary& settings)>& change)
+    void changeSyncFile(const Change& change) { changeFile(m_syncPath, change); }
+
+    void changeFile(const QString& path, const Change& change)
     {
-        PlistDictionary top = readDatafile(m_syncPath);
+        PlistDictionary top = readDatafile(path);
         PlistValue records = top.value("Records");
         PlistValue catalog = top.value("Catalog");
         PlistValue settings = top.value("Settings");
         change(*records.asDictionary(), *catalog.asArray(), *settings.asDictionary());
-        QFile file(m_syncPath);
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_TRUE(writePropertyList(top, file, PlistFormat::Xml));
     }
@@ -81,6 +88,12 @@ protected:
     static void save(EditorWindowController* editor)
     {
         QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    }
+
+    static QString statusLine(EditorWindowController* editor)
+    {
+        auto* window = qobject_cast<QMainWindow*>(editor->window());
+        return window ? window->statusBar()->currentMessage() : QString();
     }
 
     QString m_localPath;
@@ -100,7 +113,8 @@ TEST_F(SyncJourneyTest, SaveAsNewSyncFile_UnpairedDatafile_BothFilesShareANewSyn
     EXPECT_EQ(remote.value("Settings").asDictionary()->stringForKey("SyncID"), syncID);
     EXPECT_EQ(m_defaults.stringForKey(m_localPath + "-sync"),
               QUrl::fromLocalFile(m_syncPath).toString());
-    EXPECT_EQ(m_presenter.savePanels().last().request.nameFieldValue, editor->windowTitle());
+    EXPECT_EQ(m_presenter.savePanels().last().request.nameFieldValue, "cards-sync");
+    EXPECT_EQ(statusLine(editor), "Sync file saved as cards.nv3.");
     EXPECT_EQ(m_presenter.savePanels().last().request.allowedFileTypes, QStringList{"nv3"});
     EXPECT_TRUE(flagged(local).isEmpty());
     EXPECT_FALSE(editor->document()->isDocumentEdited());
@@ -158,6 +172,7 @@ TEST_F(SyncJourneyTest, Synchronize_ChangesOnBothSides_BothFilesHoldEveryChange)
     EXPECT_EQ(remote.value("Catalog"), local.value("Catalog"));
     EXPECT_FALSE(editor->document()->isDocumentEdited());
     EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+    EXPECT_EQ(statusLine(editor), "Synchronized. Records taken over: 1, added: 1, deleted: 1.");
 
     // The next sync offers the same file.
     m_presenter.answerOpenPanel({});
@@ -185,6 +200,99 @@ TEST_F(SyncJourneyTest, Synchronize_TheDatafileItselfThroughALink_IsRefused)
               "different location.");
     EXPECT_EQ(contentsOf(m_localPath), before);
     EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+}
+
+TEST_F(SyncJourneyTest, Synchronize_FileWithoutThisSyncID_AsksFirstAndCancelChangesNeitherFile)
+{
+    // A copy saved before the datafile was paired: no Sync ID, every record flagged.
+    const QString oldCopy = m_dir.filePath("elsewhere/old.nv3");
+    ASSERT_TRUE(QFile::copy(m_localPath, oldCopy));
+    changeFile(oldCopy, [](PlistDictionary& records, PlistArray&, PlistDictionary&) {
+        for (int number = 1; number <= 4; ++number)
+            setRemoteValue(records, recordId(number), QStringLiteral("old %1").arg(number));
+    });
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    // The sync file of another pairing.
+    const QString otherPairing = m_dir.filePath("elsewhere/other.nv3");
+    ASSERT_TRUE(QFile::copy(m_syncPath, otherPairing));
+    changeFile(otherPairing, [](PlistDictionary& records, PlistArray&, PlistDictionary& settings) {
+        settings.insert("SyncID", "11111111-2222-4333-8444-555555555555");
+        setRemoteValue(records, recordId(2), "Bob other");
+    });
+    editLocally(editor, recordId(1), "Ann here");
+    save(editor);
+
+    struct Case {
+        QString path;
+        const char* informativeStart;
+    };
+    for (const Case& c :
+         {Case{oldCopy, "It has no Sync ID"}, Case{otherPairing, "Its Sync ID is not"}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QByteArray local = contentsOf(m_localPath);
+        const QByteArray remote = contentsOf(c.path);
+        m_presenter.clear();
+
+        synchronize(editor, c.path);
+
+        ASSERT_EQ(m_presenter.alerts().size(), 1);
+        const AlertRequest& asked = m_presenter.lastAlert().request;
+        EXPECT_EQ(asked.messageText, "This file is not the sync file of this datafile.");
+        EXPECT_TRUE(asked.informativeText.startsWith(c.informativeStart))
+            << asked.informativeText.toStdString();
+        EXPECT_EQ(asked.buttons, (QStringList{"Cancel", "Synchronize Anyway"}));
+        EXPECT_EQ(contentsOf(m_localPath), local);
+        EXPECT_EQ(contentsOf(c.path), remote);
+        EXPECT_FALSE(editor->document()->isDocumentEdited());
+        EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+        EXPECT_FALSE(editor->progressPanel() && editor->progressPanel()->isVisible());
+        EXPECT_EQ(statusLine(editor), "Synchronization cancelled: neither file was changed.");
+    }
+
+    // Going on is the user's choice, and merges as before.
+    m_presenter.answerAlertWithButton("Synchronize Anyway");
+    synchronize(editor, otherPairing);
+    const PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob other");
+    EXPECT_EQ(readDatafile(otherPairing).value("Records"), local.value("Records"));
+}
+
+TEST_F(SyncJourneyTest, SaveAsNewSyncFile_OverTheDatafileItself_IsRefused)
+{
+    EditorWindowController* editor = openWithCommand(m_localPath);
+    ASSERT_TRUE(editor);
+    const QByteArray before = contentsOf(m_localPath);
+    // The user keeps the datafile's own name in its own folder and replaces it.
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(m_localPath));
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
+
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "You cannot synchronize a datafile with itself.");
+    EXPECT_EQ(contentsOf(m_localPath), before);
+    EXPECT_TRUE(editor->settings()->syncID().isEmpty());
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    EXPECT_FALSE(m_defaults.stringForKey(m_localPath + "-sync"));
+}
+
+TEST_F(SyncJourneyTest, EmptyRecordRemovedByItself_LeavesNoTombstone)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "addRecord:"));
+    const QString added = editor->engine().currentRecord()->identifier();
+    // Left empty: it goes as the user moves on.
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "goToFirstRecord:"));
+    ASSERT_FALSE(editor->engine().recordForIdentifier(added));
+    // A record the user deletes is remembered for the other side.
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "deleteRecordWithoutWarning:"));
+    save(editor);
+
+    const PlistValue deleted =
+        readDatafile(m_localPath).value("Settings").asDictionary()->value("DeletedRecords");
+    ASSERT_TRUE(deleted.asArray());
+    EXPECT_EQ(deleted, PlistValue(PlistArray{recordId(1)}));
 }
 
 TEST_F(SyncJourneyTest, Synchronize_SyncFileThatCannotBeMerged_AlertsAndWritesNothing)
@@ -583,6 +691,9 @@ TEST_F(SyncCommandsJourneyTest, Synchronize_EditedThenRevert_SynchronisesTheSave
         setRemoteValue(records, recordId(2), "Bob there");
     });
     editLocally(editor, recordId(1), "Ann unsaved");
+    // The list shown, unsaved too.
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "switchView:"));
+    ASSERT_EQ(editor->tableController()->currentTableViewName(), "List");
     // Cancelled: nothing happens; then Revert.
     const qsizetype panels = m_presenter.openPanels().size();
     m_presenter.answerAlertWithButton("Cancel");
@@ -593,6 +704,10 @@ TEST_F(SyncCommandsJourneyTest, Synchronize_EditedThenRevert_SynchronisesTheSave
     m_presenter.answerAlertWithButton("Revert");
     synchronize(editor, m_syncPath);
     const PlistDictionary local = readDatafile(m_localPath);
+    // The view the user kept seeing is the one stored.
+    EXPECT_EQ(editor->tableController()->currentTableViewName(), "List");
+    EXPECT_EQ(editor->settings()->mode(), "List");
+    EXPECT_EQ(local.value("Settings").asDictionary()->stringForKey("Mode"), "List");
     EXPECT_EQ(valueIn(local, recordId(1)), "Ann");
     EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
     EXPECT_EQ(readDatafile(m_syncPath).value("Records"), local.value("Records"));

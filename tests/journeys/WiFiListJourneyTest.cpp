@@ -328,8 +328,10 @@ TEST_F(WiFiListJourneyTest, TheMobileEditionAnswers_IncorrectDatafileType_AndNoL
     EXPECT_TRUE(chooseMenuItem(QApplication::activeWindow(), "startWiFiListRequest:"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 5000));
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Incorrect Datafile Type");
+    // Nothing is synchronised here: the text says only which edition to open.
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-              "An nv3 datafile cannot be synced to Norva Mobile.\nIt requires Norva Mobile PLUS.");
+              "Norva Mobile answered, but datafiles are fetched from Norva Mobile PLUS.\nOpen the "
+              "WiFi Server page in Norva Mobile PLUS, then try again.");
     settle();
     EXPECT_TRUE(m_server->requests().isEmpty());
     EXPECT_TRUE(listWindow()->discovery().iPhonePath().endsWith(":8088/"));

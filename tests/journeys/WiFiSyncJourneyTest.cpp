@@ -10,11 +10,14 @@
 #include "PortNumberSheetController.h"
 #include "QtPresenter.h"
 #include "SyncController.h"
+#include "SynchronizationController.h"
 #include "WiFiDiscovery.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QMessageBox>
 
 using namespace SyncDatafileTesting;
@@ -176,6 +179,12 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_RepliesThatBringNoDatafile)
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
     const QByteArray good = filePart(m_server->requests().front());
+    // The app lacks the datafile: nothing to merge, and the user is told what to do.
+    const QString NotHeld = QStringLiteral("Norva Mobile does not hold \"My Cards.nv3\".");
+    const QString NotHeldInformative =
+        QStringLiteral("Nothing was synchronized. To give Norva Mobile a copy of this datafile, "
+                       "choose Save As New "
+                       "Sync File... with Norva Mobile as the sync method.");
     struct Case {
         const char* name;
         FakeHttpServer::Response response;
@@ -187,11 +196,22 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_RepliesThatBringNoDatafile)
     const Case cases[] = {
         {"500 with the datafile", {500, good}, 0, QString(), QString(), 1},
         {"zero bytes", {200, ""}, 0, "Download Failed", "Norva Mobile sent no datafile.", 0},
-        {"File not found", {200, "File not found"}, 0, QString(), QString(), 0},
-        {"File not found, 404", {404, "File not found"}, 0, QString(), QString(), 0},
-        {"no marker", {200, "<plist><dict/></plist>"}, 0, "Download Failed", "Norva Mobile sent no datafile.", 0},
-        {"over the cap", {200, good}, 100, "Download Failed",
-         "Description = The reply could not be taken in.\n\nReason = The reply is too large.\n\nCode = 299", 0},
+        {"File not found", {200, "File not found"}, 0, NotHeld, NotHeldInformative, 0},
+        {"File not found, 404", {404, "File not found"}, 0, NotHeld, NotHeldInformative, 0},
+        {"no marker",
+         {200, "<plist><dict/></plist>"},
+         0,
+         "Download Failed",
+         "Norva Mobile sent no datafile.",
+         0},
+        {"over the cap",
+         {200, good},
+         100,
+         "Download Failed",
+         "The transfer could not be completed.\n\nDescription = The reply could not be taken "
+         "in.\n\nReason = "
+         "The reply is too large.\n\nCode = 299",
+         0},
     };
     for (const Case& c : cases) {
         m_presenter.clear();
@@ -223,7 +243,10 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_ServerRefuses_DownloadFailedWithItsThree
     ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 5000));
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Download Failed");
-    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith("Description = "));
+    // A sentence first, the detail after it.
+    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(
+        "Norva Mobile did not accept the connection. Make sure its WiFi Server page is open.\n\n"
+        "Description = "));
     EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.endsWith(
         "\n\nReason = The server refused the connection.\n\nCode = 1"))
         << m_presenter.lastAlert().request.informativeText.toStdString();
@@ -245,7 +268,13 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_UploadRefusedAfterAGoodDownload_UnpairsB
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.alerts().size() == 2; }, 5000));
 
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Connection Failed");
-    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith("Description = "));
+    // What happened, then that the pairing is gone, then the detail.
+    const QString informative = m_presenter.lastAlert().request.informativeText;
+    EXPECT_TRUE(informative.startsWith(
+        "Norva Mobile ended the connection before the transfer was complete.\n\n"
+        "This datafile is no longer paired with its sync file in Norva Mobile"))
+        << informative.toStdString();
+    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.contains("\n\nDescription = "));
     EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.contains("\n\nReason = "));
     EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.contains("\n\nCode = "));
     const PlistDictionary disk = readDatafile(m_localPath);
@@ -365,7 +394,9 @@ TEST_F(WiFiSyncJourneyTest, TwoServers_ThePickerChoosesOneAndRemembersIt_TheSize
     QTest::mouseClick(picker->okayButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 3; }, 5000));
     settle();
-    EXPECT_EQ(m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey), "Phone");
+    EXPECT_EQ(
+        m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey + WiFiDiscovery::PlusPort),
+        "Phone");
 
     // The next time the stored name is taken without asking.
     synchronize(editor, 5);
@@ -391,4 +422,132 @@ TEST_F(WiFiSyncJourneyTest, TwoServers_ThePickerChoosesOneAndRemembersIt_TheSize
     Presenter::setShared(&m_presenter);
     settle();
     EXPECT_EQ(m_network->calls.count("search"), 3);
+}
+
+TEST_F(WiFiSyncJourneyTest, WrongEditionPicked_TheChoiceIsForgottenAndThePickerComesBack)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    // The app's other edition on the network too.
+    m_network->servers.append(
+        {QStringLiteral("Phone Mobile"), {QHostAddress(QStringLiteral("127.0.0.1"))}, 8088});
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"),
+                     {200, filePart(m_server->requests().front())});
+    const auto pick = [&](const QString& name) {
+        PortNumberSheetController* picker = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (picker =
+                            VKSheetController::findControllerForObject<PortNumberSheetController>(
+                                QVariant()));
+            },
+            5000));
+        if (!picker)
+            return false;
+        picker->serviceNamesPopup()->setCurrentIndex(picker->serviceNamesPopup()->findText(name));
+        QTest::mouseClick(picker->okayButton(), Qt::LeftButton);
+        return true;
+    };
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    ASSERT_TRUE(pick("Phone Mobile"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 5000));
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Incorrect Datafile Type");
+    EXPECT_FALSE(
+        m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey + WiFiDiscovery::PlusPort));
+
+    // Next time the user chooses again, and the right pick syncs.
+    settle();
+    activate(editor->window());
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    ASSERT_TRUE(pick("Pad"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 3; }, 5000));
+    settle();
+    EXPECT_EQ(
+        m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey + WiFiDiscovery::PlusPort),
+        "Pad");
+}
+
+TEST_F(WiFiSyncJourneyTest, Conflict_ThePhonesVersionIsShownBesideTheLocalOneUnderWindowManager)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    const QByteArray theirs =
+        peerCopy([](PlistDictionary& records) { setValue(records, recordId(1), "Ann there"); });
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, theirs});
+    editLocally(editor, recordId(1), "Ann here");
+    editor->datafileDocument()->saveDocument();
+    // The upload's sheet has gone; under a window manager the window takes the keys again.
+    activate(editor->window());
+
+    synchronize(editor, 2);
+
+    SynchronizationController* conflicts = editor->syncController().synchronizationController();
+    ASSERT_TRUE(conflicts);
+    EditorWindowController* remote = editor->syncController().remoteWindowController();
+    ASSERT_TRUE(remote);
+    EXPECT_TRUE(remote->window()->isVisible());
+    EXPECT_EQ(remote->window()->windowTitle(), "My Cards.nv3-REMOTE");
+    EXPECT_EQ(remote->engine().currentRecord()->fields().stringForKey("F0"), "Ann there");
+    // Side by side, once the window manager has framed them.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !remote->window()->frameGeometry().intersects(editor->window()->frameGeometry());
+    }, 3000)) << "remote " << remote->window()->frameGeometry().x() << " local "
+              << editor->window()->frameGeometry().right();
+    EXPECT_TRUE(conflicts->window()->isVisible());
+    const QString shots = qEnvironmentVariable("NORVA_SHOTS", QDir::tempPath());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/wifi-conflict-screen.png");
+
+    // Every record finished: nothing left to move to.
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    EXPECT_FALSE(conflicts->previousButton()->isEnabled());
+    EXPECT_FALSE(conflicts->nextButton()->isEnabled());
+    EXPECT_FALSE(conflicts->recordFinishedButton()->isEnabled());
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 3; }, 5000));
+    settle();
+    EXPECT_EQ(valueIn(readDatafile(m_localPath), recordId(1)), "Ann here");
+    EXPECT_TRUE(downloadsLeft().isEmpty());
+}
+
+TEST_F(WiFiSyncJourneyTest, WithoutServiceDiscovery_TheUserIsToldAtOnceWhatIsMissing)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    m_network->unavailable = QStringLiteral("Daemon not running");
+    m_presenter.clear();
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 5000));
+    EXPECT_LT(waited.elapsed(), WiFiDiscovery::TimeOutReportDelay);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "Network Service Discovery Is Not Running");
+    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.endsWith("(Daemon not running)"));
+    EXPECT_EQ(m_server->requests().size(), 1);
+}
+
+TEST_F(WiFiSyncJourneyTest, Synchronize_AppHoldsAnotherPairingsCopy_CancelGivesItItsOwnBytesBack)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    PlistDictionary top = readDatafile(m_localPath);
+    top.value("Settings").asDictionary()->insert("SyncID", "11111111-2222-4333-8444-555555555555");
+    setValue(*top.value("Records").asDictionary(), recordId(2), "Bob other");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(writePropertyList(top, buffer, PlistFormat::Xml));
+    const QByteArray theirs = buffer.data();
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, theirs});
+    const QByteArray local = contentsOf(m_localPath);
+
+    synchronize(editor, 3);
+
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "This file is not the sync file of this datafile.");
+    ASSERT_EQ(m_server->requests().size(), 3);
+    EXPECT_EQ(FakeHttpServer::bodyOf(m_server->requests()[2]), uploadOf("My Cards.nv3", theirs));
+    EXPECT_EQ(contentsOf(m_localPath), local);
+    EXPECT_EQ(editor->featureContext().settings()->syncID().size(), 36);
+    EXPECT_TRUE(downloadsLeft().isEmpty());
 }

@@ -22,6 +22,8 @@ public:
     };
     struct Network {
         QList<Server> servers;
+        // Set: the discovery service cannot be reached, for this reason.
+        QString unavailable;
         // What the program did, in order: "search", "stop", "resolve NAME", "stop-resolve NAME".
         QStringList calls;
         std::vector<FakeServiceBrowser*> browsers;
@@ -61,6 +63,11 @@ public:
     void searchForServicesOfType(const QString&, const QString&) override
     {
         network().calls.append(QStringLiteral("search"));
+        if (!network().unavailable.isEmpty()) {
+            if (delegate())
+                delegate()->netServiceBrowserDidNotStart(network().unavailable);
+            return;
+        }
         m_searching = true;
         const QList<Server> servers = network().servers;
         later([this, servers] {

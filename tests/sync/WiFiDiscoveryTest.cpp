@@ -125,11 +125,14 @@ TEST_F(WiFiDiscoveryTest, Picker_ListsInOrder_TheChoiceIsResolvedAndStored_Cance
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_client.exchanges.isEmpty(); }, 5000));
     EXPECT_EQ(m_network->calls.last(), "stop-resolve Phone");
     EXPECT_TRUE(m_network->calls.contains("resolve Phone"));
-    EXPECT_EQ(m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey), "Phone");
+    // Kept for the edition this client needs.
+    EXPECT_EQ(
+        m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey + WiFiDiscovery::PlusPort),
+        "Phone");
     EXPECT_EQ(m_client.exchanges, QList<int>{2});
 
     // Again, and cancelled this time.
-    m_defaults.removeObjectForKey(WiFiDiscovery::DefaultiPhoneNameKey);
+    m_defaults.removeObjectForKey(WiFiDiscovery::DefaultiPhoneNameKey + WiFiDiscovery::PlusPort);
     m_discovery->setServiceChosen(false);
     m_discovery->beginWiFiConnection();
     settle();

@@ -171,7 +171,10 @@ void AvahiNetServiceBrowser::searchForServicesOfType(const QString& type, const 
         m_state->client = avahi_client_new(m_state->poll.poll(), AvahiClientFlags(0), clientChanged,
                                            m_state.get(), &error);
         if (!m_state->client) {
-            SystemLog::log(QStringLiteral("No service discovery: %1").arg(QString::fromUtf8(avahi_strerror(error))));
+            const QString reason = QString::fromUtf8(avahi_strerror(error));
+            SystemLog::log(QStringLiteral("No service discovery: %1").arg(reason));
+            if (ServiceBrowserDelegate* target = delegate())
+                target->netServiceBrowserDidNotStart(reason);
             return;
         }
     }

@@ -24,6 +24,8 @@ public:
     virtual void netServiceBrowserWillSearch() {}
     virtual void netServiceBrowserDidStopSearch() {}
     virtual void netServiceBrowserDidNotSearch() {}
+    // The system's discovery service could not be reached at all; the reason as it gave it.
+    virtual void netServiceBrowserDidNotStart(const QString& /*reason*/) {}
     // moreComing: further finds of the same burst follow at once.
     virtual void netServiceBrowserDidFindService(const NetService& service, bool moreComing) = 0;
     virtual void netServiceBrowserDidRemoveService(const NetService& service, bool moreComing) = 0;
