@@ -1106,6 +1106,7 @@ TEST_F(TemplatesJourneyTest, ATemplateAskingABillionCopies_OpensWithAHundredOfEa
     // Two records, a hundred labels each, six labels a page.
     EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("recordNumberButton"))->text(),
               "1 of 34 pages");
+    activate(window);
     ASSERT_TRUE(chooseMenuItem(window, "goToLastRecord:"));
     EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("recordNumberButton"))->text(),
               "34 of 34 pages");
