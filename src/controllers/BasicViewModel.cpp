@@ -1,5 +1,6 @@
 #include "BasicViewModel.h"
 
+#include "CellText.h"
 #include "EditorWindowController.h"
 #include "Localization.h"
 
@@ -36,8 +37,9 @@ QVariant BasicViewModel::data(const QModelIndex& index, int role) const
     const std::shared_ptr<RecordData>& record = m_editor.engine().currentRecord();
     if (!record)
         return {};
-    return record->fields().stringForKey(
+    const QString value = record->fields().stringForKey(
         definition->stringForKey(DatafileSettingsData::FieldIdentifierKey));
+    return role == Qt::DisplayRole ? CellText::shown(value) : value;
 }
 
 QVariant BasicViewModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -191,8 +191,14 @@ void EditorTableController::setupListTable()
         table->setFont(m_fieldFont);
         table->verticalHeader()->setDefaultSectionSize(rowHeight);
     }
+    // A header that paints places each resized section at once, over every section before
+    // it: with many fields, setting the widths would take the square of their number.
+    QHeaderView* header = m_listTableView->horizontalHeader();
+    const bool headerUpdates = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
     for (int column = 0; column < widths.size(); ++column)
         m_listTableView->setColumnWidth(column, lengthInPixels(widths.at(column)));
+    header->setUpdatesEnabled(headerUpdates);
     // The header is as tall as a row at the text's scale.
     m_listTableView->horizontalHeader()->setFixedHeight(
         lengthInPixels(std::ceil(scale * double(m_listViewRowHeight) + 2.0)));

@@ -10,10 +10,27 @@ const QString URLCharacters = QStringLiteral(
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.!~*'();/?:@&=+$,#%");
 const QString TrailingPunctuation = QStringLiteral(".!?,");
 
-qsizetype find(const QString& string, const QString& what, qsizetype start, qsizetype end)
+// The starts searched, in the order that settles a tie; then "www." and "@".
+const std::array<QString, 9>& starts()
 {
-    const qsizetype at = string.indexOf(what, start, Qt::CaseSensitive);
-    return at >= 0 && at + what.size() <= end ? at : -1;
+    static const std::array<QString, 9> texts = {
+        QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("uuid://"),
+        QStringLiteral("ftp://"),  QStringLiteral("file://"),  QStringLiteral("mailto:"),
+        QStringLiteral("tel://"),  QStringLiteral("www."),     QStringLiteral("@")};
+    return texts;
+}
+constexpr std::size_t Www = 7;
+constexpr std::size_t At = 8;
+
+const std::array<bool, 128>& urlCharacterTable()
+{
+    static const std::array<bool, 128> table = [] {
+        std::array<bool, 128> characters{};
+        for (const QChar character : URLCharacters)
+            characters[character.unicode()] = true;
+        return characters;
+    }();
+    return table;
 }
 
 qsizetype withoutTrailingPunctuation(const QString& string, qsizetype start, qsizetype stop)
@@ -23,37 +40,67 @@ qsizetype withoutTrailingPunctuation(const QString& string, qsizetype start, qsi
 
 } // namespace
 
+// Where each start text next occurs. A scan that moves forward asks each text again only
+// once it has passed the occurrence found before, so a whole text costs one pass per start
+// text, however many links it holds.
+class LinkFinder::NextStarts {
+public:
+    explicit NextStarts(const QString& string) : m_string(string) { m_searchedFrom.fill(-1); }
+
+    // The occurrence at or after from that ends by end; -1 for none.
+    qsizetype find(std::size_t which, qsizetype from, qsizetype end)
+    {
+        const QString& text = starts()[which];
+        if (m_searchedFrom[which] < 0 || from < m_searchedFrom[which] ||
+            (m_at[which] >= 0 && m_at[which] < from)) {
+            m_searchedFrom[which] = from;
+            m_at[which] = m_string.indexOf(text, from, Qt::CaseSensitive);
+        }
+        const qsizetype at = m_at[which];
+        return at >= 0 && at + text.size() <= end ? at : -1;
+    }
+
+private:
+    const QString& m_string;
+    std::array<qsizetype, 9> m_searchedFrom;
+    std::array<qsizetype, 9> m_at{};
+};
+
 bool LinkFinder::isURLCharacter(QChar character, Characters characters)
 {
-    return URLCharacters.contains(character) ||
-           (characters == Characters::FreeformText && (character == u'[' || character == u']'));
+    const char16_t unit = character.unicode();
+    return (unit < 128 && urlCharacterTable()[unit]) ||
+           (characters == Characters::FreeformText && (unit == u'[' || unit == u']'));
 }
 
 LinkFinder::Found LinkFinder::urlRangeInString(const QString& string, Range range,
                                                Characters characters)
 {
-    static const std::array<QString, 7> prefixes = {
-        QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("uuid://"),
-        QStringLiteral("ftp://"),  QStringLiteral("file://"),  QStringLiteral("mailto:"),
-        QStringLiteral("tel://")};
+    NextStarts next(string);
+    return urlRangeInString(string, range, characters, next);
+}
+
+LinkFinder::Found LinkFinder::urlRangeInString(const QString& string, Range range,
+                                               Characters characters, NextStarts& next)
+{
     const qsizetype end = std::min(range.location + range.length, string.size());
     Found found;
     qsizetype bestStart = end;
     qsizetype bestLength = 0;
-    for (const QString& prefix : prefixes) {
-        const qsizetype at = find(string, prefix, range.location, end);
+    for (std::size_t which = 0; which < Www; ++which) {
+        const qsizetype at = next.find(which, range.location, end);
         if (at >= 0 && at < bestStart) {
             bestStart = at;
-            bestLength = prefix.size();
+            bestLength = starts()[which].size();
         }
     }
-    const qsizetype www = find(string, QStringLiteral("www."), range.location, end);
+    const qsizetype www = next.find(Www, range.location, end);
     if (www >= 0 && www < bestStart) {
         bestStart = www;
         bestLength = 4;
         found.needHttp = true;
     }
-    const qsizetype at = find(string, QStringLiteral("@"), range.location, end);
+    const qsizetype at = next.find(At, range.location, end);
     if (at >= 0 && at < bestStart) {
         found.needHttp = false;
         found.needMailto = true;
@@ -92,10 +139,11 @@ bool LinkFinder::isCompleteMailAddress(const QString& address)
 QList<LinkFinder::Link> LinkFinder::linksInString(const QString& string, Characters characters)
 {
     QList<Link> links;
+    NextStarts next(string);
     qsizetype position = 0;
     while (position < string.size()) {
         const Found found =
-            urlRangeInString(string, {position, string.size() - position}, characters);
+            urlRangeInString(string, {position, string.size() - position}, characters, next);
         const QString text = string.mid(found.range.location, found.range.length);
         if (text.size() >= 3 && (!found.needMailto || isCompleteMailAddress(text))) {
             const QString url = found.needHttp     ? QStringLiteral("http://") + text

@@ -43,4 +43,9 @@ public:
     // file addresses, the kinds the finder marks. A stored rich text can carry a link
     // of any scheme, and the desktop would start whatever handles that scheme.
     static bool isOpenedBySystem(const QUrl& url);
+
+private:
+    class NextStarts;
+    static Found urlRangeInString(const QString& string, Range range, Characters characters,
+                                  NextStarts& next);
 };

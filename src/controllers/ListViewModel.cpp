@@ -1,5 +1,6 @@
 #include "ListViewModel.h"
 
+#include "CellText.h"
 #include "EditorWindowController.h"
 
 ListViewModel::ListViewModel(EditorWindowController& editor, QObject* parent)
@@ -41,11 +42,10 @@ void ListViewModel::reloadRow(qint64 row)
 
 QString ListViewModel::textCell(const QString& text)
 {
-    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-    QString line = lineEnd < 0 ? text : text.left(lineEnd);
-    if (line.size() > TextCellLength)
-        line.truncate(TextCellLength);
-    return line;
+    // Only the cell's length is looked at, however long the text.
+    const QStringView start = QStringView(text).left(TextCellLength);
+    const qsizetype lineEnd = start.indexOf(QLatin1Char('\n'));
+    return (lineEnd < 0 ? start : start.left(lineEnd)).toString();
 }
 
 int ListViewModel::rowCount(const QModelIndex& parent) const
@@ -68,7 +68,8 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const
     const QString identifier = columnIdentifier(index.column());
     if (identifier == TextColumnIdentifier)
         return textCell(record->textString());
-    return record->fields().stringForKey(identifier);
+    const QString value = record->fields().stringForKey(identifier);
+    return role == Qt::DisplayRole ? CellText::shown(value) : value;
 }
 
 QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 // The page settings of an envelope or label template: the size of one envelope or
 // label, the grid of labels with its margins and spacing, the address block's place,
 // the envelope feed, the datafile it takes its records from and the print settings.
@@ -47,7 +49,13 @@ public:
     void setHeight(float height) { setFloat(height, HeightKey); }
     qint64 units() const { return integerForKey(UnitsKey, 0); }
     void setUnits(qint64 units) { setInteger(units, UnitsKey); }
-    qint64 labelCopies() const { return integerForKey(LabelCopiesKey, 1); }
+    // As many copies as the copies sheet offers; a file may hold any number.
+    static constexpr qint64 MinimumLabelCopies = 1;
+    static constexpr qint64 MaximumLabelCopies = 100;
+    qint64 labelCopies() const
+    {
+        return std::clamp(integerForKey(LabelCopiesKey, 1), MinimumLabelCopies, MaximumLabelCopies);
+    }
     void setLabelCopies(qint64 copies) { setInteger(copies, LabelCopiesKey); }
     qint64 labelColumns() const { return integerForKey(LabelColumnsKey, isEnvelope() ? 1 : 2); }
     void setLabelColumns(qint64 columns) { setInteger(columns, LabelColumnsKey); }

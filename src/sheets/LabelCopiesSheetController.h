@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemplateSettingsData.h"
 #include "VKSheetController.h"
 
 class QLabel;
@@ -10,8 +11,8 @@ class LabelCopiesSheetController : public VKSheetController {
     Q_OBJECT
 
 public:
-    static constexpr qint64 MinimumCopies = 1;
-    static constexpr qint64 MaximumCopies = 100;
+    static constexpr qint64 MinimumCopies = TemplateSettingsData::MinimumLabelCopies;
+    static constexpr qint64 MaximumCopies = TemplateSettingsData::MaximumLabelCopies;
 
     void beginLabelCopiesSheetForWindow(QWidget* window, qint64 copies, DidEndCallback didEnd);
     // The typed number.

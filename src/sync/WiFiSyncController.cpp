@@ -321,8 +321,11 @@ bool WiFiSyncController::post(const QString& filePath, bool unpairOnFailure)
     }
     context().progress().incrementProgressPanel(localized(QStringLiteral("Uploading...")));
     m_uploading = true;
+    // A reply whose status is not 2xx took nothing.
     const HttpExchange::Result result =
-        WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"), displayName(), filePath);
+        WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"), displayName(),
+                                 filePath)
+            .asUpload();
     m_uploading = false;
     m_sync->endProgress();
     if (result.succeeded()) {
@@ -368,8 +371,10 @@ bool WiFiSyncController::cancelWiFiSync(const QUrl& file)
     shutDownNetServices();
     context().progress().incrementProgressPanel(localized(QStringLiteral("Uploading...")));
     m_uploading = true;
-    const HttpExchange::Result result = WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"),
-                                                   displayName(), FileURL::localPath(file));
+    const HttpExchange::Result result =
+        WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"), displayName(),
+                                 FileURL::localPath(file))
+            .asUpload();
     m_uploading = false;
     m_sync->endProgress();
     if (result.succeeded()) {

@@ -327,8 +327,10 @@ void FreeformTextView::addLinks(const QList<Link>& links)
     if (links.isEmpty())
         return;
     changeQuietly([&] {
+        // One edit for them all: the text is laid out again once, not once a link.
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
         for (const Link& link : links) {
-            QTextCursor cursor(document());
             cursor.setPosition(int(link.location));
             cursor.setPosition(int(link.location + link.length), QTextCursor::KeepAnchor);
             QTextCharFormat format;
@@ -336,6 +338,7 @@ void FreeformTextView::addLinks(const QList<Link>& links)
             format.setAnchorHref(link.url);
             cursor.mergeCharFormat(format);
         }
+        cursor.endEditBlock();
     });
     showLinks();
 }

@@ -681,3 +681,78 @@ TEST_F(EditorTableControllerTest, TextColumn_WidenedByTheTextScale_StoredUnscale
     tables.setupListTable();
     EXPECT_EQ(tables.listTableView()->columnWidth(textColumn), 400);
 }
+
+TEST_F(EditorTableControllerTest, HugeValues_CellsShowTheirStartEditingTakesThemWhole)
+{
+    EditorWindowController* editor = openEditor();
+    EditorTableController& tables = *editor->tableController();
+    const QString huge(20 * 1024 * 1024, QLatin1Char('w'));
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case {
+        QString value;
+        QString shown;
+    };
+    const Case cases[] = {
+        {huge, QString(2000, QLatin1Char('w')) + QChar(0x2026)},
+        {QString(2000, QLatin1Char('a')), QString(2000, QLatin1Char('a'))},
+        {QString(2001, QLatin1Char('a')), QString(2000, QLatin1Char('a')) + QChar(0x2026)},
+        // Never half a character at the cut.
+        {QString(1999, QLatin1Char('a')) + emoji, QString(1999, QLatin1Char('a')) + QChar(0x2026)},
+    };
+    const std::shared_ptr<RecordData> record = editor->engine().currentRecord();
+    for (const Case& c : cases) {
+        record->setFields(PlistDictionary{{QStringLiteral("F1"), c.value}},
+                          RecordDataTesting::key());
+        editor->reloadTables();
+        for (QAbstractItemModel* model :
+             {tables.basicTableView()->model(), tables.listTableView()->model()}) {
+            const QModelIndex cell = model == tables.basicTableView()->model()
+                                         ? model->index(0, BasicViewModel::ValueColumn)
+                                         : model->index(0, 0);
+            EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), c.shown);
+            EXPECT_EQ(cell.data(Qt::EditRole).toString().size(), c.value.size());
+        }
+    }
+    // The Text column looks no further than its 300 characters for the line's end.
+    record->setTextString(QString(300, QLatin1Char('t')) + QLatin1Char('\n') + huge,
+                          RecordDataTesting::key());
+    editor->reloadTables();
+    QAbstractItemModel* list = tables.listTableView()->model();
+    EXPECT_EQ(list->index(0, 2).data().toString(), QString(300, QLatin1Char('t')));
+    EXPECT_EQ(ListViewModel::textCell(QStringLiteral("ab\ncd")), "ab");
+
+    // The whole value, not what the cell shows, reaches the cell's editor and comes back.
+    const QString longer = QString(5000, QLatin1Char('v')) + QStringLiteral("end");
+    record->setFields(PlistDictionary{{QStringLiteral("F1"), longer}}, RecordDataTesting::key());
+    editor->reloadTables();
+    tables.singleClicked(BasicViewModel::ValueColumn, 0);
+    ASSERT_TRUE(tables.basicTableView()->cellEditor());
+    EXPECT_EQ(tables.basicTableView()->cellEditor()->text(), longer);
+    tables.endEditing();
+    EXPECT_EQ(record->fields().stringForKey(QStringLiteral("F1")), longer);
+}
+
+TEST_F(EditorTableControllerTest, ManyFields_EveryListColumnTakesItsStoredWidth)
+{
+    auto document = std::make_unique<DatafileDocument>();
+    PlistArray fields;
+    constexpr int fieldCount = 20000;
+    for (int i = 0; i < fieldCount; ++i)
+        fields.append(PlistDictionary{
+            {DatafileSettingsData::FieldIdentifierKey, QStringLiteral("F%1").arg(i)},
+            {DatafileSettingsData::FieldNameKey, QStringLiteral("Column %1").arg(i)},
+            {DatafileSettingsData::FieldWidthKey, double(40 + i % 90)}});
+    document->datafileSettings()->setFields(fields);
+    document->datafileSettings()->setTextColumnWidth(333);
+    m_document = show(std::move(document));
+    EditorTableController& tables = *editorOf(m_document)->tableController();
+    tables.changeMode(EditorTableController::ListMode);
+    QTableView* list = tables.listTableView();
+    ASSERT_EQ(list->model()->columnCount(), fieldCount + 1);
+    for (int i = 0; i < fieldCount; ++i)
+        ASSERT_EQ(list->columnWidth(i), 40 + i % 90) << i;
+    EXPECT_EQ(list->columnWidth(fieldCount), 333);
+    // The header paints again once they are set, at the places the widths give.
+    EXPECT_TRUE(list->horizontalHeader()->updatesEnabled());
+    EXPECT_EQ(list->horizontalHeader()->sectionPosition(3), 40 + 41 + 42);
+}

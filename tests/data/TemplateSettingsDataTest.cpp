@@ -95,3 +95,18 @@ TEST(TemplateSettingsDataTest, PrintInfo_AbsentStoresTheSharedOneAndStoredBecome
     EXPECT_EQ(PrintInfo::sharedPrintInfo().topMargin(), 22);
     PrintInfo::setSharedPrintInfo(PrintInfo());
 }
+
+TEST(TemplateSettingsDataTest, LabelCopies_ReadWithinWhatTheCopiesSheetOffers)
+{
+    const std::pair<qint64, qint64> cases[] = {
+        {1000000000, 100}, {101, 100}, {100, 100}, {7, 7}, {1, 1}, {0, 1}, {-5, 1},
+    };
+    for (const auto& [stored, copies] : cases) {
+        TemplateSettingsData settings;
+        settings.mutableDictionary().insert(TemplateSettingsData::LabelCopiesKey, stored);
+        EXPECT_EQ(settings.labelCopies(), copies) << stored;
+        // The file's own value stays as it was written.
+        EXPECT_EQ(*settings.mutableDictionary().find(TemplateSettingsData::LabelCopiesKey),
+                  PlistValue(stored));
+    }
+}

@@ -16,6 +16,7 @@
 #include "SystemLog.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
+#include "TransferDeadline.h"
 #include "URLEventManager.h"
 
 #include <QAbstractButton>
@@ -492,6 +493,16 @@ TEST_P(DropboxFailureJourneyTest, EndsCleanly)
     QTest::qWait(100);
     EXPECT_TRUE(settled(editor));
     EXPECT_EQ(m_presenter.openedUrls().size(), opened + (failure.signInNextTime ? 1 : 0));
+    TransferDeadline::setAllowanceForTesting(0);
+}
+
+// A service that takes a request and never answers it, within a short deadline.
+void silentAt(FakeDropboxServer& server, const QString& route)
+{
+    TransferDeadline::setAllowanceForTesting(500);
+    FakeDropboxServer::Scripted silent;
+    silent.silent = true;
+    server.script(route, silent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -530,6 +541,22 @@ INSTANTIATE_TEST_SUITE_P(
                            server.script("/2/files/upload_session/append_v2", {200, {}, true});
                        },
                        "Synchronization Failed: / uploadNetworkError"},
+        DropboxFailure{"SilentDownload",
+                       [](FakeDropboxServer& server, QString&) {
+                           silentAt(server, "/2/files/download");
+                       },
+                       "Could not download to Dropbox / Dropbox Error: Generic request error\n"
+                       "Client error: The service took too long to answer."},
+        DropboxFailure{"SilentUploadStart",
+                       [](FakeDropboxServer& server, QString&) {
+                           silentAt(server, "/2/files/upload_session/start");
+                       },
+                       "Synchronization Failed: / uploadNetworkError"},
+        DropboxFailure{"SilentFinish",
+                       [](FakeDropboxServer& server, QString&) {
+                           silentAt(server, "/2/files/upload_session/finish_batch_v2");
+                       },
+                       "Synchronization Failed: / uploadSessionFinishError"},
         DropboxFailure{"TemporaryFileUnwritable",
                        [](FakeDropboxServer&, QString& folder) { folder = "no such folder"; },
                        QString()}),

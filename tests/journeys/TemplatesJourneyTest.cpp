@@ -1157,6 +1157,38 @@ TEST_F(TemplatesJourneyTest, EditPageUntouchedKeepsTheFile_PageSetupPrintsOnTheE
                                        .adjusted(-0.5, -0.5, 0.5, 0.5)
                                        .contains(alice);
     EXPECT_TRUE(inABlock) << alice.x() << "," << alice.y();
-    window->grab().toImage().save(QDir::temp().filePath("norva-envelope-page-window.png"));
-    PdfReader::pageImage(pdf, 1, 72).save(QDir::temp().filePath("norva-envelope-print.png"));
+}
+
+TEST_F(TemplatesJourneyTest, ATemplateAskingABillionCopies_OpensWithAHundredOfEachLabel)
+{
+    const QString two =
+        writeDatafile("Two.nv3", {{"PHONE-ID", "Phone"}},
+                      {{"555-0101", "Ann Lee\n1 Elm St"}, {"555-0102", "Bo Park\n2 Oak St"}});
+    QFile fixture(QStringLiteral(NORVA_FIXTURES_DIR "/template/many-copies.zlabel"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const PlistReadResult read = readPropertyList(fixture.readAll());
+    ASSERT_TRUE(read.ok());
+    PlistDictionary labels = read.value.asDictionary()->deepCopy();
+    labels.find("Settings")
+        ->asDictionary()
+        ->insert("AssociatedDatafileURL", QUrl::fromLocalFile(two).toString());
+    const QString path = m_dir.filePath("Many.zlabel");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(writePropertyList(labels, file, PlistFormat::Xml));
+    }
+
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(path)});
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+    Document* opened = DocumentController::shared().documentForURL(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(opened);
+    QWidget* window = opened->windowControllers().front()->window();
+    // Two records, a hundred labels each, six labels a page.
+    EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("recordNumberButton"))->text(),
+              "1 of 34 pages");
+    activate(window);
+    ASSERT_TRUE(chooseMenuItem(window, "goToLastRecord:"));
+    EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("recordNumberButton"))->text(),
+              "34 of 34 pages");
 }

@@ -11,14 +11,15 @@
 #include "QtPresenter.h"
 #include "SyncController.h"
 #include "SynchronizationController.h"
+#include "TransferDeadline.h"
 #include "WiFiDiscovery.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QScreen>
 #include <QMessageBox>
+#include <QScreen>
 
 using namespace SyncDatafileTesting;
 
@@ -253,6 +254,27 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_ServerRefuses_DownloadFailedWithItsThree
     EXPECT_FALSE(progressShown(editor));
 }
 
+TEST_F(WiFiSyncJourneyTest, Synchronize_APeerDrippingItsReply_FailsAtTheDeadlineInWords)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    // A byte every 100 ms, well within the silence allowed: the whole would take minutes.
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"),
+                     {200, filePart(m_server->requests().front()), 0, false, 100});
+    TransferDeadline::setAllowanceForTesting(1000);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 10000));
+    TransferDeadline::setAllowanceForTesting(0);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Download Failed");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "Description = The server took too long to answer.\n\n"
+              "Reason = It sent no whole reply in time.\n\nCode = 4");
+    EXPECT_FALSE(progressShown(editor));
+}
+
 TEST_F(WiFiSyncJourneyTest, Synchronize_UploadRefusedAfterAGoodDownload_UnpairsButKeepsTheChangesFlagged)
 {
     EditorWindowController* editor = openAndPair();
@@ -284,6 +306,34 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_UploadRefusedAfterAGoodDownload_UnpairsB
     EXPECT_EQ(editor->featureContext().settings()->syncID(), "");
     EXPECT_FALSE(m_defaults.stringForKey(m_localPath + "-sync"));
     EXPECT_TRUE(downloadsLeft().isEmpty());
+}
+
+TEST_F(WiFiSyncJourneyTest, Synchronize_UploadAnswered500_IsAFailedUploadSaidInWords)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"),
+                     {200, filePart(m_server->requests().front())});
+    editLocally(editor, recordId(3), "Cid here");
+    m_presenter.answerAlertWithButton("Save Changes");
+    m_server->answer(QStringLiteral("/"), {500, "oops", 0, false, 0, "Internal Server Error"});
+
+    synchronize(editor, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.alerts().size() == 2; }, 5000));
+
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Connection Failed");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "Description = The server did not take the upload.\n\n"
+              "Reason = The server answered \"500 Internal Server Error\".\n\nCode = 500");
+    EXPECT_EQ(editor->featureContext().settings()->syncID(), "");
+    const PlistDictionary disk = readDatafile(m_localPath);
+    EXPECT_TRUE(disk.value("Records")
+                    .asDictionary()
+                    ->value(recordId(3))
+                    .asDictionary()
+                    ->value("NeedsSync")
+                    .boolValue());
+    EXPECT_FALSE(progressShown(editor));
 }
 
 TEST_F(WiFiSyncJourneyTest, Synchronize_FieldsDoNotMatch_TheAppGetsItsOwnBytesBackUnderTheLocalName)

@@ -41,6 +41,7 @@ public:
         bool drop = false; // the connection closes without an answer
         // The length the head announces instead of the body's own: more cuts the body short.
         qint64 announcedLength = -1;
+        bool silent = false; // the request is taken and never answered
     };
 
     FakeDropboxServer()
@@ -173,6 +174,8 @@ private:
                 socket->abort();
                 return;
             }
+            if (scripted.silent)
+                return;
             reply(socket, scripted.status, scripted.body, "application/json",
                   scripted.announcedLength);
             return;

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 class FakeHttpServer : public QObject {
 public:
     struct Response {
@@ -19,6 +21,9 @@ public:
         int delayMilliseconds = 0;
         // The connection closes without any reply.
         bool hangUp = false;
+        // The reply goes out one byte at a time, this far apart.
+        int dripMilliseconds = 0;
+        QByteArray reasonPhrase = "Fake";
     };
 
     // Any free port on 127.0.0.1 unless told otherwise.
@@ -106,10 +111,25 @@ private:
 
     static void reply(QTcpSocket* socket, const Response& response)
     {
-        socket->write("HTTP/1.1 " + QByteArray::number(response.status) +
-                      " Fake\r\nContent-Type: application/xml\r\nContent-Length: " +
-                      QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                      response.body);
+        const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                                 response.reasonPhrase +
+                                 "\r\nContent-Type: application/xml\r\nContent-Length: " +
+                                 QByteArray::number(response.body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + response.body;
+        if (response.dripMilliseconds > 0) {
+            auto* drip = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(drip, &QTimer::timeout, socket, [socket, drip, bytes, sent] {
+                socket->write(bytes.mid((*sent)++, 1));
+                if (*sent == bytes.size()) {
+                    drip->stop();
+                    socket->disconnectFromHost();
+                }
+            });
+            drip->start(response.dripMilliseconds);
+            return;
+        }
+        socket->write(bytes);
         socket->disconnectFromHost();
     }
 

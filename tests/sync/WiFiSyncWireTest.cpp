@@ -3,6 +3,13 @@
 #include "WiFiSyncController.h"
 
 #include "FakeHttpServer.h"
+#include "TransferDeadline.h"
+
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +68,41 @@ TEST(WiFiSyncWireTest, ListRequest_CarriesNullAsTheNameAndAnEmptyFilePart)
     EXPECT_EQ(FakeHttpServer::bodyOf(raw),
               "--0xKhTmLbOuNdArY\r\n" + disposition + "Joe Doe\r\n--0xKhTmLbOuNdArY\r\n" + disposition +
                   "Content-Type: application/octet-stream\r\n\r\n\r\n--0xKhTmLbOuNdArY--\r\n");
+}
+
+TEST(WiFiSyncWireTest, WhileASendWaits_OnlyTheCancelAreaTakesClicks)
+{
+    FakeHttpServer server;
+    server.answer(QStringLiteral("/"), {200, "late", 600000});
+    QWidget window;
+    auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &window);
+    auto* sheet = new QWidget(&window);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), sheet);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(elsewhere);
+    layout->addWidget(sheet);
+    new QVBoxLayout(sheet);
+    sheet->layout()->addWidget(cancel);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int elsewhereClicks = 0;
+    QObject::connect(elsewhere, &QPushButton::clicked, [&] { ++elsewhereClicks; });
+    QObject::connect(cancel, &QPushButton::clicked, [] { HttpExchange::cancel(); });
+
+    // Bounded, should the click not get through.
+    TransferDeadline::setAllowanceForTesting(5000);
+    HttpExchange::setCancelArea(sheet);
+    QTimer::singleShot(100, elsewhere, [&] {
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    const HttpExchange::Result result =
+        HttpExchange::send(QNetworkRequest(server.url(QStringLiteral("/"))), "GET");
+    HttpExchange::setCancelArea(nullptr);
+    TransferDeadline::setAllowanceForTesting(0);
+    EXPECT_EQ(result.code, QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(elsewhereClicks, 0);
+    // Once the send has returned, the window takes clicks again.
+    QTest::mouseClick(elsewhere, Qt::LeftButton);
+    EXPECT_EQ(elsewhereClicks, 1);
 }

@@ -1,6 +1,7 @@
 #include "DropboxClient.h"
 
 #include "HttpBodyPoster.h"
+#include "TransferDeadline.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <filesystem>
@@ -49,6 +51,44 @@ QString summaryOf(const QByteArray& body)
 {
     const QString summary = jsonObjectOf(body).value(QLatin1String("error_summary")).toString();
     return summary.isEmpty() ? QString::fromUtf8(body.left(512)).trimmed() : summary;
+}
+
+const char* const StoppedProperty = "norvaStoppedBecause";
+
+// Gives the reply up once its deadline has passed, with the reason kept on it.
+void bound(QNetworkReply* reply)
+{
+    auto deadline = std::make_shared<TransferDeadline>();
+    auto moved = std::make_shared<qint64>(0);
+    const auto progressed = [deadline, moved](qint64 sent, qint64 received) {
+        deadline->moved(sent + received - *moved);
+        *moved = sent + received;
+    };
+    auto sent = std::make_shared<qint64>(0);
+    auto received = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [=](qint64 bytes, qint64) {
+        *sent = bytes;
+        progressed(*sent, *received);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [=](qint64 bytes, qint64) {
+        *received = bytes;
+        progressed(*sent, *received);
+    });
+    auto* watch = new QTimer(reply);
+    QObject::connect(watch, &QTimer::timeout, reply, [reply, deadline] {
+        if (!deadline->expired() || reply->isFinished())
+            return;
+        reply->setProperty(StoppedProperty, QStringLiteral("The service took too long to answer."));
+        reply->abort();
+    });
+    watch->start(250);
+}
+
+// Why the reply was given up by us, else its own error.
+QString errorStringOf(const QNetworkReply* reply)
+{
+    const QString stopped = reply->property(StoppedProperty).toString();
+    return stopped.isEmpty() ? reply->errorString() : stopped;
 }
 
 DropboxRouteError routeErrorOf(const QByteArray& body)
@@ -223,6 +263,17 @@ DropboxClient::DropboxClient(DropboxEndpoints endpoints, QString appKey, Dropbox
 
 DropboxClient::~DropboxClient() = default;
 
+void DropboxClient::cancel()
+{
+    m_poster->cancel();
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) {
+        if (reply->isFinished())
+            continue;
+        reply->setProperty(StoppedProperty, QStringLiteral("The transfer was cancelled."));
+        reply->abort();
+    }
+}
+
 QByteArray DropboxClient::apiArgument(const QJsonObject& argument)
 {
     const QString json = QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
@@ -256,6 +307,7 @@ void DropboxClient::send(std::shared_ptr<Call> call)
         return;
     }
     QNetworkReply* reply = m_network->post(request, call->body);
+    bound(reply);
     auto answer = std::make_shared<Call::Answer>();
     const auto take = [call, answer, reply] {
         if (answer->dropped)
@@ -294,7 +346,7 @@ void DropboxClient::send(std::shared_ptr<Call> call)
             answer->dropped = true;
         }
         if (answer->errorString.isEmpty() && answer->dropped)
-            answer->errorString = reply->errorString();
+            answer->errorString = errorStringOf(reply);
         answerCall(call, *answer);
     });
 }
@@ -320,6 +372,7 @@ void DropboxClient::refreshThenResend(std::shared_ptr<Call> call, int status,
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = m_network->post(request, form.toString(QUrl::FullyEncoded).toLatin1());
+    bound(reply);
     connect(reply, &QNetworkReply::finished, this, [this, call, status, body, reply] {
         reply->deleteLater();
         const int refreshStatus =

@@ -88,7 +88,8 @@ struct DropboxBatchResponse {
 };
 
 // A signed-in client of the service's HTTP API, on QtNetwork. It knows files and paths,
-// nothing of what they hold. Answers arrive on the main thread, once each.
+// nothing of what they hold. Answers arrive on the main thread, once each; a request
+// that outlives its TransferDeadline fails.
 class DropboxClient : public QObject {
     Q_OBJECT
 
@@ -121,6 +122,10 @@ public:
     // together at the end.
     void batchUploadFiles(const QList<std::pair<QString, DropboxCommitInfo>>& files,
                           Progress progress, BatchDone done);
+
+    // Stops the requests on their way: each answers as failed, and its transfer goes on to
+    // its end as after any failure.
+    void cancel();
 
     // "Dropbox-API-Arg" takes ASCII only: every character above 0x7E as \uXXXX.
     static QByteArray apiArgument(const QJsonObject& argument);

@@ -1,6 +1,7 @@
 #include "HttpBodyPoster.h"
 
 #include "HttpReplyReader.h"
+#include "TransferDeadline.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -43,7 +44,8 @@ QByteArray headOf(const QNetworkRequest& request, qint64 length)
 // The whole exchange on the calling thread, which it turns until the reply is read, the
 // connection fails, nothing moves for too long, or stop is set.
 HttpBodyPoster::Reply exchange(const QNetworkRequest& request, const QByteArray& body,
-                               qint64 largestReply, const std::atomic<bool>& stop)
+                               qint64 largestReply, const std::atomic<bool>& stop,
+                               const std::atomic<bool>& cancelled)
 {
     const QUrl url = request.url();
     const bool secure = url.scheme() == QLatin1String("https");
@@ -84,28 +86,38 @@ HttpBodyPoster::Reply exchange(const QNetworkRequest& request, const QByteArray&
 
     QElapsedTimer idle;
     idle.start();
+    TransferDeadline deadline;
     QTimer watch;
     watch.setInterval(100);
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
         if (stop)
             finish(QStringLiteral("Stopped."));
+        else if (cancelled)
+            finish(QStringLiteral("The transfer was cancelled."));
         else if (idle.hasExpired(stallTimeout()))
             finish(QStringLiteral("The connection timed out."));
+        else if (deadline.expired())
+            finish(QStringLiteral("The service took too long to answer."));
     });
     const auto send = [&] {
         idle.restart();
         socket->write(headOf(request, body.size()));
         socket->write(body);
     };
+    const auto wrote = [&](qint64 bytes) {
+        idle.restart();
+        deadline.moved(bytes);
+    };
     if (ssl) {
         QObject::connect(ssl, &QSslSocket::encrypted, &loop, send);
-        QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, &loop, [&] { idle.restart(); });
+        QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, &loop, wrote);
     } else {
         QObject::connect(socket.get(), &QTcpSocket::connected, &loop, send);
-        QObject::connect(socket.get(), &QTcpSocket::bytesWritten, &loop, [&] { idle.restart(); });
+        QObject::connect(socket.get(), &QTcpSocket::bytesWritten, &loop, wrote);
     }
     QObject::connect(socket.get(), &QTcpSocket::readyRead, &loop, [&] {
         idle.restart();
+        deadline.moved(socket->bytesAvailable());
         read();
     });
     QObject::connect(socket.get(), &QTcpSocket::errorOccurred, &loop,
@@ -144,6 +156,7 @@ HttpBodyPoster::Reply exchange(const QNetworkRequest& request, const QByteArray&
 
 struct HttpBodyPoster::Post {
     std::atomic<bool> stop = false;
+    std::atomic<bool> cancelled = false;
     std::unique_ptr<QThread> thread;
     Reply reply;
     Done done;
@@ -159,6 +172,12 @@ HttpBodyPoster::~HttpBodyPoster()
         post->thread->wait();
 }
 
+void HttpBodyPoster::cancel()
+{
+    for (const std::shared_ptr<Post>& post : m_posts)
+        post->cancelled = true;
+}
+
 void HttpBodyPoster::setStallTimeoutForTesting(int milliseconds)
 {
     stallTimeout() = milliseconds > 0 ? milliseconds : StallTimeout;
@@ -172,7 +191,7 @@ void HttpBodyPoster::post(const QNetworkRequest& request, QByteArray body, qint6
     Post* posting = post.get();
     post->thread.reset(QThread::create([this, posting, request, body = std::move(body),
                                         largestReply] {
-        posting->reply = exchange(request, body, largestReply, posting->stop);
+        posting->reply = exchange(request, body, largestReply, posting->stop, posting->cancelled);
         if (posting->stop)
             return;
         QMetaObject::invokeMethod(

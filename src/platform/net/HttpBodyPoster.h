@@ -17,7 +17,8 @@ class HttpBodyPoster : public QObject {
     Q_OBJECT
 
 public:
-    // Without a byte moving either way for so long, the post is given up.
+    // Without a byte moving either way for so long, the post is given up; however the
+    // bytes move, it is given up once its TransferDeadline has passed.
     static constexpr int StallTimeout = 60000; // ms
 
     struct Reply {
@@ -36,6 +37,9 @@ public:
     // body's length is announced and the connection closed after the reply. A reply body
     // larger than largestReply fails.
     void post(const QNetworkRequest& request, QByteArray body, qint64 largestReply, Done done);
+
+    // Stops the posts on their way; each is done, failed, as cancelled.
+    void cancel();
 
     // Tests make the stall timeout shorter; 0 puts back StallTimeout.
     static void setStallTimeoutForTesting(int milliseconds);

@@ -1,7 +1,11 @@
 #include "HttpExchange.h"
 
 #include "Localization.h"
+#include "StringFormat.h"
+#include "TransferDeadline.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QPointer>
@@ -17,6 +21,65 @@ namespace {
 
 int g_waiting = 0;
 qint64 g_maxReplySize = HttpExchange::MaxReplySize;
+QPointer<QObject> g_cancelArea;
+
+// A send waiting now; cancel() quits each.
+struct Waiting {
+    QEventLoop* loop = nullptr;
+    bool cancelled = false;
+};
+
+std::vector<Waiting*>& waitingSends()
+{
+    static std::vector<Waiting*> sends;
+    return sends;
+}
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Lets input through to the cancel area only. Input meant for a window reaches its
+// widgets, where it is sorted out.
+class CancelAreaGate : public QObject {
+public:
+    explicit CancelAreaGate(QObject* area) : m_area(area) {}
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (!isUserInput(event->type()) || receiver->isWindowType())
+            return false;
+        for (QObject* object = receiver; object; object = object->parent())
+            if (object == m_area)
+                return false;
+        return true;
+    }
+
+private:
+    QPointer<QObject> m_area;
+};
 
 struct HeldWork {
     QPointer<QObject> context;
@@ -52,6 +115,10 @@ QString reasonFor(QNetworkReply::NetworkError error, const QString& fallback)
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
         return localized(QStringLiteral("The request timed out."));
+    case QNetworkReply::RemoteHostClosedError:
+        return localized(QStringLiteral("The server closed the connection before it answered."));
+    case QNetworkReply::UnknownNetworkError:
+        return localized(QStringLiteral("The connection to the server failed."));
     default:
         return fallback;
     }
@@ -62,6 +129,35 @@ QString reasonFor(QNetworkReply::NetworkError error, const QString& fallback)
 void HttpExchange::setMaxReplySizeForTesting(qint64 bytes)
 {
     g_maxReplySize = bytes > 0 ? bytes : MaxReplySize;
+}
+
+void HttpExchange::cancel()
+{
+    for (Waiting* waiting : waitingSends()) {
+        waiting->cancelled = true;
+        waiting->loop->quit();
+    }
+}
+
+void HttpExchange::setCancelArea(QObject* area)
+{
+    g_cancelArea = area;
+}
+
+HttpExchange::Result HttpExchange::Result::asUpload() const
+{
+    if (!succeeded() || accepted())
+        return *this;
+    Result refused;
+    refused.status = status;
+    refused.statusText = statusText;
+    refused.code = status;
+    refused.description = localized(QStringLiteral("The server did not take the upload."));
+    const QString answer =
+        QString::fromLatin1(QByteArray::number(status) + ' ' + statusText).trimmed();
+    refused.reason =
+        stringWithFormat(localized(QStringLiteral("The server answered \"%@\".")), answer);
+    return refused;
 }
 
 bool HttpExchange::isWaiting()
@@ -90,6 +186,8 @@ public:
 
     State state() const { return m_state; }
     bool tooLarge() const { return m_tooLarge; }
+    int status() const { return m_status; }
+    const QByteArray& statusText() const { return m_statusText; }
     QByteArray takeBody() { return std::move(m_body); }
 
     void take(const QByteArray& bytes)
@@ -128,6 +226,8 @@ private:
         // "100 Continue" and the like precede the reply itself.
         if (code >= 100 && code < 200)
             return true;
+        m_status = code;
+        m_statusText = status.mid(2).join(' ');
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon <= 0)
@@ -206,6 +306,8 @@ private:
     }
 
     qint64 m_cap;
+    int m_status = 0;
+    QByteArray m_statusText;
     State m_state = State::Head;
     QByteArray m_buffer;
     QByteArray m_body;
@@ -264,8 +366,13 @@ HttpExchange::Result HttpExchange::send(QNetworkRequest request, const QByteArra
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(TransferTimeout);
+    TransferDeadline deadline;
+    QTimer watch;
+    watch.setInterval(250);
     std::optional<QAbstractSocket::SocketError> failure;
     bool timedOut = false;
+    bool tookTooLong = false;
+    bool bodyUnread = false;
     qint64 sent = 0;
     const auto finishIfDone = [&] {
         if (reader.state() == ReplyReader::State::Done || reader.state() == ReplyReader::State::Failed)
@@ -277,7 +384,7 @@ HttpExchange::Result HttpExchange::send(QNetworkRequest request, const QByteArra
         while (body && sent < bodyLength && socket.bytesToWrite() < (4 << 20)) {
             const QByteArray chunk = body->read(std::min<qint64>(1 << 20, bodyLength - sent));
             if (chunk.isEmpty()) {
-                failure = QAbstractSocket::UnknownSocketError;
+                bodyUnread = true;
                 loop.quit();
                 return;
             }
@@ -285,19 +392,27 @@ HttpExchange::Result HttpExchange::send(QNetworkRequest request, const QByteArra
             socket.write(chunk);
         }
     };
+    const auto takeReply = [&] {
+        const QByteArray bytes = socket.readAll();
+        deadline.moved(bytes.size());
+        reader.take(bytes);
+    };
     QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
         socket.write(head);
         sendMore();
     });
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, sendMore);
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&](qint64 bytes) {
+        deadline.moved(bytes);
+        sendMore();
+    });
     QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
         idle.start();
-        reader.take(socket.readAll());
+        takeReply();
         finishIfDone();
     });
     QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::RemoteHostClosedError) {
-            reader.take(socket.readAll());
+            takeReply();
             reader.closed();
             if (reader.state() == ReplyReader::State::Done || reader.state() == ReplyReader::State::Failed) {
                 loop.quit();
@@ -308,7 +423,7 @@ HttpExchange::Result HttpExchange::send(QNetworkRequest request, const QByteArra
         loop.quit();
     });
     QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [&] {
-        reader.take(socket.readAll());
+        takeReply();
         reader.closed();
         if (reader.state() != ReplyReader::State::Done && reader.state() != ReplyReader::State::Failed &&
             !failure)
@@ -319,22 +434,59 @@ HttpExchange::Result HttpExchange::send(QNetworkRequest request, const QByteArra
         timedOut = true;
         loop.quit();
     });
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (!deadline.expired())
+            return;
+        tookTooLong = true;
+        loop.quit();
+    });
     idle.start();
+    watch.start();
     socket.connectToHost(url.host(), quint16(url.port(80)));
+    Waiting waiting{&loop};
+    waitingSends().push_back(&waiting);
     ++g_waiting;
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (g_cancelArea) {
+        CancelAreaGate gate(g_cancelArea);
+        QCoreApplication::instance()->installEventFilter(&gate);
+        loop.exec();
+        QCoreApplication::instance()->removeEventFilter(&gate);
+    } else {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     --g_waiting;
+    std::erase(waitingSends(), &waiting);
     socket.disconnect();
     socket.abort();
 
     Result result;
+    result.status = reader.status();
+    result.statusText = reader.statusText();
     if (reader.state() == ReplyReader::State::Done) {
         // Any HTTP reply is an answer, whatever its status.
         result.data = reader.takeBody();
+    } else if (waiting.cancelled) {
+        result.code = QNetworkReply::OperationCanceledError;
+        result.description = localized(QStringLiteral("The request was cancelled."));
+        result.reason = localized(QStringLiteral("It was stopped before the server answered."));
     } else if (reader.tooLarge()) {
         result.code = QNetworkReply::UnknownContentError;
         result.description = localized(QStringLiteral("The reply could not be taken in."));
         result.reason = localized(QStringLiteral("The reply is too large."));
+    } else if (reader.state() == ReplyReader::State::Failed) {
+        result.code = QNetworkReply::ProtocolFailure;
+        result.description = localized(QStringLiteral("The reply could not be read."));
+        result.reason = localized(QStringLiteral("The server did not answer in HTTP."));
+    } else if (bodyUnread) {
+        result.code = QNetworkReply::UnknownContentError;
+        result.description = localized(QStringLiteral("The file to send could not be read."));
+        result.reason = body->errorString().isEmpty()
+                            ? localized(QStringLiteral("It ended before its length."))
+                            : body->errorString();
+    } else if (tookTooLong) {
+        result.code = QNetworkReply::TimeoutError;
+        result.description = localized(QStringLiteral("The server took too long to answer."));
+        result.reason = localized(QStringLiteral("It sent no whole reply in time."));
     } else {
         const QAbstractSocket::SocketError error =
             timedOut ? QAbstractSocket::SocketTimeoutError

@@ -3,13 +3,16 @@
 #include "DropboxClient.h"
 #include "DBClientsManager.h"
 #include "FakeDropboxServer.h"
+#include "TransferDeadline.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -430,4 +433,59 @@ TEST_F(DropboxClientTest, Upload_FailuresByFileAndOfTheBatch)
     EXPECT_EQ(uploaded.response.finishRequestError->kind,
               DropboxRequestError::Kind::InternalServer);
     EXPECT_EQ(m_server.files.value("/a.nv3"), "old");
+}
+
+TEST_F(DropboxClientTest, ASilentService_FailsEveryRequestAtItsDeadline)
+{
+    ASSERT_TRUE(signedIn());
+    m_server.files["/a.nv3"] = "bytes";
+    const QString local = writeLocal("up.nv3", QByteArray(3000, 'u'));
+    DropboxClient::setChunkSizeForTesting(1000);
+    TransferDeadline::setAllowanceForTesting(500);
+    const QString tooLong = QStringLiteral("The service took too long to answer.");
+    const char* const routes[] = {"/2/files/download", "/2/files/upload_session/start",
+                                  "/2/files/upload_session/append_v2",
+                                  "/2/files/upload_session/finish_batch_v2"};
+    for (const char* route : routes) {
+        FakeDropboxServer::Scripted silent;
+        silent.silent = true;
+        m_server.script(QString::fromLatin1(route), silent);
+        QElapsedTimer clock;
+        clock.start();
+        if (QByteArrayView(route) == "/2/files/download") {
+            const DropboxDownloadResponse response = download("/a.nv3", m_dir.filePath("down.nv3"));
+            ASSERT_TRUE(response.requestError) << route;
+            EXPECT_EQ(response.requestError->kind, DropboxRequestError::Kind::Client) << route;
+            EXPECT_EQ(response.requestError->summary, tooLong) << route;
+        } else {
+            const Uploaded uploaded = upload(local, "/up.nv3");
+            const DropboxBatchResponse& response = uploaded.response;
+            std::optional<DropboxRequestError> error = response.finishRequestError;
+            if (!error && response.requestErrors.contains(local))
+                error = response.requestErrors.value(local);
+            ASSERT_TRUE(error) << route;
+            EXPECT_EQ(error->summary, tooLong) << route;
+            EXPECT_FALSE(response.results && response.results->front().second.success) << route;
+        }
+        EXPECT_LT(clock.elapsed(), 5000) << route;
+    }
+    TransferDeadline::setAllowanceForTesting(0);
+    DropboxClient::setChunkSizeForTesting(0);
+}
+
+TEST_F(DropboxClientTest, Cancel_StopsTheRequestOnItsWay)
+{
+    ASSERT_TRUE(signedIn());
+    m_server.files["/a.nv3"] = "bytes";
+    FakeDropboxServer::Scripted silent;
+    silent.silent = true;
+    m_server.script("/2/files/download", silent);
+    QTimer::singleShot(200, [] { DBClientsManager::authorizedClient()->cancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    const DropboxDownloadResponse response = download("/a.nv3", m_dir.filePath("down.nv3"));
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_TRUE(response.requestError);
+    EXPECT_EQ(response.requestError->summary, "The transfer was cancelled.");
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("down.nv3")));
 }
