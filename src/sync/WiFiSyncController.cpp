@@ -362,7 +362,7 @@ QString WiFiSyncController::unpairedText(const QString& failure)
            localized(QStringLiteral(
                "This datafile is no longer paired with its sync file in Norva Mobile, "
                "because the copy there may be incomplete. To pair them again, "
-               "choose Save As New Sync File....")) +
+               "choose Datafile \u25b8 Save As New Sync File.")) +
            detail;
 }
 

@@ -110,7 +110,9 @@ TEST_F(PasswordJourneyTest, WrongThenRightPassword_BeepsUntilTheExactOneUnlocks)
     EXPECT_EQ(editor->datafileDocument()->globalLockFileName(), path + ".lock");
     EXPECT_TRUE(editor->settingsController().passwordInUse());
 
-    // Coming to the front again asks no more.
+    // Coming to the front again asks no more. The user turns to another window once the
+    // keyboard is back in this one, not within the moment the closed sheet hands it back.
+    QTest::qWait(600);
     activate(&m_assembly->startWindow());
     activate(editor->window());
     QTest::qWait(1300);

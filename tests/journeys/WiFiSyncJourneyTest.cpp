@@ -270,6 +270,7 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_APeerDrippingItsReply_FailsAtTheDeadline
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Download Failed");
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "Norva Mobile stopped answering, so the transfer was given up.\n\n"
               "Description = The server took too long to answer.\n\n"
               "Reason = It sent no whole reply in time.\n\nCode = 4");
     EXPECT_FALSE(progressShown(editor));
@@ -323,6 +324,10 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_UploadAnswered500_IsAFailedUploadSaidInW
 
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Connection Failed");
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "The connection to Norva Mobile failed.\n\n"
+              "This datafile is no longer paired with its sync file in Norva Mobile, because the "
+              "copy there may be incomplete. To pair them again, choose "
+              "Datafile \u25b8 Save As New Sync File.\n\n"
               "Description = The server did not take the upload.\n\n"
               "Reason = The server answered \"500 Internal Server Error\".\n\nCode = 500");
     EXPECT_EQ(editor->featureContext().settings()->syncID(), "");
