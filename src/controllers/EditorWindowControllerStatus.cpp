@@ -105,7 +105,8 @@ void EditorWindowController::beginProgressSheet(const QString& message)
         layout->addWidget(m_progressMessage);
         layout->addWidget(m_progressBar);
         auto* buttons = new QDialogButtonBox(m_progressPanel);
-        m_progressCancel = buttons->addButton(localized(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
+        m_progressCancel =
+            buttons->addButton(localized(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
         m_progressCancel->setVisible(bool(m_progressCancelAction));
         layout->addWidget(buttons);
         m_progressPanel->setMinimumWidth(360);

@@ -203,7 +203,8 @@ bool WiFiSyncController::performGet()
     if (result.code == QNetworkReply::OperationCanceledError) {
         // The user stopped it: nothing was changed, and nothing needs an alert.
         m_sync->endProgress();
-        m_sync->reportResult(localized(QStringLiteral("Synchronization cancelled: nothing was changed.")));
+        m_sync->reportResult(
+            localized(QStringLiteral("Synchronization cancelled: nothing was changed.")));
         endFetch();
         return false;
     }
@@ -328,10 +329,12 @@ bool WiFiSyncController::post(const QString& filePath, bool unpairOnFailure)
     }
     m_uploading = true;
     // A reply whose status is not 2xx took nothing.
-    const HttpExchange::Result result = sendCancellable(localized(QStringLiteral("Uploading...")), [&] {
-        return WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"), displayName(), filePath)
-            .asUpload();
-    });
+    const HttpExchange::Result result =
+        sendCancellable(localized(QStringLiteral("Uploading...")), [&] {
+            return WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"),
+                                            displayName(), filePath)
+                .asUpload();
+        });
     m_uploading = false;
     m_sync->endProgress();
     if (result.succeeded()) {
@@ -345,8 +348,9 @@ bool WiFiSyncController::post(const QString& filePath, bool unpairOnFailure)
     return false;
 }
 
-HttpExchange::Result WiFiSyncController::sendCancellable(const QString& message,
-                                                         const std::function<HttpExchange::Result()>& send)
+HttpExchange::Result
+WiFiSyncController::sendCancellable(const QString& message,
+                                    const std::function<HttpExchange::Result()>& send)
 {
     ProgressSheet& sheet = context().progress();
     // Shown, whatever came before: a sheet the user cannot see has no Cancel to press.
@@ -390,11 +394,12 @@ bool WiFiSyncController::cancelWiFiSync(const QUrl& file)
 {
     shutDownNetServices();
     m_uploading = true;
-    const HttpExchange::Result result = sendCancellable(localized(QStringLiteral("Uploading...")), [&] {
-        return WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"), displayName(),
-                                        FileURL::localPath(file))
-            .asUpload();
-    });
+    const HttpExchange::Result result =
+        sendCancellable(localized(QStringLiteral("Uploading...")), [&] {
+            return WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"),
+                                            displayName(), FileURL::localPath(file))
+                .asUpload();
+        });
     m_uploading = false;
     m_sync->endProgress();
     if (result.succeeded()) {
