@@ -136,7 +136,8 @@ protected:
 
     // Once the peer holds the request and the sheet shows the message, the user stops it:
     // a click on Cancel, or Escape. The send waits in its own loop, so this runs on a timer.
-    void stopWhenWaiting(EditorWindowController* editor, const QString& message, qsizetype requestsHeld, bool escape)
+    void stopWhenWaiting(EditorWindowController* editor, const QString& message,
+                         qsizetype requestsHeld, bool escape)
     {
         auto* poll = new QTimer(editor->window());
         QObject::connect(poll, &QTimer::timeout, poll, [=, this] {
@@ -306,6 +307,7 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_APeerDrippingItsReply_FailsAtTheDeadline
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Download Failed");
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "Norva Mobile stopped answering, so the transfer was given up.\n\n"
               "Description = The server took too long to answer.\n\n"
               "Reason = It sent no whole reply in time.\n\nCode = 4");
     EXPECT_FALSE(progressShown(editor));
@@ -358,9 +360,13 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_UploadAnswered500_IsAFailedUploadSaidInW
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.alerts().size() == 2; }, 5000));
 
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Connection Failed");
-    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-              "Description = The server did not take the upload.\n\n"
-              "Reason = The server answered \"500 Internal Server Error\".\n\nCode = 500");
+    EXPECT_EQ(
+        m_presenter.lastAlert().request.informativeText,
+        "The connection to Norva Mobile failed.\n\n"
+        "This datafile is no longer paired with its sync file in Norva Mobile, because the copy "
+        "there may be incomplete. To pair them again, choose Save As New Sync File....\n\n"
+        "Description = The server did not take the upload.\n\n"
+        "Reason = The server answered \"500 Internal Server Error\".\n\nCode = 500");
     EXPECT_EQ(editor->featureContext().settings()->syncID(), "");
     const PlistDictionary disk = readDatafile(m_localPath);
     EXPECT_TRUE(disk.value("Records")
@@ -642,7 +648,8 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndTheAlert
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
-    m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, filePart(m_server->requests().front())});
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"),
+                     {200, filePart(m_server->requests().front())});
     editLocally(editor, recordId(3), "Cid here");
     m_presenter.answerAlertWithButton("Save Changes");
     m_server->answer(QStringLiteral("/"), frozen());
@@ -653,7 +660,8 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndTheAlert
         qsizetype requests;
         bool escape;
     };
-    for (const Case& c : {Case{"synchronizeDatafiles:", 2, false}, Case{"saveAsNewSyncFile:", 1, true}}) {
+    for (const Case& c :
+         {Case{"synchronizeDatafiles:", 2, false}, Case{"saveAsNewSyncFile:", 1, true}}) {
         SCOPED_TRACE(c.command);
         m_presenter.clear();
         m_cancelOffered = false;
@@ -663,19 +671,23 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndTheAlert
 
         stopWhenWaiting(editor, "Uploading...", before + c.requests, c.escape);
         ASSERT_TRUE(chooseMenuItem(editor->window(), c.command));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.alertMessages().contains("Connection Failed"); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_presenter.alertMessages().contains("Connection Failed"); }, 10000));
 
         EXPECT_TRUE(m_cancelOffered);
         EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_EQ(m_server->requests().size(), before + c.requests);
         EXPECT_TRUE(m_server->requests().back().startsWith("POST / HTTP/1.1\r\n"));
         const QString informative = m_presenter.lastAlert().request.informativeText;
-        EXPECT_TRUE(informative.startsWith("The transfer was cancelled.\n\n"
-                                           "This datafile is no longer paired with its sync file in Norva Mobile"))
+        EXPECT_TRUE(informative.startsWith(
+            "The transfer was cancelled.\n\n"
+            "This datafile is no longer paired with its sync file in Norva Mobile"))
             << informative.toStdString();
-        EXPECT_TRUE(informative.contains("Description = The request was cancelled.")) << informative.toStdString();
+        EXPECT_TRUE(informative.contains("Description = The request was cancelled."))
+            << informative.toStdString();
         EXPECT_EQ(editor->featureContext().settings()->syncID(), "");
-        EXPECT_EQ(statusLine(editor), "Upload failed: this datafile is no longer paired with Norva Mobile.");
+        EXPECT_EQ(statusLine(editor),
+                  "Upload failed: this datafile is no longer paired with Norva Mobile.");
         EXPECT_FALSE(progressShown(editor));
         EXPECT_FALSE(editor->progressCancelButton()->isVisible());
         EXPECT_FALSE(HttpExchange::isWaiting());
@@ -698,7 +710,8 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringDownload_CancelEndsQuietlyAndChanges
 
     stopWhenWaiting(editor, "Downloading...", 2, false);
     synchronize(editor, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_cancelOffered && !HttpExchange::isWaiting(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_cancelOffered && !HttpExchange::isWaiting(); }, 10000));
     settle();
 
     EXPECT_LT(clock.elapsed(), 5000);
