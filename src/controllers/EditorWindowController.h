@@ -55,6 +55,7 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
+class QPushButton;
 class QSplitter;
 
 // The application's menus as an editor window uses them: put into its menu bar, and the
@@ -213,7 +214,10 @@ public:
     void startMailProgressPanel(const QString& message);
     void incrementMailProgressPanel(const QString& message, qint64 fileCount);
     void endIndeterminateProgressPanel();
+    // The sheet's Cancel, shown while there is an action; Escape runs it too.
+    void setProgressCancelAction(std::function<void()> action);
     QDialog* progressPanel() const { return m_progressPanel; }
+    QPushButton* progressCancelButton() const { return m_progressCancel; }
     QProgressBar* progressBar() const { return m_progressBar; }
 
     // DatafileEditor
@@ -306,6 +310,8 @@ private:
     QDialog* m_progressPanel = nullptr;
     QLabel* m_progressMessage = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    QPushButton* m_progressCancel = nullptr;
+    std::function<void()> m_progressCancelAction;
 
     std::unique_ptr<EditorWindowViews> m_views;
     std::unique_ptr<CurrentRecordEngine> m_engine;

@@ -7,10 +7,12 @@
 #include "StringFormat.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -102,7 +104,18 @@ void EditorWindowController::beginProgressSheet(const QString& message)
         m_progressBar->setTextVisible(false);
         layout->addWidget(m_progressMessage);
         layout->addWidget(m_progressBar);
+        auto* buttons = new QDialogButtonBox(m_progressPanel);
+        m_progressCancel =
+            buttons->addButton(localized(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
+        m_progressCancel->setVisible(bool(m_progressCancelAction));
+        layout->addWidget(buttons);
         m_progressPanel->setMinimumWidth(360);
+        connect(buttons, &QDialogButtonBox::rejected, m_progressPanel, &QDialog::reject);
+        // Escape rejects the sheet as well.
+        connect(m_progressPanel, &QDialog::rejected, m_progressPanel, [this] {
+            if (m_progressCancelAction)
+                m_progressCancelAction();
+        });
     }
     m_progressMessage->setText(message);
     m_progressPanel->open();
@@ -148,6 +161,13 @@ void EditorWindowController::incrementMailProgressPanel(const QString& message, 
     }
     m_progressMessage->setText(message);
     m_progressPanel->repaint();
+}
+
+void EditorWindowController::setProgressCancelAction(std::function<void()> action)
+{
+    m_progressCancelAction = std::move(action);
+    if (m_progressCancel)
+        m_progressCancel->setVisible(bool(m_progressCancelAction));
 }
 
 void EditorWindowController::endIndeterminateProgressPanel()

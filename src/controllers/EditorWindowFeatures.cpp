@@ -154,3 +154,8 @@ QWidget* EditorWindowFeatures::progressPanel() const
 {
     return m_editor.progressPanel();
 }
+
+void EditorWindowFeatures::setCancelAction(std::function<void()> action)
+{
+    m_editor.setProgressCancelAction(std::move(action));
+}

@@ -41,6 +41,7 @@ public:
     void incrementProgressPanel(const QString& message) override;
     void endIndeterminateProgressPanel() override;
     QWidget* progressPanel() const override;
+    void setCancelAction(std::function<void()> action) override;
 
 private:
     EditorWindowController& m_editor;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CurrentRecordEngine;
@@ -27,6 +28,9 @@ public:
     virtual void endIndeterminateProgressPanel() {}
     // The sheet itself, for a panel that opens on top of it; nullptr while none is up.
     virtual QWidget* progressPanel() const { return nullptr; }
+    // While it holds an action, the sheet offers Cancel, and Cancel or Escape runs it; an
+    // empty action takes the button away.
+    virtual void setCancelAction(std::function<void()>) {}
 };
 
 // What a feature asks of the window it serves, beyond the document. Its views and

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -219,8 +220,16 @@ bool WiFiListRequestController::performListRequest()
         return false;
     }
     const HttpExchange::Result result =
-        WiFiRequests::sendUpload(WiFiRequests::baseURL(m_discovery.iPhonePath()), QByteArrayLiteral("LIST"),
-                                 QStringLiteral("(null)"), QString(), MaxListReplySize);
+        sendCancellable(localized(QStringLiteral("Getting the list...")), [&] {
+            return WiFiRequests::sendUpload(WiFiRequests::baseURL(m_discovery.iPhonePath()),
+                                            QByteArrayLiteral("LIST"), QStringLiteral("(null)"),
+                                            QString(), MaxListReplySize);
+        });
+    if (result.code == QNetworkReply::OperationCanceledError) {
+        // The user stopped it: the list stays as it was.
+        updateMinorStatus(QStringLiteral("LIST REQUEST cancelled"));
+        return false;
+    }
     if (!result.succeeded()) {
         updateMinorStatus(QStringLiteral("LIST REQUEST failed"));
         showAlert(localized(QStringLiteral("Connection Failed")),
@@ -324,10 +333,17 @@ bool WiFiListRequestController::performGet()
         return false;
     }
     const QUrl url = WiFiRequests::datafileURL(m_discovery.iPhonePath(), m_pathOfDatafileOnDevice + DatafileExtension);
-    HttpExchange::Result result = get(url);
-    // The app sometimes answers the first request with nothing: once more, and no more.
-    if (result.succeeded() && result.data->isEmpty())
-        result = get(url);
+    HttpExchange::Result result = sendCancellable(localized(QStringLiteral("Downloading...")), [&] {
+        HttpExchange::Result first = get(url);
+        // The app sometimes answers the first request with nothing: once more, and no more.
+        if (first.succeeded() && first.data->isEmpty())
+            return get(url);
+        return first;
+    });
+    if (result.code == QNetworkReply::OperationCanceledError) {
+        updateMinorStatus(QStringLiteral("File download cancelled"));
+        return false;
+    }
     if (!result.succeeded()) {
         showAlert(localized(QStringLiteral("Download Failed")),
                   WiFiRequests::explained(result, WiFiRequests::downloadFailureText(result)));
@@ -415,6 +431,20 @@ void WiFiListRequestController::overWriteConfirmed(int returnCode)
         updateMinorStatus(QStringLiteral("\nNSAlertSecondButtonReturn\n"));
     }
     m_overwriteConfirmedRan = true;
+}
+
+HttpExchange::Result
+WiFiListRequestController::sendCancellable(const QString& message,
+                                           const std::function<HttpExchange::Result()>& send)
+{
+    startIndeterminateProgressPanel(message);
+    m_progressPanel->setCancelAction([] { HttpExchange::cancel(); });
+    HttpExchange::setCancelArea(m_progressPanel.get());
+    HttpExchange::Result result = send();
+    HttpExchange::setCancelArea(nullptr);
+    m_progressPanel->setCancelAction({});
+    endIndeterminateProgressPanel();
+    return result;
 }
 
 // The window's own progress panel

@@ -112,6 +112,9 @@ private:
     // The list as shown: empty, or the reply's entries that are safe, sorted by title.
     void setList(PlistArray list);
     HttpExchange::Result get(const QUrl& url);
+    // The request sent under the window's progress panel, whose Cancel stops it while it waits.
+    HttpExchange::Result sendCancellable(const QString& message,
+                                         const std::function<HttpExchange::Result()>& send);
 
     Hooks m_hooks;
     WiFiDiscovery m_discovery;

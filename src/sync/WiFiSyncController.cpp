@@ -190,16 +190,24 @@ void WiFiSyncController::writeBackFailed(SyncController& sync, const QString& fa
 
 bool WiFiSyncController::performGet()
 {
-    FeatureContext& features = context();
     if (m_discovery.iPhonePath().isEmpty()) {
         showAlert(localized(QStringLiteral("No Norva Mobile Server Detected")),
                   localized(QStringLiteral("Make sure the WiFi Server page is open in Norva Mobile.")));
         endFetch();
         return false;
     }
-    features.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Downloading...")));
     QNetworkRequest request(WiFiRequests::datafileURL(m_discovery.iPhonePath(), displayName()));
-    HttpExchange::Result result = HttpExchange::send(request, QByteArrayLiteral("GET"));
+    HttpExchange::Result result = sendCancellable(localized(QStringLiteral("Downloading...")), [&] {
+        return HttpExchange::send(request, QByteArrayLiteral("GET"));
+    });
+    if (result.code == QNetworkReply::OperationCanceledError) {
+        // The user stopped it: nothing was changed, and nothing needs an alert.
+        m_sync->endProgress();
+        m_sync->reportResult(
+            localized(QStringLiteral("Synchronization cancelled: nothing was changed.")));
+        endFetch();
+        return false;
+    }
     if (!result.succeeded()) {
         m_sync->endProgress();
         showAlert(localized(QStringLiteral("Download Failed")),
@@ -319,13 +327,14 @@ bool WiFiSyncController::post(const QString& filePath, bool unpairOnFailure)
         m_postFailure = localized(QStringLiteral("The datafile's name holds a line break."));
         return false;
     }
-    context().progress().incrementProgressPanel(localized(QStringLiteral("Uploading...")));
     m_uploading = true;
     // A reply whose status is not 2xx took nothing.
     const HttpExchange::Result result =
-        WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"), displayName(),
-                                 filePath)
-            .asUpload();
+        sendCancellable(localized(QStringLiteral("Uploading...")), [&] {
+            return WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"),
+                                            displayName(), filePath)
+                .asUpload();
+        });
     m_uploading = false;
     m_sync->endProgress();
     if (result.succeeded()) {
@@ -337,6 +346,21 @@ bool WiFiSyncController::post(const QString& filePath, bool unpairOnFailure)
     if (unpairOnFailure)
         postFailed(m_postFailure, true);
     return false;
+}
+
+HttpExchange::Result
+WiFiSyncController::sendCancellable(const QString& message,
+                                    const std::function<HttpExchange::Result()>& send)
+{
+    ProgressSheet& sheet = context().progress();
+    // Shown, whatever came before: a sheet the user cannot see has no Cancel to press.
+    sheet.startIndeterminateProgressPanel(message);
+    sheet.setCancelAction([] { HttpExchange::cancel(); });
+    HttpExchange::setCancelArea(sheet.progressPanel());
+    const HttpExchange::Result result = send();
+    HttpExchange::setCancelArea(nullptr);
+    sheet.setCancelAction({});
+    return result;
 }
 
 void WiFiSyncController::postFailed(const QString& text, bool unpair)
@@ -369,12 +393,13 @@ QString WiFiSyncController::unpairedText(const QString& failure)
 bool WiFiSyncController::cancelWiFiSync(const QUrl& file)
 {
     shutDownNetServices();
-    context().progress().incrementProgressPanel(localized(QStringLiteral("Uploading...")));
     m_uploading = true;
     const HttpExchange::Result result =
-        WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"), displayName(),
-                                 FileURL::localPath(file))
-            .asUpload();
+        sendCancellable(localized(QStringLiteral("Uploading...")), [&] {
+            return WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"),
+                                            displayName(), FileURL::localPath(file))
+                .asUpload();
+        });
     m_uploading = false;
     m_sync->endProgress();
     if (result.succeeded()) {

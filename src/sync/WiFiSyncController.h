@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class FeatureContext;
@@ -85,6 +86,9 @@ private:
     // The failure's sentence, then that the pairing is gone and why, then the detail.
     static QString unpairedText(const QString& failure);
     bool post(const QString& filePath, bool unpairOnFailure);
+    // The request sent under the progress sheet, whose Cancel stops it while it waits.
+    HttpExchange::Result sendCancellable(const QString& message,
+                                         const std::function<HttpExchange::Result()>& send);
     void removeDownload();
     void endFetch();
 

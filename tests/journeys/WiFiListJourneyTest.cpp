@@ -12,10 +12,12 @@
 #include "WiFiListRequestController.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -134,8 +136,32 @@ protected:
 
     qsizetype getsOf(const QString& path) const { return m_server->requestedPaths().count(path); }
 
+    // Once the peer holds the request and the panel shows the message, the user stops it:
+    // a click on Cancel, or Escape. The send waits in its own loop, so this runs on a timer.
+    void stopWhenWaiting(WiFiListRequestController* list, const QString& message,
+                         qsizetype requestsHeld, bool escape)
+    {
+        m_cancelOffered = false;
+        auto* poll = new QTimer(list->window());
+        QObject::connect(poll, &QTimer::timeout, poll, [=, this] {
+            ProgressPanel* panel = list->progressPanel();
+            if (m_server->requests().size() < requestsHeld || !HttpExchange::isWaiting() ||
+                !panel || !panel->isVisible() || !panel->cancelButton()->isVisible() ||
+                panel->message() != message)
+                return;
+            poll->deleteLater();
+            m_cancelOffered = true;
+            if (escape)
+                QTest::keyClick(panel, Qt::Key_Escape);
+            else
+                QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+        });
+        poll->start(20);
+    }
+
     FakeServiceBrowser::Network* m_network = nullptr;
     std::unique_ptr<FakeHttpServer> m_server;
+    bool m_cancelOffered = false;
 };
 
 } // namespace
@@ -427,4 +453,46 @@ TEST(WiFiListRequestControllerTest, OverwriteDidEnd_SetsTheAnswerFromTheReturnCo
     EXPECT_EQ(list.progressPanel()->message(), "Still working");
     list.endIndeterminateProgressPanel();
     EXPECT_FALSE(list.progressPanel()->isVisible());
+}
+
+TEST_F(WiFiListJourneyTest, FrozenPeer_CancelStopsTheListOrTheDownloadAtOnceAndQuietly)
+{
+    answerList({"A", "B"});
+    WiFiListRequestController* list = requestList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(rows(list), QStringList({"A", "B"}));
+    // A peer that takes the request and never answers in a test's time.
+    const FakeHttpServer::Response frozen{200, "never", 0, false, 3600000};
+    QElapsedTimer clock;
+
+    // The list asked again: Cancel.
+    m_server->answer(QStringLiteral("/"), frozen);
+    stopWhenWaiting(list, "Getting the list...", m_server->requests().size() + 1, false);
+    clock.start();
+    ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), "startWiFiListRequest:"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_cancelOffered && !HttpExchange::isWaiting(); }, 10000));
+    settle();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
+    EXPECT_EQ(rows(list), QStringList({"A", "B"}));
+    EXPECT_FALSE(list->progressPanel()->isVisible());
+    EXPECT_TRUE(list->window()->isVisible());
+
+    // A download: Escape.
+    m_server->answer(QStringLiteral("//A.nv3"), frozen);
+    stopWhenWaiting(list, "Downloading...", m_server->requests().size() + 1, true);
+    clock.restart();
+    download(list, "A");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_cancelOffered && !HttpExchange::isWaiting(); }, 10000));
+    settle();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(getsOf("//A.nv3"), 1);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("A.nv3")));
+    EXPECT_FALSE(list->progressPanel()->isVisible());
+    EXPECT_FALSE(list->progressPanel()->cancelButton()->isVisible());
 }

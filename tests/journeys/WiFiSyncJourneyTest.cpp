@@ -18,8 +18,13 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
 
 using namespace SyncDatafileTesting;
 
@@ -120,7 +125,39 @@ protected:
         return editor->progressPanel() && editor->progressPanel()->isVisible();
     }
 
+    static QString statusLine(EditorWindowController* editor)
+    {
+        auto* window = qobject_cast<QMainWindow*>(editor->window());
+        return window ? window->statusBar()->currentMessage() : QString();
+    }
+
+    // A peer that takes the request and never answers: none of its reply comes in a test's time.
+    static FakeHttpServer::Response frozen() { return {200, "never", 0, false, 3600000}; }
+
+    // Once the peer holds the request and the sheet shows the message, the user stops it:
+    // a click on Cancel, or Escape. The send waits in its own loop, so this runs on a timer.
+    void stopWhenWaiting(EditorWindowController* editor, const QString& message,
+                         qsizetype requestsHeld, bool escape)
+    {
+        auto* poll = new QTimer(editor->window());
+        QObject::connect(poll, &QTimer::timeout, poll, [=, this] {
+            QPushButton* cancel = editor->progressCancelButton();
+            if (m_server->requests().size() < requestsHeld || !HttpExchange::isWaiting() ||
+                !progressShown(editor) || !cancel || !cancel->isVisible() ||
+                editor->progressPanel()->findChild<QLabel*>()->text() != message)
+                return;
+            poll->deleteLater();
+            m_cancelOffered = true;
+            if (escape)
+                QTest::keyClick(editor->progressPanel(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        poll->start(20);
+    }
+
     QString m_localPath;
+    bool m_cancelOffered = false;
     FakeServiceBrowser::Network* m_network = nullptr;
     std::unique_ptr<FakeHttpServer> m_server;
 };
@@ -604,5 +641,84 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_AppHoldsAnotherPairingsCopy_CancelGivesI
     EXPECT_EQ(FakeHttpServer::bodyOf(m_server->requests()[2]), uploadOf("My Cards.nv3", theirs));
     EXPECT_EQ(contentsOf(m_localPath), local);
     EXPECT_EQ(editor->featureContext().settings()->syncID().size(), 36);
+    EXPECT_TRUE(downloadsLeft().isEmpty());
+}
+
+TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndTheAlertNamesTheLostPairing)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"),
+                     {200, filePart(m_server->requests().front())});
+    editLocally(editor, recordId(3), "Cid here");
+    m_presenter.answerAlertWithButton("Save Changes");
+    m_server->answer(QStringLiteral("/"), frozen());
+
+    // The sync's upload stopped by Cancel, then a new sync file's upload stopped by Escape.
+    struct Case {
+        const char* command;
+        qsizetype requests;
+        bool escape;
+    };
+    for (const Case& c :
+         {Case{"synchronizeDatafiles:", 2, false}, Case{"saveAsNewSyncFile:", 1, true}}) {
+        SCOPED_TRACE(c.command);
+        m_presenter.clear();
+        m_cancelOffered = false;
+        const qsizetype before = m_server->requests().size();
+        QElapsedTimer clock;
+        clock.start();
+
+        stopWhenWaiting(editor, "Uploading...", before + c.requests, c.escape);
+        ASSERT_TRUE(chooseMenuItem(editor->window(), c.command));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_presenter.alertMessages().contains("Connection Failed"); }, 10000));
+
+        EXPECT_TRUE(m_cancelOffered);
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(m_server->requests().size(), before + c.requests);
+        EXPECT_TRUE(m_server->requests().back().startsWith("POST / HTTP/1.1\r\n"));
+        const QString informative = m_presenter.lastAlert().request.informativeText;
+        EXPECT_TRUE(informative.startsWith(
+            "The transfer was cancelled.\n\n"
+            "This datafile is no longer paired with its sync file in Norva Mobile"))
+            << informative.toStdString();
+        EXPECT_TRUE(informative.contains("Description = The request was cancelled."))
+            << informative.toStdString();
+        EXPECT_EQ(editor->featureContext().settings()->syncID(), "");
+        EXPECT_EQ(statusLine(editor),
+                  "Upload failed: this datafile is no longer paired with Norva Mobile.");
+        EXPECT_FALSE(progressShown(editor));
+        EXPECT_FALSE(editor->progressCancelButton()->isVisible());
+        EXPECT_FALSE(HttpExchange::isWaiting());
+        EXPECT_TRUE(downloadsLeft().isEmpty());
+    }
+    EXPECT_EQ(valueIn(readDatafile(m_localPath), recordId(3)), "Cid here");
+}
+
+TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringDownload_CancelEndsQuietlyAndChangesNothing)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    editLocally(editor, recordId(3), "Cid here");
+    m_presenter.answerAlertWithButton("Save Changes");
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"), frozen());
+    m_presenter.clear();
+    const QString syncID = editor->featureContext().settings()->syncID();
+    QElapsedTimer clock;
+    clock.start();
+
+    stopWhenWaiting(editor, "Downloading...", 2, false);
+    synchronize(editor, 2);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_cancelOffered && !HttpExchange::isWaiting(); }, 10000));
+    settle();
+
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(statusLine(editor), "Synchronization cancelled: nothing was changed.");
+    EXPECT_FALSE(m_presenter.alertMessages().contains("Download Failed"));
+    EXPECT_EQ(m_server->requests().size(), 2);
+    EXPECT_EQ(editor->featureContext().settings()->syncID(), syncID);
+    EXPECT_FALSE(progressShown(editor));
     EXPECT_TRUE(downloadsLeft().isEmpty());
 }

@@ -1,18 +1,28 @@
 #include "ProgressPanel.h"
 
+#include "Localization.h"
 #include "WindowFocus.h"
 
+#include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 ProgressPanel::ProgressPanel()
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), m_message(new QLabel(this)),
-      m_bar(new QProgressBar(this))
+      m_bar(new QProgressBar(this)), m_cancel(nullptr)
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_message);
     layout->addWidget(m_bar);
+    auto* buttons = new QDialogButtonBox(this);
+    m_cancel =
+        buttons->addButton(localized(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
+    m_cancel->hide();
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { runCancel(); });
     m_bar->setRange(0, 0); // no end known: the bar moves on its own
     m_bar->setTextVisible(false);
     setMinimumWidth(360);
@@ -48,4 +58,25 @@ void ProgressPanel::end()
 QString ProgressPanel::message() const
 {
     return m_message->text();
+}
+
+void ProgressPanel::setCancelAction(std::function<void()> action)
+{
+    m_cancelAction = std::move(action);
+    m_cancel->setVisible(bool(m_cancelAction));
+}
+
+void ProgressPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_cancelAction) {
+        runCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ProgressPanel::runCancel()
+{
+    if (m_cancelAction)
+        m_cancelAction();
 }

@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // A progress panel in front of every window, for long work without a window of its own;
 // it keeps the application from quitting no more than a tool window does.
@@ -21,12 +24,23 @@ public:
     void increment(const QString& message);
     void end();
     QString message() const;
+    // While it holds an action, the panel offers Cancel, and Cancel or Escape runs it; an
+    // empty action takes the button away.
+    void setCancelAction(std::function<void()> action);
     QLabel* progressMessage() const { return m_message; }
     QProgressBar* progressBar() const { return m_bar; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void runCancel();
+
     QLabel* m_message;
     QProgressBar* m_bar;
+    QPushButton* m_cancel;
+    std::function<void()> m_cancelAction;
     // The window in front when the panel came, which gets the keyboard back when it goes.
     QPointer<QWidget> m_keyWindow;
     quint64 m_frontOrder = 0;
