@@ -1,11 +1,12 @@
-// Template windows among the others: quitting with templates open, where their windows
-// and sheets open, and what their page shows as the datafile changes.
+// Template windows among the others: quitting and logging out with templates open, where
+// their windows and sheets open, and what their page shows as the datafile changes.
 #include "TemplatesJourneyFixture.h"
 
 #include "Application.h"
 #include "AssociateDatafileSheetController.h"
 #include "DesignToolPaletteController.h"
 #include "LabelCopiesSheetController.h"
+#include "LogOutRequest.h"
 #include "MutableDesignView.h"
 #include "PageViewController.h"
 #include "SinglePageSheetController.h"
@@ -31,10 +32,16 @@ protected:
     static bool eventLoopEndsAfterKey(QWidget* window, Qt::Key key)
     {
         QPointer<QWidget> target = window;
-        QTimer::singleShot(0, qApp, [target, key] {
+        return eventLoopEndsAfter([target, key] {
             if (target)
                 QTest::keyClick(target, key, Qt::ControlModifier);
         });
+    }
+
+    // The same with what happens first given.
+    static bool eventLoopEndsAfter(const std::function<void()>& first)
+    {
+        QTimer::singleShot(0, qApp, first);
         bool timedOut = false;
         QTimer watchdog;
         watchdog.setSingleShot(true);
@@ -96,6 +103,61 @@ protected:
         return texts;
     }
 
+    // The session's side of a log-out: what the program called, in order.
+    struct SessionLogOut : LogOutRequest {
+        bool interactionAllowed = true;
+        QStringList calls;
+        bool allowsInteraction() override
+        {
+            calls.append("allowsInteraction");
+            return interactionAllowed;
+        }
+        void release() override { calls.append("release"); }
+        void cancel() override { calls.append("cancel"); }
+    };
+
+    // People.nv3 and its templates opened after it: Labels clean, Other.zlabel edited.
+    struct DatafileWithTemplates {
+        EditorWindowController* people = nullptr;
+        TemplateDocument* labels = nullptr;
+        TemplateDocument* other = nullptr;
+        QString otherPath;
+    };
+    DatafileWithTemplates openDatafileWithTemplates()
+    {
+        DatafileWithTemplates opened;
+        opened.people = openWithCommand(m_datafile);
+        opened.labels = opened.people ? openLabels() : nullptr;
+        if (!opened.labels)
+            return opened;
+        opened.otherPath = writeLabels("Templates/Other.zlabel", [](PlistDictionary&) {});
+        m_presenter.answerOpenPanel({QUrl::fromLocalFile(opened.otherPath)});
+        QTest::keyClick(windowOf(opened.labels), Qt::Key_O, Qt::ControlModifier);
+        opened.other = qobject_cast<TemplateDocument*>(
+            DocumentController::shared().documentForURL(QUrl::fromLocalFile(opened.otherPath)));
+        if (!opened.other)
+            return opened;
+        activate(windowOf(opened.other));
+        QTest::mouseClick(toolbarButton(windowOf(opened.other), "NumberOfLabelCopies"),
+                          Qt::LeftButton);
+        auto* copies = VKSheetController::topmostController<LabelCopiesSheetController>();
+        EXPECT_TRUE(copies);
+        if (copies) {
+            copies->labelCopiesText()->setText("3");
+            copies->okay();
+        }
+        EXPECT_TRUE(opened.other->isDocumentEdited());
+        return opened;
+    }
+
+    static QList<QByteArray> contentsOfAll(const QStringList& paths)
+    {
+        QList<QByteArray> contents;
+        for (const QString& path : paths)
+            contents.append(contentsOf(path));
+        return contents;
+    }
+
     // Every top-level window's frame, once the window manager has framed it.
     static void settle() { QTest::qWait(underWindowManager() ? 400 : 0); }
 };
@@ -105,32 +167,15 @@ protected:
 TEST_F(TemplateWindowsJourneyTest, QuitWithTemplatesOpen_AsksOnceClosesAllAndWritesNothing)
 {
     // The datafile opened first, then its templates: a clean one and one edited.
-    EditorWindowController* people = openWithCommand(m_datafile);
-    ASSERT_TRUE(people);
-    TemplateDocument* labels = openLabels();
-    ASSERT_TRUE(labels);
-    const QString otherPath = writeLabels("Templates/Other.zlabel", [](PlistDictionary&) {});
-    m_presenter.answerOpenPanel({QUrl::fromLocalFile(otherPath)});
-    QTest::keyClick(windowOf(labels), Qt::Key_O, Qt::ControlModifier);
-    auto* other = qobject_cast<TemplateDocument*>(
-        DocumentController::shared().documentForURL(QUrl::fromLocalFile(otherPath)));
-    ASSERT_TRUE(other);
-    activate(windowOf(other));
-    QTest::mouseClick(toolbarButton(windowOf(other), "NumberOfLabelCopies"), Qt::LeftButton);
-    auto* copies = VKSheetController::topmostController<LabelCopiesSheetController>();
-    ASSERT_TRUE(copies);
-    copies->labelCopiesText()->setText("3");
-    copies->okay();
-    ASSERT_TRUE(other->isDocumentEdited());
+    const DatafileWithTemplates opened = openDatafileWithTemplates();
+    ASSERT_TRUE(opened.other && opened.other->isDocumentEdited());
     EditorWindowController* second = openWithCommand(copyFixture("five.nv3"));
     ASSERT_TRUE(second);
-    ASSERT_EQ(people->openTemplateCount(), 2);
+    ASSERT_EQ(opened.people->openTemplateCount(), 2);
 
-    const QStringList paths = {m_datafile, m_template, otherPath,
+    const QStringList paths = {m_datafile, m_template, opened.otherPath,
                                second->document()->fileURL().toLocalFile()};
-    QList<QByteArray> before;
-    for (const QString& path : paths)
-        before.append(contentsOf(path));
+    const QList<QByteArray> before = contentsOfAll(paths);
     m_presenter.clear();
     m_presenter.answerAlertWithButton("Don’t Save");
     QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
@@ -143,6 +188,78 @@ TEST_F(TemplateWindowsJourneyTest, QuitWithTemplatesOpen_AsksOnceClosesAllAndWri
     EXPECT_TRUE(DocumentController::shared().documents().empty());
     for (qsizetype i = 0; i < paths.size(); ++i)
         EXPECT_TRUE(contentsOf(paths[i]) == before[i]) << paths[i].toStdString();
+}
+
+TEST_F(TemplateWindowsJourneyTest, LogOutAnsweredDontSave_WaitsForTheAnswerThenEndsTheProgram)
+{
+    const DatafileWithTemplates opened = openDatafileWithTemplates();
+    ASSERT_TRUE(opened.other && opened.other->isDocumentEdited());
+    const QStringList paths = {m_datafile, m_template, opened.otherPath};
+    const QList<QByteArray> before = contentsOfAll(paths);
+    m_presenter.clear();
+    m_presenter.answerAlertWithButton("Don’t Save");
+    // The save question stays up as a sheet does, until the user answers it.
+    m_presenter.setHoldSheets(true);
+    QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+    SessionLogOut session;
+    QStringList callsWhileAsking;
+    QTimer::singleShot(100, qApp, [&] {
+        callsWhileAsking = session.calls;
+        m_presenter.endSheets();
+    });
+
+    EXPECT_TRUE(eventLoopEndsAfter([&session] { Application::shared().logOut(session); }));
+
+    EXPECT_EQ(callsWhileAsking, QStringList{"allowsInteraction"});
+    EXPECT_EQ(session.calls, (QStringList{"allowsInteraction", "release"}));
+    EXPECT_EQ(m_presenter.alertMessages(),
+              QStringList{"Do you want to save the changes made to the document “Other.zlabel”?"});
+    EXPECT_EQ(quitting.count(), 1);
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        EXPECT_TRUE(contentsOf(paths[i]) == before[i]) << paths[i].toStdString();
+}
+
+TEST_F(TemplateWindowsJourneyTest, LogOutCancelledOrNotAllowedToAsk_KeepsEverythingOpen)
+{
+    const DatafileWithTemplates opened = openDatafileWithTemplates();
+    ASSERT_TRUE(opened.other && opened.other->isDocumentEdited());
+    const QString question = "Do you want to save the changes made to the document “Other.zlabel”?";
+    const struct {
+        bool interactionAllowed;
+        QStringList calls;
+        QStringList alerts;
+    } cases[] = {
+        {true, {"allowsInteraction", "release", "cancel"}, {question}},
+        // Without leave to ask, nothing is asked, saved or closed.
+        {false, {"allowsInteraction"}, {}},
+    };
+    const QList<QByteArray> before = contentsOfAll({m_datafile, m_template, opened.otherPath});
+    QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.interactionAllowed);
+        m_presenter.clear();
+        m_presenter.answerAlertWithButton("Cancel");
+        SessionLogOut session;
+        session.interactionAllowed = test.interactionAllowed;
+
+        Application::shared().logOut(session);
+
+        EXPECT_EQ(session.calls, test.calls);
+        EXPECT_EQ(m_presenter.alertMessages(), test.alerts);
+        EXPECT_EQ(quitting.count(), 0);
+        EXPECT_EQ(DocumentController::shared().documents().size(), 3u);
+        EXPECT_TRUE(opened.other->isDocumentEdited());
+        EXPECT_TRUE(opened.people->window()->isVisible());
+    }
+    EXPECT_EQ(contentsOfAll({m_datafile, m_template, opened.otherPath}), before);
+
+    // A Quit afterwards still asks and ends as before.
+    m_presenter.clear();
+    m_presenter.answerAlertWithButton("Don’t Save");
+    EXPECT_TRUE(eventLoopEndsAfterKey(opened.people->window(), Qt::Key_Q));
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{question});
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
 }
 
 TEST_F(TemplateWindowsJourneyTest, CloseAllWithATemplateOpenedAfterItsDatafile_ClosesBoth)

@@ -1,12 +1,35 @@
 #include "Application.h"
 
+#include "ActionRouter.h"
 #include "BackgroundRelease.h"
 #include "Document.h"
 #include "DocumentController.h"
+#include "LogOutRequest.h"
+#include "Responder.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QTimer>
+
+#include <optional>
+
+namespace {
+
+class SessionManagerLogOut : public LogOutRequest {
+public:
+    explicit SessionManagerLogOut(QSessionManager& manager) : m_manager(manager) {}
+    bool allowsInteraction() override { return m_manager.allowsInteraction(); }
+    void release() override { m_manager.release(); }
+    void cancel() override { m_manager.cancel(); }
+
+private:
+    QSessionManager& m_manager;
+};
+
+} // namespace
 
 Application& Application::shared()
 {
@@ -18,6 +41,11 @@ Application::Application()
 {
     if (QCoreApplication* core = QCoreApplication::instance())
         core->installEventFilter(this);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            SessionManagerLogOut request(manager);
+            logOut(request);
+        });
 }
 
 void Application::finishLaunchingWhenRunning()
@@ -64,10 +92,13 @@ void Application::terminate()
             m_awaitingReply = false;
             if (*m_replyWhileAsking)
                 reviewDocumentsThenQuit();
+            else
+                Q_EMIT terminationCancelled();
         }
         break;
     case ApplicationDelegate::TerminateReply::Cancel:
         m_awaitingReply = false;
+        Q_EMIT terminationCancelled();
         break;
     }
 }
@@ -83,6 +114,8 @@ void Application::replyToApplicationShouldTerminate(bool shouldTerminate)
     m_awaitingReply = false;
     if (shouldTerminate)
         reviewDocumentsThenQuit();
+    else
+        Q_EMIT terminationCancelled();
 }
 
 void Application::reviewDocumentsThenQuit()
@@ -96,6 +129,37 @@ void Application::reviewDocumentsThenQuit()
         }
         Q_EMIT terminationCancelled();
     });
+}
+
+void Application::logOut(LogOutRequest& request)
+{
+    // Nothing may be asked: every document stays as it is, neither saved nor lost unasked.
+    if (!request.allowsInteraction())
+        return;
+    std::optional<bool> quits;
+    if (m_quitting) {
+        quits = true;
+    } else {
+        QEventLoop decided;
+        connect(this, &Application::willTerminate, &decided, [&quits, &decided] {
+            quits = true;
+            decided.quit();
+        });
+        connect(this, &Application::terminationCancelled, &decided, [&quits, &decided] {
+            quits = false;
+            decided.quit();
+        });
+        // The Quit command's own path, so that log-out asks just what Quit asks.
+        if (!ActionRouter::sendAction(QStringLiteral("quit:"), dynamic_cast<Responder*>(m_delegate),
+                                      this))
+            terminate();
+        // A question shown as a sheet is answered later: the session waits for it.
+        if (!quits && isDecidingTermination())
+            decided.exec();
+    }
+    request.release();
+    if (!quits.value_or(false))
+        request.cancel();
 }
 
 void Application::lastWindowClosed()

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class LogOutRequest;
+
 // The running application as its delegate sees it: launching finishes once the event
 // loop runs, quitting asks the delegate first, and closing the last document window
 // may quit.
@@ -36,10 +38,14 @@ public:
     bool isQuitting() const { return m_quitting; }
     // A document window closed and none is left.
     void lastWindowClosed();
+    // The session is logging out: when the user may be asked, it goes as Quit does, and
+    // the log-out is cancelled where the quit is. Returns once the quit is decided.
+    void logOut(LogOutRequest& request);
 
 Q_SIGNALS:
     void didFinishLaunching();
-    // A document's save question was cancelled: everything stays open.
+    // The quit was cancelled, by the delegate or a document's save question: everything
+    // stays open.
     void terminationCancelled();
     // The quit is certain: the documents are closed and the event loop ends next.
     void willTerminate();
@@ -48,6 +54,8 @@ private:
     Application();
     void reviewDocumentsThenQuit();
     void quitNow();
+    // The delegate or a document has yet to answer.
+    bool isDecidingTermination() const { return m_awaitingReply || m_reviewingDocuments; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     ApplicationDelegate* m_delegate = nullptr;

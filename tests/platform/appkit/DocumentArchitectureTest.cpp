@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,12 +144,17 @@ TEST(ApplicationTest, Terminate_AsksTheDelegateNowLaterOrCancel)
     ScriptedDelegate delegate;
     Application& application = Application::shared();
     application.setDelegate(&delegate);
+    // A log-out waits for this whichever answer cancels the quit.
+    QSignalSpy cancelled(&application, &Application::terminationCancelled);
     delegate.reply = ApplicationDelegate::TerminateReply::Cancel;
     application.terminate();
+    EXPECT_EQ(cancelled.count(), 1);
     delegate.reply = ApplicationDelegate::TerminateReply::Later;
     application.terminate();
     application.terminate(); // a question already open is not asked again
+    EXPECT_EQ(cancelled.count(), 1);
     application.replyToApplicationShouldTerminate(false);
     EXPECT_EQ(delegate.calls, QStringList({"shouldTerminate", "shouldTerminate"}));
+    EXPECT_EQ(cancelled.count(), 2);
     application.setDelegate(nullptr);
 }
