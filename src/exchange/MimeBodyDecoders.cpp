@@ -1,11 +1,9 @@
 #include "MimeBodyDecoders.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
+#include "TextFileDecoding.h"
+
 
 #include <array>
-#include <limits>
-#include <memory>
 
 namespace {
 
@@ -127,26 +125,5 @@ std::optional<QString> MimeBodyDecoders::decodeCharset(QByteArrayView bytes, con
 {
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
         bytes.truncate(zero);
-    if (bytes.size() > std::numeric_limits<int32_t>::max() / 2)
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
-        ucnv_open(charset ? charset : "macintosh", &status), &ucnv_close);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    if (!lossy) {
-        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                            &status);
-        if (U_FAILURE(status))
-            return std::nullopt;
-    }
-    // No character set makes more than two UTF-16 units of one byte.
-    const int32_t capacity = int32_t(bytes.size()) * 2 + 1;
-    QString text(capacity, Qt::Uninitialized);
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
-                                         capacity, bytes.data(), int32_t(bytes.size()), &status);
-    if (U_FAILURE(status) || length < 0 || length > capacity)
-        return std::nullopt;
-    text.truncate(length);
-    return text;
+    return TextFileDecoding::decodeCharset(bytes, charset ? charset : "macintosh", lossy);
 }

@@ -39,27 +39,9 @@ std::optional<QString> strictlyDecoded(QByteArrayView bytes, QStringConverter::E
     return text;
 }
 
-// The bytes in a character set ICU knows; nothing when one does not belong to it.
 std::optional<QString> strictlyDecoded(QByteArrayView bytes, const char* charset)
 {
-    if (bytes.size() > std::numeric_limits<int32_t>::max() / 2)
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset, &status),
-                                                                       &ucnv_close);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
-    // No character set makes more than two UTF-16 units of one byte.
-    const int32_t capacity = int32_t(bytes.size()) * 2 + 1;
-    QString text(capacity, Qt::Uninitialized);
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
-                                         capacity, bytes.data(), int32_t(bytes.size()), &status);
-    if (U_FAILURE(status) || length < 0 || length > capacity)
-        return std::nullopt;
-    text.truncate(length);
-    return text;
+    return TextFileDecoding::decodeCharset(bytes, charset, false);
 }
 
 bool isControl(char byte)
@@ -279,4 +261,31 @@ std::optional<QString> TextFileDecoding::decode(QByteArrayView bytes)
         return text;
     // Nothing reads it whole: a byte for a character, as near to Western text as it gets.
     return QString::fromLatin1(bytes);
+}
+
+std::optional<QString> TextFileDecoding::decodeCharset(QByteArrayView bytes, const char* charset,
+                                                       bool lossy)
+{
+    if (bytes.size() > std::numeric_limits<int32_t>::max() / 2)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset, &status),
+                                                                       &ucnv_close);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    if (!lossy) {
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                            &status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+    }
+    // No character set makes more than two UTF-16 units of one byte.
+    const int32_t capacity = int32_t(bytes.size()) * 2 + 1;
+    QString text(capacity, Qt::Uninitialized);
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
+                                         capacity, bytes.data(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status) || length < 0 || length > capacity)
+        return std::nullopt;
+    text.truncate(length);
+    return text;
 }

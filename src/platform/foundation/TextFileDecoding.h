@@ -16,4 +16,8 @@ namespace TextFileDecoding {
 
 std::optional<QString> decode(QByteArrayView bytes);
 
+// The bytes in a character set ICU knows by that name; nothing when it knows none, or,
+// unless lossy, when a byte does not belong to it.
+std::optional<QString> decodeCharset(QByteArrayView bytes, const char* charset, bool lossy);
+
 } // namespace TextFileDecoding
