@@ -2,7 +2,6 @@
 
 #include "TextFileDecoding.h"
 
-
 #include <array>
 
 namespace {
