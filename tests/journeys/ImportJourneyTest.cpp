@@ -499,6 +499,11 @@ TEST_F(ImportJourneyTest, UnreadableFiles_SayTheSystemsReason_AndMakeNoDatafile)
 // out of memory in there and nowhere else.
 TEST_F(ImportJourneyTest, ImportCSV_OutOfMemory_EndsWithAMessageAndKeepsTheOtherDatafile)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer maps its shadow memory beyond any lowered address space, and ends
+    // the process when an allocation fails rather than failing the allocation.
+    GTEST_SKIP() << "the address space cannot be lowered under AddressSanitizer";
+#endif
     if (qEnvironmentVariableIsEmpty("NORVA_LOWERED_MEMORY_CHILD")) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
