@@ -15,6 +15,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -182,8 +184,18 @@ bool isParagraphSeparator(QChar c)
     return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
 }
 
-void fill(QTextDocument& document, const ArchivedAttributedString& archived)
+// How a run's and a paragraph's attributes become formats: read from their archived
+// objects, or handed over ready when they are known beforehand.
+struct FormatReading {
+    std::function<QTextCharFormat(const Attributes*)> charFormat = charFormatOf;
+    std::function<QTextBlockFormat(const Attributes*)> blockFormat = blockFormatOf;
+};
+
+void fill(QTextDocument& document, const ArchivedAttributedString& archived,
+          const FormatReading& formats = {})
 {
+    const auto& charFormatOf = formats.charFormat;
+    const auto& blockFormatOf = formats.blockFormat;
     const QString& text = archived.string;
     QTextCursor cursor(&document);
     // A paragraph takes its style from its first character, as the platform's layout does.
@@ -374,17 +386,47 @@ ArchivedTextStorage ArchivedTextStorage::fromData(const QByteArray& data)
 ArchivedTextStorage ArchivedTextStorage::placeholder(const QString& text, const ArchivedFont& font,
                                                      const ArchivedColor& color, bool clips)
 {
-    Attributes attributes{{{FontAttribute, TypedStreamValue::object(font.toObject())},
-                           {ColorAttribute, TypedStreamValue::object(color.toObject())}}};
-    if (clips) {
-        const ArchivedParagraphStyle clipping(Alignment::Natural, LineBreakMode::Clipping);
-        attributes.entries.emplace_back(ParagraphStyleAttribute,
-                                        TypedStreamValue::object(clipping.toObject()));
+    // A page lays out thousands of placeholders in a handful of fonts and colours: their
+    // formats are read from the archived attributes once, not once per text.
+    struct Formats {
+        ArchivedFont font;
+        ArchivedColor color;
+        bool clips;
+        std::shared_ptr<const Attributes> attributes;
+        QTextCharFormat charFormat;
+        QTextBlockFormat blockFormat;
+    };
+    constexpr size_t kept = 16;
+    thread_local std::vector<Formats> cache;
+    auto found = std::find_if(cache.begin(), cache.end(), [&](const Formats& formats) {
+        return formats.clips == clips && formats.font == font && formats.color == color;
+    });
+    if (found == cache.end()) {
+        auto attributes = std::make_shared<Attributes>(
+            Attributes{{{FontAttribute, TypedStreamValue::object(font.toObject())},
+                        {ColorAttribute, TypedStreamValue::object(color.toObject())}}});
+        if (clips) {
+            const ArchivedParagraphStyle clipping(Alignment::Natural, LineBreakMode::Clipping);
+            attributes->entries.emplace_back(ParagraphStyleAttribute,
+                                             TypedStreamValue::object(clipping.toObject()));
+        }
+        if (cache.size() >= kept)
+            cache.erase(cache.begin());
+        cache.push_back({font, color, clips, attributes, charFormatOf(attributes.get()),
+                         blockFormatOf(attributes.get())});
+        found = cache.end() - 1;
     }
+    const Formats& formats = *found;
     ArchivedAttributedString archived;
-    archived.append(text, std::move(attributes));
+    archived.append(text, *formats.attributes);
     ArchivedTextStorage storage;
-    fill(*storage.m_document, archived);
+    fill(*storage.m_document, archived,
+         {[&formats](const Attributes* attributes) {
+              return attributes ? formats.charFormat : QTextCharFormat();
+          },
+          [&formats](const Attributes* attributes) {
+              return attributes ? formats.blockFormat : QTextBlockFormat();
+          }});
     return storage;
 }
 
