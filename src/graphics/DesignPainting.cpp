@@ -43,10 +43,11 @@ void frameRect(QPainter& painter, const QRectF& rect, const QColor& color, doubl
 }
 
 void paintDesign(QPainter& painter, const QRectF& frame, const GraphicList& graphics, bool draft,
-                 bool envelope)
+                 bool envelope, bool onBlankPaper)
 {
     const QRectF dirty = painter.hasClipping() ? painter.clipBoundingRect() & frame : frame;
-    painter.fillRect(dirty, Qt::white);
+    if (!onBlankPaper)
+        painter.fillRect(dirty, Qt::white);
     if (draft)
         drawDraftOutline(painter, frame, envelope);
     for (auto it = graphics.crbegin(); it != graphics.crend(); ++it) {
@@ -56,6 +57,10 @@ void paintDesign(QPainter& painter, const QRectF& frame, const GraphicList& grap
         const QRectF area = graphic->drawingBounds();
         if (!area.intersects(dirty))
             continue;
+        if (onBlankPaper && graphic->keepsInsideDrawingBounds()) {
+            graphic->drawInView(painter, false, draft);
+            continue;
+        }
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipRect(area, Qt::IntersectClip);

@@ -17,6 +17,7 @@ void frameLabel(QPainter& painter, const QRectF& rect);
 // downward): back to front, so that index 0 ends on top, each graphic kept inside its
 // drawing bounds and none with handles. A draft shows the grey outline of the envelope
 // (square corners) or the label (rounded corners). Only what meets the painter's clip is
-// drawn.
+// drawn. On blank paper nothing white is laid under the design, and graphics that keep
+// inside their bounds by themselves are not clipped again: a page of labels repeats both.
 void paintDesign(QPainter& painter, const QRectF& frame, const GraphicList& graphics, bool draft,
-                 bool envelope);
+                 bool envelope, bool onBlankPaper = false);

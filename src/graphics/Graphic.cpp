@@ -287,10 +287,14 @@ int Graphic::knobUnderPoint(const QPointF& point) const
 void Graphic::drawInView(QPainter& painter, bool isSelected, bool isDraft) const
 {
     (void)isDraft;
+    // A clear colour shows nothing, so it costs a printed page nothing either.
+    const auto shows = [](const std::optional<ArchivedColor>& color) {
+        return color && shownColor(*color).alpha() != 0;
+    };
     if (const std::optional<QPainterPath> outline = bezierPath()) {
-        if (drawsFill() && fillColor())
+        if (drawsFill() && shows(fillColor()))
             painter.fillPath(*outline, shownColor(*fillColor()));
-        if (drawsStroke() && strokeColor()) {
+        if (drawsStroke() && shows(strokeColor())) {
             // The outline's own ends and corners: butt caps, mitred joins.
             QPen pen(shownColor(*strokeColor()), m_lineWidth, Qt::SolidLine, Qt::FlatCap,
                      Qt::MiterJoin);
@@ -314,7 +318,8 @@ void Graphic::drawHandleAtPoint(QPainter& painter, const QPointF& point)
 {
     static const QColor shadow(0, 0, 0);
     static const QColor knob(128, 150, 190);
-    QRectF square = PointPainting::alignedToPixels(painter, QRectF(point.x() - 2, point.y() - 2, 5, 5));
+    QRectF square =
+        PointPainting::alignedToPixels(painter, QRectF(point.x() - 2, point.y() - 2, 5, 5));
     painter.fillRect(square, shadow);
     square.translate(-1, -1);
     painter.fillRect(square, knob);

@@ -92,6 +92,8 @@ public:
 
     // The area to redraw: the bounds grown by 4 points, or by half a wider stroke + 2.
     QRectF drawingBounds() const;
+    // Whether everything drawInView() draws lies inside drawingBounds() without a clip.
+    virtual bool keepsInsideDrawingBounds() const { return false; }
     // The shape's outline; none for a graphic that has no shape of its own.
     virtual std::optional<QPainterPath> bezierPath() const { return std::nullopt; }
 

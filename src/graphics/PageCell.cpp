@@ -12,6 +12,6 @@ void PageCell::paint(QPainter& painter) const
     painter.translate(frame.topLeft());
     painter.setClipRect(QRectF(QPointF(0, 0), frame.size()), Qt::IntersectClip);
     paintDesign(painter, QRectF(QPointF(0, 0), frame.size()), graphics ? *graphics : none, draft,
-                envelope);
+                envelope, onBlankPaper);
     painter.restore();
 }

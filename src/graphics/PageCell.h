@@ -15,6 +15,8 @@ struct PageCell {
     std::shared_ptr<GraphicList> graphics;
     bool draft = true;
     bool envelope = false;
+    // Nothing was drawn beneath the cell on the page, so it needs no white ground.
+    bool onBlankPaper = false;
 
     // Draws the cell at its place on a painter in paper points.
     void paint(QPainter& painter) const;

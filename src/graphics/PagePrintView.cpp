@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 PagePrintView::PagePrintView(const QRectF& frame) : PaperPrintView(frame)
@@ -26,6 +27,22 @@ void PagePrintView::setPageViewController(const PageViewController& controller,
     m_totalPages = controller.pageCount();
     m_templateSettings = std::move(settings);
     m_masterGraphics = masterGraphics;
+    m_unfilledCell.reset();
+    m_cellCopies.clear();
+}
+
+std::shared_ptr<GraphicList> PagePrintView::cellCopy(size_t slot)
+{
+    if (!m_unfilledCell)
+        m_unfilledCell = PageViewController::cellCopyOf(m_masterGraphics);
+    if (slot >= m_cellCopies.size())
+        m_cellCopies.resize(slot + 1);
+    std::shared_ptr<GraphicList>& copy = m_cellCopies[slot];
+    if (!copy)
+        copy = PageViewController::cellCopyOf(m_masterGraphics);
+    else
+        PageViewController::resetCellCopy(*copy, *m_unfilledCell);
+    return copy;
 }
 
 PageRecordSource* PagePrintView::records() const
@@ -59,13 +76,23 @@ QRectF PagePrintView::rectForPage(quint64 page)
 
 void PagePrintView::drawPage(QPainter& painter, int index)
 {
-    const QRectF paper = rectForPage(quint64(index) + 1);
+    // The paper is white already: no ground of white under the cells.
+    rectForPage(quint64(index) + 1);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(paper, Qt::white);
     for (const PageCell& cell : m_cells)
         cell.paint(painter);
     painter.restore();
+}
+
+bool PagePrintView::cellsOverlap(const TemplateSettingsData& settings, qint64 rows, qint64 columns)
+{
+    // Cells a whole pitch apart never meet; within one, neighbours do.
+    const double width = settings.width();
+    const double height = settings.height();
+    const double across = width + double(settings.labelHorizontalSpacing());
+    const double down = height + double(settings.labelVerticalSpacing());
+    return (columns > 1 && std::abs(across) < width) || (rows > 1 && std::abs(down) < height);
 }
 
 void PagePrintView::addDesignViews()
@@ -87,15 +114,15 @@ void PagePrintView::addDesignViews()
     m_firstRecordOnPage = index;
     // A design of text and shapes alone prints in every cell from the starting label.
     const bool recordDesign = PageViewController::takesRecords(m_masterGraphics);
+    const bool overlapping = cellsOverlap(settings, rows, columns);
     bool active = false;
     for (qint64 row = 0; row < rows; ++row) {
         for (qint64 column = 0; column < columns; ++column) {
             const bool isStartingLabel =
                 row == m_startingLabelRow && column == m_startingLabelColumn;
             active = active || isStartingLabel || page >= 2;
-            const bool filled = m_showingSingleTemplate
-                                    ? printable > 0 && isStartingLabel
-                                    : active && index >= 0 && index < printable;
+            const bool filled = m_showingSingleTemplate ? printable > 0 && isStartingLabel
+                                                        : active && index >= 0 && index < printable;
             // A cell without a record stays bare paper.
             if (!filled)
                 continue;
@@ -103,7 +130,9 @@ void PagePrintView::addDesignViews()
             cell.frame = PageViewController::cellRect(settings, row, column);
             cell.draft = false;
             cell.envelope = settings.isEnvelope();
-            cell.graphics = PageViewController::cellCopyOf(m_masterGraphics);
+            // Where cells overlap, a cell's white ground still covers the one before it.
+            cell.onBlankPaper = !overlapping || m_cells.empty();
+            cell.graphics = cellCopy(size_t(row * columns + column));
             PageViewController::fillCell(*cell.graphics, records(), m_addressBlockText,
                                          m_printableRecords.at(m_showingSingleTemplate ? 0 : index),
                                          PageViewController::paperFit);

@@ -43,6 +43,9 @@ public:
 
 private:
     void addDesignViews();
+    // The cell's copy of the design, ready to be filled.
+    std::shared_ptr<GraphicList> cellCopy(size_t slot);
+    static bool cellsOverlap(const TemplateSettingsData& settings, qint64 rows, qint64 columns);
     // The records while the datafile's window is open.
     PageRecordSource* records() const;
 
@@ -59,4 +62,9 @@ private:
     qint64 m_startingLabelColumn = 0;
     QString m_addressBlockText;
     std::vector<PageCell> m_cells;
+    // Each cell of the sheet keeps its copy of the design from page to page, filled anew
+    // for each record; copying the design's texts for every label would cost more than
+    // printing them.
+    std::shared_ptr<GraphicList> m_unfilledCell;
+    std::vector<std::shared_ptr<GraphicList>> m_cellCopies;
 };

@@ -123,6 +123,22 @@ std::shared_ptr<GraphicList> PageViewController::cellCopyOf(const GraphicList& d
     return copy;
 }
 
+void PageViewController::resetCellCopy(GraphicList& cell, const GraphicList& unfilled)
+{
+    for (qsizetype i = 0; i < cell.size() && i < unfilled.size(); ++i) {
+        const Graphic& original = *unfilled.at(i);
+        const QString type = original.graphicType();
+        if (type == fieldGraphicType) {
+            // The font first: a field's least width follows its font's line height.
+            static_cast<FieldGraphic&>(*cell.at(i))
+                .setFont(static_cast<const FieldGraphic&>(original).font());
+        } else if (type != addressGraphicType) {
+            continue;
+        }
+        cell.at(i)->setBounds(original.bounds());
+    }
+}
+
 qint64 PageViewController::rowsOf(const TemplateSettingsData* settings)
 {
     if (!settings || settings->isEnvelope())
@@ -144,8 +160,7 @@ QRectF PageViewController::cellRect(qint64 row, qint64 column) const
     return cellRect(*m_templateSettings, row, column);
 }
 
-QRectF PageViewController::cellRect(const TemplateSettingsData& settings, qint64 row,
-                                    qint64 column)
+QRectF PageViewController::cellRect(const TemplateSettingsData& settings, qint64 row, qint64 column)
 {
     const double width = settings.width();
     const double height = settings.height();
@@ -185,7 +200,8 @@ bool PageViewController::designHasFieldGraphic() const
 bool PageViewController::takesRecords(const GraphicList& design)
 {
     return std::any_of(design.cbegin(), design.cend(), [](const auto& g) {
-        return g && (g->graphicType() == addressGraphicType || g->graphicType() == fieldGraphicType);
+        return g &&
+               (g->graphicType() == addressGraphicType || g->graphicType() == fieldGraphicType);
     });
 }
 
@@ -415,8 +431,7 @@ std::shared_ptr<AddressGraphic> PageViewController::addressGraphic() const
 bool PageViewController::calculateAddressRectangle(QRectF& rect, const QString& addressBlock,
                                                    ArchivedFont& font, float minimumPointSize,
                                                    qint64 horizontalPlacement,
-                                                   qint64 verticalPlacement,
-                                                   const FitRules& rules)
+                                                   qint64 verticalPlacement, const FitRules& rules)
 {
     if (addressBlock.isEmpty() && !rules.emptyAddressFits)
         return false;
@@ -485,7 +500,7 @@ bool PageViewController::fieldTextFits(QRectF& rect, const QString& text, Archiv
 // ---- cells ----
 
 void PageViewController::fillAddressGraphic(AddressGraphic& graphic, const QString& text,
-                                            const FitRules& rules)
+                                            const FitRules& rules, const GraphicList& beneath)
 {
     QRectF rect = graphic.bounds();
     ArchivedFont font = graphic.font();
@@ -503,7 +518,11 @@ void PageViewController::fillAddressGraphic(AddressGraphic& graphic, const QStri
         alignment = Qt::AlignHCenter;
     else if (graphic.addressBlockAlignment() == 2)
         alignment = Qt::AlignRight;
-    graphic.setContents(cellText(text, font, black(), alignment, true));
+    const bool overGraphics =
+        std::any_of(beneath.begin(), beneath.end(), [&rect](const std::shared_ptr<Graphic>& other) {
+            return other && other->drawingBounds().intersects(rect);
+        });
+    graphic.setContents(cellText(text, font, black(), alignment, !rules.onPaper || overGraphics));
     graphic.setStrokeColor(clear());
     graphic.setStrokeLineWidth(0.5);
     graphic.setBounds(rect);
@@ -543,7 +562,8 @@ void PageViewController::fillCell(GraphicList& graphics, PageRecordSource* sourc
                                   const QString& addressBlockText, qint64 record,
                                   const FitRules& rules)
 {
-    for (const std::shared_ptr<Graphic>& graphic : graphics) {
+    for (qsizetype i = 0; i < graphics.size(); ++i) {
+        const std::shared_ptr<Graphic>& graphic = graphics.at(i);
         const QString type = graphic->graphicType();
         if (type == addressGraphicType) {
             QString text;
@@ -556,7 +576,10 @@ void PageViewController::fillCell(GraphicList& graphics, PageRecordSource* sourc
                 text = source->addressBlockAtIndex(record);
             else
                 text = localized(addressBlockPlaceholder);
-            fillAddressGraphic(static_cast<AddressGraphic&>(*graphic), text, rules);
+            // The graphics after it are drawn before it, and are not filled yet: their
+            // design's bounds hold what they will show.
+            fillAddressGraphic(static_cast<AddressGraphic&>(*graphic), text, rules,
+                               graphics.mid(i + 1));
         } else if (type == fieldGraphicType) {
             auto& field = static_cast<FieldGraphic&>(*graphic);
             std::optional<QString> content;

@@ -84,9 +84,10 @@ public:
                               float minimumPointSize, const FitRules& rules = screenFit);
     // A cell's copy of the address graphic shows the text fitted in its place, in its
     // alignment; text that does not fit leaves the design's placeholder on screen and
-    // nothing on paper.
+    // nothing on paper. The text's white ground hides the graphics drawn before it; on
+    // paper it is drawn only where it meets one of those.
     static void fillAddressGraphic(AddressGraphic& graphic, const QString& text,
-                                   const FitRules& rules);
+                                   const FitRules& rules, const GraphicList& beneath = {});
     // A cell's copy of a field graphic shows the content fitted on its line; on screen a
     // missing content and one too wide say so in red, on paper they show nothing.
     static void fillFieldGraphic(FieldGraphic& graphic, const std::optional<QString>& content,
@@ -99,6 +100,10 @@ public:
     static bool takesRecords(const GraphicList& design);
     // A copy of the design for one cell, belonging to no canvas.
     static std::shared_ptr<GraphicList> cellCopyOf(const GraphicList& design);
+    // A cell's copy, filled before, made ready for another record's fill as if it were
+    // fresh from cellCopyOf(): its address and field graphics take back the font and
+    // bounds of the unfilled copy given, whose texts the fill replaces in any case.
+    static void resetCellCopy(GraphicList& cell, const GraphicList& unfilled);
     // The smallest size a font may shrink to: a size below 1 counts as 8.
     static float usableMinimumPointSize(float minimumPointSize);
 

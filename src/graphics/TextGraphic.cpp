@@ -17,10 +17,14 @@ const QString kText = QStringLiteral("Text");
 void layOutInPoints(QTextDocument& document)
 {
     document.setDocumentMargin(0);
-    const ArchivedFont& font = TextGraphic::defaultFont();
-    QFont qfont(font.name());
-    qfont.setPointSizeF(font.size());
-    document.setDefaultFont(qfont);
+    // Made once: every cell of a printed page lays out texts of its own.
+    static const QFont font = [] {
+        const ArchivedFont& archived = TextGraphic::defaultFont();
+        QFont made(archived.name());
+        made.setPointSizeF(archived.size());
+        return made;
+    }();
+    document.setDefaultFont(font);
     document.documentLayout()->setPaintDevice(PointPainting::pointDevice());
 }
 
@@ -152,8 +156,14 @@ void TextGraphic::drawInView(QPainter& painter, bool isSelected, bool isDraft) c
         if (text.textWidth() != frame.width())
             text.setTextWidth(frame.width());
         const double offset = horizontalTextOffset();
+        // Only text that overflows needs the clip, which a page of labels would repeat.
+        constexpr double tolerance = 0.01;
+        const bool overflows = offset < 0 ||
+                               text.idealWidth() + offset > frame.width() + tolerance ||
+                               text.size().height() > frame.height() + tolerance;
         painter.save();
-        painter.setClipRect(frame, Qt::IntersectClip);
+        if (overflows)
+            painter.setClipRect(frame, Qt::IntersectClip);
         painter.translate(frame.x() + offset, frame.y());
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = QRectF(-offset, 0, frame.width(), frame.height());

@@ -40,6 +40,8 @@ public:
     // The fill, then the text at its point size clipped to the bounds (or, while the
     // in-place editor shows it, a frame around it), then the outline and handles.
     void drawInView(QPainter& painter, bool isSelected, bool isDraft) const override;
+    // Text that overflows its bounds is clipped by drawInView() itself.
+    bool keepsInsideDrawingBounds() const override { return true; }
 
     // Never smaller than the minimum size.
     void setBounds(const QRectF& bounds) override;

@@ -5,12 +5,81 @@
 #include "TestPrintView.h"
 
 #include <QImage>
-#include <QTextBlock>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTextBlock>
 
 namespace {
 
 const QUrl peopleURL = QUrl::fromLocalFile(QStringLiteral("/data/People.nv3"));
+
+// What a page asks of the paper, as a printer's engine gets it: the clips set, the shapes
+// filled in opaque white and the runs of text.
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & DirtyBrush)
+            m_brush = state.brush();
+        if ((state.state() & (DirtyClipPath | DirtyClipRegion)) &&
+            state.clipOperation() != Qt::NoClip)
+            ++clips;
+    }
+    void drawRects(const QRectF*, int) override { countFill(); }
+    void drawPath(const QPainterPath&) override { countFill(); }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { countFill(); }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override { ++texts; }
+
+    int clips = 0;
+    int whiteFills = 0;
+    int texts = 0;
+
+private:
+    void countFill()
+    {
+        if (m_brush.style() != Qt::NoBrush && m_brush.color() == QColor(Qt::white))
+            ++whiteFills;
+    }
+    QBrush m_brush;
+};
+
+// US Letter at 72 dots per inch, drawn by the engine above.
+class RecordingPaper : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable RecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmWidthMM:
+            return 612;
+        case PdmHeight:
+        case PdmHeightMM:
+            return 792;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+};
 
 class PagePrintViewTest : public GraphicTest {
 protected:
@@ -60,8 +129,7 @@ TEST_F(PagePrintViewTest, OffsetFiveTenRecords_PagesTwoAndThreeStartAtEntriesOne
     auto view = printView({addressGraphicAt({10, 10, 200, 60})});
     ASSERT_EQ(engine.firstLabelOffset(), 5);
     ASSERT_EQ(view->pageCount(), 3);
-    EXPECT_EQ(view->pagesToPrint(PrintableView::PageRange{2, 3}),
-              (PrintableView::PageRange{2, 3}));
+    EXPECT_EQ(view->pagesToPrint(PrintableView::PageRange{2, 3}), (PrintableView::PageRange{2, 3}));
     EXPECT_EQ(view->pagesToPrint(PrintableView::PageRange{3, 2}), std::nullopt);
 
     // Page 1: the starting label alone.
@@ -173,6 +241,73 @@ TEST_F(PagePrintViewTest, WithoutTheDatafile_AddressPrintsNothing)
     ASSERT_FALSE(view->cells().empty());
     EXPECT_EQ(textOf(view->cells()[0]), "");
     EXPECT_EQ(textOf(engine.cells()[0]), "Address Block");
+}
+
+TEST_F(PagePrintViewTest, LabelPage_DrawsNoWhiteOnBarePaperAndClipsEachLabelOnce)
+{
+    // Fitted by the fonts' own measures, the texts lie inside their graphics.
+    TextMeasurer::setShared(nullptr);
+    records->count = 6;
+    records->addressBlock = [](qint64 index) {
+        return QStringLiteral("Person %1\n%1 Long Street\nSpringfield").arg(index);
+    };
+    records->fields[QStringLiteral("Phone")] = {
+        QStringLiteral("555-0100"), QStringLiteral("555-0101"), QStringLiteral("555-0102"),
+        QStringLiteral("555-0103"), QStringLiteral("555-0104"), QStringLiteral("555-0105")};
+    auto address = addressGraphicAt({4, 2, 250, 80});
+    address->setFont(ArchivedFont(QStringLiteral("Helvetica"), 9));
+    auto phone = fieldGraphicAt({4, 100, 120, 14}, QStringLiteral("Phone"));
+    auto view = printView({address, phone});
+    ASSERT_EQ(view->pageCount(), 1);
+
+    RecordingPaper paper;
+    {
+        QPainter painter(&paper);
+        view->drawPage(painter, 0);
+    }
+    ASSERT_EQ(view->cells().size(), 6u);
+    EXPECT_EQ(paper.engine.whiteFills, 0);
+    EXPECT_EQ(paper.engine.clips, 6);
+    // At least a run for each of the three lines of address and the phone number.
+    EXPECT_GE(paper.engine.texts, 6 * 4);
+}
+
+TEST_F(PagePrintViewTest, WhiteGround_StillHidesWhatIsDrawnBeneath)
+{
+    records->count = 2;
+    records->addressBlock = [](qint64 index) { return QStringLiteral("Person %1").arg(index); };
+    // The list's later graphics are drawn first: this grey square lies under the address.
+    auto address = addressGraphicAt({10, 10, 200, 60});
+    auto square = std::make_shared<RectangleGraphic>();
+    square->setBounds({0, 0, 120, 120});
+    square->setFillColor(ArchivedColor::calibratedWhite(0.5));
+    struct Case {
+        const char* name;
+        GraphicList design;
+        double horizontalSpacing;
+        int whiteFills;
+    };
+    const Case cases[] = {
+        {"apart, on bare paper", {address}, 9, 0},
+        {"over a square", {address, square}, 9, 2},
+        // The second cell's ground covers the first cell's edge.
+        {"cells overlapping", {address}, -20, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto settings = sheet();
+        settings->setLabelHorizontalSpacing(test.horizontalSpacing);
+        engine.resetWithSettings(settings, test.design, false);
+        PagePrintView view(QRectF(0, 0, 612, 792));
+        view.setPageViewController(engine, settings, test.design);
+        RecordingPaper paper;
+        {
+            QPainter painter(&paper);
+            view.drawPage(painter, 0);
+        }
+        ASSERT_EQ(view.cells().size(), 2u);
+        EXPECT_EQ(paper.engine.whiteFills, test.whiteFills);
+    }
 }
 
 TEST(PaperFitTest, EmptyAddressIsOneEmptyLineAndAShrunkFieldKeepsTwelvePoints)
