@@ -1,6 +1,6 @@
 // Printing labels to a PDF file: sheets of 3 x 10 labels, each with a four-line address
-// block and two fields, for 1,000, 10,000 and 30,000 records, with the seconds, the
-// peak memory and the file's size. The time should grow as the labels do.
+// block and two fields, for 1,000, 10,000, 20,000 and 30,000 records, with the seconds,
+// the peak memory and the file's size. The time and the size should grow as the labels do.
 //
 //   label_print_bench
 #include "AddressGraphic.h"
@@ -106,12 +106,14 @@ void BM_PrintLabelsToPdf(benchmark::State& state)
     state.counters["labels"] = double(labels);
     state.counters["pages"] = pages;
     state.counters["pdfMB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
+    state.counters["pdfBytesPerLabel"] = double(QFileInfo(pdf).size()) / double(labels);
     state.counters["peakRssMB"] = peakRssMB();
     state.counters["nonPrintable"] = double(engine.nonPrintableRecordCount());
 }
 BENCHMARK(BM_PrintLabelsToPdf)
     ->Arg(1'000)
     ->Arg(10'000)
+    ->Arg(20'000)
     ->Arg(30'000)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
