@@ -69,10 +69,17 @@ void TextGraphic::setContents(const ArchivedTextStorage& contents)
 {
     if (contents.document() == m_contents.document())
         return;
+    setContents(ArchivedTextStorage(contents));
+}
+
+void TextGraphic::setContents(ArchivedTextStorage&& contents)
+{
+    if (contents.document() == m_contents.document())
+        return;
     // Outside every view (a page's or a print's cell) nothing is undone or redrawn, and
     // comparing the two texts' archives would cost more than the change.
     if (!designView()) {
-        replaceContents(contents);
+        replaceContents(std::move(contents));
         didChange();
         return;
     }
@@ -80,7 +87,7 @@ void TextGraphic::setContents(const ArchivedTextStorage& contents)
         return;
     registerUndo<TextGraphic>(
         [old = m_contents](TextGraphic& graphic) { graphic.setContents(old); });
-    replaceContents(contents);
+    replaceContents(std::move(contents));
     didChange();
 }
 

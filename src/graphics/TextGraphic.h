@@ -24,6 +24,8 @@ public:
     QTextDocument& document() const { return *m_contents.document(); }
     // Undoable; the same text again changes nothing.
     void setContents(const ArchivedTextStorage& contents);
+    // The same, taking the text given over instead of a copy of its document.
+    void setContents(ArchivedTextStorage&& contents);
     // An edit of the document in place, from here on, ends as one undoable change.
     void startContentsEditing();
     void stopContentsEditing();
