@@ -143,7 +143,7 @@ int runBenchmark(int, char**)
     const qint64 fileSize = data.size();
     const bool accepted =
         QByteArrayView(data).isValidUtf8() && data.contains(WiFiRequests::AcceptanceMarker);
-    const bool written = SafeFileWriter::write(downloadPath, data).ok;
+    const bool written = WiFiRequests::writeDownload(downloadPath, data).ok;
     data = QByteArray();
     const double writeSeconds = seconds(timer);
     std::unique_ptr<DatafileDocument> remote = open(downloadPath);
@@ -164,17 +164,36 @@ int runBenchmark(int, char**)
         QUrl(base), "POST", QStringLiteral("Local.nv3"), localPath);
     const double postSeconds = seconds(timer);
     const double totalSeconds = double(total.nsecsElapsed()) / 1e9;
+    const double syncPeak = peakRssMB();
 
-    std::printf("WiFi sync over loopback, %d records, %d changed on each side (%d deleted), "
-                "%s, %lld conflicts, %lld taken over, %lld deleted:\n"
-                "  GET %.2f s, temporary write %.2f s, open %.2f s, merge %.2f s, save %.2f s, "
-                "POST %.2f s; GET to POST reply %.2f s (%s)\n"
-                "  file %.0f MB; peak RSS %.0f MB (%.0f MB before the GET); load %s\n",
-                RecordCount, ChangedPerSide, DeletedPerSide, accepted ? "accepted" : "NOT accepted",
-                qlonglong(conflicts.size()), qlonglong(merge.overwrittenCount()),
-                qlonglong(merge.deletedCount()), getSeconds, writeSeconds, openSeconds, mergeSeconds,
-                saveSeconds, postSeconds, totalSeconds,
-                written && saved && posted.succeeded() ? "all written" : "a step failed",
-                double(fileSize) / (1024.0 * 1024.0), peakRssMB(), setUpPeak, qPrintable(uptime()));
+    // The floor: the file over loopback twice and written durably twice.
+    const QString scratchPath = bench.folder.filePath(QStringLiteral("floor.nv3"));
+    timer.restart();
+    const bool floorWritten = SafeFileWriter::write(scratchPath, QByteArray(fileSize, 'x')).ok;
+    const double durableSeconds = seconds(timer);
+    QFile::remove(scratchPath);
+    const bool floorGot =
+        HttpExchange::send(
+            QNetworkRequest(WiFiRequests::datafileURL(base, QStringLiteral("Sync.nv3"))), "GET")
+            .succeeded();
+    const double transferSeconds = seconds(timer);
+    const double floorSeconds = 2 * (durableSeconds + transferSeconds);
+
+    std::printf(
+        "WiFi sync over loopback, %d records, %d changed on each side (%d deleted), "
+        "%s, %lld conflicts, %lld taken over, %lld deleted:\n"
+        "  GET %.2f s, temporary write %.2f s, open %.2f s, merge %.2f s, save %.2f s, "
+        "POST %.2f s; GET to POST reply %.2f s (%s)\n"
+        "  floor %.2f s (two loopback transfers %.2f s each, two durable writes %.2f s each%s); "
+        "sync / floor %.2f\n"
+        "  file %.0f MB; peak RSS %.0f MB (%.0f MB before the GET); load %s\n",
+        RecordCount, ChangedPerSide, DeletedPerSide, accepted ? "accepted" : "NOT accepted",
+        qlonglong(conflicts.size()), qlonglong(merge.overwrittenCount()),
+        qlonglong(merge.deletedCount()), getSeconds, writeSeconds, openSeconds, mergeSeconds,
+        saveSeconds, postSeconds, totalSeconds,
+        written && saved && posted.succeeded() ? "all written" : "a step failed", floorSeconds,
+        transferSeconds, durableSeconds, floorWritten && floorGot ? "" : ", A STEP FAILED",
+        totalSeconds / floorSeconds, double(fileSize) / (1024.0 * 1024.0), syncPeak, setUpPeak,
+        qPrintable(uptime()));
     return 0;
 }

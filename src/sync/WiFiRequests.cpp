@@ -6,6 +6,7 @@
 #include "VKInternetStringCategories.h"
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QNetworkReply>
 
 WiFiRequests::Reply WiFiRequests::readReply(const QByteArray& data)
@@ -108,4 +109,22 @@ QString WiFiRequests::incorrectDatafileTypeText(bool mobileDatafile)
 bool WiFiRequests::nameBreaksUpload(const QString& displayName)
 {
     return displayName.contains(QLatin1Char('\r')) || displayName.contains(QLatin1Char('\n'));
+}
+
+SafeFileWriter::Result WiFiRequests::writeDownload(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    const auto failure = [&path](const QString& reason) {
+        return SafeFileWriter::Result{false,
+                                      QStringLiteral("Cannot write %1: %2").arg(path, reason)};
+    };
+    // Never over a file of the user's that happens to have the name.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return failure(file.errorString());
+    if (file.write(data) != data.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.remove();
+        return failure(reason);
+    }
+    return {true, {}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpExchange.h"
+#include "SafeFileWriter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,6 +42,10 @@ public:
     // What the user is told when the app's other edition answers: the one for mobile
     // datafiles, or the one for desktop datafiles.
     static QString incorrectDatafileTypeText(bool mobileDatafile);
+    // Writes the app's copy as a new file for the merge to open. It is deleted after the
+    // sync and the app still holds it, so it is not waited onto the disk as the user's
+    // own files are; a failed write leaves nothing behind.
+    static SafeFileWriter::Result writeDownload(const QString& path, const QByteArray& data);
     // A name that would break the upload's framing.
     static bool nameBreaksUpload(const QString& displayName);
 };

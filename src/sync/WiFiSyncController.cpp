@@ -267,7 +267,7 @@ void WiFiSyncController::saveGottenFile(QByteArray data)
     } else {
         m_fullDatafileName = stringWithFormat(QStringLiteral("%@/%@%@"), folder,
                                               VKStringCategories::universallyUniqueIdentifier(), extension);
-        written = SafeFileWriter::write(m_fullDatafileName, data);
+        written = WiFiRequests::writeDownload(m_fullDatafileName, data);
     }
     if (!written.ok) {
         SyncController::updateMinorStatus(QStringLiteral("Download failed"));

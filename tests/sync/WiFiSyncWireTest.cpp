@@ -5,8 +5,10 @@
 #include "FakeHttpServer.h"
 #include "TransferDeadline.h"
 
+#include <QFile>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -105,4 +107,31 @@ TEST(WiFiSyncWireTest, WhileASendWaits_OnlyTheCancelAreaTakesClicks)
     // Once the send has returned, the window takes clicks again.
     QTest::mouseClick(elsewhere, Qt::LeftButton);
     EXPECT_EQ(elsewhereClicks, 1);
+}
+
+// The app's copy is written as a new file: never over another, and nothing is left of a
+// write that failed.
+TEST(WiFiSyncWireTest, Download_WrittenAsANewFileOrNotAtAll)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("download.nv3"));
+    const QByteArray bytes(3 << 20, 'd');
+    ASSERT_TRUE(WiFiRequests::writeDownload(path, bytes).ok);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bytes);
+    written.close();
+
+    const SafeFileWriter::Result again =
+        WiFiRequests::writeDownload(path, QByteArrayLiteral("other"));
+    EXPECT_FALSE(again.ok);
+    EXPECT_TRUE(again.errorString.startsWith(QStringLiteral("Cannot write %1: ").arg(path)))
+        << again.errorString.toStdString();
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bytes);
+
+    const QString nowhere = folder.filePath(QStringLiteral("gone/download.nv3"));
+    EXPECT_FALSE(WiFiRequests::writeDownload(nowhere, bytes).ok);
+    EXPECT_FALSE(QFile::exists(nowhere));
 }
