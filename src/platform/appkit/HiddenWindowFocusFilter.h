@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+
+#include <cstdint>
+
+// Under X the word that a window of ours took the keyboard can come after we hid it: a
+// sheet shown and hidden within one turn of the event loop asks for activation once its
+// map is seen, and the platform takes its own request, echoed back, as the activation.
+// The hidden window would then stay the active one, with the keys and menus going nowhere
+// while the window manager has given the keyboard to the window in front. Such word about
+// a window no longer shown is dropped.
+class HiddenWindowFocusFilter : public QAbstractNativeEventFilter {
+public:
+    // Once per program, on the X platform only.
+    static void install();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    bool isActivationRequest(uint32_t type);
+
+    uint32_t m_activeWindowAtom = 0;
+};
