@@ -32,32 +32,20 @@ void HiddenWindowFocusFilter::install()
 {
     static bool installed = false;
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (installed || !application ||
-        !application->nativeInterface<QNativeInterface::QX11Application>())
+    auto* x11 =
+        application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (installed || !x11 || !x11->connection())
+        return;
+    static constexpr char name[] = "_NET_ACTIVE_WINDOW";
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(x11->connection(), 0, sizeof(name) - 1, name);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(x11->connection(), cookie, nullptr), &std::free);
+    if (!reply)
         return;
     installed = true;
     // Lives as long as the program's event loop may run.
-    application->installNativeEventFilter(new HiddenWindowFocusFilter);
-}
-
-bool HiddenWindowFocusFilter::isActivationRequest(uint32_t type)
-{
-    if (!m_activeWindowAtom) {
-        auto* x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (!x11 || !x11->connection())
-            return false;
-        static constexpr char name[] = "_NET_ACTIVE_WINDOW";
-        xcb_connection_t* connection = x11->connection();
-        const xcb_intern_atom_cookie_t cookie =
-            xcb_intern_atom(connection, 1, sizeof(name) - 1, name);
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-        if (!reply || reply->atom == XCB_ATOM_NONE)
-            return false;
-        m_activeWindowAtom = reply->atom;
-    }
-    return type == m_activeWindowAtom;
+    application->installNativeEventFilter(new HiddenWindowFocusFilter(reply->atom));
 }
 
 bool HiddenWindowFocusFilter::nativeEventFilter(const QByteArray& eventType, void* message,
@@ -74,7 +62,7 @@ bool HiddenWindowFocusFilter::nativeEventFilter(const QByteArray& eventType, voi
     case XCB_CLIENT_MESSAGE: {
         // Our own request to activate a window, seen again by the platform.
         const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        return isActivationRequest(request->type) && isHiddenWindowOfOurs(request->window);
+        return request->type == m_activationRequest && isHiddenWindowOfOurs(request->window);
     }
     default:
         return false;

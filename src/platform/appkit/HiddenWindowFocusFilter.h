@@ -18,7 +18,11 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    bool isActivationRequest(uint32_t type);
+    explicit HiddenWindowFocusFilter(uint32_t activationRequest)
+        : m_activationRequest(activationRequest)
+    {
+    }
 
-    uint32_t m_activeWindowAtom = 0;
+    // The atom of the window manager's activation request.
+    const uint32_t m_activationRequest;
 };
