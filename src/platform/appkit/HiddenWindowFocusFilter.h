@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
-// Under X the word that a window of ours took the keyboard can come after we hid it: a
-// sheet shown and hidden within one turn of the event loop asks for activation once its
-// map is seen, and the platform takes its own request, echoed back, as the activation.
-// The hidden window would then stay the active one, with the keys and menus going nowhere
-// while the window manager has given the keyboard to the window in front. Such word about
-// a window no longer shown is dropped.
+// Under X, word that a window of ours took the keyboard can arrive after we hid it: a sheet
+// shown and hidden within one turn of the event loop asks for activation once its map is
+// seen, and the platform takes its own request, echoed back, as the activation. The hidden
+// sheet would stay the active window, keys and menus going nowhere, while the window manager
+// has given the keyboard to the window in front; such word is dropped.
 class HiddenWindowFocusFilter : public QAbstractNativeEventFilter {
 public:
     // Once per program, on the X platform only.
