@@ -64,10 +64,7 @@ protected:
 
 } // namespace
 
-// Known to fail now and then under openbox: the import's hidden sheet can stay the active
-// window; run with --gtest_also_run_disabled_tests.
-TEST_F(KeyboardFocusJourneyTest,
-       DISABLED_ImportIntoANewDatafile_CtrlSWithoutAClickSavesItUnderWindowManager)
+TEST_F(KeyboardFocusJourneyTest, ImportIntoANewDatafile_CtrlSWithoutAClickSavesItUnderWindowManager)
 {
     const QString csv = writeFile("Contacts.csv", "Name,Phone\nAnn,555\nBo,556\n");
     m_presenter.answerOpenPanel({QUrl::fromLocalFile(csv)});

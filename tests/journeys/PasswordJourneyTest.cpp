@@ -22,8 +22,9 @@ protected:
         const QString identifier = QStringLiteral("00000000-0000-4000-8000-000000000001");
         const PlistDictionary datafile{
             {"Settings", PlistDictionary{{"DataFormat", 1}, {"Mode", "List"}, {"Munge", password}}},
-            {"Records", PlistDictionary{{identifier, PlistDictionary{{"RecordIdentifier", identifier},
-                                                                     {"TextString", "Ann"}}}}},
+            {"Records",
+             PlistDictionary{{identifier, PlistDictionary{{"RecordIdentifier", identifier},
+                                                          {"TextString", "Ann"}}}}},
             {"Catalog", PlistArray{PlistDictionary{{"Identifier", identifier},
                                                    {"CurrentlySelected", true},
                                                    {"PreviouslySelected", true}}}}};
@@ -110,9 +111,7 @@ TEST_F(PasswordJourneyTest, WrongThenRightPassword_BeepsUntilTheExactOneUnlocks)
     EXPECT_EQ(editor->datafileDocument()->globalLockFileName(), path + ".lock");
     EXPECT_TRUE(editor->settingsController().passwordInUse());
 
-    // Coming to the front again asks no more. The user turns to another window once the
-    // keyboard is back in this one, not within the moment the closed sheet hands it back.
-    QTest::qWait(600);
+    // Coming to the front again asks no more.
     activate(&m_assembly->startWindow());
     activate(editor->window());
     QTest::qWait(1300);

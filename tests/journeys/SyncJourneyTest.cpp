@@ -102,7 +102,8 @@ protected:
 
 } // namespace
 
-TEST_F(SyncJourneyTest, SaveAsNewSyncFile_UnpairedDatafile_BothFilesShareANewSyncIDAndTheFileIsRemembered)
+TEST_F(SyncJourneyTest,
+       SaveAsNewSyncFile_UnpairedDatafile_BothFilesShareANewSyncIDAndTheFileIsRemembered)
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
@@ -123,8 +124,10 @@ TEST_F(SyncJourneyTest, SaveAsNewSyncFile_UnpairedDatafile_BothFilesShareANewSyn
     m_presenter.answerAlertWithButton("Save As New");
     m_presenter.answerSavePanel(QUrl::fromLocalFile(m_syncPath));
     ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
-    EXPECT_EQ(m_presenter.alerts().last().request.messageText, "This datafile already has a Sync ID.");
-    EXPECT_EQ(readDatafile(m_syncPath).value("Settings").asDictionary()->stringForKey("SyncID"), syncID);
+    EXPECT_EQ(m_presenter.alerts().last().request.messageText,
+              "This datafile already has a Sync ID.");
+    EXPECT_EQ(readDatafile(m_syncPath).value("Settings").asDictionary()->stringForKey("SyncID"),
+              syncID);
 }
 
 TEST_F(SyncJourneyTest, Synchronize_ChangesOnBothSides_BothFilesHoldEveryChange)
@@ -149,7 +152,8 @@ TEST_F(SyncJourneyTest, Synchronize_ChangesOnBothSides_BothFilesHoldEveryChange)
     editLocally(editor, recordId(1), "Ann here");
     editor->engine().loadRecord(editor->engine().recordForIdentifier(recordId(4)));
     ASSERT_TRUE(chooseMenuItem(editor->window(), "deleteRecordWithoutWarning:"));
-    const std::shared_ptr<RecordData> added = editor->featureContext().changes().addRecord(recordId(1));
+    const std::shared_ptr<RecordData> added =
+        editor->featureContext().changes().addRecord(recordId(1));
     editLocally(editor, added->identifier(), "Fay");
     // Unsaved: the user saves first.
     m_presenter.answerAlertWithButton("Save Changes");
@@ -167,7 +171,8 @@ TEST_F(SyncJourneyTest, Synchronize_ChangesOnBothSides_BothFilesHoldEveryChange)
     EXPECT_EQ(valueIn(local, "NEW-THERE"), "Eve");
     EXPECT_EQ(valueIn(local, added->identifier()), "Fay");
     EXPECT_TRUE(flagged(local).isEmpty());
-    EXPECT_TRUE(local.value("Settings").asDictionary()->value("DeletedRecords").asArray()->isEmpty());
+    EXPECT_TRUE(
+        local.value("Settings").asDictionary()->value("DeletedRecords").asArray()->isEmpty());
     EXPECT_EQ(remote.value("Records"), local.value("Records"));
     EXPECT_EQ(remote.value("Catalog"), local.value("Catalog"));
     EXPECT_FALSE(editor->document()->isDocumentEdited());
@@ -194,7 +199,8 @@ TEST_F(SyncJourneyTest, Synchronize_TheDatafileItselfThroughALink_IsRefused)
 
     synchronize(editor, link);
 
-    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "You cannot synchronize a datafile with itself.");
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "You cannot synchronize a datafile with itself.");
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
               "Perhaps you intended to synchronize with a file with the same name, but in a "
               "different location.");
@@ -303,23 +309,31 @@ TEST_F(SyncJourneyTest, Synchronize_SyncFileThatCannotBeMerged_AlertsAndWritesNo
         const char* informative; // nullptr: any reason
     };
     const QList<Case> cases{
-        {"not a datafile", [](const QString& path) {
+        {"not a datafile",
+         [](const QString& path) {
              QFile file(path);
              file.open(QIODevice::WriteOnly | QIODevice::Truncate);
              file.write("this is no datafile");
-         }, nullptr},
-        {"truncated", [](const QString& path) {
+         },
+         nullptr},
+        {"truncated",
+         [](const QString& path) {
              QFile file(path);
              file.open(QIODevice::ReadWrite);
              file.resize(file.size() / 2);
-         }, nullptr},
-        {"unreadable", [](const QString& path) {
+         },
+         nullptr},
+        {"unreadable",
+         [](const QString& path) {
              QFile::remove(path);
              QDir().mkdir(path);
-         }, nullptr},
-        {"other fields", [this](const QString& path) {
+         },
+         nullptr},
+        {"other fields",
+         [this](const QString& path) {
              writeRecords(path, {"Name", "City"}, {{"Ann", "Rome", "a"}});
-         }, "The field structure of the selected datafile does not match."},
+         },
+         "The field structure of the selected datafile does not match."},
     };
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
@@ -339,8 +353,9 @@ TEST_F(SyncJourneyTest, Synchronize_SyncFileThatCannotBeMerged_AlertsAndWritesNo
         EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Cannot synchronize");
         // A file that could not be opened is logged as well.
         if (!c.informative) {
-            EXPECT_TRUE(log.lines().contains(QStringLiteral("Unable to open %1: Error: %2")
-                                                 .arg(path, m_presenter.lastAlert().request.informativeText)))
+            EXPECT_TRUE(log.lines().contains(
+                QStringLiteral("Unable to open %1: Error: %2")
+                    .arg(path, m_presenter.lastAlert().request.informativeText)))
                 << log.lines().join('|').toStdString();
         }
         if (c.informative) {
@@ -369,7 +384,8 @@ TEST_F(SyncJourneyTest, Synchronize_LocalSaveFails_BothFilesStayByteIdentical)
     SafeFileWriter::setFailAfterBytesForTesting(std::nullopt);
     EXPECT_EQ(contentsOf(m_localPath), local);
     EXPECT_EQ(contentsOf(m_syncPath), remote);
-    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "The document “cards.nv3” could not be saved.");
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "The document “cards.nv3” could not be saved.");
 }
 
 TEST_F(SyncJourneyTest, Synchronize_WriteBackFails_SyncFileUntouchedAndTheNextSyncRepeatsCleanly)
@@ -467,7 +483,8 @@ TEST_F(SyncConflictJourneyTest, OneConflict_FinishedThenDone_TheLocalVersionReac
     conflicts->window()->grab().save(shots() + "/sync-conflicts.png");
     remote->window()->grab().save(shots() + "/sync-remote.png");
     // Bob, changed only there, is here already.
-    EXPECT_EQ(editor->engine().recordForIdentifier(recordId(2))->fields().stringForKey("F0"), "Bob there");
+    EXPECT_EQ(editor->engine().recordForIdentifier(recordId(2))->fields().stringForKey("F0"),
+              "Bob there");
 
     QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
     EXPECT_TRUE(conflicts->doneButton()->isEnabled());
@@ -492,7 +509,8 @@ TEST_F(SyncConflictJourneyTest, ThreeConflicts_NextPreviousAndFinished_WrapAroun
     ASSERT_TRUE(editor);
     SynchronizationController* conflicts = syncWithConflicts(editor, {1, 3, 4});
     ASSERT_TRUE(conflicts);
-    EXPECT_EQ(conflicts->unresolvedRecordIDs(), (QStringList{recordId(1), recordId(3), recordId(4)}));
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(),
+              (QStringList{recordId(1), recordId(3), recordId(4)}));
     EXPECT_EQ(conflicts->recordListTable()->item(2, 0)->text(), "4");
     QTest::mouseClick(conflicts->previousButton(), Qt::LeftButton);
     EXPECT_EQ(conflicts->currentIndex(), 2);
@@ -581,8 +599,8 @@ TEST_F(SyncCommandsJourneyTest, Menus_EnabledByTheSyncIDAndNeverInAClone)
     EXPECT_TRUE(menuItem(editor->window(), "removeSyncID:")->isEnabled());
 
     ASSERT_TRUE(chooseMenuItem(editor->window(), "openCloneWindow:"));
-    auto* clone = static_cast<EditorWindowController*>(
-        editor->document()->windowControllers().back().get());
+    auto* clone =
+        static_cast<EditorWindowController*>(editor->document()->windowControllers().back().get());
     activate(clone->window());
     showMenusOf(clone->window());
     for (const char* selector : {"synchronizeDatafiles:", "removeSyncID:", "saveAsNewSyncFile:"})
@@ -665,7 +683,8 @@ TEST_F(SyncCommandsJourneyTest, SaveAsNew_DropboxDefaultWithASyncID_AsksThenCrea
     EXPECT_EQ(editor->syncController().taskType(), 1u);
 }
 
-TEST_F(SyncCommandsJourneyTest, RemoveSyncID_ThenCloseWithoutSaving_KeepsTheIDOnDiskAndForgetsTheFile)
+TEST_F(SyncCommandsJourneyTest,
+       RemoveSyncID_ThenCloseWithoutSaving_KeepsTheIDOnDiskAndForgetsTheFile)
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
@@ -680,7 +699,8 @@ TEST_F(SyncCommandsJourneyTest, RemoveSyncID_ThenCloseWithoutSaving_KeepsTheIDOn
     m_presenter.answerAlertWithButton("Don’t Save");
     editor->window()->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(readDatafile(m_localPath).value("Settings").asDictionary()->stringForKey("SyncID"), syncID);
+    EXPECT_EQ(readDatafile(m_localPath).value("Settings").asDictionary()->stringForKey("SyncID"),
+              syncID);
 }
 
 TEST_F(SyncCommandsJourneyTest, Synchronize_EditedThenRevert_SynchronisesTheSavedState)
@@ -770,7 +790,8 @@ TEST_F(SyncCommandsJourneyTest, ChoiceSheet_Help_OpensTheSyncPage)
     EXPECT_EQ(editor->syncController().localSyncChoice(), SyncController::NoMethod);
 }
 
-TEST_F(SyncConflictJourneyTest, LocalWindowClosedWhileResolving_TheOtherWindowsGoAndNothingIsWritten)
+TEST_F(SyncConflictJourneyTest,
+       LocalWindowClosedWhileResolving_TheOtherWindowsGoAndNothingIsWritten)
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
@@ -788,8 +809,7 @@ TEST_F(SyncConflictJourneyTest, LocalWindowClosedWhileResolving_TheOtherWindowsG
 namespace {
 
 // After a sync the datafile's window has the keyboard again: its keys and menus work
-// without a click. Known to fail under openbox: the hidden progress sheet can stay the
-// active window; run with --gtest_also_run_disabled_tests.
+// without a click.
 class SyncKeyboardJourneyTest : public SyncConflictJourneyTest {
 protected:
     void expectKeyboardBackIn(EditorWindowController* editor)
@@ -814,8 +834,7 @@ protected:
 
 } // namespace
 
-TEST_F(SyncKeyboardJourneyTest,
-       DISABLED_SyncWithoutConflicts_CtrlSWithoutAClickSavesUnderWindowManager)
+TEST_F(SyncKeyboardJourneyTest, SyncWithoutConflicts_CtrlSWithoutAClickSavesUnderWindowManager)
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
@@ -828,8 +847,7 @@ TEST_F(SyncKeyboardJourneyTest,
     expectKeyboardBackIn(editor);
 }
 
-TEST_F(SyncKeyboardJourneyTest,
-       DISABLED_DoneInTheConflictWindow_CtrlSWithoutAClickSavesUnderWindowManager)
+TEST_F(SyncKeyboardJourneyTest, DoneInTheConflictWindow_CtrlSWithoutAClickSavesUnderWindowManager)
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);

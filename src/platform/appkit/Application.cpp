@@ -4,6 +4,7 @@
 #include "BackgroundRelease.h"
 #include "Document.h"
 #include "DocumentController.h"
+#include "HiddenWindowFocusFilter.h"
 #include "LogOutRequest.h"
 #include "Responder.h"
 
@@ -41,6 +42,7 @@ Application::Application()
 {
     if (QCoreApplication* core = QCoreApplication::instance())
         core->installEventFilter(this);
+    HiddenWindowFocusFilter::install();
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
             SessionManagerLogOut request(manager);

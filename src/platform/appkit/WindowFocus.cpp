@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 bool takesKeyboard(const QWidget* window)
@@ -36,22 +38,27 @@ public:
     void broughtToFront(QWidget* window)
     {
         ++m_order;
-        m_windows.removeAll(window);
-        m_windows.removeAll(nullptr);
-        m_windows.prepend(window);
+        m_windows.removeIf(
+            [window](const InFront& entry) { return !entry.window || entry.window == window; });
+        m_windows.prepend({window, m_order});
     }
 
     quint64 order() const { return m_order; }
 
-    // Grows only when the program brings a window forward.
-    quint64 orderedFront() const { return m_orderedFront; }
-    void countOrderedFront() { ++m_orderedFront; }
+    // Whether a window other than the given one was activated or brought to the front
+    // after the count was taken.
+    bool otherInFrontSince(quint64 order, const QWidget* window) const
+    {
+        return std::any_of(m_windows.cbegin(), m_windows.cend(), [&](const InFront& entry) {
+            return entry.order > order && entry.window && entry.window != window;
+        });
+    }
 
     QWidget* front(const QWidget* except = nullptr) const
     {
-        for (const QPointer<QWidget>& window : m_windows) {
-            if (window != except && takesKeyboard(window))
-                return window;
+        for (const InFront& entry : m_windows) {
+            if (entry.window != except && takesKeyboard(entry.window))
+                return entry.window;
         }
         return nullptr;
     }
@@ -71,7 +78,7 @@ protected:
         if (event->type() == QEvent::Hide && !event->spontaneous() && window->isWindow() &&
             type != Qt::Popup && type != Qt::ToolTip) {
             QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-            const bool hadKeyboard = (!m_windows.isEmpty() && m_windows.first() == window) ||
+            const bool hadKeyboard = (!m_windows.isEmpty() && m_windows.first().window == window) ||
                                      QApplication::activeWindow() == window;
             if (hadKeyboard || takesKeyboard(owner))
                 WindowFocus::giveFocusBack(owner, m_order);
@@ -82,9 +89,13 @@ protected:
 private:
     using QObject::QObject;
 
-    QList<QPointer<QWidget>> m_windows;
+    struct InFront {
+        QPointer<QWidget> window;
+        quint64 order = 0;
+    };
+    // Most recent first.
+    QList<InFront> m_windows;
     quint64 m_order = 0;
-    quint64 m_orderedFront = 0;
 };
 
 bool acceptsFocus(const QWidget* view, const QWidget* window)
@@ -112,7 +123,6 @@ void WindowFocus::orderFront(QWidget* window)
     window->raise();
     window->activateWindow();
     FrontWindows::shared().broughtToFront(window);
-    FrontWindows::shared().countOrderedFront();
 }
 
 quint64 WindowFocus::frontOrder()
@@ -135,17 +145,17 @@ void WindowFocus::giveFocusBack(QWidget* window, quint64 since)
             target->activateWindow();
         }
         focusInto(target);
-        // Other windows closing at the same time can make the window manager give the
-        // keyboard to none of ours, or back to the window a closed sheet belonged to: asked
-        // a few times more, unless the program itself brought a window forward meanwhile.
+        // Other windows closing at the same time can leave the keyboard with none of ours: it
+        // is asked a few times more, until another of our windows is activated or brought
+        // forward, by the user or the program, which then keeps it.
         const QPointer<QWidget> asked = target;
-        const quint64 ordered = windows.orderedFront();
+        const quint64 handedBack = windows.order();
         for (int retry = 1; retry <= 5; ++retry) {
-            QTimer::singleShot(retry * 100, &windows, [asked, given, ordered, &windows] {
+            QTimer::singleShot(retry * 100, &windows, [asked, handedBack, &windows] {
+                if (!takesKeyboard(asked) || windows.otherInFrontSince(handedBack, asked))
+                    return;
                 const QWidget* active = QApplication::activeWindow();
-                const bool lost =
-                    !active || !active->isVisible() || (active == given.data() && given != asked);
-                if (lost && takesKeyboard(asked) && windows.orderedFront() == ordered) {
+                if (!active || !active->isVisible()) {
                     asked->raise();
                     asked->activateWindow();
                 }

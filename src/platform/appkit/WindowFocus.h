@@ -19,7 +19,8 @@ public:
     static quint64 frontOrder();
     // Once the present turn of the event loop is over: the window brought to the front
     // since the count was taken, else the given one, else the last one in front, becomes
-    // active with the keyboard in one of its views.
+    // active with the keyboard in one of its views; asked again for a moment while none of
+    // ours is active, never once another of our windows has been activated since.
     static void giveFocusBack(QWidget* window, quint64 since);
     // Puts the keyboard on a view of the window unless one of its views has it: the view
     // it had last, else its controller's initial view, else the first that takes focus.
