@@ -44,20 +44,19 @@ public:
             return false;
         firstLine = m_line;
         values.clear();
-        const qsizetype lineStart = m_at;
         for (;;) {
             qsizetype run = 0;
             while (m_at + run < m_end && m_data[m_at + run] == Quote)
                 ++run;
             if (run % 2 == 1) {
                 values.append(quotedValue());
-            } else if (run >= 4 && atValueEnd(m_at + run)) {
+            } else if (run >= 2 && atValueEnd(m_at + run)) {
                 // Nothing but marks: the two around it and its own, doubled, as every
-                // writer puts a value of quotation marks.
+                // writer puts a value of quotation marks; two alone are an empty value.
                 values.append(QString((run - 2) / 2, QChar(Quote)));
                 m_at += run;
             } else {
-                values.append(plainValue(lineStart));
+                values.append(plainValue());
             }
             if (m_at < m_end && m_data[m_at] == Comma) {
                 ++m_at;
@@ -124,7 +123,7 @@ private:
         }
     }
 
-    QString plainValue(qsizetype lineStart)
+    QString plainValue()
     {
         const qsizetype start = m_at;
         bool quoted = false;
@@ -137,16 +136,8 @@ private:
             quoted = true;
         }
         const QStringView value = m_text.sliced(start, m_at - start);
-        if (!quoted)
-            return value.toString();
-        // Two marks alone are an empty value, but a line of them holds one mark.
-        if (value == u"\"\"")
-            return start == lineStart && !isCommaAt(m_at) ? QStringLiteral("\"")
-                                                          : QStringLiteral("");
-        return unquotedValue(value);
+        return quoted ? unquotedValue(value) : value.toString();
     }
-
-    bool isCommaAt(qsizetype at) const { return at < m_end && m_data[at] == Comma; }
 
     QStringView m_text;
     const QChar* m_data;

@@ -46,7 +46,8 @@ TEST(CSVRecordReaderTest, Line_GivesItsValues)
         {R"("a",)", {"a", ""}},
         {R"(a,"",b)", {"a", "", "b"}},
         {R"(a,"")", {"a", ""}},
-        {R"("")", {R"(")"}},
+        // One empty value, as writers quote it to tell it from an empty line.
+        {R"("")", {""}},
         // Values of marks alone, as every writer quotes them.
         {R"("""")", {R"(")"}},
         {R"("""""")", {R"("")"}},
