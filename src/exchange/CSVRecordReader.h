@@ -30,6 +30,9 @@ struct Result {
     QList<qint64> malformedLines;
 };
 
-Result convertCSVtoArrayOfRecords(QStringView text);
+// Large texts are parsed on all cores, in pieces of about pieceSize characters cut between
+// records.
+constexpr qsizetype PieceSize = 1 << 18;
+Result convertCSVtoArrayOfRecords(QStringView text, qsizetype pieceSize = PieceSize);
 
 } // namespace CSVRecordReader
