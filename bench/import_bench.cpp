@@ -168,12 +168,18 @@ int measureWindow(const QString& path)
 
     NewDatafile datafile;
     timer.start();
-    QList<ImportRecordSink::Record> records;
-    records.reserve(parsed.records.size());
-    for (QStringList& values : parsed.records)
-        records.append({std::move(values), std::nullopt, {}});
+    // As the sheet hands them over: a slice at a time, each slice's lists released.
+    const qint64 added = ImportRecordSink::add(
+        datafile.context, parsed.records.size(),
+        [&](qsizetype begin, qsizetype end) {
+            QList<ImportRecordSink::Record> records;
+            records.reserve(end - begin);
+            for (qsizetype index = begin; index < end; ++index)
+                records.append({std::exchange(parsed.records[index], {}), std::nullopt, {}});
+            return records;
+        },
+        {});
     parsed.records = {};
-    const qint64 added = ImportRecordSink::add(datafile.context, records, {});
     QCoreApplication::processEvents();
     ticks.stop();
     const double sinkSeconds = secondsSince(timer);
