@@ -206,7 +206,9 @@ Piece parsePiece(QStringView text, qsizetype start, qsizetype limit, qsizetype f
     piece.start = start;
     piece.limit = limit;
     RecordParser parser(text, start, limit);
+    // Room for a record's values made once, not grown value by value.
     QStringList values;
+    values.reserve(fieldCount);
     qint64 firstLine = 0;
     while (parser.next(values, firstLine)) {
         if (values.size() != fieldCount) {
@@ -216,6 +218,7 @@ Piece parsePiece(QStringView text, qsizetype start, qsizetype limit, qsizetype f
         }
         piece.records.append(std::move(values));
         values = QStringList();
+        values.reserve(fieldCount);
     }
     piece.end = parser.position();
     piece.lines = parser.lines();
