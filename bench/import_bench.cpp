@@ -28,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdio>
+#include <jemalloc/jemalloc.h>
 #include <optional>
 #include <string_view>
 
@@ -37,6 +39,20 @@ namespace {
 constexpr int RowCount = 100'000;
 constexpr int LargeRowCount = 1'500'000;
 constexpr int ColumnCount = 10;
+
+// What the program's allocations hold now, in mebibytes as peakRssMB() counts: after an
+// import, what its records take, the least its peak can be.
+double allocatedMB()
+{
+    uint64_t epoch = 1;
+    size_t size = sizeof(epoch);
+    mallctl("epoch", &epoch, &size, &epoch, size);
+    size_t allocated = 0;
+    size = sizeof(allocated);
+    if (mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0)
+        return 0;
+    return double(allocated) / (1024.0 * 1024.0);
+}
 
 double secondsSince(const QElapsedTimer& timer)
 {
@@ -168,12 +184,18 @@ int measureWindow(const QString& path)
 
     NewDatafile datafile;
     timer.start();
-    QList<ImportRecordSink::Record> records;
-    records.reserve(parsed.records.size());
-    for (QStringList& values : parsed.records)
-        records.append({std::move(values), std::nullopt, {}});
+    // As the sheet hands them over: a slice at a time, each slice's lists released.
+    const qint64 added = ImportRecordSink::add(
+        datafile.context, parsed.records.size(),
+        [&](qsizetype begin, qsizetype end) {
+            QList<ImportRecordSink::Record> records;
+            records.reserve(end - begin);
+            for (qsizetype index = begin; index < end; ++index)
+                records.append({std::exchange(parsed.records[index], {}), std::nullopt, {}});
+            return records;
+        },
+        {});
     parsed.records = {};
-    const qint64 added = ImportRecordSink::add(datafile.context, records, {});
     QCoreApplication::processEvents();
     ticks.stop();
     const double sinkSeconds = secondsSince(timer);
@@ -182,7 +204,8 @@ int measureWindow(const QString& path)
     std::printf("read, decode and parse on a worker %.3f s (longest wait of the event loop "
                 "%lld ms); added in slices %.3f s (longest wait overall %lld ms)\n",
                 parseSeconds, qlonglong(parseWait), sinkSeconds, qlonglong(longestWait));
-    std::printf("peak RSS %.1f MB = %.2f x file size\n", peakRssMB(), peakRssMB() / fileMB);
+    std::printf("peak RSS %.1f MB = %.2f x file size; the records alone %.1f MB = %.2f x\n",
+                peakRssMB(), peakRssMB() / fileMB, allocatedMB(), allocatedMB() / fileMB);
     return 0;
 }
 

@@ -43,21 +43,29 @@ QStringList identifiersOfValues(const QStringList& identifiers, const QStringLis
 qint64 ImportRecordSink::add(FeatureContext& target, const QList<Record>& records,
                              const Flags& flags)
 {
+    return add(
+        target, records.size(),
+        [&](qsizetype begin, qsizetype end) { return records.mid(begin, end - begin); }, flags);
+}
+
+qint64 ImportRecordSink::add(FeatureContext& target, qsizetype count, const Slices& slice,
+                             const Flags& flags)
+{
     CurrentRecordEngine* engine = target.hasCurrentRecordEngine() ? &target.engine() : nullptr;
     if (engine && flags.goToLastRecordFirst)
         engine->goToLastRecord();
-    if (records.isEmpty()) {
+    if (count == 0) {
         reportNothingImported(target.window());
         target.host().addRecord();
         return 0;
     }
-    if (records.size() <= AtOnce) {
-        insert(target, records);
+    if (count <= AtOnce) {
+        insert(target, slice(0, count));
     } else {
         QList<std::shared_ptr<RecordData>> added;
         try {
-            for (qsizetype begin = 0; begin < records.size(); begin += SliceSize) {
-                added += insert(target, records.mid(begin, SliceSize));
+            for (qsizetype begin = 0; begin < count; begin += SliceSize) {
+                added += insert(target, slice(begin, std::min(count, begin + SliceSize)));
                 target.progress().incrementProgressPanel(stringWithFormat(
                     localized(QStringLiteral("Importing...  %d")), qint64(added.size())));
                 QCoreApplication::processEvents();
@@ -68,7 +76,7 @@ qint64 ImportRecordSink::add(FeatureContext& target, const QList<Record>& record
         }
     }
     finish(target, flags.mergeIntoCurrent);
-    return records.size();
+    return count;
 }
 
 QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& target,

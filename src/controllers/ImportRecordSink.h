@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,11 @@ public:
     // one is blank already. When memory runs out, the records already added go again and
     // std::bad_alloc reaches the caller.
     static qint64 add(FeatureContext& target, const QList<Record>& records, const Flags& flags);
+    // The same for records made a slice at a time, so that what they are made of can go as
+    // they go in: records [begin, end) of the count.
+    using Slices = std::function<QList<Record>(qsizetype begin, qsizetype end)>;
+    static qint64 add(FeatureContext& target, qsizetype count, const Slices& slice,
+                      const Flags& flags);
 
     // For an importer that hands its records over a few at a time: each batch added after
     // the datafile's, and once all are in, every record selected (duplicates removed when

@@ -1,9 +1,14 @@
 #include "CSVRecordReader.h"
 
+#include "ParallelChunks.h"
 #include "StringFormat.h"
 #include "TextLines.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace CSVRecordReader {
 
@@ -27,37 +32,44 @@ QString unquotedValue(QStringView value)
     return halved;
 }
 
-// One pass over the text, record by record, counting lines as it goes.
+// One pass over the text, record by record, counting lines as it goes: from a record's
+// start, taking the records that begin before the limit.
 class RecordParser {
 public:
-    explicit RecordParser(QStringView text) : m_text(text), m_data(text.data()), m_end(text.size())
+    RecordParser(QStringView text, qsizetype start, qsizetype limit)
+        : m_text(text), m_data(text.data()), m_end(text.size()), m_limit(limit), m_at(start)
     {
     }
 
-    // The next record's values, and the line it began on; false at the end of the text.
+    // The next record's values, and the line it began on counted from the start's (0);
+    // false once no record begins before the limit.
     bool next(QStringList& values, qint64& firstLine)
     {
         // Empty lines hold no record.
-        while (m_at < m_end && TextLines::isLineEnd(m_data[m_at]))
+        for (;;) {
+            if (m_at == m_limit)
+                m_linesToLimit = m_line;
+            if (m_at >= m_end || !TextLines::isLineEnd(m_data[m_at]))
+                break;
             skipLineEnd();
-        if (m_at >= m_end)
+        }
+        if (m_at >= m_limit)
             return false;
         firstLine = m_line;
         values.clear();
-        const qsizetype lineStart = m_at;
         for (;;) {
             qsizetype run = 0;
             while (m_at + run < m_end && m_data[m_at + run] == Quote)
                 ++run;
             if (run % 2 == 1) {
                 values.append(quotedValue());
-            } else if (run >= 4 && atValueEnd(m_at + run)) {
+            } else if (run >= 2 && atValueEnd(m_at + run)) {
                 // Nothing but marks: the two around it and its own, doubled, as every
-                // writer puts a value of quotation marks.
+                // writer puts a value of quotation marks; two alone are an empty value.
                 values.append(QString((run - 2) / 2, QChar(Quote)));
                 m_at += run;
             } else {
-                values.append(plainValue(lineStart));
+                values.append(plainValue());
             }
             if (m_at < m_end && m_data[m_at] == Comma) {
                 ++m_at;
@@ -70,6 +82,10 @@ public:
     }
 
     qsizetype position() const { return m_at; }
+    qint64 lines() const { return m_line; }
+    // The lines up to the limit, when the parse passed it between records: only then does
+    // a record begin there.
+    std::optional<qint64> linesToLimit() const { return m_linesToLimit; }
 
 private:
     // Whether the character ends a plain value or a run of a quoted one.
@@ -124,7 +140,7 @@ private:
         }
     }
 
-    QString plainValue(qsizetype lineStart)
+    QString plainValue()
     {
         const qsizetype start = m_at;
         bool quoted = false;
@@ -137,57 +153,181 @@ private:
             quoted = true;
         }
         const QStringView value = m_text.sliced(start, m_at - start);
-        if (!quoted)
-            return value.toString();
-        // Two marks alone are an empty value, but a line of them holds one mark.
-        if (value == u"\"\"")
-            return start == lineStart && !isCommaAt(m_at) ? QStringLiteral("\"")
-                                                          : QStringLiteral("");
-        return unquotedValue(value);
+        return quoted ? unquotedValue(value) : value.toString();
     }
-
-    bool isCommaAt(qsizetype at) const { return at < m_end && m_data[at] == Comma; }
 
     QStringView m_text;
     const QChar* m_data;
     qsizetype m_end;
-    qsizetype m_at = 0;
-    qint64 m_line = 1;
+    qsizetype m_limit;
+    qsizetype m_at;
+    qint64 m_line = 0;
+    std::optional<qint64> m_linesToLimit;
 };
+
+// The records that begin in one piece of the text, made to hold fieldCount values.
+struct Piece {
+    qsizetype start = 0;
+    qsizetype limit = 0;
+    // After its last record and the empty lines that follow.
+    qsizetype end = 0;
+    qint64 lines = 0;
+    std::optional<qint64> linesToLimit;
+    QList<QStringList> records;
+    qint64 malformedRecordCount = 0;
+    // Counted from the piece's first line (0).
+    QList<qint64> malformedLines;
+};
+
+// A short record padded, a long one's surplus joined into its last value; how many values
+// that took.
+qint64 fitRecord(QStringList& values, qsizetype fieldCount)
+{
+    qint64 fitted = 0;
+    while (values.size() < fieldCount) {
+        values.append(MissingField);
+        ++fitted;
+    }
+    // The surplus joins into the last value in one pass: joined one by one, a line of many
+    // commas would take time growing with its square.
+    if (values.size() > fieldCount) {
+        const qsizetype last = fieldCount - 1;
+        const QString separator = stringWithFormat(ExtraFieldFormat, QString(), QString());
+        fitted += values.size() - last - 1;
+        values[last] = values.sliced(last).join(separator);
+        values.resize(last + 1);
+    }
+    return fitted;
+}
+
+Piece parsePiece(QStringView text, qsizetype start, qsizetype limit, qsizetype fieldCount)
+{
+    Piece piece;
+    piece.start = start;
+    piece.limit = limit;
+    RecordParser parser(text, start, limit);
+    // Room for a record's values made once, not grown value by value.
+    QStringList values;
+    values.reserve(fieldCount);
+    qint64 firstLine = 0;
+    while (parser.next(values, firstLine)) {
+        if (values.size() != fieldCount) {
+            piece.malformedRecordCount += fitRecord(values, fieldCount);
+            if (piece.malformedLines.size() < KeptMalformedLines)
+                piece.malformedLines.append(firstLine);
+        }
+        piece.records.append(std::move(values));
+        values = QStringList();
+        values.reserve(fieldCount);
+    }
+    piece.end = parser.position();
+    piece.lines = parser.lines();
+    piece.linesToLimit = parser.linesToLimit();
+    return piece;
+}
+
+// Where the pieces start: after a line end at which the quotation marks so far are even in
+// number, which is between records in all but malformed text. The marks are counted on
+// all cores, in stretches, each stretch noting its first such line end for either count
+// before it.
+QList<qsizetype> pieceStarts(QStringView text, qsizetype pieceSize)
+{
+    const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype stretches =
+        std::clamp<qsizetype>(text.size() / std::max<qsizetype>(pieceSize, 1), 1, cores * 8);
+    struct Stretch {
+        qsizetype quotes = 0;
+        // The first line end after an even and after an odd number of the stretch's marks.
+        std::array<qsizetype, 2> lineEnd{-1, -1};
+    };
+    std::vector<Stretch> found;
+    found.resize(size_t(stretches));
+    const QChar* data = text.data();
+    forEachChunk(
+        stretches,
+        [&](qsizetype first, qsizetype last) {
+            for (qsizetype index = first; index < last; ++index) {
+                Stretch& stretch = found[size_t(index)];
+                const qsizetype end = text.size() * (index + 1) / stretches;
+                for (qsizetype at = text.size() * index / stretches; at < end; ++at) {
+                    const char16_t code = data[at].unicode();
+                    if (code == Quote) {
+                        ++stretch.quotes;
+                    } else if (TextLines::isLineEnd(QChar(code))) {
+                        qsizetype& lineEnd = stretch.lineEnd[size_t(stretch.quotes % 2)];
+                        if (lineEnd < 0)
+                            lineEnd = at;
+                    }
+                }
+            }
+        },
+        1);
+    QList<qsizetype> starts{0};
+    qsizetype quotesBefore = 0;
+    for (qsizetype index = 0; index < stretches; ++index) {
+        const Stretch& stretch = found[size_t(index)];
+        const qsizetype lineEnd = stretch.lineEnd[size_t(quotesBefore % 2)];
+        quotesBefore += stretch.quotes;
+        if (index == 0 || lineEnd < 0)
+            continue;
+        const qsizetype start = TextLines::afterLineEnd(text, lineEnd);
+        if (start > starts.constLast() && start < text.size())
+            starts.append(start);
+    }
+    return starts;
+}
 
 } // namespace
 
-Result convertCSVtoArrayOfRecords(QStringView text)
+Result convertCSVtoArrayOfRecords(QStringView text, qsizetype pieceSize)
 {
     Result result;
-    RecordParser parser(text);
-    QStringList values;
-    qint64 firstLine = 0;
-    while (parser.next(values, firstLine)) {
-        if (result.records.isEmpty()) {
-            result.fieldCount = values.size();
-            // As many records again as the first one's length goes into the text.
-            result.records.reserve(text.size() / std::max<qsizetype>(parser.position(), 1) + 1);
-        }
-        const qsizetype fieldCount = result.fieldCount;
-        if (values.size() != fieldCount) {
-            while (values.size() < fieldCount) {
-                values.append(MissingField);
-                ++result.malformedRecordCount;
+    {
+        RecordParser first(text, 0, text.size());
+        QStringList values;
+        qint64 line = 0;
+        if (!first.next(values, line))
+            return result;
+        result.fieldCount = values.size();
+    }
+    const QList<qsizetype> starts = pieceStarts(text, pieceSize);
+    std::vector<Piece> pieces(size_t(starts.size()));
+    forEachChunk(
+        starts.size(),
+        [&](qsizetype first, qsizetype last) {
+            for (qsizetype index = first; index < last; ++index) {
+                const qsizetype limit = index + 1 < starts.size() ? starts[index + 1] : text.size();
+                pieces[size_t(index)] = parsePiece(text, starts[index], limit, result.fieldCount);
             }
-            // The surplus joins into the last value, in one pass: joined one by one, a
-            // line of many commas would take time growing with its square.
-            if (values.size() > fieldCount) {
-                const qsizetype last = fieldCount - 1;
-                const QString separator = stringWithFormat(ExtraFieldFormat, QString(), QString());
-                result.malformedRecordCount += values.size() - last - 1;
-                values[last] = values.sliced(last).join(separator);
-                values.resize(last + 1);
-            }
+        },
+        1);
+    // A piece begun inside a record, as a value over several lines or malformed text leads
+    // to, is parsed again from where its predecessor's last record ended.
+    qsizetype at = 0;
+    qint64 line = 1;
+    qsizetype recordCount = 0;
+    for (Piece& piece : pieces) {
+        if (piece.start != at)
+            piece = parsePiece(text, at, piece.limit, result.fieldCount);
+        for (const qint64 malformed : std::as_const(piece.malformedLines)) {
             if (result.malformedLines.size() < KeptMalformedLines)
-                result.malformedLines.append(firstLine);
+                result.malformedLines.append(line + malformed);
         }
-        result.records.append(values);
+        result.malformedRecordCount += piece.malformedRecordCount;
+        recordCount += piece.records.size();
+        if (piece.linesToLimit) {
+            at = piece.limit;
+            line += *piece.linesToLimit;
+        } else {
+            at = piece.end;
+            line += piece.lines;
+        }
+    }
+    result.records.reserve(recordCount);
+    for (Piece& piece : pieces) {
+        for (QStringList& values : piece.records)
+            result.records.append(std::move(values));
+        piece.records = {};
     }
     return result;
 }

@@ -9,10 +9,9 @@
 // value. A value whose leading quotation marks are odd in number is quoted: inside it a
 // doubled mark is one mark, a mark before a comma or the line's end closes it, and a line
 // end continues it on the next line, joined by a blank. Any other value runs to the next
-// comma, a doubled mark being one; a value of just two marks is empty, but a line of just
-// two marks holds one; a value of four marks or more, even in number, holds half of them
-// less one. Empty lines hold no record. Every record is made to hold as many
-// values as the first: a short one padded, a long one's surplus joined into its last value.
+// comma, a doubled mark being one; a value of marks alone, even in number, holds half of
+// them less one, so two alone are empty. Empty lines hold no record. Every record is made to hold
+// as many values as the first: a short one padded, a long one's surplus joined into its last value.
 namespace CSVRecordReader {
 
 inline const QString MissingField = QStringLiteral("<MISSING FIELD>");
@@ -31,6 +30,9 @@ struct Result {
     QList<qint64> malformedLines;
 };
 
-Result convertCSVtoArrayOfRecords(QStringView text);
+// Large texts are parsed on all cores, in pieces of about pieceSize characters cut between
+// records.
+constexpr qsizetype PieceSize = 1 << 18;
+Result convertCSVtoArrayOfRecords(QStringView text, qsizetype pieceSize = PieceSize);
 
 } // namespace CSVRecordReader

@@ -43,15 +43,25 @@ void ImportCSVSheetController::importCSVFileDidEnd(int returnCode)
     FeatureContext* target = importTarget(fieldNames);
     if (!target)
         return;
-    // The values move into the records: the parse is not kept once they are in.
-    QList<QStringList> parsed = std::exchange(m_parsed.records, {});
-    QList<ImportRecordSink::Record> records;
-    records.reserve(parsed.size());
-    // The names row is never a record, whichever datafile the records go into.
-    for (qsizetype index = names ? 1 : 0; index < parsed.size(); ++index)
-        records.append({std::move(parsed[index]), std::nullopt, {}});
-    parsed = {};
-    if (!addRecords(*target, records, {mergeIntoCurrentIsOn(), true}))
+    // The values move into the records a slice at a time, and what they were parsed into
+    // goes with each slice.
+    std::optional<qint64> added;
+    {
+        QList<QStringList> parsed = std::exchange(m_parsed.records, {});
+        // The names row is never a record, whichever datafile the records go into.
+        const qsizetype first = names ? 1 : 0;
+        added =
+            addRecords(*target, parsed.size() - first,
+                       [&](qsizetype begin, qsizetype end) {
+                           QList<ImportRecordSink::Record> records;
+                           records.reserve(end - begin);
+                           for (qsizetype index = first + begin; index < first + end; ++index)
+                               records.append({std::exchange(parsed[index], {}), std::nullopt, {}});
+                           return records;
+                       },
+                       {mergeIntoCurrentIsOn(), true});
+    }
+    if (!added)
         return;
     // A new datafile stays unsaved: its title says so, and closing it asks.
     if (createNewIsOn())

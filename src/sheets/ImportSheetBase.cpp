@@ -152,10 +152,19 @@ std::optional<qint64> ImportSheetBase::addRecords(FeatureContext& target,
                                                   const QList<ImportRecordSink::Record>& records,
                                                   const ImportRecordSink::Flags& flags)
 {
+    return addRecords(
+        target, records.size(),
+        [&](qsizetype begin, qsizetype end) { return records.mid(begin, end - begin); }, flags);
+}
+
+std::optional<qint64> ImportSheetBase::addRecords(FeatureContext& target, qsizetype count,
+                                                  const ImportRecordSink::Slices& slice,
+                                                  const ImportRecordSink::Flags& flags)
+{
     target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
     qint64 added = 0;
     try {
-        added = ImportRecordSink::add(target, records, flags);
+        added = ImportRecordSink::add(target, count, slice, flags);
     } catch (const std::bad_alloc&) {
         target.progress().endIndeterminateProgressPanel();
         reportOutOfMemory(target);

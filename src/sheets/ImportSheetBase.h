@@ -84,6 +84,9 @@ protected:
     std::optional<qint64> addRecords(FeatureContext& target,
                                      const QList<ImportRecordSink::Record>& records,
                                      const ImportRecordSink::Flags& flags);
+    std::optional<qint64> addRecords(FeatureContext& target, qsizetype count,
+                                     const ImportRecordSink::Slices& slice,
+                                     const ImportRecordSink::Flags& flags);
     // Memory ran out before any record went in: a new datafile made for them goes, and
     // the user is told.
     void reportOutOfMemory(FeatureContext& target);

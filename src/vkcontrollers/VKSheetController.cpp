@@ -189,6 +189,7 @@ QPushButton* makeHelpButton()
     auto* help = new QPushButton(QStringLiteral("?"));
     help->setToolTip(localized(QStringLiteral("Help")));
     help->setFixedWidth(help->sizeHint().height());
+    help->setAutoDefault(false);
     return help;
 }
 
@@ -230,6 +231,10 @@ void VKSheetController::setOkayButton(QPushButton* button)
 void VKSheetController::setCancelButton(QPushButton* button)
 {
     m_cancelButton = button;
+    // Return always means the default button: focus left on Cancel (as a reused sheet
+    // can have it) must not turn Return into Cancel.
+    if (button)
+        button->setAutoDefault(false);
     connectButton(button, QStringLiteral("cancel:"));
 }
 

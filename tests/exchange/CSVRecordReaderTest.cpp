@@ -46,7 +46,8 @@ TEST(CSVRecordReaderTest, Line_GivesItsValues)
         {R"("a",)", {"a", ""}},
         {R"(a,"",b)", {"a", "", "b"}},
         {R"(a,"")", {"a", ""}},
-        {R"("")", {R"(")"}},
+        // One empty value, as writers quote it to tell it from an empty line.
+        {R"("")", {""}},
         // Values of marks alone, as every writer quotes them.
         {R"("""")", {R"(")"}},
         {R"("""""")", {R"("")"}},
@@ -169,6 +170,29 @@ TEST(CSVRecordReaderTest, ExportedValues_ReadBackEqual)
             const CSVRecordReader::Result result = convertCSVtoArrayOfRecords(line);
             ASSERT_EQ(result.records.size(), 1) << line.toStdString();
             EXPECT_EQ(result.records[0], values) << line.toStdString();
+        }
+    }
+}
+
+TEST(CSVRecordReaderTest, TextInManyPieces_ReadsAsInOne)
+{
+    // Pieces are cut where the marks so far are even in number: values over several lines,
+    // stray marks and empty lines put some cuts inside records, which must not show.
+    const QStringList parts = {"a",  "b c",  ",",  ",",    "\"", "\"\"",   "\"x,\ny\"", "\n",
+                               "\n", "\r\n", "\r", "\n\n", "z",  "\u2028", "\"\"\"\"",  " "};
+    QRandomGenerator random(78);
+    for (int round = 0; round < 60; ++round) {
+        QString text;
+        const int length = 50 + random.bounded(400);
+        while (text.size() < length)
+            text += parts[random.bounded(parts.size())];
+        const CSVRecordReader::Result whole = convertCSVtoArrayOfRecords(text, text.size() + 1);
+        for (const qsizetype pieceSize : {1, 40}) {
+            const CSVRecordReader::Result pieces = convertCSVtoArrayOfRecords(text, pieceSize);
+            ASSERT_EQ(pieces.records, whole.records) << text.toStdString() << " / " << pieceSize;
+            EXPECT_EQ(pieces.fieldCount, whole.fieldCount);
+            EXPECT_EQ(pieces.malformedRecordCount, whole.malformedRecordCount);
+            EXPECT_EQ(pieces.malformedLines, whole.malformedLines) << text.toStdString();
         }
     }
 }

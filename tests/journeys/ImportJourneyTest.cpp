@@ -224,9 +224,34 @@ TEST_F(ImportJourneyTest, ImportCSV_FilesOtherProgramsWrote_ImportTheirValues)
     }
 }
 
+TEST_F(ImportJourneyTest, ImportCSV_MoreRecordsThanGoInAtOnce_KeepTheirOrder)
+{
+    // Values over two lines everywhere, so that the text is cut into pieces inside records
+    // too; more records than go in at once, so that they go in slices after the names row.
+    const qsizetype count = ImportRecordSink::AtOnce + 1;
+    QByteArray text = "Number,Note\n";
+    for (qsizetype row = 0; row < count; ++row)
+        text += QByteArray::number(row) + ",\"a\nb" + QByteArray::number(row % 7) + "\"\n";
+    ASSERT_TRUE(chooseImport("importCSV:", writeFile("many.csv", text)));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->namesInFirstRecord()->setChecked(true);
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->engine().catalog()->count(), count);
+    for (const qsizetype row :
+         {qsizetype(0), ImportRecordSink::SliceSize - 1, ImportRecordSink::SliceSize, count - 1})
+        EXPECT_EQ(valuesOfRecord(made, row),
+                  QStringList({QString::number(row), "a b" + QString::number(row % 7)}));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+}
+
 TEST_F(ImportJourneyTest, MozillaMail_WrittenWithCrLf_KeepsEveryBody)
 {
-    ASSERT_TRUE(chooseImport("importMozillaMail:", NORVA_FIXTURES_DIR "/written-by-python/crlf.mbox"));
+    ASSERT_TRUE(
+        chooseImport("importMozillaMail:", NORVA_FIXTURES_DIR "/written-by-python/crlf.mbox"));
     auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
     ASSERT_TRUE(sheet);
     m_presenter.answerSavePanel(QUrl::fromLocalFile(m_dir.filePath("Windows Email.nv3")));
@@ -408,10 +433,12 @@ TEST_F(ImportJourneyTest, EveryMailboxItem_AppendsItsProgramsMessages)
         {"importEntourageMail:",
          "From ???@??? a\rSubject: Entourage\r\rbody\r\rFrom ???@??? b\rSubject: Two\r\rbody\r",
          {"Entourage", "Two"}},
-        {"importEudoraMail:", "From ???@??? a\rSubject: Eudora\r\r<x-html>body</x-html>\r",
+        {"importEudoraMail:",
+         "From ???@??? a\rSubject: Eudora\r\r<x-html>body</x-html>\r",
          {"Eudora"}},
         {"importMailsmithMail:", "From ???@??? a\nSubject: Mailsmith\n\nbody\n", {"Mailsmith"}},
-        {"importNetscapeMail:", "From - a\rSubject: Netscape\r\rbody\rFrom - b\rSubject: N2\r\rx\r",
+        {"importNetscapeMail:",
+         "From - a\rSubject: Netscape\r\rbody\rFrom - b\rSubject: N2\r\rx\r",
          {"Netscape", "N2"}},
         {"importPowerMail:", "From ???@??? a\rSubject: PowerMail\r\rbody\r", {"PowerMail"}},
     };
@@ -450,8 +477,8 @@ TEST_F(ImportJourneyTest, MailFolders_ImportsOnAWorker_NewestFirst)
     QCoreApplication::processEvents();
     EditorWindowController* made = newestEditor();
     ASSERT_TRUE(made);
-    EXPECT_EQ(subjectsOf(made), QStringList({"Mail/B.mbox/Messages/2.emlx",
-                                           "Mail/A.mbox/Messages/1.emlx"}));
+    EXPECT_EQ(subjectsOf(made),
+              QStringList({"Mail/B.mbox/Messages/2.emlx", "Mail/A.mbox/Messages/1.emlx"}));
     EXPECT_EQ(made->engine().recordAtCatalogIndex(0)->textString(), "hi\n");
     EXPECT_EQ(made->datafileDocument()->defaultDraftName(), "Mail Email");
 }

@@ -5,10 +5,13 @@
 #include "UserDefaults.h"
 #include "WindowFrameAutosave.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,24 @@ TEST_F(VKSheetControllerTest, Ending_EachWay_CallsBackOnceAfterHidingWithStateIn
             EXPECT_EQ(ending.identifierSeen, QStringLiteral("tagged"));
             EXPECT_EQ(sheet->window()->parentWidget(), nullptr);
         }
+    }
+}
+
+TEST_F(VKSheetControllerTest, ReturnKey_WithTheFocusOnCancel_StillEndsWithOK)
+{
+    struct Tag;
+    using Sheet = CountingSheet<Tag>;
+    // Twice: the second time the sheet is reused, with the focus where it was left.
+    for (int round = 0; round < 2; ++round) {
+        Sheet* sheet = VKSheetController::controller<Sheet>();
+        Ending ending;
+        sheet->beginSheetModalForWindow(&m_parentWindow, recordInto(ending, sheet));
+        // As when the user tabs to it.
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(sheet->cancelButton(), &focusIn);
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        EXPECT_EQ(ending.calls, 1) << round;
+        EXPECT_EQ(ending.returnCode, 1) << round;
     }
 }
 
