@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -141,14 +142,26 @@ void BM_ParseMessage(benchmark::State& state)
 }
 BENCHMARK(BM_ParseMessage)->Arg(1)->Arg(0);
 
-double importMailbox(const QByteArray& mailbox, bool textOnly, qint64& added)
+double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The import's seconds; `cores` how many it kept busy on average, which falls short of the
+// machine's on a loaded one.
+double importMailbox(const QByteArray& mailbox, bool textOnly, qint64& added, double& cores)
 {
     NewDatafile datafile;
     QElapsedTimer timer;
+    const double processorStart = processorSeconds();
     timer.start();
     added = ImportEmailSheetController::convertEmailFile(mailbox, Mozilla, textOnly, false,
                                                          datafile.context, {});
-    return secondsSince(timer);
+    const double seconds = secondsSince(timer);
+    cores = (processorSeconds() - processorStart) / seconds;
+    return seconds;
 }
 
 // What the folder import does, on one thread: the list, then each file read, parsed and
@@ -194,11 +207,12 @@ int measure(bool withFolder)
     }
     const double mailboxMB = double(mailbox.size()) / 1e6;
     qint64 added = 0;
-    const double textOnly = importMailbox(mailbox, true, added);
-    std::printf("mailbox %.1f MB, %lld messages: plain text %.3f s (%.1f MB/s)\n", mailboxMB,
-                qlonglong(added), textOnly, mailboxMB / textOnly);
-    const double rich = importMailbox(mailbox, false, added);
-    std::printf("  rich text from HTML %.3f s\n", rich);
+    double cores = 0;
+    const double textOnly = importMailbox(mailbox, true, added, cores);
+    std::printf("mailbox %.1f MB, %lld messages: plain text %.3f s (%.1f MB/s, %.1f cores)\n",
+                mailboxMB, qlonglong(added), textOnly, mailboxMB / textOnly, cores);
+    const double rich = importMailbox(mailbox, false, added, cores);
+    std::printf("  rich text from HTML %.3f s (%.1f cores)\n", rich, cores);
     std::fflush(stdout);
     if (const std::optional<double> python =
             pythonSeconds(QStringLiteral(NORVA_BENCH_DIR "/email_compare.py"), mailboxPath))
