@@ -432,6 +432,7 @@ TEST_F(ImportJourneyTest, MozillaMail_EscapeWhileTheCountMoves_KeepsTheMessagesB
             return;
         shown.append(label->text());
         watch.stop();
+        panel->grab().save(shots() + "/import-email-progress.png");
         QTest::keyClick(panel, Qt::Key_Escape);
     });
     watch.start(0);
@@ -457,6 +458,7 @@ TEST_F(ImportJourneyTest, MozillaMail_EscapeWhileTheCountMoves_KeepsTheMessagesB
     EXPECT_FALSE(made->progressPanel() && made->progressPanel()->isVisible());
     EXPECT_TRUE(QFileInfo::exists(saved));
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    made->window()->grab().save(shots() + "/import-email-stopped.png");
 }
 
 TEST_F(ImportJourneyTest, EveryMailboxItem_AppendsItsProgramsMessages)
