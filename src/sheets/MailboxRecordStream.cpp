@@ -75,18 +75,24 @@ void MailboxRecordStream::cut(QByteArrayView mailbox)
 
 void MailboxRecordStream::queue(std::shared_ptr<Block> block)
 {
-    {
-        const std::lock_guard lock(m_lock);
-        m_blocks.push_back(block);
-    }
-    m_pool.start([this, block] {
+    const auto makeAndTell = [this, block] {
         make(*block);
         {
             const std::lock_guard lock(m_lock);
             block->made = true;
         }
         m_changed.notify_all();
-    });
+    };
+    {
+        const std::lock_guard lock(m_lock);
+        m_blocks.push_back(block);
+    }
+    try {
+        m_pool.start(makeAndTell);
+    } catch (...) {
+        // Queued blocks are waited for: one the pool cannot take is made here.
+        makeAndTell();
+    }
 }
 
 void MailboxRecordStream::make(Block& block) const
