@@ -99,7 +99,8 @@ TEST(MimeBodyDecodersTest, SoftReturns_RemovedAndCounted)
     };
     for (const auto& test : cases) {
         QByteArray text = test.text;
-        EXPECT_EQ(MimeBodyDecoders::removeSoftReturns(text, 6), test.count) << test.text.toStdString();
+        EXPECT_EQ(MimeBodyDecoders::removeSoftReturns(text, 6), test.count)
+            << test.text.toStdString();
         EXPECT_EQ(text, test.left) << test.text.toStdString();
     }
 }
