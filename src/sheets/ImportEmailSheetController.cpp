@@ -242,26 +242,29 @@ qint64 ImportEmailSheetController::convertEmailFile(QByteArrayView mailbox, int 
 {
     QList<ImportRecordSink::Record> records;
     QElapsedTimer sinceShown;
-    MailboxRecordStream stream(mailbox, client, textOnly);
-    for (bool stopped = false; !stopped;) {
-        // Waits no longer than the count may stand still.
-        MailboxRecordStream::Next made = stream.next(std::chrono::milliseconds(50));
-        if (made.atEnd)
-            break;
-        // The count and the keys as often as a user notices, not once a message.
-        if (!sinceShown.isValid() || sinceShown.elapsed() >= 50) {
-            target.progress().incrementProgressPanel(stringWithFormat(
-                localized(QStringLiteral("Importing...  %d")), qint64(records.size() + 1)));
-            QCoreApplication::processEvents();
-            sinceShown.start();
-        }
-        // A stop keeps the records of the messages before it, as if each were made after
-        // the one before.
-        for (ImportRecordSink::Record& record : made.records) {
-            records.append(std::move(record));
-            if (stopRequested && stopRequested()) {
-                stopped = true;
+    {
+        // Gone before the records go in: after a stop, nothing more is made.
+        MailboxRecordStream stream(mailbox, client, textOnly);
+        for (bool stopped = false; !stopped;) {
+            // Waits no longer than the count may stand still.
+            MailboxRecordStream::Next made = stream.next(std::chrono::milliseconds(50));
+            if (made.atEnd)
                 break;
+            // The count and the keys as often as a user notices, not once a message.
+            if (!sinceShown.isValid() || sinceShown.elapsed() >= 50) {
+                target.progress().incrementProgressPanel(stringWithFormat(
+                    localized(QStringLiteral("Importing...  %d")), qint64(records.size() + 1)));
+                QCoreApplication::processEvents();
+                sinceShown.start();
+            }
+            // A stop keeps the records of the messages before it, as if each were made after
+            // the one before.
+            for (ImportRecordSink::Record& record : made.records) {
+                records.append(std::move(record));
+                if (stopRequested && stopRequested()) {
+                    stopped = true;
+                    break;
+                }
             }
         }
     }

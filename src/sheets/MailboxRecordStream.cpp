@@ -36,6 +36,8 @@ MailboxRecordStream::MailboxRecordStream(QByteArrayView mailbox, int client, boo
 MailboxRecordStream::~MailboxRecordStream()
 {
     m_stopping = true;
+    // Blocks not begun are dropped; the ones being made end after their current message.
+    m_pool.clear();
     m_pool.waitForDone();
 }
 
