@@ -14,6 +14,7 @@ def main():
     if len(sys.argv) != 2:
         sys.exit("usage: email_compare.py FILE")
     start = time.perf_counter()
+    processor_start = time.process_time()
     count = 0
     for message in mailbox.mbox(sys.argv[1]):
         fields = [message.get(name, "") for name in
@@ -25,7 +26,8 @@ def main():
                 texts.append(payload.decode(part.get_content_charset() or "latin-1", "replace"))
         count += 1 if fields is not None and texts is not None else 0
     seconds = time.perf_counter() - start
-    print(f"python mailbox: {count} messages in {seconds:.3f} s")
+    processor = time.process_time() - processor_start
+    print(f"python mailbox: {count} messages in {seconds:.3f} s ({processor / seconds:.1f} cores)")
     print(f"seconds {seconds:.6f}")
 
 

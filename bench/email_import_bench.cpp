@@ -1,7 +1,8 @@
 // E-mail import of a large mailbox file and of a large mail folder into a new datafile,
 // headless, beside Python's mailbox module reading the same mailbox.
-//   email_import_bench [benchmark options]   one message parsed, of each kind
+//   email_import_bench [benchmark options]   one message made a record, plain and rich
 //   email_import_bench --measure             generates both, times each import once
+//   email_import_bench --measure-mailbox     the mailbox only
 
 #include "BenchMain.h"
 #include "DatafileDocument.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -55,35 +57,58 @@ QByteArray words(QRandomGenerator& random, int bytes)
     return text;
 }
 
-// About 5 KB a message; every other one multipart text and HTML, quoted-printable.
+// HTML as mail programs write it: paragraphs with bold, italic and links, and a list.
+QByteArray richHtml(QRandomGenerator& random, int bytes)
+{
+    QByteArray html = "<html><head><style>p { margin: 0 }</style></head><body>\n";
+    int item = 0;
+    while (html.size() < bytes) {
+        switch (random.bounded(4)) {
+        case 0:
+            html += "<p><b>" + words(random, 40) + "</b>" + words(random, 300) + "</p>\n";
+            break;
+        case 1:
+            html += "<p>" + words(random, 200) + "<i>" + words(random, 60) +
+                    "</i> <a href=3D\"https://example.com/" + QByteArray::number(item++) + "\">" +
+                    words(random, 20) + "</a></p>\n";
+            break;
+        case 2:
+            html +=
+                "<ul><li>" + words(random, 80) + "</li><li>" + words(random, 80) + "</li></ul>\n";
+            break;
+        default:
+            html += "<p><font color=3D\"#336699\">" + words(random, 250) + "</font></p>\n";
+            break;
+        }
+    }
+    return html + "</body></html>";
+}
+
+// About 5.4 KB a message: a plain and an HTML part, quoted-printable.
 QByteArray generateMessage(QRandomGenerator& random, int index)
 {
-    QByteArray headers = "Subject: Message " + QByteArray::number(index) + "\nDate: Tue, " +
-                         QByteArray::number(1 + index % 28) +
-                         " Mar 2026 10:00:00 +0100\nFrom: Ann <ann@example.com>\n"
-                         "To: bo@example.com\nMessage-ID: <" +
-                         QByteArray::number(index) + "@example.com>\nMIME-Version: 1.0\n";
-    if (index % 2 == 0) {
-        return headers +
-               "Content-Type: text/plain; charset=\"UTF-8\"\n"
-               "Content-Transfer-Encoding: quoted-printable\n\n" +
-               words(random, 4600) + "\n";
-    }
-    return headers + "Content-Type: multipart/alternative; boundary=\"b" +
-           QByteArray::number(index) + "\"\n\n--b" + QByteArray::number(index) +
+    const QByteArray boundary = "b" + QByteArray::number(index);
+    return "Subject: Message " + QByteArray::number(index) + "\nDate: Tue, " +
+           QByteArray::number(1 + index % 28) +
+           " Mar 2026 10:00:00 +0100\nFrom: Ann <ann@example.com>\n"
+           "To: bo@example.com\nMessage-ID: <" +
+           QByteArray::number(index) +
+           "@example.com>\nMIME-Version: 1.0\n"
+           "Content-Type: multipart/alternative; boundary=\"" +
+           boundary + "\"\n\n--" + boundary +
            "\nContent-Type: text/plain; charset=\"UTF-8\"\n"
            "Content-Transfer-Encoding: quoted-printable\n\n" +
-           words(random, 2000) + "\n--b" + QByteArray::number(index) +
+           words(random, 2100) + "\n--" + boundary +
            "\nContent-Type: text/html; charset=\"UTF-8\"\n"
-           "Content-Transfer-Encoding: quoted-printable\n\n<html><body><p>" +
-           words(random, 2200) + "</p></body></html>\n--b" + QByteArray::number(index) + "--\n";
+           "Content-Transfer-Encoding: quoted-printable\n\n" +
+           richHtml(random, 2700) + "\n--" + boundary + "--\n";
 }
 
 QByteArray generateMailbox(int count)
 {
     QRandomGenerator random(61);
     QByteArray mailbox;
-    mailbox.reserve(qsizetype(count) * 5200);
+    mailbox.reserve(qsizetype(count) * 5500);
     for (int index = 0; index < count; ++index)
         mailbox += "From - Tue Mar  3 10:00:00 2026\n" + generateMessage(random, index) + "\n";
     return mailbox;
@@ -102,26 +127,41 @@ struct NewDatafile {
     FeatureContext context{window};
 };
 
+// One message made a record: its plain part kept, then its HTML as rich text.
 void BM_ParseMessage(benchmark::State& state)
 {
     QRandomGenerator random(61);
-    const QByteArray message = "x\n" + generateMessage(random, int(state.range(0)));
+    const QByteArray message = "x\n" + generateMessage(random, 0);
+    const bool textOnly = state.range(0) != 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(EmailMessage::createRecordFromMessage(message, message.size(),
-                                                                       Mozilla, QString(), true));
+        benchmark::DoNotOptimize(ImportEmailSheetController::recordFor(
+            EmailMessage::createRecordFromMessage(message, message.size(), Mozilla, QString(),
+                                                  textOnly),
+            textOnly));
     state.SetBytesProcessed(state.iterations() * message.size());
 }
-// Plain, then multipart.
-BENCHMARK(BM_ParseMessage)->Arg(0)->Arg(1);
+BENCHMARK(BM_ParseMessage)->Arg(1)->Arg(0);
 
-double importMailbox(const QByteArray& mailbox, bool textOnly, qint64& added)
+double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The import's seconds; `cores` how many it kept busy on average, which falls short of the
+// machine's on a loaded one.
+double importMailbox(const QByteArray& mailbox, bool textOnly, qint64& added, double& cores)
 {
     NewDatafile datafile;
     QElapsedTimer timer;
+    const double processorStart = processorSeconds();
     timer.start();
     added = ImportEmailSheetController::convertEmailFile(mailbox, Mozilla, textOnly, false,
                                                          datafile.context, {});
-    return secondsSince(timer);
+    const double seconds = secondsSince(timer);
+    cores = (processorSeconds() - processorStart) / seconds;
+    return seconds;
 }
 
 // What the folder import does, on one thread: the list, then each file read, parsed and
@@ -155,7 +195,7 @@ double importFolder(const QString& folder, bool textOnly, qint64& added)
     return secondsSince(timer);
 }
 
-int measure()
+int measure(bool withFolder)
 {
     QTemporaryDir dir;
     const QByteArray mailbox = generateMailbox(MessageCount);
@@ -167,11 +207,12 @@ int measure()
     }
     const double mailboxMB = double(mailbox.size()) / 1e6;
     qint64 added = 0;
-    const double textOnly = importMailbox(mailbox, true, added);
-    std::printf("mailbox %.1f MB, %lld messages: plain text %.3f s (%.1f MB/s)\n", mailboxMB,
-                qlonglong(added), textOnly, mailboxMB / textOnly);
-    const double rich = importMailbox(mailbox, false, added);
-    std::printf("  rich text from HTML %.3f s\n", rich);
+    double cores = 0;
+    const double textOnly = importMailbox(mailbox, true, added, cores);
+    std::printf("mailbox %.1f MB, %lld messages: plain text %.3f s (%.1f MB/s, %.1f cores)\n",
+                mailboxMB, qlonglong(added), textOnly, mailboxMB / textOnly, cores);
+    const double rich = importMailbox(mailbox, false, added, cores);
+    std::printf("  rich text from HTML %.3f s (%.1f cores)\n", rich, cores);
     std::fflush(stdout);
     if (const std::optional<double> python =
             pythonSeconds(QStringLiteral(NORVA_BENCH_DIR "/email_compare.py"), mailboxPath))
@@ -180,6 +221,10 @@ int measure()
                     *python, *python / textOnly, *python / rich);
     else
         std::printf("python mailbox: could not run\n");
+    if (!withFolder) {
+        std::printf("peak RSS %.1f MB\n", peakRssMB());
+        return 0;
+    }
 
     const QString folder = dir.filePath("Mail");
     QRandomGenerator random(62);
@@ -206,7 +251,7 @@ int measure()
 int runBenchmark(int argc, char** argv)
 {
     const std::string_view mode = argc > 1 ? argv[1] : "";
-    if (mode == "--measure")
-        return measure();
+    if (mode == "--measure" || mode == "--measure-mailbox")
+        return measure(mode == "--measure");
     return runRegisteredBenchmarks(argc, argv);
 }

@@ -6,7 +6,23 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+
+namespace {
+
+// The first occurrence at or after `from`, or -1. The C library's search is several times
+// faster than Qt's on the short separators over a file of a hundred megabytes.
+qsizetype find(QByteArrayView text, QByteArrayView needle, qsizetype from)
+{
+    if (from < 0 || from > text.size())
+        return -1;
+    const void* at = memmem(text.data() + from, size_t(text.size() - from), needle.data(),
+                            size_t(needle.size()));
+    return at ? static_cast<const char*>(at) - text.data() : -1;
+}
+
+} // namespace
 
 MailboxCutter::MailboxCutter(QByteArrayView text, int client) : m_text(text)
 {
@@ -36,7 +52,7 @@ MailboxCutter::MailboxCutter(QByteArrayView text, int client) : m_text(text)
     }
     m_found = QList<qsizetype>(m_separators.size(), NotSearched);
     m_headerFollows.resize(m_separators.size(), false);
-    const qsizetype first = m_text.indexOf("From ");
+    const qsizetype first = find(m_text, "From ", 0);
     if (first < 0) {
         m_done = true;
         return;
@@ -53,10 +69,10 @@ std::pair<qsizetype, qsizetype> MailboxCutter::nextSeparator(qsizetype from)
         // so one that never comes scans the file once, not once a message.
         qsizetype& at = m_found[index];
         if (at != NotFound && at < from) {
-            at = m_text.indexOf(m_separators.at(index), from);
+            at = find(m_text, m_separators.at(index), from);
             while (at >= 0 && m_headerFollows.at(index) &&
                    !headerLineFollows(at + m_separators.at(index).size()))
-                at = m_text.indexOf(m_separators.at(index), at + 1);
+                at = find(m_text, m_separators.at(index), at + 1);
         }
         if (at >= 0 && (nearest.first < 0 || at < nearest.first))
             nearest = {at, m_separators.at(index).size()};

@@ -3,6 +3,7 @@
 #include "TextFileDecoding.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -65,17 +66,43 @@ QByteArray MimeBodyDecoders::convertBase64(QByteArrayView text)
     return decoded;
 }
 
+namespace {
+
+// As replace(marker, "") does, left to right and never overlapping, but found by the '='
+// each marker opens with: a general search is slow for markers this short.
+qsizetype removeEvery(QByteArray& text, QByteArrayView marker)
+{
+    char* const begin = text.data();
+    const char* const end = begin + text.size();
+    char* out = begin;
+    const char* in = begin;
+    qsizetype removed = 0;
+    while (const char* at = static_cast<const char*>(std::memchr(in, '=', size_t(end - in)))) {
+        if (end - at < marker.size() || QByteArrayView(at, marker.size()) != marker) {
+            ++at;
+            std::memmove(out, in, size_t(at - in));
+            out += at - in;
+            in = at;
+            continue;
+        }
+        std::memmove(out, in, size_t(at - in));
+        out += at - in;
+        in = at + marker.size();
+        ++removed;
+    }
+    std::memmove(out, in, size_t(end - in));
+    out += end - in;
+    text.truncate(out - begin);
+    return removed;
+}
+
+} // namespace
+
 qsizetype MimeBodyDecoders::removeSoftReturns(QByteArray& text, int /*client*/)
 {
-    const qsizetype before = text.size();
-    text.replace("=\r\n", "");
-    const qsizetype crlf = (before - text.size()) / 3;
-    qsizetype count = 2 * crlf;
-    for (const char* softBreak : {"=\n", "=\r"}) {
-        const qsizetype size = text.size();
-        text.replace(softBreak, "");
-        count += (size - text.size()) / 2;
-    }
+    qsizetype count = 2 * removeEvery(text, "=\r\n");
+    count += removeEvery(text, "=\n");
+    count += removeEvery(text, "=\r");
     return count;
 }
 

@@ -9,7 +9,7 @@
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "Mailbox.h"
-#include "ParallelChunks.h"
+#include "MailboxRecordStream.h"
 #include "Presenter.h"
 #include "SortCriteriaData.h"
 #include "StopKeyMonitor.h"
@@ -28,10 +28,6 @@
 #include <atomic>
 
 namespace {
-
-// Enough messages to keep every core busy, few enough to show the count and see the stop
-// keys often.
-constexpr size_t MessagesInABatch = 256;
 
 QStringList emailFieldNames()
 {
@@ -244,51 +240,31 @@ qint64 ImportEmailSheetController::convertEmailFile(QByteArrayView mailbox, int 
                                                     FeatureContext& target,
                                                     const std::function<bool()>& stopRequested)
 {
-    MailboxCutter cutter(mailbox, client);
     QList<ImportRecordSink::Record> records;
     QElapsedTimer sinceShown;
-    std::vector<QByteArrayView> batch;
-    std::vector<ImportRecordSink::Record> made;
-    bool stopped = false;
-    while (!stopped) {
-        // Messages are made into records a batch at a time on every core, each on its
-        // own: the records are plain values until the model takes them here, in order.
-        batch.clear();
-        while (batch.size() < MessagesInABatch) {
-            const std::optional<QByteArrayView> message = cutter.next();
-            if (!message)
+    {
+        // Gone before the records go in: after a stop, nothing more is made.
+        MailboxRecordStream stream(mailbox, client, textOnly);
+        for (bool stopped = false; !stopped;) {
+            // Waits no longer than the count may stand still.
+            MailboxRecordStream::Next made = stream.next(std::chrono::milliseconds(50));
+            if (made.atEnd)
                 break;
-            batch.push_back(*message);
-        }
-        if (batch.empty())
-            break;
-        // The count and the keys as often as a user notices, not once a message.
-        if (!sinceShown.isValid() || sinceShown.elapsed() >= 50) {
-            target.progress().incrementProgressPanel(stringWithFormat(
-                localized(QStringLiteral("Importing...  %d")), qint64(records.size() + 1)));
-            QCoreApplication::processEvents();
-            sinceShown.start();
-        }
-        made.assign(batch.size(), {});
-        forEachChunk(
-            qsizetype(batch.size()),
-            [&](qsizetype begin, qsizetype end) {
-                for (qsizetype index = begin; index < end; ++index) {
-                    const QByteArrayView message = batch[size_t(index)];
-                    made[size_t(index)] = recordFor(
-                        EmailMessage::createRecordFromMessage(message.toByteArray(), message.size(),
-                                                              client, QString(), textOnly),
-                        textOnly);
+            // The count and the keys as often as a user notices, not once a message.
+            if (!sinceShown.isValid() || sinceShown.elapsed() >= 50) {
+                target.progress().incrementProgressPanel(stringWithFormat(
+                    localized(QStringLiteral("Importing...  %d")), qint64(records.size() + 1)));
+                QCoreApplication::processEvents();
+                sinceShown.start();
+            }
+            // A stop keeps the records of the messages before it, as if each were made after
+            // the one before.
+            for (ImportRecordSink::Record& record : made.records) {
+                records.append(std::move(record));
+                if (stopRequested && stopRequested()) {
+                    stopped = true;
+                    break;
                 }
-            },
-            8);
-        // A stop keeps the records of the messages before it, as if each were made after
-        // the one before.
-        for (ImportRecordSink::Record& record : made) {
-            records.append(std::move(record));
-            if (stopRequested && stopRequested()) {
-                stopped = true;
-                break;
             }
         }
     }

@@ -12,10 +12,11 @@
 
 class QRadioButton;
 
-// File ▸ Import ▸ the mail items: the messages of one program's mailbox file, cut on the
-// main thread and converted a batch at a time on every core, or every message file below
-// a mail folder, read and parsed on a worker while the window shows how far it got. Each message is a record of
-// the eight e-mail fields, its text rich from HTML or plain by choice, newest first.
+// File ▸ Import ▸ the mail items: the messages of one program's mailbox file, cut and
+// converted on every core and added on the main thread in file order, or every message
+// file below a mail folder, read and parsed on a worker while the window shows how far it
+// got. Each message is a record of the eight e-mail fields, its text rich from HTML or
+// plain by choice, newest first.
 // Escape or Ctrl+period stops after the current message and keeps what came in.
 class ImportEmailSheetController : public ImportSheetBase {
     Q_OBJECT

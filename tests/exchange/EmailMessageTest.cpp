@@ -81,9 +81,28 @@ TEST(MimeBodyDecodersTest, QuotedPrintable_EveryEscapeIsItsByteInTheCharset)
 
 TEST(MimeBodyDecodersTest, SoftReturns_RemovedAndCounted)
 {
-    QByteArray text("a=\r\nb=\nc=\rd=");
-    EXPECT_EQ(MimeBodyDecoders::removeSoftReturns(text, 6), 4);
-    EXPECT_EQ(text, QByteArray("abcd="));
+    // CR LF breaks go first, then LF, then CR: what one removal leaves is not looked at
+    // again by the same one.
+    const struct {
+        QByteArray text;
+        QByteArray left;
+        qsizetype count;
+    } cases[] = {
+        {"a=\r\nb=\nc=\rd=", "abcd=", 4},
+        {"", "", 0},
+        {"=", "=", 0},
+        {"=3D=\n", "=3D", 1},
+        {"==\n\n", "=\n", 1},
+        {"=\r=\n\n", "\n", 2},
+        {"a==\r\n\r\nb", "a\nb", 3},
+        {"=\r\r\n", "\r\n", 1},
+    };
+    for (const auto& test : cases) {
+        QByteArray text = test.text;
+        EXPECT_EQ(MimeBodyDecoders::removeSoftReturns(text, 6), test.count)
+            << test.text.toStdString();
+        EXPECT_EQ(text, test.left) << test.text.toStdString();
+    }
 }
 
 TEST(MimeBodyDecodersTest, Charset_BytesOutsideItFail_UnlessLossy)

@@ -15,12 +15,16 @@
 #include "QtPresenter.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QThread>
+#include <QTimeZone>
+#include <QTimer>
 
 #include <linux/capability.h>
 #include <sys/resource.h>
@@ -419,6 +423,66 @@ TEST_F(ImportJourneyTest, MozillaMail_AfterACancelledPanel_MakesANewSavedDatafil
     EXPECT_EQ(EditorWindowController::mainEditor(), made);
     EXPECT_TRUE(QFileInfo::exists(saved));
     made->window()->grab().save(shots() + "/import-email-records.png");
+}
+
+TEST_F(ImportJourneyTest, MozillaMail_EscapeWhileTheCountMoves_KeepsTheMessagesBeforeAndSaves)
+{
+    // Many blocks of messages, made ahead of the one being added.
+    QByteArray mailbox;
+    constexpr int MessageCount = 3000;
+    for (int index = 0; index < MessageCount; ++index)
+        mailbox += "From - Tue Mar  3 10:00:00 2026\nSubject: M" + QByteArray::number(index) +
+                   "\nDate: " +
+                   QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc())
+                       .addSecs(index * 60)
+                       .toString(Qt::RFC2822Date)
+                       .toLatin1() +
+                   "\nContent-Type: text/html\n\n<html><body><b>" + QByteArray::number(index) +
+                   "</b></body></html>\n\n";
+    ASSERT_TRUE(chooseImport("importMozillaMail:", writeFile("large.mbox", mailbox)));
+    auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+    ASSERT_TRUE(sheet);
+    const QString saved = m_dir.filePath("Stopped.nv3");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(saved));
+
+    // Escape once the panel shows the count, which it does between messages.
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        EditorWindowController* editor = newestEditor();
+        QDialog* panel = editor ? editor->progressPanel() : nullptr;
+        const auto* label = panel && panel->isVisible() ? panel->findChild<QLabel*>() : nullptr;
+        if (!label || !label->text().startsWith("Importing...  "))
+            return;
+        shown.append(label->text());
+        watch.stop();
+        panel->grab().save(shots() + "/import-email-progress.png");
+        QTest::keyClick(panel, Qt::Key_Escape);
+    });
+    watch.start(0);
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    watch.stop();
+
+    ASSERT_EQ(shown.size(), 1);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    const QStringList subjects = subjectsOf(made);
+    ASSERT_GE(subjects.size(), 1);
+    EXPECT_LT(subjects.size(), MessageCount);
+    // The messages up to the one after the count shown, newest first.
+    const qint64 countShown =
+        shown.front().mid(QStringLiteral("Importing...  ").size()).toLongLong();
+    EXPECT_EQ(subjects.size(), countShown);
+    QStringList expected;
+    for (qsizetype index = subjects.size() - 1; index >= 0; --index)
+        expected.append("M" + QString::number(index));
+    EXPECT_EQ(subjects, expected);
+    EXPECT_EQ(made->engine().catalog()->countSelected(), subjects.size());
+    EXPECT_EQ(made->engine().indexOfCurrentRecord(), 0);
+    EXPECT_FALSE(made->progressPanel() && made->progressPanel()->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    made->window()->grab().save(shots() + "/import-email-stopped.png");
 }
 
 TEST_F(ImportJourneyTest, EveryMailboxItem_AppendsItsProgramsMessages)

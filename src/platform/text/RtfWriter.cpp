@@ -259,8 +259,7 @@ TablePlace Writer::placeOf(const QTextBlock& block) const
     const QTextTableCell cell = table->cellAt(block.position());
     if (!cell.isValid())
         return {};
-    return TablePlace{table, cell.row(), cell.column(),
-                      cell.firstCursorPosition().block() == block,
+    return TablePlace{table, cell.row(), cell.column(), cell.firstCursorPosition().block() == block,
                       cell.lastCursorPosition().block() == block};
 }
 
@@ -271,7 +270,8 @@ void Writer::writeRowDefinition(const QTextTable* table)
     int right = 0;
     for (int column = 0; column < table->columns(); ++column) {
         const QTextLength width = column < widths.size() ? widths[column] : QTextLength();
-        right += width.type() == QTextLength::FixedLength ? twips(width.rawValue()) : DefaultCellWidth;
+        right +=
+            width.type() == QTextLength::FixedLength ? twips(width.rawValue()) : DefaultCellWidth;
         out += "\\clvertalt \\clbrdrt\\brdrs\\brdrw20 \\clbrdrl\\brdrs\\brdrw20 "
                "\\clbrdrb\\brdrs\\brdrw20 \\clbrdrr\\brdrs\\brdrw20 \\gaph\\cellx" +
                QByteArray::number(right) + "\n";
@@ -490,8 +490,23 @@ void Writer::writeText(QStringView text)
 void Writer::appendEscaped(QByteArray& out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    const auto asItIs = [](char16_t u) {
+        return u >= 0x20 && u < 0x7F && u != '\\' && u != '{' && u != '}';
+    };
+    for (qsizetype at = 0; at < text.size();) {
+        // Most text is a run of printable ASCII: in at once, not a byte at a time.
+        qsizetype runEnd = at;
+        while (runEnd < text.size() && asItIs(text[runEnd].unicode()))
+            ++runEnd;
+        if (runEnd > at) {
+            const qsizetype start = out.size();
+            out.resize(start + (runEnd - at));
+            char* to = out.data() + start;
+            for (; at < runEnd; ++at)
+                *to++ = char(text[at].unicode());
+            continue;
+        }
+        const char16_t u = text[at++].unicode();
         if (u == '\\' || u == '{' || u == '}') {
             out += '\\';
             out += char(u);
@@ -499,8 +514,6 @@ void Writer::appendEscaped(QByteArray& out, QStringView text)
             out += "\\tab ";
         } else if (u == 0x2028) {
             out += "\\line ";
-        } else if (u >= 0x20 && u < 0x7F) {
-            out += char(u);
         } else if (u < 0x20 || (u >= 0xA0 && u <= 0xFF)) {
             // The same byte in Windows-1252 as in Latin-1.
             out += "\\'";

@@ -1,0 +1,133 @@
+#include "MailboxRecordStream.h"
+
+#include "EmailMessage.h"
+#include "ImportEmailSheetController.h"
+#include "Mailbox.h"
+
+#include <QThread>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+// Small enough that every core gets a share of a short file and the last blocks end
+// together, large enough that queueing costs nothing beside parsing.
+constexpr size_t MessagesInABlock = 16;
+constexpr qsizetype BytesInABlock = 256 * 1024;
+
+} // namespace
+
+struct MailboxRecordStream::Block {
+    std::vector<QByteArrayView> messages;
+    std::vector<ImportRecordSink::Record> records;
+    std::exception_ptr failure;
+    // Under the stream's lock.
+    bool made = false;
+};
+
+MailboxRecordStream::MailboxRecordStream(QByteArrayView mailbox, int client, bool textOnly)
+    : m_client(client), m_textOnly(textOnly)
+{
+    m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    m_pool.start([this, mailbox] { cut(mailbox); });
+}
+
+MailboxRecordStream::~MailboxRecordStream()
+{
+    m_stopping = true;
+    // Blocks not begun are dropped; the ones being made end after their current message.
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void MailboxRecordStream::cut(QByteArrayView mailbox)
+{
+    try {
+        MailboxCutter cutter(mailbox, m_client);
+        auto block = std::make_shared<Block>();
+        qsizetype bytes = 0;
+        while (!m_stopping) {
+            const std::optional<QByteArrayView> message = cutter.next();
+            if (!message)
+                break;
+            block->messages.push_back(*message);
+            bytes += message->size();
+            if (block->messages.size() >= MessagesInABlock || bytes >= BytesInABlock) {
+                queue(std::exchange(block, std::make_shared<Block>()));
+                bytes = 0;
+            }
+        }
+        if (!block->messages.empty())
+            queue(std::move(block));
+    } catch (...) {
+        // Handed out in its place once the blocks before it are.
+        auto failed = std::make_shared<Block>();
+        failed->failure = std::current_exception();
+        failed->made = true;
+        const std::lock_guard lock(m_lock);
+        m_blocks.push_back(std::move(failed));
+    }
+    {
+        const std::lock_guard lock(m_lock);
+        m_cutThrough = true;
+    }
+    m_changed.notify_all();
+}
+
+void MailboxRecordStream::queue(std::shared_ptr<Block> block)
+{
+    const auto makeAndTell = [this, block] {
+        make(*block);
+        {
+            const std::lock_guard lock(m_lock);
+            block->made = true;
+        }
+        m_changed.notify_all();
+    };
+    {
+        const std::lock_guard lock(m_lock);
+        m_blocks.push_back(block);
+    }
+    try {
+        m_pool.start(makeAndTell);
+    } catch (...) {
+        // Queued blocks are waited for: one the pool cannot take is made here.
+        makeAndTell();
+    }
+}
+
+void MailboxRecordStream::make(Block& block) const
+{
+    try {
+        block.records.reserve(block.messages.size());
+        for (const QByteArrayView message : block.messages) {
+            if (m_stopping)
+                return;
+            block.records.push_back(ImportEmailSheetController::recordFor(
+                EmailMessage::createRecordFromMessage(message.toByteArray(), message.size(),
+                                                      m_client, QString(), m_textOnly),
+                m_textOnly));
+        }
+    } catch (...) {
+        block.failure = std::current_exception();
+    }
+}
+
+MailboxRecordStream::Next MailboxRecordStream::next(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_lock);
+    const auto ready = [this] {
+        return (!m_blocks.empty() && m_blocks.front()->made) || (m_blocks.empty() && m_cutThrough);
+    };
+    if (!m_changed.wait_for(lock, wait, ready))
+        return {};
+    if (m_blocks.empty())
+        return {{}, true};
+    const std::shared_ptr<Block> block = std::move(m_blocks.front());
+    m_blocks.pop_front();
+    lock.unlock();
+    if (block->failure)
+        std::rethrow_exception(block->failure);
+    return {std::move(block->records), false};
+}
