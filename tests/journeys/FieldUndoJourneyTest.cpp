@@ -97,6 +97,9 @@ protected:
         pressInFront(mode == EditorTableController::BasicMode ? Qt::Key_Return : Qt::Key_Tab);
     }
 
+    // Where the windows are saved to be looked at (NORVA_SHOTS), the test's folder by default.
+    QString shots() const { return qEnvironmentVariable("NORVA_SHOTS", m_dir.path()); }
+
     PlistDate m_now = Edited;
 };
 
@@ -202,7 +205,8 @@ TEST_F(FieldUndoJourneyTest, ListCellReturn_ShowsTheNextRecord_WhoseFieldsHaveNo
     EXPECT_FALSE(enabledInMenus(editor->window(), "undo:"));
 }
 
-TEST_F(FieldUndoJourneyTest, FindNextAndEdit_TypedIntoTheHit_UndoLeavesTheRecordAsItWas)
+TEST_F(FieldUndoJourneyTest,
+       FindNextAndEdit_TypedIntoTheHit_UndoLeavesTheRecordAsItWasUnderWindowManager)
 {
     EditorWindowController* editor = openPeople(EditorTableController::BasicMode);
     ASSERT_TRUE(editor);
@@ -217,9 +221,18 @@ TEST_F(FieldUndoJourneyTest, FindNextAndEdit_TypedIntoTheHit_UndoLeavesTheRecord
 
     type("QQ");
     pressInFront(Qt::Key_Return);
+    editor->window()->grab().save(shots() + "/typed.png");
     EXPECT_NE(PlistValue(cy->fields()), before);
+    const PlistValue typed(cy->fields().deepCopy());
+    ASSERT_TRUE(editor->tableController()->currentTableView()->cellEditor())
+        << "the next field is open, nothing typed in it";
     pressMenuKey(Qt::Key_Z, Qt::ControlModifier);
+    editor->window()->grab().save(shots() + "/undone.png");
     EXPECT_EQ(PlistValue(cy->fields()), before);
     EXPECT_EQ(shown(editor, 0), "Cy Jones");
     EXPECT_EQ(editor->engine().indexOfCurrentRecord(), 2);
+    pressMenuKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(PlistValue(cy->fields()), typed);
+    pressMenuKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(PlistValue(cy->fields()), before);
 }
