@@ -119,26 +119,30 @@ TEST_P(FieldUndoJourneyTest, TwoFieldsEdited_UndoTakesThemBackInTurn_RedoDoesThe
     commitInPlace(mode);
     EXPECT_EQ(ann->fields().stringForKey("F0"), "Anna");
     ASSERT_TRUE(editor->tableController()->currentTableView()->cellEditor())
-        << "the next field is open for typing";
-    pressMenuKey(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_FALSE(editor->document()->isDocumentEdited());
-    m_now = Later;
-
-    // The menu item, from where saving left the keyboard.
-    ASSERT_TRUE(chooseMenuItem(window, "undo:"));
+        << "the next field, empty, is open for typing";
+    // The keys, from that field with nothing typed in it.
+    pressMenuKey(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(ann->fields().stringForKey("F0"), "Ann Lee");
     EXPECT_EQ(shown(editor, 0), "Ann Lee");
-    EXPECT_TRUE(editor->document()->isDocumentEdited());
-    EXPECT_EQ(ann->modifiedDate(), Edited) << "the edit's stamp stays";
-    EXPECT_TRUE(ann->needsSync());
-    // The key, from a field open for typing with nothing typed in it yet.
-    clickField(editor, 1);
-    ASSERT_TRUE(editor->tableController()->currentTableView()->cellEditor());
     pressMenuKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(ann->fields().stringForKey("F0"), "Anna");
     EXPECT_EQ(shown(editor, 0), "Anna");
 
+    // Saved, then taken back: the datafile is edited again, the record keeps the edit's
+    // stamp. The menu item, from where saving left the keyboard.
+    pressMenuKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(editor->document()->isDocumentEdited());
+    m_now = Later;
+    ASSERT_TRUE(chooseMenuItem(window, "undo:"));
+    EXPECT_EQ(ann->fields().stringForKey("F0"), "Ann Lee");
+    EXPECT_TRUE(editor->document()->isDocumentEdited());
+    EXPECT_EQ(ann->modifiedDate(), Edited);
+    EXPECT_TRUE(ann->needsSync());
+    ASSERT_TRUE(chooseMenuItem(window, "redo:"));
+    EXPECT_EQ(ann->fields().stringForKey("F0"), "Anna");
+
     // A second field: the city the record never had.
+    clickField(editor, 1);
     type("Oslo");
     commitInPlace(mode);
     EXPECT_EQ(ann->fields().stringForKey("F1"), "Oslo");
@@ -235,4 +239,32 @@ TEST_F(FieldUndoJourneyTest,
     EXPECT_EQ(PlistValue(cy->fields()), typed);
     pressMenuKey(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(PlistValue(cy->fields()), before);
+}
+
+// A clone follows every change of the record; its showing the record again takes
+// nothing from the first window's undo.
+TEST_F(FieldUndoJourneyTest, WithACloneOpen_TheEditStaysUndoable_AndTheCloneFollowsTheUndo)
+{
+    EditorWindowController* editor = openPeople(EditorTableController::BasicMode);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "openCloneWindow:"));
+    const auto& controllers = editor->document()->windowControllers();
+    ASSERT_EQ(controllers.size(), 2u);
+    auto* clone = static_cast<EditorWindowController*>(controllers.back().get());
+    activate(editor->window());
+
+    clickField(editor, 0);
+    type("Anna");
+    pressInFront(Qt::Key_Return);
+    EXPECT_EQ(shown(clone, 0), "Anna");
+    // The clone in front shows the record again, then the first window comes back.
+    activate(clone->window());
+    activate(editor->window());
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "undo:"));
+    EXPECT_EQ(record(editor, 0)->fields().stringForKey("F0"), "Ann Lee");
+    EXPECT_EQ(shown(clone, 0), "Ann Lee");
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "redo:"));
+    EXPECT_EQ(record(editor, 0)->fields().stringForKey("F0"), "Anna");
+    EXPECT_EQ(shown(clone, 0), "Anna");
+    EXPECT_TRUE(enabledInMenus(editor->window(), "undo:"));
 }
