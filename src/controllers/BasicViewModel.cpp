@@ -15,6 +15,12 @@ void BasicViewModel::reload()
     endResetModel();
 }
 
+void BasicViewModel::reloadValues()
+{
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, ValueColumn), index(rowCount() - 1, ValueColumn));
+}
+
 int BasicViewModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_editor.engine().currentRecordNumberOfFields());
@@ -64,9 +70,9 @@ bool BasicViewModel::setData(const QModelIndex& index, const QVariant& value, in
     const std::optional<PlistDictionary> definition = m_editor.engine().fieldInformationAtIndex(index.row());
     if (role != Qt::EditRole || index.column() != ValueColumn || !record || !definition)
         return false;
-    if (m_editor.engine().writeField(
+    if (m_editor.engine().editField(
             record, definition->stringForKey(DatafileSettingsData::FieldIdentifierKey),
-            value.toString(), CurrentRecordEngine::FieldWrite::Edit))
+            value.toString()))
         Q_EMIT dataChanged(index, index);
     return true;
 }

@@ -16,6 +16,8 @@ public:
     explicit BasicViewModel(EditorWindowController& editor, QObject* parent = nullptr);
 
     void reload();
+    // The current record's values shown again, the rows and an open editor kept.
+    void reloadValues();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -240,8 +240,14 @@ bool CurrentRecordEngine::writeField(const std::shared_ptr<RecordData>& record,
                                      FieldWrite kind)
 {
     DatafileChanges* door = changes();
-    // Undo of a field change will be registered here.
     return door && door->writeField(record, identifier, value, kind);
+}
+
+bool CurrentRecordEngine::editField(const std::shared_ptr<RecordData>& record,
+                                    const QString& identifier, const QString& value)
+{
+    DatafileChanges* door = changes();
+    return door && door->editField(record, identifier, value);
 }
 
 bool CurrentRecordEngine::writeText(const std::shared_ptr<RecordData>& record,
@@ -317,7 +323,10 @@ void CurrentRecordEngine::privateLoadValidatedRecord(const std::shared_ptr<Recor
         m_views.tables->scrollRowToVisible(indexOfCurrentRecord());
     textArea.resetSelection();
     m_views.statusBar->reloadStatusBar();
-    m_views.document->removeAllUndoActions();
+    // A clone only follows the first window's record: what the user did there stays
+    // undoable.
+    if (!m_isClone)
+        m_views.document->removeAllUndoActions();
     if (settings()->automaticallyEnableLinks())
         textArea.activateLinks();
     m_views.statusBar->showRecordInfo();

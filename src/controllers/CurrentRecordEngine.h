@@ -166,6 +166,9 @@ public:
     // A field written through the document's door, never from a clone. Whether it changed.
     bool writeField(const std::shared_ptr<RecordData>& record, const QString& identifier,
                     const QString& value, FieldWrite kind);
+    // The user's edit of a field in a cell, as one step of the document's undo.
+    bool editField(const std::shared_ptr<RecordData>& record, const QString& identifier,
+                   const QString& value);
     // The same for the Freeform Text Area's text.
     bool writeText(const std::shared_ptr<RecordData>& record, const QString& plainText,
                    const DatafileChanges::RichText& rtfd, FieldWrite kind);

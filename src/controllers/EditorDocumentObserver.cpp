@@ -1,5 +1,6 @@
 #include "EditorDocumentObserver.h"
 
+#include "BasicViewModel.h"
 #include "DatafileDocument.h"
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
@@ -77,14 +78,17 @@ void EditorDocumentObserver::willDeleteRecords(const QStringList& identifiers)
 void EditorDocumentObserver::didChangeRecords(const QStringList& identifiers)
 {
     CurrentRecordEngine& engine = m_editor.engine();
+    const std::shared_ptr<RecordData>& current = engine.currentRecord();
     if (EditorTableController* tables = m_editor.tableController()) {
         if (identifiers.size() == 1)
             tables->listViewModel()->reloadRow(engine.indexOfRecordWithIdentifier(identifiers.front()));
         else
             tables->listViewModel()->reloadAllRows();
+        // Written from elsewhere, as an undo does: the Basic View shows it too.
+        if (current && identifiers.contains(current->identifier()))
+            tables->basicViewModel()->reloadValues();
     }
     // A clone shows the record's new values and text; the window that wrote them has them.
-    const std::shared_ptr<RecordData>& current = engine.currentRecord();
     if (engine.isClone() && current && identifiers.contains(current->identifier())) {
         m_editor.reloadTables();
         engine.loadCurrentRecord();

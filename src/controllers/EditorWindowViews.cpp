@@ -139,6 +139,12 @@ DatafileChanges& EditorWindowViews::changes()
     return m_editor.datafileDocument()->changes();
 }
 
+void EditorWindowViews::removeAllUndoActions()
+{
+    // The text view keeps its own undo, emptied as the record's text is shown.
+    m_editor.datafileDocument()->undoManager().removeAllActions();
+}
+
 void EditorWindowViews::saveDocument()
 {
     m_editor.datafileDocument()->saveDocument();

@@ -46,8 +46,7 @@ public:
     void markDocumentEdited() override;
     DatafileChanges& changes() override;
     void saveDocument() override;
-    // The text view keeps its own undo, emptied when a record is loaded.
-    void removeAllUndoActions() override {}
+    void removeAllUndoActions() override;
 
     // CurrentRecordStatusBar
     void showRecordLocked(bool locked) override;

@@ -96,8 +96,7 @@ bool ListViewModel::setData(const QModelIndex& index, const QVariant& value, int
     if (role != Qt::EditRole || !record || identifier.isEmpty() ||
         identifier == TextColumnIdentifier)
         return false;
-    if (m_editor.engine().writeField(record, identifier, value.toString(),
-                                     CurrentRecordEngine::FieldWrite::Edit))
+    if (m_editor.engine().editField(record, identifier, value.toString()))
         Q_EMIT dataChanged(index, index);
     return true;
 }

@@ -25,6 +25,51 @@ bool DatafileChanges::writeField(const std::shared_ptr<RecordData>& record,
     return true;
 }
 
+bool DatafileChanges::editField(const std::shared_ptr<RecordData>& record,
+                                const QString& identifier, const QString& value)
+{
+    if (!record)
+        return false;
+    const PlistValue* stored = record->fields().find(identifier);
+    std::optional<PlistValue> before = stored ? std::optional<PlistValue>(*stored) : std::nullopt;
+    if (!writeField(record, identifier, value, Kind::Edit))
+        return false;
+    registerFieldRestore(record, identifier, std::move(before));
+    return true;
+}
+
+void DatafileChanges::registerFieldRestore(const std::shared_ptr<RecordData>& record,
+                                           const QString& identifier,
+                                           std::optional<PlistValue> value)
+{
+    // The door and the undo manager are the document's: the step cannot outlive the door.
+    // The record may be gone by then, and is not held for the step's sake.
+    m_document.undoManager().registerUndo(
+        [this, weak = std::weak_ptr<RecordData>(record), identifier, value = std::move(value)] {
+            restoreField(weak, identifier, value);
+        });
+}
+
+void DatafileChanges::restoreField(const std::weak_ptr<RecordData>& weak, const QString& identifier,
+                                   const std::optional<PlistValue>& value)
+{
+    const std::shared_ptr<RecordData> record = weak.lock();
+    // A record deleted since is not brought back by writing to it.
+    if (!record || records().recordForIdentifier(record->identifier()) != record)
+        return;
+    const PlistValue* stored = record->fields().find(identifier);
+    std::optional<PlistValue> now = stored ? std::optional<PlistValue>(*stored) : std::nullopt;
+    PlistDictionary fields = record->fields();
+    if (value)
+        fields.insert(identifier, *value);
+    else
+        fields.remove(identifier);
+    record->setFields(fields, RecordData::ChangeKey());
+    changed(*record, Kind::Restore);
+    // Registered while undoing, this is the redo; while redoing, the undo again.
+    registerFieldRestore(record, identifier, std::move(now));
+}
+
 bool DatafileChanges::writeText(const std::shared_ptr<RecordData>& record, const QString& plainText,
                                 const RichText& rtfd, Kind kind)
 {
@@ -319,6 +364,7 @@ void DatafileChanges::stamp(RecordData& record, Kind kind)
         record.modified();
         break;
     case Kind::Bulk:
+    case Kind::Restore:
         record.setNeedsSync(true);
         break;
     case Kind::Commit:

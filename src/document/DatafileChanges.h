@@ -48,6 +48,8 @@ public:
         Edit,   // the user's own change: modified by whom and when, and to sync
         Bulk,   // an operation over many records: to sync only
         Commit, // what a view holds, stored after the typing that stamped it and marked the datafile
+        // an undo or redo putting a value back: to sync, the edit's own stamp kept
+        Restore,
     };
 
     // Where new records go in the datafile's order.
@@ -66,6 +68,11 @@ public:
     // one where none is stored) changes nothing. Whether the field changed.
     bool writeField(const std::shared_ptr<RecordData>& record, const QString& identifier,
                     const QString& value, Kind kind);
+    // The user's edit of a field as one step of the document's undo: Undo puts the stored
+    // value back exactly as it was (absent stays absent, uncleaned) and Redo the edit, each
+    // marking the datafile. Whether the field changed.
+    bool editField(const std::shared_ptr<RecordData>& record, const QString& identifier,
+                   const QString& value);
     // The plain text and, for a datafile that keeps it (not a mobile one), the rich text.
     // Whether either changed.
     bool writeText(const std::shared_ptr<RecordData>& record, const QString& plainText,
@@ -139,6 +146,11 @@ private:
     void addNewRecord(const std::shared_ptr<RecordData>& record, Placement placement,
                       const QString& afterIdentifier, const Filler& fill);
     void changed(RecordData& record, Kind kind);
+    // Registers the step that puts the field's value back (nullopt: no value).
+    void registerFieldRestore(const std::shared_ptr<RecordData>& record, const QString& identifier,
+                              std::optional<PlistValue> value);
+    void restoreField(const std::weak_ptr<RecordData>& record, const QString& identifier,
+                      const std::optional<PlistValue>& value);
     static void stamp(RecordData& record, Kind kind);
     void markEdited();
     void post(const QString& name, const QVariantMap& userInfo);

@@ -504,7 +504,7 @@ bool DatafileDocument::validateAction(const QString& selector) const
         return false;
     if (selector == QLatin1String("revertDocumentToSaved:"))
         return isDocumentEdited();
-    return true;
+    return Document::validateAction(selector);
 }
 
 void DatafileDocument::updateSettingsOnly()

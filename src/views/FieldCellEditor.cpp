@@ -15,6 +15,9 @@ FieldCellEditor::FieldCellEditor(QWidget* parent) : QPlainTextEdit(parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setWraps(false);
     document()->setDocumentMargin(1);
+    // Setting the margin is a step of the text's undo: an empty field would open with
+    // something to undo, and Undo would never reach what was typed into another field.
+    document()->clearUndoRedoStacks();
     viewport()->setMouseTracking(true);
     connect(this, &QPlainTextEdit::textChanged, this, &FieldCellEditor::textDidChange);
 }

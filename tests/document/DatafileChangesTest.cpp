@@ -8,6 +8,7 @@
 #include "NotificationCenter.h"
 #include "WindowController.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,73 @@ TEST_F(DatafileChangesTest, WriteField_CleansBreaks_AndAnEmptyValueWhereNoneIsSt
     EXPECT_EQ(held.stringForKey("C"), "a b c d");
     // Typed again as it was before cleaning: the stored value already is that.
     EXPECT_FALSE(m_changes.writeField(ann, "C", "a b\rc d", DatafileChanges::Kind::Edit));
+}
+
+TEST_F(DatafileChangesTest, EditField_UndoPutsBackExactlyWhatWasStored_RedoTheEdit_StampKept)
+{
+    const std::shared_ptr<RecordData>& ann = m_records[0];
+    // The record's own dictionary as another program stored it: a break the field text
+    // rule would clean away.
+    PlistDictionary fields = ann->fields();
+    fields.insert("N", "Ann\tLee");
+    UndoManager& undo = m_document.undoManager();
+    // Each edit is one user action, as each key press is.
+    const auto edit = [&](const QString& field, const QString& value) {
+        const bool changed = m_changes.editField(ann, field, value);
+        QCoreApplication::processEvents();
+        return changed;
+    };
+    const auto stampedLongAgo = [&] {
+        ann->setModifiedDate(Then);
+        ann->setNeedsSync(false);
+        m_document.updateChangeCount(Document::ChangeType::Cleared);
+        posted();
+    };
+
+    EXPECT_FALSE(edit("C", ""));
+    EXPECT_FALSE(undo.canUndo()) << "an edit that changes nothing is no step";
+    EXPECT_TRUE(edit("C", "Oslo"));
+    EXPECT_TRUE(edit("N", "Anna"));
+    EXPECT_EQ(ann->modifiedDate(), Now);
+
+    struct Step {
+        const char* label;
+        bool undoing;
+        std::optional<QString> name, city;
+    };
+    const Step steps[] = {
+        {"the name back, uncleaned", true, "Ann\tLee", "Oslo"},
+        {"the city back to none at all", true, "Ann\tLee", std::nullopt},
+        {"the city again", false, "Ann\tLee", "Oslo"},
+        {"the name again", false, "Anna", "Oslo"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        stampedLongAgo();
+        step.undoing ? undo.undo() : undo.redo();
+        const auto stored = [&](const char* field) {
+            const PlistValue* value = ann->fields().find(field);
+            return value ? std::optional<QString>(*value->asString()) : std::nullopt;
+        };
+        EXPECT_EQ(stored("N"), step.name);
+        EXPECT_EQ(stored("C"), step.city);
+        // A change like any other, but not the user's edit again.
+        EXPECT_EQ(ann->modifiedDate(), Then);
+        EXPECT_TRUE(ann->needsSync());
+        EXPECT_TRUE(m_document.isDocumentEdited());
+        EXPECT_EQ(posted(),
+                  QStringList{"DidChangeRecordNotification " + nameOf(ann->identifier())});
+    }
+    EXPECT_FALSE(undo.canRedo());
+
+    // A record deleted since is not written to, nor brought back.
+    m_changes.removeRecord(ann);
+    stampedLongAgo();
+    undo.undo();
+    EXPECT_EQ(ann->fields().stringForKey("N"), "Anna");
+    EXPECT_FALSE(m_document.isDocumentEdited());
+    EXPECT_TRUE(posted().isEmpty());
+    EXPECT_FALSE(m_document.datafileRecords()->recordForIdentifier(ann->identifier()));
 }
 
 TEST_F(DatafileChangesTest, WriteText_AMobileDatafileKeepsThePlainTextAlone_AndNeverMakesTheRichText)

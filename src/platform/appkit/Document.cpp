@@ -23,6 +23,8 @@ Document::Document()
                 close();
         });
     });
+    registerAction(QStringLiteral("undo:"), [this](QObject*) { m_undoManager.undo(); });
+    registerAction(QStringLiteral("redo:"), [this](QObject*) { m_undoManager.redo(); });
     // A quit cancelled after this document's "Don't Save" leaves it open with its changes.
     connect(&Application::shared(), &Application::terminationCancelled, this,
             [this] { m_discardingChanges = false; });
@@ -177,6 +179,8 @@ bool Document::revertToContentsOfURL(const QUrl& url, const QString& type)
         return false;
     noteFileState();
     updateChangeCount(ChangeType::Cleared);
+    // The steps were for what was read before.
+    m_undoManager.removeAllActions();
     return true;
 }
 
@@ -268,7 +272,22 @@ bool Document::validateAction(const QString& selector) const
 {
     if (selector == QLatin1String("revertDocumentToSaved:"))
         return isDocumentEdited() && !m_fileURL.isEmpty();
+    if (selector == QLatin1String("undo:"))
+        return m_undoManager.canUndo();
+    if (selector == QLatin1String("redo:"))
+        return m_undoManager.canRedo();
     return true;
+}
+
+QString Document::titleForAction(const QString& selector) const
+{
+    const bool undo = selector == QLatin1String("undo:");
+    if (!undo && selector != QLatin1String("redo:"))
+        return {};
+    const QString name = undo ? m_undoManager.undoActionName() : m_undoManager.redoActionName();
+    if (name.isEmpty())
+        return {};
+    return localized(undo ? QStringLiteral("Undo") : QStringLiteral("Redo")) + u' ' + name;
 }
 
 void Document::addWindowController(std::unique_ptr<WindowController> controller)

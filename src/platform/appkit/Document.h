@@ -2,6 +2,7 @@
 
 #include "PrintInfo.h"
 #include "Responder.h"
+#include "UndoManager.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -76,8 +77,14 @@ public:
     virtual void close();
 
     // Whether one of the document's actions ("saveDocument:", "saveDocumentAs:",
-    // "revertDocumentToSaved:", "performClose:") may run now.
+    // "revertDocumentToSaved:", "performClose:", "undo:", "redo:") may run now.
     bool validateAction(const QString& selector) const override;
+    // Undo and Redo say which step they take back or do again, when it has a name.
+    QString titleForAction(const QString& selector) const override;
+
+    // The steps the user can take back in the document's windows.
+    UndoManager& undoManager() { return m_undoManager; }
+    const UndoManager& undoManager() const { return m_undoManager; }
 
     virtual void makeWindowControllers() {}
     void addWindowController(std::unique_ptr<WindowController> controller);
@@ -116,6 +123,7 @@ private:
     QString m_failureReason;
     SaveOperation m_saveOperation = SaveOperation::Save;
     std::vector<std::unique_ptr<WindowController>> m_windowControllers;
+    UndoManager m_undoManager;
     std::optional<PrintInfo> m_printInfo;
     bool m_closing = false;
     bool m_discardingChanges = false;

@@ -3,12 +3,45 @@
 #include "ActionRouter.h"
 #include "Localization.h"
 
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
+
+namespace {
+
+// A text view takes the Undo and Redo keys for itself; while it has no step to take, they
+// go to the menu items instead.
+class UndoKeyFilter : public QObject {
+public:
+    UndoKeyFilter(QWidget* view, std::function<bool(const QString&)> ownsStep)
+        : QObject(view), m_ownsStep(std::move(ownsStep))
+    {
+        view->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString selector = key->matches(QKeySequence::Undo)   ? QStringLiteral("undo:")
+                                 : key->matches(QKeySequence::Redo) ? QStringLiteral("redo:")
+                                                                    : QString();
+        if (selector.isEmpty() || m_ownsStep(selector))
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::function<bool(const QString&)> m_ownsStep;
+};
+
+} // namespace
 
 template <typename View> TextViewResponder::State TextViewResponder::stateOf(const View* view)
 {
@@ -34,6 +67,7 @@ TextViewResponder::~TextViewResponder()
 {
     for (const QMetaObject::Connection& connection : {m_stepAdded, m_undoEmptied, m_redoEmptied})
         QObject::disconnect(connection);
+    delete m_keyFilter;
     ActionRouter::setResponderForView(m_view, nullptr);
 }
 
@@ -57,12 +91,31 @@ void TextViewResponder::registerCommands(QWidget* view, QTextDocument* document)
     };
     m_undoEmptied = QObject::connect(document, &QTextDocument::undoAvailable, view, forgetWhenEmpty);
     m_redoEmptied = QObject::connect(document, &QTextDocument::redoAvailable, view, forgetWhenEmpty);
-    for (const char* command : {"cut", "copy", "paste", "selectAll", "undo", "redo"}) {
+    for (const char* command : {"cut", "copy", "paste", "selectAll"}) {
         registerAction(QString::fromLatin1(command) + QLatin1Char(':'), [view, command](QObject*) {
             QMetaObject::invokeMethod(view, command);
         });
     }
+    for (const char* command : {"undo", "redo"}) {
+        const QString selector = QString::fromLatin1(command) + QLatin1Char(':');
+        registerAction(selector, [this, view, command, selector](QObject* sender) {
+            if (ownsStep(selector))
+                QMetaObject::invokeMethod(view, command);
+            else
+                ActionRouter::sendAction(selector, nextResponder(), sender);
+        });
+    }
+    m_keyFilter =
+        new UndoKeyFilter(view, [this](const QString& selector) { return ownsStep(selector); });
     ActionRouter::setResponderForView(view, this);
+}
+
+bool TextViewResponder::ownsStep(const QString& selector) const
+{
+    const State state = m_state();
+    if (selector == QLatin1String("undo:"))
+        return state.editable && state.undoAvailable;
+    return state.editable && state.redoAvailable;
 }
 
 bool TextViewResponder::validateAction(const QString& selector) const
@@ -76,10 +129,8 @@ bool TextViewResponder::validateAction(const QString& selector) const
         return state.editable && state.canPaste;
     if (selector == QLatin1String("selectAll:"))
         return !state.empty;
-    if (selector == QLatin1String("undo:"))
-        return state.editable && state.undoAvailable;
-    if (selector == QLatin1String("redo:"))
-        return state.editable && state.redoAvailable;
+    if (selector == QLatin1String("undo:") || selector == QLatin1String("redo:"))
+        return ownsStep(selector) || ActionRouter::validateAction(selector, nextResponder());
     return Responder::validateAction(selector);
 }
 
@@ -109,6 +160,10 @@ QString TextViewResponder::titleForAction(const QString& selector) const
     const bool undo = selector == QLatin1String("undo:");
     if (!undo && selector != QLatin1String("redo:"))
         return {};
+    if (!ownsStep(selector)) {
+        const Responder* target = ActionRouter::targetForAction(selector, nextResponder());
+        return target ? target->titleForAction(selector) : QString();
+    }
     const QString name = undo ? undoActionName() : redoActionName();
     if (name.isEmpty())
         return {};

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QObject;
 class QPlainTextEdit;
 class QTextDocument;
 class QTextEdit;
@@ -16,7 +17,9 @@ class QWidget;
 
 // The standard text commands (cut:, copy:, paste:, selectAll:, undo:, redo:) of a text
 // view, answered by the view itself while it has the focus. A view that holds one is
-// found by ActionRouter::firstResponder().
+// found by ActionRouter::firstResponder(). Undo and Redo, with nothing to take back or do
+// again in the text itself, go on along the chain to the document's steps, menu item and
+// key alike.
 class TextViewResponder : public Responder {
 public:
     explicit TextViewResponder(QTextEdit* view);
@@ -45,6 +48,8 @@ private:
     };
     template <typename View> static State stateOf(const View* view);
     void registerCommands(QWidget* view, QTextDocument* document);
+    // Whether undo: (or redo:) is the text's own to answer now.
+    bool ownsStep(const QString& selector) const;
 
     QWidget* m_view;
     QTextDocument* m_document;
@@ -54,4 +59,6 @@ private:
     QMetaObject::Connection m_stepAdded;
     QMetaObject::Connection m_undoEmptied;
     QMetaObject::Connection m_redoEmptied;
+    // Lets the Undo and Redo keys reach the menus when the text has no step of its own.
+    QObject* m_keyFilter = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ActionRouter.h"
 #include "ActionBinding.h"
+#include "Document.h"
 #include "Responder.h"
 #include "TextViewResponder.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QStringList>
 #include <QTest>
@@ -333,4 +335,69 @@ TEST(ActionRouterTest, Binding_AHandlerTitlesItsItemEnabledOrNotUntilAnotherHand
     binding.validateActions(&menu);
     EXPECT_EQ(next->text(), "Next Record");
     EXPECT_TRUE(next->isEnabled());
+}
+
+TEST(ActionRouterTest, TextView_WithNoStepOfItsOwn_UndoItemsAndKeysGoOnToTheDocumentsSteps)
+{
+    class MemoDocument : public Document {
+    public:
+        bool readFromURL(const QUrl&, const QString&) override { return true; }
+        bool writeToURL(const QUrl&, const QString&) override { return true; }
+    };
+    MemoDocument document;
+    UndoManager& steps = document.undoManager();
+    steps.setGroupsByEvent(false);
+    QString value = "new";
+    const std::function<void(QString)> putBack = [&](QString old) {
+        steps.registerUndo([&, old] { putBack(std::exchange(value, old)); });
+        steps.setActionName("Change");
+    };
+    steps.beginUndoGrouping();
+    putBack("old");
+    steps.endUndoGrouping();
+
+    QPlainTextEdit view;
+    TextViewResponder responder(&view);
+    responder.setNextResponder(&document);
+    ActionBinding binding([&responder] { return &responder; });
+    QMenu menu;
+    QAction* undo = menu.addAction("Undo");
+    QAction* redo = menu.addAction("Redo");
+    binding.bind(undo, "undo:");
+    binding.bind(redo, "redo:");
+    const auto items = [&] {
+        binding.validateActions(&menu);
+        return QStringList{undo->text(), undo->isEnabled() ? "on" : "off", redo->text(),
+                           redo->isEnabled() ? "on" : "off"};
+    };
+    // Whether the text view keeps the key for itself rather than leave it to the menus.
+    const auto viewTakes = [&view](QKeySequence::StandardKey standard) {
+        const QKeyCombination combination = QKeySequence(standard)[0];
+        QKeyEvent key(QEvent::ShortcutOverride, combination.key(), combination.keyboardModifiers());
+        QApplication::sendEvent(&view, &key);
+        return key.isAccepted();
+    };
+
+    // The text has nothing to take back: the document's step is the one taken.
+    EXPECT_EQ(items(), (QStringList{"Undo Change", "on", "Redo", "off"}));
+    EXPECT_FALSE(viewTakes(QKeySequence::Undo));
+    undo->trigger();
+    EXPECT_EQ(value, "old");
+    EXPECT_EQ(items(), (QStringList{"Undo", "off", "Redo Change", "on"}));
+    EXPECT_FALSE(viewTakes(QKeySequence::Redo));
+
+    // Typing in the view: Undo is the typing's, and the document's steps wait.
+    view.insertPlainText("typed");
+    EXPECT_EQ(items(), (QStringList{"Undo", "on", "Redo Change", "on"}));
+    EXPECT_TRUE(viewTakes(QKeySequence::Undo));
+    undo->trigger();
+    EXPECT_EQ(view.toPlainText(), "");
+    EXPECT_EQ(value, "old");
+    // Its own redo comes first, then the document's.
+    redo->trigger();
+    EXPECT_EQ(view.toPlainText(), "typed");
+    EXPECT_EQ(value, "old");
+    redo->trigger();
+    EXPECT_EQ(value, "new");
+    EXPECT_EQ(view.toPlainText(), "typed");
 }
