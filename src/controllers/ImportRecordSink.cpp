@@ -41,7 +41,7 @@ QStringList identifiersOfValues(const QStringList& identifiers, const QStringLis
 } // namespace
 
 qint64 ImportRecordSink::add(FeatureContext& target, const QList<Record>& records,
-                             const Flags& flags)
+                             const Flags& flags, const std::function<bool()>& stopRequested)
 {
     CurrentRecordEngine* engine = target.hasCurrentRecordEngine() ? &target.engine() : nullptr;
     if (engine && flags.goToLastRecordFirst)
@@ -51,12 +51,15 @@ qint64 ImportRecordSink::add(FeatureContext& target, const QList<Record>& record
         target.host().addRecord();
         return 0;
     }
+    qsizetype count = records.size();
     if (records.size() <= AtOnce) {
         insert(target, records);
     } else {
         QList<std::shared_ptr<RecordData>> added;
         try {
             for (qsizetype begin = 0; begin < records.size(); begin += SliceSize) {
+                if (begin > 0 && stopRequested && stopRequested())
+                    break;
                 added += insert(target, records.mid(begin, SliceSize));
                 target.progress().incrementProgressPanel(stringWithFormat(
                     localized(QStringLiteral("Importing...  %d")), qint64(added.size())));
@@ -66,9 +69,10 @@ qint64 ImportRecordSink::add(FeatureContext& target, const QList<Record>& record
             target.changes().removeRecords(added);
             throw;
         }
+        count = added.size();
     }
     finish(target, flags.mergeIntoCurrent);
-    return records.size();
+    return count;
 }
 
 QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& target,

@@ -165,14 +165,19 @@ std::optional<qint64> ImportSheetBase::addRecords(FeatureContext& target,
                                                   const ImportRecordSink::Flags& flags)
 {
     target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
+    // Cancel or Escape on the sheet stops between slices.
+    bool stopped = false;
+    target.progress().setCancelAction([&stopped] { stopped = true; });
     qint64 added = 0;
     try {
-        added = ImportRecordSink::add(target, records, flags);
+        added = ImportRecordSink::add(target, records, flags, [&stopped] { return stopped; });
     } catch (const std::bad_alloc&) {
+        target.progress().setCancelAction({});
         target.progress().endIndeterminateProgressPanel();
         reportOutOfMemory(target);
         return std::nullopt;
     }
+    target.progress().setCancelAction({});
     target.progress().endIndeterminateProgressPanel();
     return added;
 }

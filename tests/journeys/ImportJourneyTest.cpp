@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -605,10 +606,50 @@ TEST_F(ImportJourneyTest, ImportsStoppedAfterTheSheet_AddNothingAndLeaveNoNewDat
         sheet->okay();
         EXPECT_EQ(stopper.stoppedPanel(), "Importing...") << test.selector;
         EXPECT_EQ(DocumentController::shared().documents().size(), 1u) << test.selector;
+        QStringList shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle().startsWith("Untitled"))
+                shown.append(window->windowTitle());
+        EXPECT_TRUE(shown.isEmpty()) << test.selector << " " << shown.join(',').toStdString();
         EXPECT_EQ(subjectsOf(current), QStringList({"Ann"})) << test.selector;
         EXPECT_FALSE(current->window()->isWindowModified()) << test.selector;
         EXPECT_TRUE(m_presenter.alerts().isEmpty()) << test.selector;
     }
+}
+
+TEST_F(ImportJourneyTest, ImportTabDelimited_StoppedWhileAdding_KeepsTheSlicesAlreadyIn)
+{
+    m_presenter.answerSavePanel(std::nullopt);
+    ASSERT_TRUE(chooseImport("importTabDelimited:",
+                             writeFile("many.tab", QByteArray("Bo\tYork\n").repeated(150'000))));
+    ImportSheetBase* sheet = shownImportSheet();
+    ASSERT_TRUE(sheet);
+    // Escape on the datafile's progress sheet once the first slice is in.
+    QString stoppedAt;
+    QTimer stopper;
+    stopper.setInterval(0);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            const QList<QLabel*> labels =
+                dialog ? dialog->findChildren<QLabel*>() : QList<QLabel*>();
+            if (dialog && dialog->isVisible() && !labels.isEmpty() &&
+                labels.constFirst()->text().startsWith("Importing...  ")) {
+                stopper.stop();
+                stoppedAt = labels.constFirst()->text();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+        }
+    });
+    stopper.start();
+    sheet->okay();
+    EXPECT_EQ(stoppedAt, "Importing...  25000");
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->engine().catalog()->count(), ImportRecordSink::SliceSize);
+    EXPECT_EQ(valuesOfRecord(made, 0), QStringList({"Bo", "York"}));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
 }
 
 // Run in a child process of its own, whose address space is then lowered: the import runs
