@@ -56,30 +56,28 @@ qint64 addressSpaceInUse()
     return status.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
-// Escape on the progress panel as soon as one offers to stop, once, while it lives.
-class StopOnPanel {
+// Escape on the progress panel the moment one that offers to stop is shown, once, while it
+// lives: the work is asked to stop before it has begun, however quick it would be.
+class StopOnPanel : public QObject {
 public:
-    StopOnPanel()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* panel = qobject_cast<ProgressPanel*>(widget);
-                if (panel && panel->isVisible() && panel->cancelButton()->isVisible()) {
-                    m_timer.stop();
-                    m_message = panel->message();
-                    QTest::keyClick(panel, Qt::Key_Escape);
-                    return;
-                }
-            }
-        });
-        m_timer.start();
-    }
+    StopOnPanel() { QApplication::instance()->installEventFilter(this); }
+    ~StopOnPanel() override { QApplication::instance()->removeEventFilter(this); }
     // The message of the panel stopped; empty before.
     const QString& stoppedPanel() const { return m_message; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* panel = qobject_cast<ProgressPanel*>(watched);
+        if (m_message.isEmpty() && event->type() == QEvent::Show && panel &&
+            !panel->cancelButton()->isHidden()) {
+            m_message = panel->message();
+            QTest::keyClick(panel, Qt::Key_Escape);
+        }
+        return false;
+    }
+
 private:
-    QTimer m_timer;
     QString m_message;
 };
 

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace old_mac_files;
 
@@ -360,6 +359,31 @@ TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_TooShortOrNoCards)
     EXPECT_EQ(m_presenter.alerts().size(), 1);
 }
 
+// Escape on a progress panel that offers to stop, the moment it is shown.
+class StopOnShow : public QObject {
+public:
+    explicit StopOnShow(QString& stopped) : m_stopped(stopped)
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~StopOnShow() override { QApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* panel = qobject_cast<ProgressPanel*>(watched);
+        if (m_stopped.isEmpty() && event->type() == QEvent::Show && panel &&
+            !panel->cancelButton()->isHidden()) {
+            m_stopped = panel->message();
+            QTest::keyClick(panel, Qt::Key_Escape);
+        }
+        return false;
+    }
+
+private:
+    QString& m_stopped;
+};
+
 TEST_F(OldFormatsJourneyTest, OldFormats_StoppedWhileReading_LeaveNoDatafile)
 {
     const QList<std::pair<const char*, QString>> cases{
@@ -370,21 +394,9 @@ TEST_F(OldFormatsJourneyTest, OldFormats_StoppedWhileReading_LeaveNoDatafile)
          writeFile("Big.mlcn", "HEADER" + QByteArray("Pancakes\r*\rN").repeated(300'000))},
     };
     for (const auto& [selector, path] : cases) {
+        // Escape the moment the panel shows, before the work has begun.
         QString stopped;
-        QTimer stopper;
-        stopper.setInterval(0);
-        QObject::connect(&stopper, &QTimer::timeout, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* panel = qobject_cast<ProgressPanel*>(widget);
-                if (panel && panel->isVisible() && panel->cancelButton()->isVisible()) {
-                    stopper.stop();
-                    stopped = panel->message();
-                    QTest::keyClick(panel, Qt::Key_Escape);
-                    return;
-                }
-            }
-        });
-        stopper.start();
+        const std::unique_ptr<QObject> stopper(new StopOnShow(stopped));
         chooseImport(selector, path);
         EXPECT_FALSE(stopped.isEmpty()) << selector;
         EXPECT_TRUE(documents().empty()) << selector;
