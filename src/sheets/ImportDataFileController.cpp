@@ -24,12 +24,14 @@
 #include "SystemLog.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -406,15 +408,24 @@ void ImportDataFileController::convertMarlocan2File(const QString& path)
     deck = QByteArray();
     target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
     DatafileChanges& changes = target.changes();
-    if (!cards->isEmpty()) {
-        changes.addRecords(cards->size(), DatafileChanges::Placement::AtEnd,
+    // A large deck goes in slices, between which the window is painted and the count shown.
+    const qsizetype slice =
+        cards->size() <= ImportRecordSink::AtOnce ? cards->size() : ImportRecordSink::SliceSize;
+    for (qsizetype begin = 0; begin < cards->size(); begin += slice) {
+        const qsizetype count = std::min(slice, cards->size() - begin);
+        changes.addRecords(count, DatafileChanges::Placement::AtEnd,
                            [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
-                               const QString& card = cards->at(index);
+                               const QString& card = cards->at(begin + index);
                                changes.fillNewRecord(record, {}, {},
                                                      card.isEmpty() ? std::nullopt
                                                                     : std::optional<QString>(card),
                                                      {}, DatafileChanges::Kind::Edit);
                            });
+        if (slice < cards->size()) {
+            target.progress().incrementProgressPanel(stringWithFormat(
+                localized(QStringLiteral("Importing...  %d")), qint64(begin + count)));
+            QCoreApplication::processEvents();
+        }
     }
     CurrentRecordEngine& engine = target.engine();
     engine.setDatafileChanged();
