@@ -24,12 +24,14 @@ public:
     enum class Outcome { Done, Stopped, OutOfMemory };
 
     // The whole file, on any thread. What is no regular file (a folder, a named pipe, a
-    // device) is refused before it is opened for reading, since that can wait for ever.
-    // Read a piece at a time, it ends early, with nothing, once `stop` is set.
+    // device) is refused before it is opened for reading, since that can wait for ever,
+    // and so is a file the address space left could not hold as records (the memory
+    // message). Read a piece at a time, it ends early, with nothing, once `stop` is set.
     static Read readFile(const QString& path, const std::atomic<bool>* stop = nullptr);
 
-    // The work on a worker, this thread serving events under the panel until it is
-    // through; false when the work ran out of memory (whatever it made is its own to drop).
+    // The work on the imports' one worker, this thread serving events under the panel
+    // until it is through; false when the work ran out of memory (whatever it made is its
+    // own to drop).
     static bool run(const QString& message, const std::function<void()>& work);
     // The same with Cancel on the panel: it or Escape sets `stop`, which the work looks at
     // between its pieces. Stopped once asked, even when the work got through meanwhile:
