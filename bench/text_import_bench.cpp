@@ -2,18 +2,28 @@
 // files, and an HTML bookmark file of 100,000 bookmarks, each read, walked and added
 // through the record sink.
 //   text_import_bench [benchmark options]
+//   text_import_bench --generate tab|custom|bookmarks OUT MB   a file of about that size
+//   text_import_bench --measure tab|custom|bookmarks FILE      the file read and parsed on a
+//                                                              worker and added, as the window
+//                                                              does it: the peak memory
 
 #include "BenchMain.h"
 #include "BookmarksReader.h"
+#include "CustomDelimitedCutter.h"
 #include "DatafileDocument.h"
 #include "DocumentOnlyWindow.h"
 #include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "ImportRecordSink.h"
+#include "TabDelimitedRecordReader.h"
+#include "TextFileDecoding.h"
 #include "TextFilesFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -79,7 +89,8 @@ QString bookmarksFile(int bookmarks)
     html.reserve(qsizetype(bookmarks) * 110);
     for (int i = 0; i < bookmarks; ++i) {
         if (i % 10 == 0)
-            html += QStringLiteral("<DT><H3 ADD_DATE=\"1700000000\">Folder %1</H3>\n<DL><p>\n").arg(i);
+            html +=
+                QStringLiteral("<DT><H3 ADD_DATE=\"1700000000\">Folder %1</H3>\n<DL><p>\n").arg(i);
         html += QStringLiteral("<DT><A HREF=\"https://example.org/page?id=%1&amp;ref=bench\" "
                                "ADD_DATE=\"1700000000\">Page %1 &amp; more</A>\n")
                     .arg(i);
@@ -96,8 +107,8 @@ void BM_ImportHtmlBookmarks(benchmark::State& state)
     const QString html = bookmarksFile(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto datafile = std::make_unique<NewDatafile>(
-            QStringList{QStringLiteral("Category"), QStringLiteral("Title"), QStringLiteral("URL")});
+        auto datafile = std::make_unique<NewDatafile>(QStringList{
+            QStringLiteral("Category"), QStringLiteral("Title"), QStringLiteral("URL")});
         state.ResumeTiming();
         QList<ImportRecordSink::Record> records;
         for (const BookmarksReader::Bookmark& bookmark : BookmarksReader::importHtmlBookmarks(html))
@@ -112,9 +123,119 @@ void BM_ImportHtmlBookmarks(benchmark::State& state)
 }
 BENCHMARK(BM_ImportHtmlBookmarks)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Rows of ten values of a word or two, tab-separated; pieces of a few lines, each
+// ended by "%%"; or bookmarks as above.
+QByteArray generated(const std::string_view kind, qsizetype bytes)
+{
+    static const char* const words[] = {"alpha",   "bravo", "charlie", "delta", "echo",
+                                        "foxtrot", "golf",  "hotel",   "india", "juliet"};
+    QRandomGenerator random(58);
+    QByteArray text;
+    text.reserve(bytes + 1024);
+    if (kind == "bookmarks")
+        return bookmarksFile(int(bytes / 110)).toUtf8();
+    while (text.size() < bytes) {
+        if (kind == "tab") {
+            for (int column = 0; column < 10; ++column) {
+                if (column > 0)
+                    text.append('\t');
+                text.append(words[random.bounded(10)]);
+                if (random.bounded(2) == 0)
+                    text.append(' ').append(words[random.bounded(10)]);
+            }
+            text.append('\n');
+        } else {
+            for (int line = 0; line < 3; ++line) {
+                for (int word = 0; word < 8; ++word)
+                    text.append(words[random.bounded(10)]).append(' ');
+                text.append('\n');
+            }
+            text.append("%%");
+        }
+    }
+    return text;
+}
+
+// The file read and decoded on a worker, as the import's open does.
+QString readText(const QString& path)
+{
+    QString text;
+    ImportFileWork::run(QStringLiteral("Reading..."), [&] {
+        ImportFileWork::Read read = ImportFileWork::readFile(path);
+        text = TextFileDecoding::decode(read.bytes).value_or(QString());
+    });
+    return text;
+}
+
+// The records made on a worker, as each import's sheet makes them once the user said OK.
+QList<ImportRecordSink::Record> parsed(const std::string_view kind, QString& text)
+{
+    QList<ImportRecordSink::Record> records;
+    ImportFileWork::run(QStringLiteral("Importing..."), [&] {
+        if (kind == "tab") {
+            TabDelimitedRecordReader::Result read =
+                TabDelimitedRecordReader::convertTabDelimitedFile(
+                    text, TabDelimitedRecordReader::incomingFieldCount(text), false);
+            text = QString();
+            records.reserve(read.records.size());
+            for (QStringList& values : read.records)
+                records.append({std::move(values), std::nullopt, {}});
+        } else if (kind == "custom") {
+            for (const CustomDelimitedCutter::Piece& piece :
+                 CustomDelimitedCutter::pieces(text, QStringLiteral("%%")))
+                records.append({{}, text.mid(piece.start, piece.length), {}});
+        } else {
+            const QList<BookmarksReader::Bookmark> found =
+                BookmarksReader::htmlBookmarks(text, BookmarksReader::htmlKind(text));
+            text = QString();
+            records.reserve(found.size());
+            for (const BookmarksReader::Bookmark& bookmark : found)
+                records.append(
+                    {{bookmark.category.value_or(QString()), bookmark.title, bookmark.url},
+                     {},
+                     {}});
+        }
+    });
+    return records;
+}
+
+int measure(const std::string_view kind, const QString& path)
+{
+    const double fileMB = double(QFileInfo(path).size()) / 1e6;
+    QString text = readText(path);
+    if (text.isEmpty()) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    const QStringList names = kind == "tab"
+                                  ? TabDelimitedRecordReader::firstLinePieces(text)
+                                  : QStringList{QStringLiteral("Category"), QStringLiteral("Title"),
+                                                QStringLiteral("URL")};
+    NewDatafile datafile(names);
+    const double readMB = peakRssMB();
+    QList<ImportRecordSink::Record> records = parsed(kind, text);
+    const double parsedMB = peakRssMB();
+    const qint64 added = ImportRecordSink::add(datafile.context, records, {});
+    records = {};
+    std::printf("%.1f MB, %lld records; peak RSS after reading %.1f MB, parsing %.1f MB, adding "
+                "%.1f MB = %.2f x file size\n",
+                fileMB, qlonglong(added), readMB, parsedMB, peakRssMB(), peakRssMB() / fileMB);
+    return 0;
+}
+
 } // namespace
 
 int runBenchmark(int argc, char** argv)
 {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "--generate" && argc == 5) {
+        QFile out(QString::fromLocal8Bit(argv[3]));
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(generated(argv[2], qsizetype(std::atof(argv[4]) * 1e6))) < 0)
+            return 1;
+        return 0;
+    }
+    if (mode == "--measure" && argc == 4)
+        return measure(argv[2], QString::fromLocal8Bit(argv[3]));
     return runRegisteredBenchmarks(argc, argv);
 }

@@ -41,15 +41,16 @@ QStringList identifiersOfValues(const QStringList& identifiers, const QStringLis
 } // namespace
 
 qint64 ImportRecordSink::add(FeatureContext& target, const QList<Record>& records,
-                             const Flags& flags)
+                             const Flags& flags, const std::function<bool()>& stopRequested)
 {
     return add(
         target, records.size(),
-        [&](qsizetype begin, qsizetype end) { return records.mid(begin, end - begin); }, flags);
+        [&](qsizetype begin, qsizetype end) { return records.mid(begin, end - begin); }, flags,
+        stopRequested);
 }
 
 qint64 ImportRecordSink::add(FeatureContext& target, qsizetype count, const Slices& slice,
-                             const Flags& flags)
+                             const Flags& flags, const std::function<bool()>& stopRequested)
 {
     CurrentRecordEngine* engine = target.hasCurrentRecordEngine() ? &target.engine() : nullptr;
     if (engine && flags.goToLastRecordFirst)
@@ -65,6 +66,8 @@ qint64 ImportRecordSink::add(FeatureContext& target, qsizetype count, const Slic
         QList<std::shared_ptr<RecordData>> added;
         try {
             for (qsizetype begin = 0; begin < count; begin += SliceSize) {
+                if (begin > 0 && stopRequested && stopRequested())
+                    break;
                 added += insert(target, slice(begin, std::min(count, begin + SliceSize)));
                 target.progress().incrementProgressPanel(stringWithFormat(
                     localized(QStringLiteral("Importing...  %d")), qint64(added.size())));
@@ -74,6 +77,7 @@ qint64 ImportRecordSink::add(FeatureContext& target, qsizetype count, const Slic
             target.changes().removeRecords(added);
             throw;
         }
+        count = added.size();
     }
     finish(target, flags.mergeIntoCurrent);
     return count;

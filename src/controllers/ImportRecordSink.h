@@ -44,16 +44,19 @@ public:
     static constexpr qsizetype AtOnce = 100'000;
     static constexpr qsizetype SliceSize = 25'000;
 
-    // The records, in order, after the datafile's; how many were added. Without any, the
-    // user is told nothing was imported and a blank record is added, unless the current
-    // one is blank already. When memory runs out, the records already added go again and
+    // The records, in order, after the datafile's; how many were added (fewer when stopped).
+    // Without any, the user is told nothing was imported and a blank record is added, unless the
+    // current one is blank already. When memory runs out, the records already added go again and
     // std::bad_alloc reaches the caller.
-    static qint64 add(FeatureContext& target, const QList<Record>& records, const Flags& flags);
+    // Asked between slices whether to stop: a stop keeps the records already in, as if
+    // the file had ended there.
+    static qint64 add(FeatureContext& target, const QList<Record>& records, const Flags& flags,
+                      const std::function<bool()>& stopRequested = {});
     // The same for records made a slice at a time, so that what they are made of can go as
     // they go in: records [begin, end) of the count.
     using Slices = std::function<QList<Record>(qsizetype begin, qsizetype end)>;
     static qint64 add(FeatureContext& target, qsizetype count, const Slices& slice,
-                      const Flags& flags);
+                      const Flags& flags, const std::function<bool()>& stopRequested = {});
 
     // For an importer that hands its records over a few at a time: each batch added after
     // the datafile's, and once all are in, every record selected (duplicates removed when

@@ -18,8 +18,7 @@ const QString TitleKey = QStringLiteral("Title");
 // the stack allows is still walked. A child with a title and children opens a level of
 // its own, and only it closes that level again; a leaf reaches `leaf` with the titles of
 // the folders round it, outermost first.
-template <typename Leaf>
-void walkFolders(const PlistDictionary& root, Leaf leaf)
+template <typename Leaf> void walkFolders(const PlistDictionary& root, Leaf leaf)
 {
     struct Frame {
         const PlistArray* children;
@@ -74,7 +73,7 @@ bool holdsKey(const PlistValue& root, const QString& key)
 
 // The tags one HTML layout writes.
 struct HtmlTags {
-    QLatin1StringView item;      // after "<"
+    QLatin1StringView item; // after "<"
     QLatin1StringView listEnd;
     QLatin1StringView listStart;
     QChar anchor;
@@ -83,17 +82,29 @@ struct HtmlTags {
     bool nestedHeadingName;
 };
 
-const HtmlTags UpperCaseTags{QLatin1StringView("DT>"), QLatin1StringView("</DL>"),
-                             QLatin1StringView("<DL>"), u'A', u'H', false};
-const HtmlTags LowerCaseTags{QLatin1StringView("dt>"), QLatin1StringView("</dl>"),
-                             QLatin1StringView("<dl>"), u'a', u'h', true};
+const HtmlTags UpperCaseTags{QLatin1StringView("DT>"),
+                             QLatin1StringView("</DL>"),
+                             QLatin1StringView("<DL>"),
+                             u'A',
+                             u'H',
+                             false};
+const HtmlTags LowerCaseTags{QLatin1StringView("dt>"),
+                             QLatin1StringView("</dl>"),
+                             QLatin1StringView("<dl>"),
+                             u'a',
+                             u'h',
+                             true};
 
 // One pass over the text a character at a time. Each "<DT>" brings a bookmark (an anchor:
 // its first quoted attribute the address, its text the title) or a folder heading, whose
 // name closes again with its list; a scan that finds nothing before the last character
 // ends the pass.
-QList<Bookmark> walkHtml(QStringView text, const HtmlTags& tags)
+QList<Bookmark> walkHtml(QStringView text, const HtmlTags& tags,
+                         const std::function<bool()>& stopRequested)
 {
+    // Tags passed between two looks at the stop.
+    constexpr qint64 StopLook = 16384;
+    qint64 tagsPassed = 0;
     QList<Bookmark> found;
     const qsizetype last = text.size() - 1;
     const auto find = [&](QChar character, qsizetype from) -> qsizetype {
@@ -109,6 +120,8 @@ QList<Bookmark> walkHtml(QStringView text, const HtmlTags& tags)
     bool inList = false;
     qsizetype position = 0;
     for (;;) {
+        if (stopRequested && ++tagsPassed % StopLook == 0 && stopRequested())
+            break;
         const qsizetype open = find(u'<', position);
         if (open < 0)
             break;
@@ -139,11 +152,11 @@ QList<Bookmark> walkHtml(QStringView text, const HtmlTags& tags)
             const qsizetype end = find(u'<', startEnd + 1);
             if (quote < 0 || endQuote < 0 || startEnd < 0 || end < 0)
                 break;
-            found.append({category.isEmpty() ? std::nullopt : std::optional<QString>(category),
-                          BookmarksReader::decodeHtmlEntities(
-                              text.sliced(startEnd + 1, end - startEnd - 1)),
-                          BookmarksReader::decodeHtmlEntities(
-                              text.sliced(quote + 1, endQuote - quote - 1))});
+            found.append(
+                {category.isEmpty() ? std::nullopt : std::optional<QString>(category),
+                 BookmarksReader::decodeHtmlEntities(text.sliced(startEnd + 1, end - startEnd - 1)),
+                 BookmarksReader::decodeHtmlEntities(
+                     text.sliced(quote + 1, endQuote - quote - 1))});
             position = end + 1;
         } else if (kind == tags.heading) {
             const qsizetype nested = tags.nestedHeadingName ? find(u'<', item + 1) : item;
@@ -271,19 +284,23 @@ QList<Bookmark> BookmarksReader::propertyListBookmarks(const PlistDictionary& ro
                                    : processCaminoDemeterBookmarks(root);
 }
 
-QList<Bookmark> BookmarksReader::importHtmlBookmarks(QStringView text)
+QList<Bookmark> BookmarksReader::importHtmlBookmarks(QStringView text,
+                                                     const std::function<bool()>& stopRequested)
 {
-    return walkHtml(text, UpperCaseTags);
+    return walkHtml(text, UpperCaseTags, stopRequested);
 }
 
-QList<Bookmark> BookmarksReader::importOmniWebBookmarks(QStringView text)
+QList<Bookmark> BookmarksReader::importOmniWebBookmarks(QStringView text,
+                                                        const std::function<bool()>& stopRequested)
 {
-    return walkHtml(text, LowerCaseTags);
+    return walkHtml(text, LowerCaseTags, stopRequested);
 }
 
-QList<Bookmark> BookmarksReader::htmlBookmarks(QStringView text, int kind)
+QList<Bookmark> BookmarksReader::htmlBookmarks(QStringView text, int kind,
+                                               const std::function<bool()>& stopRequested)
 {
-    return kind == OmniWebBookmarks ? importOmniWebBookmarks(text) : importHtmlBookmarks(text);
+    return kind == OmniWebBookmarks ? importOmniWebBookmarks(text, stopRequested)
+                                    : importHtmlBookmarks(text, stopRequested);
 }
 
 int BookmarksReader::propertyListKind(const PlistDictionary& root)

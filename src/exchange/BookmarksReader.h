@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // A browser's bookmark file as bookmarks: the folders that hold each one, its title and
@@ -41,11 +42,15 @@ QList<Bookmark> processSafariBookmarks(const PlistDictionary& root);
 QList<Bookmark> processCaminoDemeterBookmarks(const PlistDictionary& root);
 // The bookmarks of a property list of that kind.
 QList<Bookmark> propertyListBookmarks(const PlistDictionary& root, int kind);
-// The headings that enclose a bookmark, outermost first, each followed by a blank.
-QList<Bookmark> importHtmlBookmarks(QStringView text);
-QList<Bookmark> importOmniWebBookmarks(QStringView text);
+// The headings that enclose a bookmark, outermost first, each followed by a blank. Asked
+// now and then whether to stop: the bookmarks found so far come back.
+QList<Bookmark> importHtmlBookmarks(QStringView text,
+                                    const std::function<bool()>& stopRequested = {});
+QList<Bookmark> importOmniWebBookmarks(QStringView text,
+                                       const std::function<bool()>& stopRequested = {});
 // The bookmarks of an HTML file of that kind.
-QList<Bookmark> htmlBookmarks(QStringView text, int kind);
+QList<Bookmark> htmlBookmarks(QStringView text, int kind,
+                              const std::function<bool()>& stopRequested = {});
 
 // A file that does not say its kind: a property list whose nodes hold a "URIDictionary"
 // is of one browser, any other of the next; HTML of lower-case lists is of the browser

@@ -9,8 +9,11 @@ QStringList EntourageContactsReader::fieldNames(QStringView text)
 }
 
 QList<EntourageContactsReader::Contact>
-EntourageContactsReader::convertEntourageContactsFile(QStringView text)
+EntourageContactsReader::convertEntourageContactsFile(QStringView text,
+                                                      const std::function<bool()>& stopRequested)
 {
+    // Lines read between two looks at the stop.
+    constexpr qint64 StopLook = 4096;
     const qsizetype fieldCount = TabDelimitedRecordReader::incomingFieldCount(text) - 1;
     QList<Contact> contacts;
     TextLines lines(text);
@@ -18,6 +21,8 @@ EntourageContactsReader::convertEntourageContactsFile(QStringView text)
     if (!lines.next(line))
         return contacts;
     while (lines.next(line)) {
+        if (stopRequested && lines.lineNumber() % StopLook == 0 && stopRequested())
+            break;
         Contact contact;
         qsizetype start = 0;
         for (qsizetype k = 0; k < fieldCount; ++k) {

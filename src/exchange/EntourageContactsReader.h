@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+
 // A tab-separated contacts export: the first line names the columns, every later line is
 // a contact whose columns fill the fields in order, except that the last column is the
 // record's text.
@@ -20,6 +22,8 @@ QStringList fieldNames(QStringView text);
 
 // Each line after the first. A line with more pieces than the first line keeps the rest
 // of the line, tabs and all, in its text: a notes column may hold tabs.
-QList<Contact> convertEntourageContactsFile(QStringView text);
+// Asked now and then between lines whether to stop: the contacts read so far come back.
+QList<Contact> convertEntourageContactsFile(QStringView text,
+                                            const std::function<bool()>& stopRequested = {});
 
 } // namespace EntourageContactsReader

@@ -7,6 +7,8 @@ namespace TabDelimitedRecordReader {
 namespace {
 
 constexpr char16_t Tab = u'\t';
+// Lines read between two looks at the stop.
+constexpr qint64 StopLook = 4096;
 
 QStringView firstLine(QStringView text)
 {
@@ -48,13 +50,16 @@ qsizetype incomingFieldCount(QStringView text)
     return firstLine(text).count(Tab) + 1;
 }
 
-Result convertTabDelimitedFile(QStringView text, qsizetype fieldCount, bool namesInFirstRecord)
+Result convertTabDelimitedFile(QStringView text, qsizetype fieldCount, bool namesInFirstRecord,
+                               const std::function<bool()>& stopRequested)
 {
     Result result;
     TextLines lines(text);
     QStringView line;
     QStringList pieces;
     while (lines.next(line)) {
+        if (stopRequested && lines.lineNumber() % StopLook == 0 && stopRequested())
+            break;
         if (splitLine(line, fieldCount, pieces))
             result.tooManyTabs = true;
         if (namesInFirstRecord && lines.lineNumber() == 1)

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+
 // Tab-separated text as records: each line a record, each piece between tabs a field
 // value, with no quoting. An empty line is one empty piece.
 namespace TabDelimitedRecordReader {
@@ -21,6 +23,8 @@ struct Result {
 };
 
 // The records of every line, the first one only read (for its tabs) when it holds names.
-Result convertTabDelimitedFile(QStringView text, qsizetype fieldCount, bool namesInFirstRecord);
+// Asked now and then between lines whether to stop: the records read so far come back.
+Result convertTabDelimitedFile(QStringView text, qsizetype fieldCount, bool namesInFirstRecord,
+                               const std::function<bool()>& stopRequested = {});
 
 } // namespace TabDelimitedRecordReader

@@ -5,7 +5,8 @@
 
 #include <QDir>
 
-QList<TextFilesFolder::TextFile> TextFilesFolder::read(const QString& folderPath)
+QList<TextFilesFolder::TextFile> TextFilesFolder::read(const QString& folderPath,
+                                                       const std::function<bool()>& stopRequested)
 {
     static const QStringList plainTypes = {QStringLiteral("text"), QStringLiteral("txt"),
                                            QStringLiteral("TEXT"), QStringLiteral("TXT")};
@@ -16,6 +17,8 @@ QList<TextFilesFolder::TextFile> TextFilesFolder::read(const QString& folderPath
             .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
                            QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
+        if (stopRequested && stopRequested())
+            break;
         const QString extension = entry.suffix();
         if (plainTypes.contains(extension)) {
             const ImportedTextFile::Contents contents =

@@ -130,11 +130,13 @@ void ImportBookmarksController::importHtml(int kind)
     if (!target)
         return;
     QList<BookmarksReader::Bookmark> found;
-    if (!ImportFileWork::run(localized(QStringLiteral("Importing...")), [&] {
-            found = BookmarksReader::htmlBookmarks(m_bookmarksFileContent, kind);
-            m_bookmarksFileContent = QString();
-        })) {
-        reportOutOfMemory(*target);
+    const bool parsed = runForTarget(*target, [&](const std::atomic<bool>& stop) {
+        found = BookmarksReader::htmlBookmarks(m_bookmarksFileContent, kind,
+                                               [&stop] { return bool(stop); });
+        m_bookmarksFileContent = QString();
+    });
+    if (!parsed) {
+        m_bookmarksFileContent = QString();
         return;
     }
     if (const std::optional<qint64> added = addBookmarks(*target, found))

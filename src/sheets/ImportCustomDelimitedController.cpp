@@ -3,11 +3,15 @@
 #include "CustomDelimitedCutter.h"
 #include "DatafileDocument.h"
 #include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "ImportedTextFile.h"
 #include "Localization.h"
 #include "RichText.h"
+#include "StringFormat.h"
+#include "TextFileDecoding.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -62,7 +66,10 @@ void ImportCustomDelimitedController::importCustomDelimitedFile(NewDatafileMaker
                             {QStringLiteral("rtfd")}});
     if (!path)
         return;
-    if (!readFile(*path)) {
+    const std::optional<bool> read = readFile(*path);
+    if (!read)
+        return;
+    if (!*read) {
         ImportRecordSink::reportNothingImported(currentWindow());
         return;
     }
@@ -70,18 +77,36 @@ void ImportCustomDelimitedController::importCustomDelimitedFile(NewDatafileMaker
     beginImportSheetOffering(true);
 }
 
-bool ImportCustomDelimitedController::readFile(const QString& path)
+std::optional<bool> ImportCustomDelimitedController::readFile(const QString& path)
 {
     const QString extension = QFileInfo(path).suffix();
     // "NOTES.TXT" is as plain as "notes.txt"; read as RTF it would fail.
     m_importingPlainText = extension.compare(QStringLiteral("text"), Qt::CaseInsensitive) == 0 ||
                            extension.compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0;
     if (m_importingPlainText) {
-        const ImportedTextFile::Contents contents = ImportedTextFile::readPlainText(path);
-        m_plainTextFileContent = contents.plainText.value_or(QString());
+        if (!readImportFile(path, [this](QByteArray&& bytes) {
+                std::optional<QString> text = TextFileDecoding::decode(bytes);
+                bytes = QByteArray();
+                m_plainTextFileContent = text.value_or(QString());
+            }))
+            return std::nullopt;
         return !m_plainTextFileContent.isEmpty();
     }
-    ImportedTextFile::Contents contents = ImportedTextFile::readRichText(path);
+    ImportedTextFile::Contents contents;
+    const ImportFileWork::Outcome outcome = ImportFileWork::runStoppable(
+        localized(QStringLiteral("Reading...")), [&](const std::atomic<bool>&) {
+            contents = ImportedTextFile::readRichText(path);
+            // Made here, used on the window's thread from now on.
+            if (contents.rich.document)
+                contents.rich.document->moveToThread(QCoreApplication::instance()->thread());
+        });
+    if (outcome == ImportFileWork::Outcome::Stopped)
+        return std::nullopt;
+    if (outcome == ImportFileWork::Outcome::OutOfMemory) {
+        reportNotImported(stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat),
+                                           QFileInfo(path).fileName()));
+        return std::nullopt;
+    }
     if (contents.error)
         return false;
     // Even an empty rich text is content: the user is told when nothing comes of it.
@@ -90,7 +115,8 @@ bool ImportCustomDelimitedController::readFile(const QString& path)
 }
 
 QList<ImportRecordSink::Record>
-ImportCustomDelimitedController::records(const QString& delimiter) const
+ImportCustomDelimitedController::records(const QString& delimiter,
+                                         const std::function<bool()>& stopRequested) const
 {
     QList<ImportRecordSink::Record> made;
     const QString content = m_importingPlainText ? m_plainTextFileContent
@@ -98,6 +124,8 @@ ImportCustomDelimitedController::records(const QString& delimiter) const
                                                  : QString();
     for (const CustomDelimitedCutter::Piece& piece :
          CustomDelimitedCutter::pieces(content, delimiter)) {
+        if (stopRequested && stopRequested())
+            break;
         ImportRecordSink::Record record;
         record.text = content.mid(piece.start, piece.length);
         if (!m_importingPlainText)
@@ -115,11 +143,14 @@ void ImportCustomDelimitedController::importCustomDelimitedFileDidEnd(int return
     FeatureContext* target = importTarget(std::nullopt, QStringLiteral("Custom-Delimited"));
     if (!target)
         return;
-    target->progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
-    const qint64 added =
-        ImportRecordSink::add(*target, records(delimiterText()), {mergeIntoCurrentIsOn(), false});
-    target->progress().endIndeterminateProgressPanel();
-    if (createNewIsOn() && added > 0) {
+    const QString delimiter = delimiterText();
+    QList<ImportRecordSink::Record> made;
+    if (!runForTarget(*target, [&](const std::atomic<bool>& stop) {
+            made = records(delimiter, [&stop] { return bool(stop); });
+        }))
+        return;
+    const std::optional<qint64> added = addRecords(*target, made, {mergeIntoCurrentIsOn(), false});
+    if (createNewIsOn() && added.value_or(0) > 0) {
         bringToFront(*target);
         target->document()->saveDocument();
     }

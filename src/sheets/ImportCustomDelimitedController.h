@@ -5,7 +5,9 @@
 
 #include <QTextDocument>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QPlainTextEdit;
 
@@ -22,8 +24,10 @@ public:
     QString delimiterText() const;
     QPlainTextEdit* delimiterTextView() const { return m_delimiterText; }
 
-    // The file's pieces as records, cut at the delimiter.
-    QList<ImportRecordSink::Record> records(const QString& delimiter) const;
+    // The file's pieces as records, cut at the delimiter; on any thread. Asked between
+    // pieces whether to stop: the pieces made so far come back.
+    QList<ImportRecordSink::Record> records(const QString& delimiter,
+                                            const std::function<bool()>& stopRequested = {}) const;
 
 protected:
     QString nibName() const override { return QStringLiteral("ImportCustomDelimited"); }
@@ -31,7 +35,9 @@ protected:
     void importDidEnd() override { importCustomDelimitedFileDidEnd(1); }
 
 private:
-    bool readFile(const QString& path);
+    // Whether it held content; nothing when it could not be read (the user is told why) or
+    // the user stopped the reading.
+    std::optional<bool> readFile(const QString& path);
 
     QString m_plainTextFileContent;
     std::unique_ptr<QTextDocument> m_rtfFileContent;

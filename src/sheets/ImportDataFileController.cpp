@@ -8,6 +8,7 @@
 #include "EditorWindowController.h"
 #include "FeatureContext.h"
 #include "FileURL.h"
+#include "ImportFileWork.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "MarlocanDeckReader.h"
@@ -18,7 +19,6 @@
 #include "ResourceFork.h"
 #include "ResourceForkLocator.h"
 #include "SafeFileWriter.h"
-#include "StopKeyMonitor.h"
 #include "StringFormat.h"
 #include "SubsetSortedData.h"
 #include "SystemLog.h"
@@ -30,6 +30,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
+#include <new>
 
 namespace {
 
@@ -70,8 +73,8 @@ QStringList nameFiltersFor(const QStringList& fileTypes)
             patterns.append(QStringLiteral("*.") + type);
     if (patterns.isEmpty())
         return {};
-    return {patterns.join(QLatin1Char(' ')), localized(QStringLiteral("All Files")) +
-                                                 QStringLiteral(" (*)")};
+    return {patterns.join(QLatin1Char(' ')),
+            localized(QStringLiteral("All Files")) + QStringLiteral(" (*)")};
 }
 
 QWidget* mainWindow()
@@ -80,8 +83,8 @@ QWidget* mainWindow()
     return main ? main->featureContext().window() : nullptr;
 }
 
-void reportNothingImported(QWidget* window, ResourceForkLocator::Status status =
-                                                ResourceForkLocator::Status::Read)
+void reportNothingImported(QWidget* window,
+                           ResourceForkLocator::Status status = ResourceForkLocator::Status::Read)
 {
     if (status == ResourceForkLocator::Status::UnreadableArchive)
         ImportRecordSink::reportNothingImported(
@@ -89,6 +92,36 @@ void reportNothingImported(QWidget* window, ResourceForkLocator::Status status =
                                              "datafile of this kind. Unpack it first.")));
     else
         ImportRecordSink::reportNothingImported(window);
+}
+
+QString outOfMemory(const QString& fileName)
+{
+    return stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat), fileName);
+}
+
+// The file read on a worker under a panel the user can stop; false when stopped or out of
+// memory (the user is told).
+bool readOnAWorker(const QString& path, const std::function<void(const std::atomic<bool>&)>& read)
+{
+    switch (ImportFileWork::runStoppable(localized(QStringLiteral("Reading...")), read)) {
+    case ImportFileWork::Outcome::Done:
+        return true;
+    case ImportFileWork::Outcome::Stopped:
+        return false;
+    case ImportFileWork::Outcome::OutOfMemory:
+        ImportRecordSink::reportNothingImported(mainWindow(),
+                                                outOfMemory(QFileInfo(path).fileName()));
+        return false;
+    }
+    return false;
+}
+
+// The new datafile made for the file's records goes, none of them in it.
+void dropOutOfMemory(FeatureContext& target, const QString& fileName)
+{
+    if (DatafileDocument* made = target.document())
+        made->close();
+    ImportRecordSink::reportNothingImported(mainWindow(), outOfMemory(fileName));
 }
 
 } // namespace
@@ -146,13 +179,16 @@ void ImportDataFileController::convertNorva2Template(const QString& path)
 
 void ImportDataFileController::convertNorva2(const QString& path, bool isTemplate)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    PlistReadResult read;
+    if (!readOnAWorker(path, [&](const std::atomic<bool>& stop) {
+            ImportFileWork::Read file = ImportFileWork::readFile(path, &stop);
+            if (file.failure.isEmpty() && !stop)
+                read = readPropertyList(file.bytes);
+        }))
         return;
-    const PlistReadResult read = readPropertyList(file);
     if (!read.ok() || !read.value.asDictionary())
         return;
-    const PlistValue dictionary = read.value;
+    const PlistValue dictionary = std::move(read.value);
 
     SavePanelRequest request;
     QString proposed = QFileInfo(path).fileName();
@@ -164,11 +200,11 @@ void ImportDataFileController::convertNorva2(const QString& path, bool isTemplat
         request.allowedFileTypes = {QStringLiteral("nv3")};
         proposed.replace(QStringLiteral(".norva"), QStringLiteral(".nv3"), Qt::CaseInsensitive);
     }
-    request.directory = FileURL::folderPath(
-        UserDefaults::standardUserDefaults()
-            .stringForKey(isTemplate ? QStringLiteral("TemplatesFolderURL")
-                                     : QStringLiteral("DatafilesFolderURL"))
-            .value_or(QString()));
+    request.directory =
+        FileURL::folderPath(UserDefaults::standardUserDefaults()
+                                .stringForKey(isTemplate ? QStringLiteral("TemplatesFolderURL")
+                                                         : QStringLiteral("DatafilesFolderURL"))
+                                .value_or(QString()));
     request.nameFieldValue = proposed;
     const std::optional<QUrl> chosen = Presenter::shared().runSavePanel(request, nullptr);
     if (!chosen || !chosen->isLocalFile())
@@ -198,25 +234,36 @@ void ImportDataFileController::convertNorva2(const QString& path, bool isTemplat
         return;
     QString failure;
     if (!DocumentController::shared().openDocumentWithContentsOfURL(*chosen, true, failure))
-        SystemLog::log(stringWithFormat(QStringLiteral("Unable to open %@: Error %@"),
-                                        {target, failure}));
+        SystemLog::log(
+            stringWithFormat(QStringLiteral("Unable to open %@: Error %@"), {target, failure}));
 }
 
 // Norva 1 and Kestrowan
 
 void ImportDataFileController::convertNorva1File(const QString& path)
 {
-    const ResourceForkLocator::Result forks = ResourceForkLocator::locate(path);
+    ResourceForkLocator::Result forks;
+    QStringList names;
+    QString text;
+    if (!readOnAWorker(path, [&](const std::atomic<bool>&) {
+            forks = ResourceForkLocator::locate(path);
+            if (forks.status != ResourceForkLocator::Status::Read || forks.dataFork.isEmpty())
+                return;
+            if (forks.resourceFork)
+                if (const std::optional<ResourceFork> fork =
+                        ResourceFork::read(*forks.resourceFork))
+                    if (const std::optional<QByteArray> resource =
+                            fork->get1IndResource(FieldNamesResource, 1))
+                        names = Norva1DatafileReader::fieldNames(*resource);
+            forks.resourceFork.reset();
+            text = Norva1DatafileReader::dataForkText(forks.dataFork);
+        }))
+        return;
     if (forks.status != ResourceForkLocator::Status::Read || forks.dataFork.isEmpty()) {
         reportNothingImported(mainWindow(), forks.status);
         return;
     }
-    QStringList names;
-    if (forks.resourceFork)
-        if (const std::optional<ResourceFork> fork = ResourceFork::read(*forks.resourceFork))
-            if (const std::optional<QByteArray> resource =
-                    fork->get1IndResource(FieldNamesResource, 1))
-                names = Norva1DatafileReader::fieldNames(*resource);
+    forks.dataFork = QByteArray();
     registerImportFinished();
     EditorWindowController* editor =
         g_sender.createNewImportedDatafile
@@ -224,32 +271,39 @@ void ImportDataFileController::convertNorva1File(const QString& path)
             : nullptr;
     if (!editor)
         return;
-    processNorva1File(editor->featureContext(), forks.dataFork);
+    processNorva1File(editor->featureContext(), std::move(text), QFileInfo(path).fileName());
 }
 
-void ImportDataFileController::processNorva1File(FeatureContext& target, const QByteArray& dataFork)
+void ImportDataFileController::processNorva1File(FeatureContext& target, QString&& text,
+                                                 const QString& fileName)
 {
-    const QString text = Norva1DatafileReader::dataForkText(dataFork);
-    target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
     const qsizetype fieldCount = target.settings()->fields().size();
     Norva1DatafileReader::Result read;
-    {
-        StopKeyMonitor stopKeys;
-        qint64 sinceEvents = 0;
-        read = Norva1DatafileReader::records(text, fieldCount, [&] {
-            // The stop keys are seen when the events come through.
-            if (++sinceEvents % 1000 == 0)
-                QCoreApplication::processEvents();
-            return stopKeys.stopRequested();
+    // A stop keeps the records read so far, and the import finishes with them.
+    const ImportFileWork::Outcome outcome = ImportFileWork::runStoppable(
+        localized(QStringLiteral("Importing...")), [&](const std::atomic<bool>& stop) {
+            read = Norva1DatafileReader::records(text, fieldCount, [&stop] { return bool(stop); });
+            text = QString();
         });
+    text = QString();
+    if (outcome == ImportFileWork::Outcome::OutOfMemory) {
+        dropOutOfMemory(target, fileName);
+        return;
     }
-    QVariantMap userInfo{{QStringLiteral("Window"),
-                          QVariant::fromValue(static_cast<QObject*>(target.window()))}};
+    QVariantMap userInfo{
+        {QStringLiteral("Window"), QVariant::fromValue(static_cast<QObject*>(target.window()))}};
     if (!read.hasRecords) {
-        target.progress().endIndeterminateProgressPanel();
         ImportRecordSink::reportNothingImported(target.window());
     } else {
-        ImportRecordSink::add(target, sinkRecords(std::move(read.records)), {false, false});
+        target.progress().startIndeterminateProgressPanel(
+            localized(QStringLiteral("Importing...")));
+        try {
+            ImportRecordSink::add(target, sinkRecords(std::move(read.records)), {false, false});
+        } catch (const std::bad_alloc&) {
+            target.progress().endIndeterminateProgressPanel();
+            dropOutOfMemory(target, fileName);
+            return;
+        }
         target.progress().endIndeterminateProgressPanel();
     }
     NotificationCenter::defaultCenter().postNotification(ImportFinishedNotification,
@@ -275,7 +329,8 @@ void ImportDataFileController::registerImportFinished()
     static NotificationObserver observer;
     NotificationCenter::defaultCenter().removeObserver(observer);
     observer = NotificationCenter::defaultCenter().addObserver(
-        ImportFinishedNotification, notificationObject(), &ImportDataFileController::importFinished);
+        ImportFinishedNotification, notificationObject(),
+        &ImportDataFileController::importFinished);
 }
 
 void ImportDataFileController::importFinished(const Notification& notification)
@@ -286,9 +341,10 @@ void ImportDataFileController::importFinished(const Notification& notification)
     // as the wait runs.
     auto* window = qobject_cast<QWidget*>(
         notification.userInfo.value(QStringLiteral("Window")).value<QObject*>());
-    auto* found = window ? dynamic_cast<EditorWindowController*>(
-                               WindowController::controllerForWindow(window))
-                         : nullptr;
+    auto* found =
+        window
+            ? dynamic_cast<EditorWindowController*>(WindowController::controllerForWindow(window))
+            : nullptr;
     const QPointer<EditorWindowController> editor(found);
     if (!editor)
         return;
@@ -323,30 +379,53 @@ void ImportDataFileController::convertMarlocan2File(const QString& path)
     if (!editor)
         return;
     FeatureContext& target = editor->featureContext();
-    target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
-    QFile file(path);
     QByteArray deck;
-    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
-        deck = file.readAll();
-    const std::optional<QStringList> cards =
-        deck.isEmpty() ? std::nullopt : MarlocanDeckReader::cards(deck);
+    std::optional<QStringList> cards;
+    const ImportFileWork::Outcome outcome = ImportFileWork::runStoppable(
+        localized(QStringLiteral("Importing...")), [&](const std::atomic<bool>& stop) {
+            ImportFileWork::Read read = ImportFileWork::readFile(path, &stop);
+            if (!read.failure.isEmpty() || stop)
+                return;
+            deck = std::move(read.bytes);
+            if (!deck.isEmpty())
+                cards = MarlocanDeckReader::cards(deck);
+        });
+    // The datafile was made for the deck alone.
+    if (outcome == ImportFileWork::Outcome::Stopped) {
+        target.document()->close();
+        return;
+    }
+    if (outcome == ImportFileWork::Outcome::OutOfMemory) {
+        dropOutOfMemory(target, QFileInfo(path).fileName());
+        return;
+    }
     if (!cards) {
-        target.progress().endIndeterminateProgressPanel();
         if (!deck.isEmpty())
             target.host().addRecord();
         ImportRecordSink::reportNothingImported(target.window());
         return;
     }
+    deck = QByteArray();
+    target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
     DatafileChanges& changes = target.changes();
-    if (!cards->isEmpty()) {
-        changes.addRecords(cards->size(), DatafileChanges::Placement::AtEnd,
+    // A large deck goes in slices, between which the window is painted and the count shown.
+    const qsizetype slice =
+        cards->size() <= ImportRecordSink::AtOnce ? cards->size() : ImportRecordSink::SliceSize;
+    for (qsizetype begin = 0; begin < cards->size(); begin += slice) {
+        const qsizetype count = std::min(slice, cards->size() - begin);
+        changes.addRecords(count, DatafileChanges::Placement::AtEnd,
                            [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
-                               const QString& card = cards->at(index);
-                               changes.fillNewRecord(
-                                   record, {}, {},
-                                   card.isEmpty() ? std::nullopt : std::optional<QString>(card),
-                                   {}, DatafileChanges::Kind::Edit);
+                               const QString& card = cards->at(begin + index);
+                               changes.fillNewRecord(record, {}, {},
+                                                     card.isEmpty() ? std::nullopt
+                                                                    : std::optional<QString>(card),
+                                                     {}, DatafileChanges::Kind::Edit);
                            });
+        if (slice < cards->size()) {
+            target.progress().incrementProgressPanel(stringWithFormat(
+                localized(QStringLiteral("Importing...  %d")), qint64(begin + count)));
+            QCoreApplication::processEvents();
+        }
     }
     CurrentRecordEngine& engine = target.engine();
     engine.setDatafileChanged();

@@ -51,7 +51,7 @@ public:
 
 private:
     static void convertNorva2(const QString& path, bool isTemplate);
-    static void processNorva1File(FeatureContext& target, const QByteArray& dataFork);
+    static void processNorva1File(FeatureContext& target, QString&& text, const QString& fileName);
     static void registerImportFinished();
     static void importFinished(const Notification& notification);
 };

@@ -37,9 +37,8 @@ void ImportEntourageContactsController::importEntourageContactsFileDidEnd(int re
                      QStringLiteral("Entourage Contacts"));
     if (!target)
         return;
-    target->progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
-    convertEntourageContactsFile(*target);
-    target->progress().endIndeterminateProgressPanel();
+    if (!convertEntourageContactsFile(*target))
+        return;
     // Saved even when only the names line was there: the new datafile holds its fields.
     if (createNewIsOn()) {
         bringToFront(*target);
@@ -47,11 +46,21 @@ void ImportEntourageContactsController::importEntourageContactsFileDidEnd(int re
     }
 }
 
-void ImportEntourageContactsController::convertEntourageContactsFile(FeatureContext& target)
+bool ImportEntourageContactsController::convertEntourageContactsFile(FeatureContext& target)
 {
     QList<ImportRecordSink::Record> records;
-    for (EntourageContactsReader::Contact& contact :
-         EntourageContactsReader::convertEntourageContactsFile(m_entourageContactsFileContent))
-        records.append({std::move(contact.values), std::move(contact.text), {}});
-    ImportRecordSink::add(target, records, {mergeIntoCurrentIsOn(), true});
+    if (!runForTarget(target, [&](const std::atomic<bool>& stop) {
+            QList<EntourageContactsReader::Contact> contacts =
+                EntourageContactsReader::convertEntourageContactsFile(
+                    m_entourageContactsFileContent, [&stop] { return bool(stop); });
+            // The text is not needed once it is parsed.
+            m_entourageContactsFileContent = QString();
+            records.reserve(contacts.size());
+            for (EntourageContactsReader::Contact& contact : contacts)
+                records.append({std::move(contact.values), std::move(contact.text), {}});
+        })) {
+        m_entourageContactsFileContent = QString();
+        return false;
+    }
+    return addRecords(target, records, {mergeIntoCurrentIsOn(), true}).has_value();
 }

@@ -10,8 +10,9 @@ class ImportEntourageContactsController : public ImportSheetBase {
 public:
     void importEntourageContactsFile(NewDatafileMaker sender);
     void importEntourageContactsFileDidEnd(int returnCode);
-    // Reads the file into the target's records.
-    void convertEntourageContactsFile(FeatureContext& target);
+    // Reads the file into the target's records on a worker; false when stopped or out of
+    // memory, with nothing added.
+    bool convertEntourageContactsFile(FeatureContext& target);
 
     qsizetype incomingFieldCount() const { return m_incomingFieldCount; }
 

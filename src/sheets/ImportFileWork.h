@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // An import's file read and parsed on a worker while the window stays painted and answers:
@@ -20,11 +21,25 @@ public:
         QString failure;
     };
 
-    // The whole file, on any thread. What is no regular file (a folder, a named pipe, a
-    // device) is refused before it is opened for reading, since that can wait for ever.
-    static Read readFile(const QString& path);
+    enum class Outcome { Done, Stopped, OutOfMemory };
 
-    // The work on a worker, this thread serving events under the panel until it is
-    // through; false when the work ran out of memory (whatever it made is its own to drop).
+    // The whole file, on any thread. What is no regular file (a folder, a named pipe, a
+    // device) is refused before it is opened for reading, since that can wait for ever,
+    // and so is a file the address space left could not hold as records (the memory
+    // message). Read a piece at a time, it ends early, with nothing, once `stop` is set.
+    static Read readFile(const QString& path, const std::atomic<bool>* stop = nullptr);
+
+    // The work on the imports' one worker, this thread serving events under the panel
+    // until it is through; false when the work ran out of memory (whatever it made is its
+    // own to drop).
     static bool run(const QString& message, const std::function<void()>& work);
+    // The same with Cancel on the panel: it or Escape sets `stop`, which the work looks at
+    // between its pieces. Stopped once asked, even when the work got through meanwhile:
+    // the user saw the panel and said no. A worker that cannot be had is out of memory.
+    static Outcome runStoppable(const QString& message,
+                                const std::function<void(const std::atomic<bool>& stop)>& work);
+
+private:
+    static Outcome runWork(const QString& message, bool stoppable,
+                           const std::function<void(const std::atomic<bool>& stop)>& work);
 };

@@ -109,11 +109,11 @@ bool ImportSheetBase::openImportFile(NewDatafileMaker sender, const OpenPanelKin
     if (!path)
         return false;
     bool empty = true;
-    const bool read = readImportFile(*path, [&](QByteArray&& bytes) {
+    const bool read = readImportFile(*path, [&](QByteArray&& bytes, const std::atomic<bool>& stop) {
         std::optional<QString> text = TextFileDecoding::decode(bytes);
         // The bytes go before the parse makes its values.
         bytes = QByteArray();
-        if (!text || text->isEmpty())
+        if (!text || text->isEmpty() || stop)
             return;
         empty = false;
         parse(std::move(*text));
@@ -126,14 +126,26 @@ bool ImportSheetBase::openImportFile(NewDatafileMaker sender, const OpenPanelKin
 bool ImportSheetBase::readImportFile(const QString& path,
                                      const std::function<void(QByteArray&& bytes)>& parse)
 {
+    return readImportFile(
+        path, [&](QByteArray&& bytes, const std::atomic<bool>&) { parse(std::move(bytes)); });
+}
+
+bool ImportSheetBase::readImportFile(
+    const QString& path,
+    const std::function<void(QByteArray&& bytes, const std::atomic<bool>& stop)>& parse)
+{
     QString failure;
-    const bool enoughMemory = ImportFileWork::run(localized(QStringLiteral("Reading...")), [&] {
-        ImportFileWork::Read read = ImportFileWork::readFile(path);
-        failure = std::move(read.failure);
-        if (failure.isEmpty())
-            parse(std::move(read.bytes));
-    });
-    if (!enoughMemory)
+    const ImportFileWork::Outcome outcome = ImportFileWork::runStoppable(
+        localized(QStringLiteral("Reading...")), [&](const std::atomic<bool>& stop) {
+            ImportFileWork::Read read = ImportFileWork::readFile(path, &stop);
+            failure = std::move(read.failure);
+            if (failure.isEmpty() && !stop)
+                parse(std::move(read.bytes), stop);
+        });
+    // Stopped by the user: nothing to tell.
+    if (outcome == ImportFileWork::Outcome::Stopped)
+        return false;
+    if (outcome == ImportFileWork::Outcome::OutOfMemory)
         failure = stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat),
                                    QFileInfo(path).fileName());
     if (!failure.isEmpty()) {
@@ -162,25 +174,51 @@ std::optional<qint64> ImportSheetBase::addRecords(FeatureContext& target, qsizet
                                                   const ImportRecordSink::Flags& flags)
 {
     target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
+    // Cancel or Escape on the sheet stops between slices.
+    bool stopped = false;
+    target.progress().setCancelAction([&stopped] { stopped = true; });
     qint64 added = 0;
     try {
-        added = ImportRecordSink::add(target, count, slice, flags);
+        added = ImportRecordSink::add(target, count, slice, flags, [&stopped] { return stopped; });
     } catch (const std::bad_alloc&) {
+        target.progress().setCancelAction({});
         target.progress().endIndeterminateProgressPanel();
         reportOutOfMemory(target);
         return std::nullopt;
     }
+    target.progress().setCancelAction({});
     target.progress().endIndeterminateProgressPanel();
     return added;
 }
 
 void ImportSheetBase::reportOutOfMemory(FeatureContext& target)
 {
+    dropNewDatafile(target);
+    reportNotImported(stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat), fileName()));
+}
+
+void ImportSheetBase::dropNewDatafile(FeatureContext& target)
+{
     if (createNewIsOn()) {
         if (DatafileDocument* made = target.document())
             made->close();
     }
-    reportNotImported(stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat), fileName()));
+}
+
+bool ImportSheetBase::runForTarget(FeatureContext& target,
+                                   const std::function<void(const std::atomic<bool>& stop)>& work)
+{
+    switch (ImportFileWork::runStoppable(localized(QStringLiteral("Importing...")), work)) {
+    case ImportFileWork::Outcome::Done:
+        return true;
+    case ImportFileWork::Outcome::Stopped:
+        dropNewDatafile(target);
+        return false;
+    case ImportFileWork::Outcome::OutOfMemory:
+        reportOutOfMemory(target);
+        return false;
+    }
+    return false;
 }
 
 std::optional<QString> ImportSheetBase::chooseImportFile(NewDatafileMaker sender,

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -74,8 +75,13 @@ protected:
     bool openImportFile(NewDatafileMaker sender, const OpenPanelKind& kind,
                         const std::function<void(QString&& text)>& parse);
     // The chosen file's bytes read on a worker, then `parse`d there while the window
-    // answers; false when it could not be read or memory ran out (the user is told why).
+    // answers; false when it could not be read or memory ran out (the user is told why), or
+    // the user stopped it.
     bool readImportFile(const QString& path, const std::function<void(QByteArray&& bytes)>& parse);
+    // The same, the parse looking at the stop between its pieces.
+    bool readImportFile(
+        const QString& path,
+        const std::function<void(QByteArray&& bytes, const std::atomic<bool>& stop)>& parse);
     // "No records were imported.", saying why.
     void reportNotImported(const QString& reason) const;
     // The records added to the target under its progress panel; how many. Nothing when
@@ -90,6 +96,13 @@ protected:
     // Memory ran out before any record went in: a new datafile made for them goes, and
     // the user is told.
     void reportOutOfMemory(FeatureContext& target);
+    // A new datafile made for the records goes: none of them came.
+    void dropNewDatafile(FeatureContext& target);
+    // The target's records read or made on a worker under a panel the user can stop; false
+    // when stopped or out of memory, a new datafile made for them gone either way (the user
+    // told of the memory).
+    bool runForTarget(FeatureContext& target,
+                      const std::function<void(const std::atomic<bool>& stop)>& work);
     // The same up to the file chosen: its path, nothing when the panel was cancelled.
     std::optional<QString> chooseImportFile(NewDatafileMaker sender, const OpenPanelKind& kind);
     // The same with a panel of the importer's own making.

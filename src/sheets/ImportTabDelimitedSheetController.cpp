@@ -63,19 +63,18 @@ ImportTabDelimitedSheetController::convertTabDelimitedFile(FeatureContext& targe
     const bool names = namesInFirstRecordIsOn();
     QList<ImportRecordSink::Record> records;
     bool tooManyTabs = false;
-    const bool enoughMemory = ImportFileWork::run(localized(QStringLiteral("Importing...")), [&] {
-        TabDelimitedRecordReader::Result read = TabDelimitedRecordReader::convertTabDelimitedFile(
-            m_tabDelimitedFileContent, fieldCount, names);
-        // The text is not needed once it is parsed.
+    if (!runForTarget(target, [&](const std::atomic<bool>& stop) {
+            TabDelimitedRecordReader::Result read =
+                TabDelimitedRecordReader::convertTabDelimitedFile(
+                    m_tabDelimitedFileContent, fieldCount, names, [&stop] { return bool(stop); });
+            // The text is not needed once it is parsed.
+            m_tabDelimitedFileContent = QString();
+            tooManyTabs = read.tooManyTabs;
+            records.reserve(read.records.size());
+            for (QStringList& values : read.records)
+                records.append({std::move(values), std::nullopt, {}});
+        })) {
         m_tabDelimitedFileContent = QString();
-        tooManyTabs = read.tooManyTabs;
-        records.reserve(read.records.size());
-        for (QStringList& values : read.records)
-            records.append({std::move(values), std::nullopt, {}});
-    });
-    if (!enoughMemory) {
-        records = {};
-        reportOutOfMemory(target);
         return std::nullopt;
     }
     if (!addRecords(target, records, {mergeIntoCurrentIsOn(), true}))

@@ -72,15 +72,18 @@ void ImportTextFilesController::importFolder(bool withFileNames)
                                                : QStringLiteral("Folder of FIles"));
     if (!target)
         return;
-    target->progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
     QList<ImportRecordSink::Record> records;
-    for (TextFilesFolder::TextFile& file : TextFilesFolder::read(m_folderURL)) {
-        records.append({withFileNames ? QStringList{std::move(file.name)} : QStringList{},
-                        std::move(file.text), std::move(file.rtfd)});
-    }
-    const qint64 added = ImportRecordSink::add(*target, records, {mergeIntoCurrentIsOn(), false});
-    target->progress().endIndeterminateProgressPanel();
-    if (createNewIsOn() && added > 0) {
+    if (!runForTarget(*target, [&](const std::atomic<bool>& stop) {
+            for (TextFilesFolder::TextFile& file :
+                 TextFilesFolder::read(m_folderURL, [&stop] { return bool(stop); })) {
+                records.append({withFileNames ? QStringList{std::move(file.name)} : QStringList{},
+                                std::move(file.text), std::move(file.rtfd)});
+            }
+        }))
+        return;
+    const std::optional<qint64> added =
+        addRecords(*target, records, {mergeIntoCurrentIsOn(), false});
+    if (createNewIsOn() && added.value_or(0) > 0) {
         bringToFront(*target);
         target->document()->saveDocument();
     }

@@ -1,6 +1,9 @@
-// A text cut at a typed delimiter, and a contacts export's lines as fields and text.
+// A text cut at a typed delimiter, a contacts export's lines as fields and text, and the
+// delimited readers stopped part way.
+#include "BookmarksReader.h"
 #include "CustomDelimitedCutter.h"
 #include "EntourageContactsReader.h"
+#include "TabDelimitedRecordReader.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,42 @@ TEST(EntourageContactsReaderTest, Lines_FillAllButTheLastColumnAndKeepTheRestAsT
     }
     EXPECT_EQ(EntourageContactsReader::fieldNames(u"First\tLast\tPhone\tNotes\nx"),
               QStringList({"First", "Last", "Phone", "Notes"}));
+}
+
+// A stop asked while a large file is read: the readers end early with the whole records
+// read so far, never a half one.
+TEST(ImportReadersStopTest, StopAsked_ReadersEndEarlyWithWholeRecords)
+{
+    const QString contacts = "First\tNotes\n" + QString("Ann\tvip\n").repeated(20'000);
+    const QString tabs = QString("Ann\tLeeds\n").repeated(20'000);
+    const QString bookmarks =
+        "<DL><p>\n" + QString("<DT><A HREF=\"https://e.example/\">E</A>\n").repeated(20'000) +
+        "</DL><p>\n";
+    const auto stopped = [] { return true; };
+    const auto going = [] { return false; };
+
+    const QList<EntourageContactsReader::Contact> someContacts =
+        EntourageContactsReader::convertEntourageContactsFile(contacts, stopped);
+    EXPECT_GT(someContacts.size(), 0);
+    EXPECT_LT(someContacts.size(), 20'000);
+    EXPECT_EQ(someContacts.constLast().values, QStringList{"Ann"});
+    EXPECT_EQ(someContacts.constLast().text, "vip");
+    EXPECT_EQ(EntourageContactsReader::convertEntourageContactsFile(contacts, going).size(),
+              20'000);
+
+    const TabDelimitedRecordReader::Result someRows =
+        TabDelimitedRecordReader::convertTabDelimitedFile(tabs, 2, false, stopped);
+    EXPECT_GT(someRows.records.size(), 0);
+    EXPECT_LT(someRows.records.size(), 20'000);
+    EXPECT_EQ(someRows.records.constLast(), QStringList({"Ann", "Leeds"}));
+    EXPECT_EQ(
+        TabDelimitedRecordReader::convertTabDelimitedFile(tabs, 2, false, going).records.size(),
+        20'000);
+
+    const QList<BookmarksReader::Bookmark> someBookmarks =
+        BookmarksReader::importHtmlBookmarks(bookmarks, stopped);
+    EXPECT_LT(someBookmarks.size(), 20'000);
+    EXPECT_EQ(BookmarksReader::importHtmlBookmarks(bookmarks, going).size(), 20'000);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ImportEntourageContactsController.h"
 #include "ImportTabDelimitedSheetController.h"
 #include "ImportTextFilesController.h"
+#include "ProgressPanel.h"
 #include "QtPresenter.h"
 
 #include <QCheckBox>
@@ -21,36 +22,31 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-// Files the user may not read stay unreadable to a test run as root: the threads started
-// meanwhile go without the power to read past permissions.
+// Files the user may not read stay unreadable to a test run as root: every thread of the
+// program, the import's long-lived worker too, acts as a user who is not root meanwhile.
 class WithoutReadingPastPermissions {
 public:
-    WithoutReadingPastPermissions()
+    WithoutReadingPastPermissions() : m_lowered(::geteuid() == 0 && ::seteuid(65534) == 0) {}
+    ~WithoutReadingPastPermissions()
     {
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        syscall(SYS_capget, &m_header, m_kept);
-        __user_cap_data_struct lowered[2] = {m_kept[0], m_kept[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &m_header, lowered);
+        if (m_lowered)
+            static_cast<void>(::seteuid(0));
     }
-    ~WithoutReadingPastPermissions() { syscall(SYS_capset, &m_header, m_kept); }
 
 private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_kept[2]{};
+    bool m_lowered;
 };
 
 // The address space a process may take, in bytes, from /proc.
@@ -61,6 +57,31 @@ qint64 addressSpaceInUse()
         return 0;
     return status.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
 }
+
+// Escape on the progress panel the moment one that offers to stop is shown, once, while it
+// lives: the work is asked to stop before it has begun, however quick it would be.
+class StopOnPanel : public QObject {
+public:
+    StopOnPanel() { QApplication::instance()->installEventFilter(this); }
+    ~StopOnPanel() override { QApplication::instance()->removeEventFilter(this); }
+    // The message of the panel stopped; empty before.
+    const QString& stoppedPanel() const { return m_message; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* panel = qobject_cast<ProgressPanel*>(watched);
+        if (m_message.isEmpty() && event->type() == QEvent::Show && panel &&
+            !panel->cancelButton()->isHidden()) {
+            m_message = panel->message();
+            QTest::keyClick(panel, Qt::Key_Escape);
+        }
+        return false;
+    }
+
+private:
+    QString m_message;
+};
 
 const QList<std::pair<QString, QString>> EmailFields = {
     {"S", "Subject"}, {"D", "Date"}, {"F", "From"},      {"R", "Reply to"},
@@ -586,12 +607,138 @@ TEST_F(ImportJourneyTest, UnreadableFiles_SayTheSystemsReason_AndMakeNoDatafile)
     EXPECT_EQ(subjectsOf(newestEditor()), QStringList({"Name", "Ann"}));
 }
 
+// The import sheet shown, of whichever importer.
+static ImportSheetBase* shownImportSheet()
+{
+    const std::initializer_list<ImportSheetBase*> sheets{
+        VKSheetController::topmostController<ImportCSVSheetController>(),
+        VKSheetController::topmostController<ImportTabDelimitedSheetController>(),
+        VKSheetController::topmostController<ImportCustomDelimitedController>(),
+        VKSheetController::topmostController<ImportEntourageContactsController>(),
+        VKSheetController::topmostController<ImportTextFilesController>(),
+        VKSheetController::topmostController<ImportBookmarksController>()};
+    for (ImportSheetBase* sheet : sheets)
+        if (sheet && sheet->window()->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+// Enough lines that reading and parsing them outlasts the first look at the panel.
+static QByteArray manyLines(const QByteArray& first, const QByteArray& line)
+{
+    return first + line.repeated(300'000);
+}
+
+TEST_F(ImportJourneyTest, EveryFileImport_StoppedWhileReading_ShowsNoSheetAndMakesNothing)
+{
+    const QByteArray bookmarks =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<H1>Bookmarks</H1>\n<DL><p>\n" +
+        QByteArray("<DT><A HREF=\"https://e.example/\">E</A>\n").repeated(100'000) + "</DL><p>\n";
+    const QList<std::pair<const char*, QString>> cases{
+        {"importCSV:", writeFile("big.csv", manyLines("Name,City\n", "Ann,Leeds\n"))},
+        {"importTabDelimited:", writeFile("big.tab", manyLines("Name\tCity\n", "Ann\tLeeds\n"))},
+        {"importCustomDelimited:", writeFile("big.txt", manyLines("", "piece--"))},
+        {"importEntourageContacts:",
+         writeFile("contacts.txt", manyLines("First\tNotes\n", "Ann\tvip\n"))},
+        {"importBookmarks:", writeFile("big.html", bookmarks)},
+    };
+    for (const auto& [selector, path] : cases) {
+        const StopOnPanel stopper;
+        ASSERT_TRUE(chooseImport(selector, path)) << selector;
+        EXPECT_EQ(stopper.stoppedPanel(), "Reading...") << selector;
+        EXPECT_FALSE(shownImportSheet()) << selector;
+        EXPECT_TRUE(m_presenter.alerts().isEmpty()) << selector;
+        EXPECT_TRUE(DocumentController::shared().documents().empty()) << selector;
+    }
+}
+
+TEST_F(ImportJourneyTest, ImportsStoppedAfterTheSheet_AddNothingAndLeaveNoNewDatafile)
+{
+    EditorWindowController* current =
+        openWithCommand(writeDatafile("Kept.nv3", {{"N", "Name"}, {"C", "City"}}, {{"Ann", ""}}));
+    ASSERT_TRUE(current);
+    QDir(m_dir.path()).mkpath("letters");
+    for (int k = 0; k < 3000; ++k)
+        writeFile(QString("letters/%1.txt").arg(k), "dear " + QByteArray::number(k));
+    const QByteArray bookmarks =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<H1>Bookmarks</H1>\n<DL><p>\n" +
+        QByteArray("<DT><A HREF=\"https://e.example/\">E</A>\n").repeated(300'000) + "</DL><p>\n";
+    struct Case {
+        const char* selector;
+        QString path;
+        bool append;
+    };
+    const QList<Case> cases{
+        {"importTabDelimited:", writeFile("big.tab", manyLines("", "Bo\tYork\n")), false},
+        {"importTabDelimited:", m_dir.filePath("big.tab"), true},
+        {"importEntourageContacts:",
+         writeFile("contacts.txt", manyLines("First\tCity\n", "Bo\tYork\n")), false},
+        {"importCustomDelimited:", writeFile("big.txt", manyLines("", "piece--")), true},
+        {"importFolderOfTextFiles:", m_dir.filePath("letters"), false},
+        {"importBookmarks:", writeFile("big.html", bookmarks), false},
+    };
+    for (const Case& test : cases) {
+        activate(current->window());
+        ASSERT_TRUE(chooseImport(test.selector, test.path)) << test.selector;
+        ImportSheetBase* sheet = shownImportSheet();
+        ASSERT_TRUE(sheet) << test.selector;
+        if (test.append)
+            sheet->appendToCurrent()->setChecked(true);
+        if (auto* custom = qobject_cast<ImportCustomDelimitedController*>(sheet))
+            custom->delimiterTextView()->setPlainText("--");
+        const StopOnPanel stopper;
+        sheet->okay();
+        EXPECT_EQ(stopper.stoppedPanel(), "Importing...") << test.selector;
+        EXPECT_EQ(DocumentController::shared().documents().size(), 1u) << test.selector;
+        QStringList shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle().startsWith("Untitled"))
+                shown.append(window->windowTitle());
+        EXPECT_TRUE(shown.isEmpty()) << test.selector << " " << shown.join(',').toStdString();
+        EXPECT_EQ(subjectsOf(current), QStringList({"Ann"})) << test.selector;
+        EXPECT_FALSE(current->window()->isWindowModified()) << test.selector;
+        EXPECT_TRUE(m_presenter.alerts().isEmpty()) << test.selector;
+    }
+}
+
+TEST_F(ImportJourneyTest, ImportTabDelimited_StoppedWhileAdding_KeepsTheSlicesAlreadyIn)
+{
+    m_presenter.answerSavePanel(std::nullopt);
+    ASSERT_TRUE(chooseImport("importTabDelimited:",
+                             writeFile("many.tab", QByteArray("Bo\tYork\n").repeated(150'000))));
+    ImportSheetBase* sheet = shownImportSheet();
+    ASSERT_TRUE(sheet);
+    // Escape on the datafile's progress sheet once the first slice is in.
+    QString stoppedAt;
+    QTimer stopper;
+    stopper.setInterval(0);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            const QList<QLabel*> labels =
+                dialog ? dialog->findChildren<QLabel*>() : QList<QLabel*>();
+            if (dialog && dialog->isVisible() && !labels.isEmpty() &&
+                labels.constFirst()->text().startsWith("Importing...  ")) {
+                stopper.stop();
+                stoppedAt = labels.constFirst()->text();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+        }
+    });
+    stopper.start();
+    sheet->okay();
+    EXPECT_EQ(stoppedAt, "Importing...  25000");
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->engine().catalog()->count(), ImportRecordSink::SliceSize);
+    EXPECT_EQ(valuesOfRecord(made, 0), QStringList({"Bo", "York"}));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+}
+
 // Run in a child process of its own, whose address space is then lowered: the import runs
-// out of memory in there and nowhere else.
-// Disabled: with every other test running beside it, the child sometimes never ends (seen
-// once in three full runs); the import's wait for its worker when memory runs out is the
-// suspect. Run it with --gtest_also_run_disabled_tests.
-TEST_F(ImportJourneyTest, DISABLED_ImportCSV_OutOfMemory_EndsWithAMessageAndKeepsTheOtherDatafile)
+// out of memory in there and nowhere else, be it for its values or for its worker.
+TEST_F(ImportJourneyTest, ImportCSV_OutOfMemory_EndsWithAMessageAndKeepsTheOtherDatafile)
 {
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer maps its shadow memory beyond any lowered address space, and ends
@@ -605,12 +752,14 @@ TEST_F(ImportJourneyTest, DISABLED_ImportCSV_OutOfMemory_EndsWithAMessageAndKeep
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests",
-                     "--gtest_filter=ImportJourneyTest.DISABLED_ImportCSV_OutOfMemory_"
+                    {"--gtest_filter=ImportJourneyTest.ImportCSV_OutOfMemory_"
                      "EndsWithAMessageAndKeepsTheOtherDatafile"});
         // This program keeps answering while it waits, as a running one does.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000));
+        const bool ended =
+            QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60'000);
+        if (!ended)
+            child.kill();
+        ASSERT_TRUE(ended) << child.readAll().toStdString();
         const std::string output = child.readAll().toStdString();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
         EXPECT_EQ(child.exitCode(), 0) << output;
@@ -635,7 +784,8 @@ TEST_F(ImportJourneyTest, DISABLED_ImportCSV_OutOfMemory_EndsWithAMessageAndKeep
     rlimit kept{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &kept), 0);
     rlimit lowered = kept;
-    lowered.rlim_cur = rlim_t(addressSpaceInUse() + 96 * 1024 * 1024);
+    // Room for the threads Qt paints with, not for the file's records.
+    lowered.rlim_cur = rlim_t(addressSpaceInUse() + 256 * 1024 * 1024);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
     activate(other->window());
     ASSERT_TRUE(chooseImport("importCSV:", big));

@@ -5,9 +5,12 @@
 
 #include "FakeDialingClock.h"
 #include "OldMacFiles.h"
+#include "ProgressPanel.h"
 #include "SystemLog.h"
 
 #include <QDir>
+#include <QPushButton>
+#include <QTest>
 
 using namespace old_mac_files;
 
@@ -89,9 +92,11 @@ TEST_F(OldFormatsJourneyTest, ImportItems_EachShowsItsMessageAndTypes)
     };
     const QList<Case> cases{
         {"importNorva2Datafile:", "Select an Norva 2 Datafile to Import", {"norva"}},
-        {"importNorvaPro:", "Select a Datafile to Import",
+        {"importNorvaPro:",
+         "Select a Datafile to Import",
          {"nV", "ID", "NV1", "nV1", "FF", "fields", "KW", "KW2", "KW3", ""}},
-        {"importKestrowan:", "Select a Datafile to Import",
+        {"importKestrowan:",
+         "Select a Datafile to Import",
          {"nV", "ID", "NV1", "nV1", "FF", "fields", "KW", "KW2", "KW3", ""}},
         {"importMARLOCAN:", "Select a Card Deck to Import", {"ML", "ML2", "mlcn", ""}},
         {"importNorva2Template:", "Select an Norva 2 Template to Import", {"zenv", "zlabel"}},
@@ -134,19 +139,21 @@ TEST_F(OldFormatsJourneyTest, AFolderChosen_EachKindAsItsReaderSees)
 TEST_F(OldFormatsJourneyTest, Norva2Datafile_CopiedUnchangedIntoACurrentFileThatOpens)
 {
     const PlistDictionary original{
-        {"Settings", PlistDictionary{{"DataFormat", 1}, {"Mode", "Basic"},
+        {"Settings", PlistDictionary{{"DataFormat", 1},
+                                     {"Mode", "Basic"},
                                      {"Fields", PlistArray{PlistDictionary{{"Identifier", "F1"},
                                                                            {"Name", "Name"},
                                                                            {"Width", 1.0},
                                                                            {"Show", true}}}},
                                      {"Picture", QByteArray("\x00\x01\xFF", 3)}}},
-        {"Records", PlistDictionary{{"R1", PlistDictionary{{"RecordIdentifier", "R1"},
-                                                           {"Fields", PlistDictionary{{"F1", "Ann"}}},
-                                                           {"TextString", "kept"},
-                                                           {"RecordCreatedDate", PlistDate{1.5e8}}}}}},
-        {"Catalog", PlistArray{PlistDictionary{{"Identifier", "R1"},
-                                               {"CurrentlySelected", true},
-                                               {"PreviouslySelected", true}}}}};
+        {"Records",
+         PlistDictionary{{"R1", PlistDictionary{{"RecordIdentifier", "R1"},
+                                                {"Fields", PlistDictionary{{"F1", "Ann"}}},
+                                                {"TextString", "kept"},
+                                                {"RecordCreatedDate", PlistDate{1.5e8}}}}}},
+        {"Catalog",
+         PlistArray{PlistDictionary{
+             {"Identifier", "R1"}, {"CurrentlySelected", true}, {"PreviouslySelected", true}}}}};
     const QString old = writeFile("Old.NORVA", propertyListBytes(original, PlistFormat::Binary));
     // The first attempt is cancelled in the save panel: nothing is written.
     m_presenter.answerSavePanel(std::nullopt);
@@ -227,8 +234,9 @@ TEST_F(OldFormatsJourneyTest, Norva2Template_CopiedNotOpened_AndAFailedWriteSays
 
 TEST_F(OldFormatsJourneyTest, Norva1Datafile_RecordsNow_SavedAfterTheWait)
 {
-    const QString old = writeNorva1("Clients", "Smith\rJohn\r\rnote1\rnote2\x06Lee\rAnn\rVIP\r\x06tail",
-                                    {"Last", "First", "Status", "spare"});
+    const QString old =
+        writeNorva1("Clients", "Smith\rJohn\r\rnote1\rnote2\x06Lee\rAnn\rVIP\r\x06tail",
+                    {"Last", "First", "Status", "spare"});
     chooseImport("importNorvaPro:", old);
     EditorWindowController* made = newestEditor();
     ASSERT_TRUE(made);
@@ -349,4 +357,54 @@ TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_TooShortOrNoCards)
     EXPECT_EQ(m_presenter.beepCount(), 1);
     EXPECT_EQ(m_presenter.savePanels().size(), 1);
     EXPECT_EQ(m_presenter.alerts().size(), 1);
+}
+
+// Escape on a progress panel that offers to stop, the moment it is shown.
+class StopOnShow : public QObject {
+public:
+    explicit StopOnShow(QString& stopped) : m_stopped(stopped)
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~StopOnShow() override { QApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* panel = qobject_cast<ProgressPanel*>(watched);
+        if (m_stopped.isEmpty() && event->type() == QEvent::Show && panel &&
+            !panel->cancelButton()->isHidden()) {
+            m_stopped = panel->message();
+            QTest::keyClick(panel, Qt::Key_Escape);
+        }
+        return false;
+    }
+
+private:
+    QString& m_stopped;
+};
+
+TEST_F(OldFormatsJourneyTest, OldFormats_StoppedWhileReading_LeaveNoDatafile)
+{
+    const QList<std::pair<const char*, QString>> cases{
+        {"importNorvaPro:",
+         writeNorva1("Big", QByteArray("Smith\rJohn\rnote\x06").repeated(300'000),
+                     {"Name", "spare"})},
+        {"importMARLOCAN:",
+         writeFile("Big.mlcn", "HEADER" + QByteArray("Pancakes\r*\rN").repeated(300'000))},
+    };
+    for (const auto& [selector, path] : cases) {
+        // Escape the moment the panel shows, before the work has begun.
+        QString stopped;
+        const std::unique_ptr<QObject> stopper(new StopOnShow(stopped));
+        chooseImport(selector, path);
+        EXPECT_FALSE(stopped.isEmpty()) << selector;
+        EXPECT_TRUE(documents().empty()) << selector;
+        EXPECT_TRUE(m_presenter.alerts().isEmpty()) << selector;
+    }
+    // Unstopped, the deck imports.
+    m_presenter.answerSavePanel(std::nullopt);
+    chooseImport("importMARLOCAN:", m_dir.filePath("Big.mlcn"));
+    ASSERT_EQ(documents().size(), 1u);
+    EXPECT_GT(newestEditor()->engine().catalog()->count(), 299'000);
 }
