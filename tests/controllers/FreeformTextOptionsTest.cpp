@@ -113,20 +113,21 @@ TEST_F(FreeformTextOptionsTest, LinksFoundWhileTyping_AndShownInToolTips)
 
 TEST_F(FreeformTextOptionsTest, SpellingPanel_FindsCorrectsAndIgnores)
 {
-    EditorWindowController* editor = openText("A tset of speling here");
+    EditorWindowController* editor = openText("A wrdo of speling here");
     FreeformTextView* view = editor->freeformTextView();
     SpellingPanelController& spelling = editor->spellingPanelController();
     editor->performAction("showGuessPanel:");
     ASSERT_TRUE(spelling.panel() && spelling.panel()->isVisible());
-    EXPECT_EQ(spelling.wordLabel()->text(), "tset");
-    EXPECT_EQ(view->textCursor().selectedText(), "tset");
+    EXPECT_EQ(spelling.wordLabel()->text(), "wrdo");
+    EXPECT_EQ(view->textCursor().selectedText(), "wrdo");
+    // Ignored for the rest of the session: a word no other test of this program uses.
     spelling.ignore();
     EXPECT_EQ(spelling.wordLabel()->text(), "speling");
     const QList<QListWidgetItem*> spelled = spelling.guessList()->findItems("spelling", Qt::MatchExactly);
     ASSERT_FALSE(spelled.isEmpty());
     spelling.guessList()->setCurrentItem(spelled.front());
     spelling.correct();
-    EXPECT_EQ(view->plainText(), "A tset of spelling here");
+    EXPECT_EQ(view->plainText(), "A wrdo of spelling here");
     EXPECT_EQ(spelling.wordLabel()->text(), "No misspelled words.");
     EXPECT_EQ(m_presenter.beepCount(), 1);
     EXPECT_TRUE(m_document->isDocumentEdited());
