@@ -175,6 +175,8 @@ TEST_F(FieldContentsJourneyTest, TotalFieldContents_ReportsTrailingTextAndInnerH
     auto* sheet = VKSheetController::topmostController<TotalFieldContentsSheetController>();
     ASSERT_TRUE(sheet);
     sheet->setFieldToTotal(1, true);
+    // The sheet keeps its last use's choice; these values are read as plain numbers.
+    sheet->treatAsMoneyCheck()->setChecked(false);
     QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
     // The phone number and the text after the fraction are both reported, and each counts
     // what can be read in front of them.

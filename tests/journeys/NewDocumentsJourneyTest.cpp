@@ -7,6 +7,7 @@
 #include "RXTableView.h"
 
 #include <QHeaderView>
+#include <QRadioButton>
 #include <QSplitter>
 
 namespace {
@@ -118,6 +119,8 @@ TEST_F(NewDocumentsJourneyTest, NewDatafile_TheRealSheetsOkayMakesADesktopDatafi
     ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), "newDatafile:"));
     auto* sheet = VKSheetController::topmostController<NewDatafileSheetController>();
     ASSERT_TRUE(sheet);
+    // The one sheet keeps the kind chosen last in the session.
+    QTest::mouseClick(sheet->desktopCell(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
     sheet->okay();
     ASSERT_EQ(DocumentController::shared().documents().size(), 1u);
     EXPECT_EQ(newestEditor()->document()->fileType(), DatafileDocument::ProDatafileType);
