@@ -57,8 +57,10 @@ void EditorWindowViews::showPlainText(const QString& text)
 
 void EditorWindowViews::removeLinks()
 {
-    if (FreeformTextView* view = m_editor.freeformTextView())
-        view->removeLinks();
+    // The whole text is replaced next: dropping it takes its links with it, where taking
+    // them off would lay the whole of it out again first.
+    if (FreeformTextView* view = m_editor.freeformTextView(); view && view->hasLinks())
+        view->loadPlainText(QString());
 }
 
 void EditorWindowViews::activateLinks()

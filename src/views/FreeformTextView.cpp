@@ -335,6 +335,9 @@ void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& lin
         paragraph.setAlignment(Qt::AlignLeading);
         // The emptied text and all of the new one in one edit: the document is then laid
         // out once, and only as far as it is shown, the rest as the window has time.
+        // No caret while the text goes in: carried to its end, it would have the whole text
+        // laid out to say where it was once it moves back.
+        setTextCursor(QTextCursor());
         QTextCursor cursor(document());
         cursor.beginEditBlock();
         document()->clear();
@@ -356,6 +359,7 @@ void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& lin
         cursor.insertText(text.sliced(at), characters);
         cursor.endEditBlock();
         m_wrapModeChosen = false;
+        setTextCursor(QTextCursor(document()));
         setCurrentCharFormat(characters);
     });
     showLinks();

@@ -155,6 +155,9 @@ TEST(FreeformTextViewTest, LongText_LaidOutAsFarAsShownAndLinksLookedAtInSight)
 
     EXPECT_EQ(view.plainText(), text);
     QTextDocument* document = view.document();
+    // As showing a record does: the caret at the start, in sight.
+    view.setTextCursor(QTextCursor(document));
+    view.ensureCursorVisible();
     EXPECT_GT(document->firstBlock().layout()->lineCount(), 0);
     EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0);
     for (const FreeformTextView::Link& link : {links.first(), links.last()}) {
