@@ -1,20 +1,26 @@
 // The shapes that once held the editor window: a datafile of 300,000 fields opened into
-// its window, a record whose text of 320 KB holds over 20,000 "@" shown with its links made, and a
-// record with a field of 20 MB shown in both views. Each is the time until the window has painted;
-// a user should wait well under a second for the last two.
+// its window, a record whose text is one paragraph of 320 KB holding over 20,000 "@" shown with
+// its links made, a record with a field of 20 MB shown in both views and its cell editor opened,
+// and a mail message of 113 MB as a record's text. Each is the time until the window has painted,
+// and then the longest the window stays deaf while the rest is done in the background; a user
+// should wait under 100 ms for any record to show.
 //
-//   huge_inputs_bench [FIELDS]    (300,000 when not given)
+//   huge_inputs_bench [FIELDS [MESSAGE_MB]]    (300,000 and 113 when not given; 0 skips)
+#include "BasicViewModel.h"
 #include "BenchMain.h"
 #include "DatafileDocument.h"
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "EditorWindowOpening.h"
+#include "FieldCellEditor.h"
 #include "LinkFinder.h"
 #include "PropertyList.h"
+#include "RXTableView.h"
 #include "SafeFileWriter.h"
 #include "ScriptedPresenter.h"
 #include "UserDefaults.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -84,6 +90,57 @@ double millisecondsOf(const std::function<void()>& work, QWidget* window)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The event loop turned until it has had nothing to do for a while: the longest turn, in ms,
+// is how long the window stayed deaf to the user.
+double longestTurnUntilIdle()
+{
+    double longest = 0;
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 300) {
+        QElapsedTimer turn;
+        turn.start();
+        const bool worked =
+            QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        if (worked && turn.elapsed() > 1)
+            idle.restart();
+    }
+    return longest;
+}
+
+// Lines of a mail message: words, a few misspelled, and an attachment's base64.
+QString mailMessage(qsizetype characters)
+{
+    const QStringList words = {QStringLiteral("the"),    QStringLiteral("meeting"),
+                               QStringLiteral("agenda"), QStringLiteral("budgett"),
+                               QStringLiteral("will"),   QStringLiteral("follow"),
+                               QStringLiteral("soon"),   QStringLiteral("regards"),
+                               QStringLiteral("teh"),    QStringLiteral("www.example.org")};
+    QString text = QStringLiteral("From: ann@example.org\nSubject: Minutes\n\n");
+    text.reserve(characters + 200);
+    quint32 seed = 1;
+    const QString base64 =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    while (text.size() < characters) {
+        for (int line = 0; line < 50 && text.size() < characters; ++line) {
+            for (int word = 0; word < 12; ++word) {
+                seed = seed * 1103515245 + 12345;
+                text += words.at((seed >> 16) % words.size());
+                text += QLatin1Char(word == 11 ? '\n' : ' ');
+            }
+        }
+        for (int line = 0; line < 200 && text.size() < characters; ++line) {
+            for (int c = 0; c < 76; ++c) {
+                seed = seed * 1103515245 + 12345;
+                text += base64.at((seed >> 16) % 64);
+            }
+            text += QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 int runBenchmark(int argc, char** argv)
@@ -93,9 +150,10 @@ int runBenchmark(int argc, char** argv)
     QTemporaryDir folder;
     UserDefaults defaults(folder.path());
     UserDefaults::setStandardUserDefaults(&defaults);
-    const int fieldCount = std::max(argc > 1 ? std::atoi(argv[1]) : 300'000, 1);
+    const int fieldCount = argc > 1 ? std::atoi(argv[1]) : 300'000;
+    const qsizetype messageSize = qsizetype(argc > 2 ? std::atof(argv[2]) : 113) * 1024 * 1024;
 
-    {
+    if (fieldCount > 0) {
         const QString path = folder.filePath(QStringLiteral("Columns.nv3"));
         QStringList values;
         for (int i = 0; i < fieldCount; ++i)
@@ -136,10 +194,11 @@ int runBenchmark(int argc, char** argv)
             return 1;
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
-        std::printf("%lld characters, %lld \"@\", %lld links: found in %.1f ms, record shown in "
-                    "%.0f ms\n",
+        const double deaf = longestTurnUntilIdle();
+        std::printf("One paragraph of %lld characters, %lld \"@\", %lld links: found in %.1f ms, "
+                    "record shown in %.0f ms, then deaf for at most %.0f ms\n",
                     qlonglong(text.size()), qlonglong(text.count(QLatin1Char('@'))),
-                    qlonglong(links), scanned, shown);
+                    qlonglong(links), scanned, shown, deaf);
         document.close();
     }
 
@@ -155,11 +214,50 @@ int runBenchmark(int argc, char** argv)
         EditorWindowController* editor = openInEditorWindow(document, path);
         if (!editor)
             return 1;
+        EditorTableController& tables = *editor->tableController();
+        const bool basic = mode == QStringLiteral("Basic");
+        if (!basic)
+            tables.changeMode(EditorTableController::ListMode);
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
         const double repainted = millisecondsOf([] {}, editor->window());
-        std::printf("%s View, a field of 20 MB: record shown in %.0f ms, repainted in %.0f ms\n",
-                    qPrintable(mode), shown, repainted);
+        const double edited = millisecondsOf(
+            [&] { tables.singleClicked(basic ? BasicViewModel::ValueColumn : 0, basic ? 0 : 1); },
+            editor->window());
+        const FieldCellEditor* cell =
+            (basic ? tables.basicTableView() : tables.listTableView())->cellEditor();
+        if (!cell || cell->text().size() != huge.size()) {
+            std::printf("%s View: no cell editor holding the value\n", qPrintable(mode));
+            return 1;
+        }
+        const double deaf = longestTurnUntilIdle();
+        const double ended = millisecondsOf([&] { tables.endEditing(); }, editor->window());
+        std::printf("%s View, a field of 20 MB: record shown in %.0f ms, repainted in %.0f ms, "
+                    "cell editor open in %.0f ms, then deaf for at most %.0f ms, closed in %.0f "
+                    "ms\n",
+                    qPrintable(mode), shown, repainted, edited, deaf, ended);
+        document.close();
+    }
+
+    if (messageSize > 0) {
+        const QString message = mailMessage(messageSize);
+        const QString path = folder.filePath(QStringLiteral("Message.nv3"));
+        if (!write(path, datafile(2, {{{"a", "b"}, QStringLiteral("first")}, {{"c", "d"}, message}},
+                                  QStringLiteral("Basic"))))
+            return 1;
+        DatafileDocument document;
+        EditorWindowController* editor = openInEditorWindow(document, path);
+        if (!editor)
+            return 1;
+        const double shown =
+            millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
+        const double deaf = longestTurnUntilIdle();
+        const double left =
+            millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
+        std::printf("A mail message of %.0f MB, %lld lines: record shown in %.0f ms, then deaf for "
+                    "at most %.0f ms; left for another in %.0f ms\n",
+                    double(message.size()) / (1024 * 1024),
+                    qlonglong(message.count(QLatin1Char('\n'))), shown, deaf, left);
         document.close();
     }
 

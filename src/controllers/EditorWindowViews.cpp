@@ -5,6 +5,7 @@
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "FreeformTextView.h"
+#include "LinkFinder.h"
 #include "ListViewModel.h"
 #include "NotificationCenter.h"
 
@@ -24,6 +25,7 @@ QByteArray EditorWindowViews::rtfd() const
 
 bool EditorWindowViews::showRtfd(const QByteArray& rtfd)
 {
+    m_linksShown = false;
     FreeformTextView* view = m_editor.freeformTextView();
     if (!view || !view->loadRtfd(rtfd))
         return false;
@@ -41,18 +43,30 @@ void EditorWindowViews::showPlainText(const QString& text)
         return;
     view->setTextFont(settings()->textFont());
     view->setBackgroundColor(settings()->backgroundFTAcolor());
-    view->loadPlainText(text);
+    // The links that showing the record makes go in with the text, which is then laid out
+    // once rather than again for them.
+    QList<FreeformTextView::Link> links;
+    m_linksShown = settings()->automaticallyEnableLinks();
+    if (m_linksShown) {
+        for (const LinkFinder::Link& link :
+             LinkFinder::linksInString(text, LinkFinder::Characters::FreeformText))
+            links.append({link.range.location, link.range.length, link.url});
+    }
+    view->loadPlainText(text, links);
 }
 
 void EditorWindowViews::removeLinks()
 {
-    if (FreeformTextView* view = m_editor.freeformTextView())
-        view->removeLinks();
+    // The whole text is replaced next: dropping it takes its links with it, where taking
+    // them off would lay the whole of it out again first.
+    if (FreeformTextView* view = m_editor.freeformTextView(); view && view->hasLinks())
+        view->loadPlainText(QString());
 }
 
 void EditorWindowViews::activateLinks()
 {
-    m_editor.activateFreeformLinks();
+    if (!std::exchange(m_linksShown, false))
+        m_editor.activateFreeformLinks();
 }
 
 void EditorWindowViews::setEditable(bool editable)

@@ -61,4 +61,6 @@ public:
 
 private:
     EditorWindowController& m_editor;
+    // The text shown last went in with its links made.
+    bool m_linksShown = false;
 };

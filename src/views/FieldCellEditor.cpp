@@ -2,6 +2,7 @@
 
 #include "LinkLook.h"
 #include "RecordData.h"
+#include "TextWrapping.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -27,7 +28,10 @@ void FieldCellEditor::setText(const QString& text)
     if (text == toPlainText())
         return;
     const bool changing = std::exchange(m_changingText, true);
-    setPlainText(RecordData::cleanedFieldValue(text));
+    const QString cleaned = RecordData::cleanedFieldValue(text);
+    // Before the text, so that it is laid out once, in the mode it needs.
+    setLongWord(TextWrapping::hasLongWord(cleaned));
+    setPlainText(cleaned);
     m_changingText = changing;
     setLinks({});
 }
@@ -63,7 +67,19 @@ void FieldCellEditor::setTextColor(const QColor& color)
 
 void FieldCellEditor::setWraps(bool wraps)
 {
-    setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    m_wraps = wraps;
+    setLineWrapMode(wraps || m_longWord ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void FieldCellEditor::setLongWord(bool longWord)
+{
+    if (longWord == m_longWord && wordWrapMode() == TextWrapping::wrapMode(longWord))
+        return;
+    m_longWord = longWord;
+    // A line as long as such a word is shaped whole again at every blink of the caret: it
+    // wraps, even in a cell that does not.
+    setWordWrapMode(TextWrapping::wrapMode(longWord));
+    setWraps(m_wraps);
 }
 
 void FieldCellEditor::textDidChange()
@@ -89,6 +105,8 @@ void FieldCellEditor::textDidChange()
     }
     if (joined)
         cleaner.endEditBlock();
+    // Cleaning turns white space into spaces only: the words are those of the text read.
+    setLongWord(TextWrapping::hasLongWord(text));
     m_changingText = changing;
     setLinks({});
     Q_EMIT fieldTextChanged();

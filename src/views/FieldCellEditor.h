@@ -32,7 +32,8 @@ public:
     // Start and length of the selection (length 0: the caret).
     QPair<int, int> selectedRange() const;
     void setTextColor(const QColor& color);
-    // Long text wraps onto the row's further lines instead of scrolling sideways.
+    // Long text wraps onto the row's further lines instead of scrolling sideways. A text
+    // holding a word longer than any line always wraps, anywhere.
     void setWraps(bool wraps);
 
     void setLinks(QList<Link> links);
@@ -54,8 +55,11 @@ protected:
 private:
     void textDidChange();
     void showLinks();
+    void setLongWord(bool longWord);
 
     bool m_changingText = false;
+    bool m_wraps = false;
+    bool m_longWord = false;
     QList<Link> m_links;
     std::optional<Link> m_pressedLink;
     // Cut, Copy, Paste and the other text commands of the menus.

@@ -2,6 +2,7 @@
 
 #include "LinkLook.h"
 #include "RichText.h"
+#include "TextWrapping.h"
 #include "VKTextViewCategories.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -36,7 +37,9 @@ Q_GUI_EXPORT int qt_defaultDpiY();
 // is shown; nothing is ever painted on the device itself.
 class ScaledTextDevice : public QPaintDevice {
 public:
-    explicit ScaledTextDevice(double scale) : m_dpi(std::max(1, qRound(qt_defaultDpiY() * scale))) {}
+    explicit ScaledTextDevice(double scale) : m_dpi(std::max(1, qRound(qt_defaultDpiY() * scale)))
+    {
+    }
 
     QPaintEngine* paintEngine() const override { return nullptr; }
 
@@ -83,7 +86,9 @@ private:
 
 FreeformTextView::FreeformTextView(QWidget* parent) : QTextEdit(parent)
 {
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) {
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        if (!m_wrapModeChosen)
+            breakLongWordsAround(position, added);
         if (m_loading)
             return;
         if (std::exchange(m_restoring, false))
@@ -99,6 +104,30 @@ FreeformTextView::FreeformTextView(QWidget* parent) : QTextEdit(parent)
         if (!m_showingHits)
             clearSearchHits();
     });
+    // Only the links in sight get their look: a long text has thousands.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { showExtraSelections(); });
+    // The text is laid out as far as it is shown and the rest later: what is in sight is
+    // known once that is done, after the layout has spoken.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] {
+                if (!m_links.empty())
+                    QTimer::singleShot(0, this, [this] { showExtraSelections(); });
+            });
+}
+
+void FreeformTextView::breakLongWordsAround(int position, int added)
+{
+    if (wordWrapMode() == QTextOption::WrapAnywhere)
+        return;
+    // A word grown past the longest reaches into the change: the text around it tells.
+    const int end = document()->characterCount() - 1;
+    QTextCursor around(document());
+    around.setPosition(std::clamp(position - int(TextWrapping::LongestWord), 0, end));
+    around.setPosition(std::clamp(position + added + int(TextWrapping::LongestWord), 0, end),
+                       QTextCursor::KeepAnchor);
+    if (TextWrapping::hasLongWord(around.selectedText()))
+        setWordWrapMode(QTextOption::WrapAnywhere);
 }
 
 FreeformTextView::~FreeformTextView()
@@ -133,7 +162,8 @@ void FreeformTextView::showSearchHits(const QList<QPair<qsizetype, qsizetype>>& 
         QTextEdit::ExtraSelection hit;
         hit.cursor = QTextCursor(document());
         hit.cursor.setPosition(std::clamp(int(location), 0, length));
-        hit.cursor.setPosition(std::clamp(int(location + size), 0, length), QTextCursor::KeepAnchor);
+        hit.cursor.setPosition(std::clamp(int(location + size), 0, length),
+                               QTextCursor::KeepAnchor);
         hit.format.setForeground(color);
         m_hitSelections.append(hit);
     }
@@ -160,9 +190,25 @@ void FreeformTextView::clearSearchHits()
     showExtraSelections();
 }
 
+void FreeformTextView::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    showExtraSelections();
+}
+
 void FreeformTextView::showExtraSelections()
 {
-    setExtraSelections(m_linkSelections + m_hitSelections);
+    QList<QTextEdit::ExtraSelection> selections;
+    if (!m_links.empty()) {
+        const QRect shown = viewport()->rect();
+        const int first = cursorForPosition(shown.topLeft()).position();
+        const int last = cursorForPosition(shown.bottomRight()).position();
+        auto link = std::lower_bound(m_links.cbegin(), m_links.cend(), first,
+                                     [](const auto& range, int at) { return range.second <= at; });
+        for (; link != m_links.cend() && link->first <= last; ++link)
+            selections.append(linkLook(document(), link->first, link->second, palette()));
+    }
+    setExtraSelections(selections + m_hitSelections);
 }
 
 void FreeformTextView::setMisspelledRanges(const SpellChecker::Ranges& ranges)
@@ -208,7 +254,8 @@ void FreeformTextView::paintMisspelledRanges(const QRect& exposed)
             const QTextLine line = layout->lineForTextPosition(at);
             if (!line.isValid())
                 break;
-            const int lineEnd = std::min(end - block.position(), line.textStart() + line.textLength());
+            const int lineEnd =
+                std::min(end - block.position(), line.textStart() + line.textLength());
             const qreal left = line.cursorToX(at);
             const qreal right = line.cursorToX(lineEnd);
             const qreal y = origin.y() + line.y() + line.ascent() + line.descent() / 2;
@@ -270,24 +317,49 @@ void FreeformTextView::setBackgroundColor(const QColor& color)
 bool FreeformTextView::loadRtfd(const QByteArray& rtfd)
 {
     bool loaded = false;
-    changeQuietly([&] { loaded = VKTextViewCategories::setRTFDValue(this, rtfd); });
+    changeQuietly([&] {
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        loaded = VKTextViewCategories::setRTFDValue(this, rtfd);
+    });
     showLinks();
     return loaded;
 }
 
-void FreeformTextView::loadPlainText(const QString& text)
+void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& links)
 {
     changeQuietly([&] {
-        clear();
         QTextCharFormat characters;
         characters.setFont(m_textFont);
         characters.setForeground(Qt::black);
         QTextBlockFormat paragraph;
         paragraph.setAlignment(Qt::AlignLeading);
+        // The emptied text and all of the new one in one edit: the document is then laid
+        // out once, and only as far as it is shown, the rest as the window has time.
+        // No caret while the text goes in: carried to its end, it would have the whole text
+        // laid out to say where it was once it moves back.
+        setTextCursor(QTextCursor());
         QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        document()->clear();
+        setWordWrapMode(TextWrapping::wrapModeFor(text));
+        m_wrapModeChosen = true;
         cursor.setBlockFormat(paragraph);
         cursor.setBlockCharFormat(characters);
-        cursor.insertText(text, characters);
+        qsizetype at = 0;
+        for (const Link& link : links) {
+            if (link.location < at || link.location + link.length > text.size())
+                continue;
+            cursor.insertText(text.sliced(at, link.location - at), characters);
+            QTextCharFormat linked = characters;
+            linked.setAnchor(true);
+            linked.setAnchorHref(link.url);
+            cursor.insertText(text.sliced(link.location, link.length), linked);
+            at = link.location + link.length;
+        }
+        cursor.insertText(text.sliced(at), characters);
+        cursor.endEditBlock();
+        m_wrapModeChosen = false;
+        setTextCursor(QTextCursor(document()));
         setCurrentCharFormat(characters);
     });
     showLinks();
@@ -311,6 +383,9 @@ bool FreeformTextView::pasteAsPlainText(const QMimeData* pasteboard)
 
 void FreeformTextView::removeLinks()
 {
+    // Formats set over the whole text lay it all out again: not when there is no link.
+    if (!hasLinks())
+        return;
     changeQuietly([&] {
         QTextCursor cursor(document());
         cursor.select(QTextCursor::Document);
@@ -367,18 +442,27 @@ void FreeformTextView::setLinkOnSelection(const QString& url)
     showLinks();
 }
 
+bool FreeformTextView::hasLinks() const
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isAnchor())
+                return true;
+        }
+    }
+    return false;
+}
+
 void FreeformTextView::showLinks()
 {
-    QList<QTextEdit::ExtraSelection> selections;
+    m_links.clear();
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.charFormat().isAnchor())
-                selections.append(linkLook(document(), fragment.position(),
-                                           fragment.position() + fragment.length(), palette()));
+                m_links.emplace_back(fragment.position(), fragment.position() + fragment.length());
         }
     }
-    m_linkSelections = selections;
     showExtraSelections();
 }
 

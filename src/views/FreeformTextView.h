@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class ScaledTextDevice;
 
@@ -42,15 +44,16 @@ public:
     // Replace the whole text without counting as the user's edit and without undo.
     // False, leaving the text as it is, when the RTFD cannot be read.
     bool loadRtfd(const QByteArray& rtfd);
-    // The string in the default font, black, naturally aligned.
-    void loadPlainText(const QString& text);
-    void removeLinks();
-
     struct Link {
         qsizetype location = 0;
         qsizetype length = 0;
         QString url;
     };
+    // The string in the default font, black, naturally aligned; the links, in the order of
+    // the text, given the link attribute as they are loaded.
+    void loadPlainText(const QString& text, const QList<Link>& links = {});
+    void removeLinks();
+    bool hasLinks() const;
     // Gives the ranges the link attribute, as loading does: not the user's edit.
     void addLinks(const QList<Link>& links);
     // Takes the link attribute off the selected text: the user's edit, undoable.
@@ -97,6 +100,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -104,6 +108,7 @@ protected:
 private:
     template <typename Change> void changeQuietly(Change change);
     void showExtraSelections();
+    void breakLongWordsAround(int position, int added);
     void paintMisspelledRanges(const QRect& exposed);
 
     QFont m_textFont;
@@ -111,9 +116,12 @@ private:
     // What the text is laid out on at any other scale than 1.0.
     std::unique_ptr<ScaledTextDevice> m_scaledDevice;
     bool m_loading = false;
+    // The text being loaded was read for long words before it was laid out.
+    bool m_wrapModeChosen = false;
     // The change under way puts back a kept text.
     bool m_restoring = false;
-    QList<QTextEdit::ExtraSelection> m_linkSelections;
+    // Where the text has the link attribute, (start, end) in order.
+    std::vector<std::pair<int, int>> m_links;
     QList<QTextEdit::ExtraSelection> m_hitSelections;
     SpellChecker::Ranges m_misspelled;
     bool m_showingHits = false;

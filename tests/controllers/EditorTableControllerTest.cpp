@@ -756,3 +756,42 @@ TEST_F(EditorTableControllerTest, ManyFields_EveryListColumnTakesItsStoredWidth)
     EXPECT_TRUE(list->horizontalHeader()->updatesEnabled());
     EXPECT_EQ(list->horizontalHeader()->sectionPosition(3), 40 + 41 + 42);
 }
+
+TEST_F(EditorTableControllerTest, WordLongerThanAnyLine_CellEditorWrapsItAnywhereInBothViews)
+{
+    EditorWindowController* editor = openEditor();
+    EditorTableController& tables = *editor->tableController();
+    const std::shared_ptr<RecordData> record = editor->engine().currentRecord();
+    struct Case {
+        QString value;
+        bool longWord;
+    };
+    const Case cases[] = {
+        {QString(200000, QLatin1Char('w')) + QStringLiteral(" end"), true},
+        {QStringLiteral("several short words"), false},
+    };
+    for (const Case& c : cases) {
+        for (const QString& mode :
+             {EditorTableController::BasicMode, EditorTableController::ListMode}) {
+            record->setFields(PlistDictionary{{QStringLiteral("F1"), c.value}},
+                              RecordDataTesting::key());
+            tables.changeMode(mode);
+            editor->reloadTables();
+            const bool basic = mode == EditorTableController::BasicMode;
+            tables.singleClicked(basic ? BasicViewModel::ValueColumn : 0, 0);
+            const FieldCellEditor* cell =
+                (basic ? tables.basicTableView() : tables.listTableView())->cellEditor();
+            ASSERT_TRUE(cell) << qPrintable(mode);
+            EXPECT_EQ(cell->text(), c.value);
+            EXPECT_EQ(cell->wordWrapMode(), c.longWord ? QTextOption::WrapAnywhere
+                                                       : QTextOption::WrapAtWordBoundaryOrAnywhere)
+                << qPrintable(mode);
+            if (c.longWord || !basic) {
+                EXPECT_EQ(cell->lineWrapMode() == QPlainTextEdit::WidgetWidth, c.longWord)
+                    << qPrintable(mode);
+            }
+            tables.endEditing();
+            EXPECT_EQ(record->fields().stringForKey(QStringLiteral("F1")), c.value);
+        }
+    }
+}

@@ -241,3 +241,49 @@ TEST_F(RecordTextJourneyTest, ListTextColumn_ShowsATextTypedAndSaved_AtOnce)
     EXPECT_FALSE(shownAnew.isEmpty()) << "the text column was not shown anew";
     EXPECT_EQ(list->data(cell, Qt::DisplayRole).toString(), "typed line");
 }
+
+TEST_F(RecordTextJourneyTest, LongTexts_ShownWithTheirLinksAndKeptWhole)
+{
+    // One paragraph of 320 KB full of "@", and a message of 20,000 lines.
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 320 * 1024; ++i)
+        paragraph += i % 10 == 0 ? QStringLiteral("ann%1@example.org ").arg(i)
+                                 : QStringLiteral("x@y %1 ").arg(i % 1000, 4, 10, QLatin1Char('0'));
+    QString message;
+    for (int line = 0; line < 20000; ++line)
+        message += QStringLiteral("line %1 see www.example.org/%1\n").arg(line);
+    const QString path = m_dir.filePath("long.nv3");
+    writeRecords(path, {"Name"},
+                 {{"short", "a short text"}, {"paragraph", paragraph}, {"message", message}},
+                 PlistDictionary{{"AutomaticallyEnableLinks", true}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* text = editor->freeformTextView();
+    const auto linkAt = [text](const QString& shown, const QString& linked) {
+        QTextCursor in(text->document());
+        in.setPosition(int(shown.indexOf(linked)) + 1);
+        return in.charFormat().anchorHref();
+    };
+
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_EQ(text->plainText(), paragraph);
+    EXPECT_EQ(linkAt(paragraph, "ann0@example.org"), "mailto:ann0@example.org");
+    EXPECT_EQ(text->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_EQ(text->plainText(), message);
+    EXPECT_EQ(linkAt(message, "www.example.org/19999"), "http://www.example.org/19999");
+    EXPECT_EQ(text->textCursor().position(), 0);
+
+    // Back to the first, which stores both as they were shown, and saved.
+    key(editor, Qt::Key_Semicolon, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_EQ(text->plainText(), "a short text");
+    key(editor, Qt::Key_S);
+    const PlistValue records = readDatafile(path).value("Records");
+    ASSERT_TRUE(records.asDictionary());
+    for (const auto& [number, stored] : {std::pair{2, paragraph}, std::pair{3, message}}) {
+        const PlistValue record = records.asDictionary()->value(identifierOf(number));
+        ASSERT_TRUE(record.asDictionary()) << number;
+        EXPECT_EQ(record.asDictionary()->value("TextString"), PlistValue(stored)) << number;
+    }
+}

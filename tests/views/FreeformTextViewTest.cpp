@@ -1,18 +1,21 @@
 #include "FreeformTextView.h"
 
 #include "RichText.h"
+#include "TextWrapping.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
-#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(FreeformTextViewTest, Loads_AreNoEditsAndUnreadableRichTextLeavesTheText)
 {
@@ -131,4 +134,92 @@ TEST(FreeformTextViewTest, Scale_ShowsSizedTextAndPicturesScaled_AndClicksLandOn
     EXPECT_EQ(view.plainText(), text);
     EXPECT_EQ(view.rtfd(), rtfd);
     EXPECT_TRUE(view.document()->isUndoAvailable());
+}
+
+TEST(FreeformTextViewTest, LongText_LaidOutAsFarAsShownAndLinksLookedAtInSight)
+{
+    FreeformTextView view;
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QString text;
+    QList<FreeformTextView::Link> links;
+    for (int line = 0; line < 20000; ++line) {
+        text += QStringLiteral("line %1 ").arg(line);
+        const QString url = QStringLiteral("www.example.org/%1").arg(line);
+        links.append({text.size(), url.size(), QStringLiteral("http://") + url});
+        text += url + QLatin1Char('\n');
+    }
+    text.chop(1);
+    view.loadPlainText(text, links);
+
+    EXPECT_EQ(view.plainText(), text);
+    QTextDocument* document = view.document();
+    // As showing a record does: the caret at the start, in sight.
+    view.setTextCursor(QTextCursor(document));
+    view.ensureCursorVisible();
+    EXPECT_GT(document->firstBlock().layout()->lineCount(), 0);
+    EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0);
+    for (const FreeformTextView::Link& link : {links.first(), links.last()}) {
+        QTextCursor inLink(document);
+        inLink.setPosition(int(link.location + 1));
+        EXPECT_EQ(inLink.charFormat().anchorHref(), link.url);
+    }
+
+    // Every link has the attribute; only those in sight have the look, once the window has
+    // turned, and scrolling brings the look with it.
+    const auto looksAt = [&](const FreeformTextView::Link& link) {
+        const QList<QTextEdit::ExtraSelection> looks = view.extraSelections();
+        return std::any_of(looks.cbegin(), looks.cend(), [&](const auto& look) {
+            return look.cursor.selectionStart() == link.location;
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return looksAt(links.first()); }));
+    EXPECT_LT(view.extraSelections().size(), 100);
+    EXPECT_FALSE(looksAt(links.last()));
+    view.moveCursor(QTextCursor::End);
+    // The scroll bars reach the end once the rest is laid out, as the window has time.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        view.ensureCursorVisible();
+        return looksAt(links.last());
+    }));
+    EXPECT_FALSE(looksAt(links.first()));
+}
+
+TEST(FreeformTextViewTest, WordsLongerThanAnyLine_BreakAnywhereAndTheTextStaysWhole)
+{
+    const QString letters(TextWrapping::LongestWord, QLatin1Char('w'));
+    struct Case {
+        QString text;
+        QTextOption::WrapMode mode;
+    };
+    const Case cases[] = {
+        {QStringLiteral("word ").repeated(2000), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {letters + QStringLiteral(" ") + letters, QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {QStringLiteral("a ") + letters + QStringLiteral("w b"), QTextOption::WrapAnywhere},
+        {QStringLiteral("w").repeated(200000), QTextOption::WrapAnywhere},
+    };
+    FreeformTextView view;
+    for (const Case& c : cases) {
+        view.loadPlainText(c.text);
+        EXPECT_EQ(view.wordWrapMode(), c.mode) << c.text.size();
+        EXPECT_EQ(view.plainText(), c.text);
+    }
+
+    // Rich text read back, and the user joining two words into one too long.
+    view.loadPlainText(QStringLiteral("a ") + letters + QStringLiteral("w b"));
+    const QByteArray longWord = view.rtfd();
+    view.loadPlainText(QStringLiteral("short"));
+    EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    ASSERT_TRUE(view.loadRtfd(longWord));
+    EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAnywhere);
+
+    const QString half(TextWrapping::LongestWord / 2 + 1, QLatin1Char('h'));
+    view.loadPlainText(half + QStringLiteral(" ") + half);
+    EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextCursor space(view.document());
+    space.setPosition(int(half.size()));
+    space.deleteChar();
+    EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(view.plainText(), half + half);
 }
