@@ -7,8 +7,12 @@
 //   CSV import of 100,000 rows read and decoded in 463 ms instead of 108, parsed and added
 //   in 667 ms instead of 575, and mail import in plain text took 1.13 s instead of 0.91.
 //   Opening 100,000 records gained (1.42 s against 2.07) and peak memory with them open
-//   grew from 1.24 to 1.31 x the file. No setting may cost a command that much to help
-//   another.
+//   grew from 1.24 to 1.31 x the file. Over every benchmark (load 6 to 14) they also gave
+//   the syncs' saves (local beside its write-back 1.06 s against 1.61, WiFi 0.67 against
+//   1.44) and cost the CSV export (696 ms against 291), the binary property list's read
+//   (2.14 s against 1.13), the WiFi sync's temporary write (2.11 s against 0.59) and
+//   twice the peak memory of label printing. No setting may cost a command that much to
+//   help another.
 // - the background thread alone helped Remove Duplicate Records (456 ms against 590) but
 //   not Merge Datafiles (1.47 s against 1.39, 3.06 against 2.75) nor find (134 ms against
 //   104): Remove Duplicate Records turns it on for itself (BackgroundPurging), 602 ms
