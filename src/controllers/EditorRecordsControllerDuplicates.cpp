@@ -1,6 +1,7 @@
 // Removing the records that repeat another one.
 #include "EditorRecordsController.h"
 
+#include "BackgroundPurging.h"
 #include "BackgroundRelease.h"
 #include "DatafileDocument.h"
 #include "EditorWindowController.h"
@@ -326,7 +327,13 @@ void EditorRecordsController::removeDuplicateRecords()
     engine.autoSaveChanges(false);
 
     m_editor.startIndeterminateProgressPanel(localized(QStringLiteral("Removing Duplicate Records...")));
-    const qint64 removed = stripDuplicateRecords(true);
+    qint64 removed = 0;
+    {
+        // Its parallel hashing follows the release of the edits before it: purged inline,
+        // those pages stalled its threads.
+        const BackgroundPurging purging;
+        removed = stripDuplicateRecords(true);
+    }
     m_editor.endIndeterminateProgressPanel();
 
     QString message;

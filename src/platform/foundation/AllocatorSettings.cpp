@@ -1,10 +1,25 @@
 // The executables allocate through jemalloc, which reads this setting when it starts.
-// Reading a large datafile builds hundreds of megabytes of small values; backing the
-// heap with transparent huge pages saves most of the page faults that would
-// otherwise cost more than the parsing itself. Freed pages go back to the system on
-// jemalloc's own thread: returned by whichever thread freed them, they stalled the main
-// thread at the start of every parallel step that followed a large release.
+//
+// jemalloc's own defaults, spelled out. Timed with scripts/bench-compare, three alternated
+// pairs at a load of 9 to 26 on 8 cores, medians against these defaults:
+// - forced huge pages with the background purging thread ("thp:always,
+//   metadata_thp:auto,background_thread:true") had the kernel zero fresh huge pages: the
+//   CSV import of 100,000 rows read and decoded in 463 ms instead of 108, parsed and added
+//   in 667 ms instead of 575, and mail import in plain text took 1.13 s instead of 0.91.
+//   Opening 100,000 records gained (1.42 s against 2.07) and peak memory with them open
+//   grew from 1.24 to 1.31 x the file. Over every benchmark (load 6 to 14) they also gave
+//   the syncs' saves (local beside its write-back 1.06 s against 1.61, WiFi 0.67 against
+//   1.44) and cost the CSV export (696 ms against 291), the binary property list's read
+//   (2.14 s against 1.13), the WiFi sync's temporary write (2.11 s against 0.59) and
+//   twice the peak memory of label printing. No setting may cost a command that much to
+//   help another.
+// - the background thread alone helped Remove Duplicate Records (456 ms against 590) but
+//   not Merge Datafiles (1.47 s against 1.39, 3.06 against 2.75) nor find (134 ms against
+//   104): Remove Duplicate Records turns it on for itself (BackgroundPurging), 602 ms
+//   against 842 idle, 1.00 s against 1.18 beside eight niced busy processes.
+// Runs of one and the same setting differed by up to 20% at these loads; no other figure
+// moved beyond that.
 extern "C" {
 extern const char* malloc_conf;
-const char* malloc_conf = "thp:always,metadata_thp:auto,background_thread:true";
+const char* malloc_conf = "thp:default,metadata_thp:disabled,background_thread:false";
 }
