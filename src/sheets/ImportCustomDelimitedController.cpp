@@ -96,9 +96,13 @@ std::optional<bool> ImportCustomDelimitedController::readFile(const QString& pat
     const ImportFileWork::Outcome outcome = ImportFileWork::runStoppable(
         localized(QStringLiteral("Reading...")), [&](const std::atomic<bool>&) {
             contents = ImportedTextFile::readRichText(path);
-            // Made here, used on the window's thread from now on.
-            if (contents.rich.document)
+            // Made here and handed to the window's thread. Its root frame, which a document
+            // makes when first asked, is made now: the records are cut from it on the worker,
+            // where no child of the document could be made.
+            if (contents.rich.document) {
+                contents.rich.document->rootFrame();
                 contents.rich.document->moveToThread(QCoreApplication::instance()->thread());
+            }
         });
     if (outcome == ImportFileWork::Outcome::Stopped)
         return std::nullopt;
