@@ -129,7 +129,8 @@ bool DatafileDocument::readFromURL(const QUrl& url, const QString& type)
 
     // Opening a pipe would wait for its writer, and a device has no end.
     if (const QFileInfo info(m_filePath); info.exists() && !info.isFile())
-        return refuse(localized(QStringLiteral("The file could not be read: it is not a regular file.")));
+        return refuse(
+            localized(QStringLiteral("The file could not be read: it is not a regular file.")));
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
@@ -245,7 +246,8 @@ std::optional<DatafileDocument::SavedCopy> DatafileDocument::takeSavedCopy()
     return std::exchange(m_savedCopy, std::nullopt);
 }
 
-bool DatafileDocument::writeDatafile(const QString& path, const SafeFileWriter::Serializer& serialize)
+bool DatafileDocument::writeDatafile(const QString& path,
+                                     const SafeFileWriter::Serializer& serialize)
 {
     if (const std::optional<QString> reason = writeSafely(path, serialize))
         return refuse(*reason);
@@ -264,8 +266,8 @@ SafeFileWriter::Serializer DatafileDocument::datafileWithSettings(PlistDictionar
 std::optional<QString> DatafileDocument::writeDatafileToPath(const QString& path,
                                                              const DatafileFormat::Parts& datafile)
 {
-    return writeSafely(
-        path, [&](QIODevice& device) { return DatafileFormat::write(datafile, device); });
+    return writeSafely(path,
+                       [&](QIODevice& device) { return DatafileFormat::write(datafile, device); });
 }
 
 std::optional<QString> DatafileDocument::writeDatafileToPath(const QString& path,
@@ -510,10 +512,12 @@ bool DatafileDocument::validateAction(const QString& selector) const
 void DatafileDocument::updateSettingsOnly()
 {
     // "Don't Save" leaves the file as it was, settings and all.
-    if (m_openedAsSyncFile || !canSaveChanges() || !m_settings->datafileSettingsDidChange() || isDiscardingChanges())
+    if (m_openedAsSyncFile || !canSaveChanges() || !m_settings->datafileSettingsDidChange() ||
+        isDiscardingChanges())
         return;
     // Never write over a file that another machine holds, or one the user may not write.
-    if (m_readOnlyReason != ReadOnlyReason::None && m_readOnlyReason != ReadOnlyReason::ReadOnlySetting)
+    if (m_readOnlyReason != ReadOnlyReason::None &&
+        m_readOnlyReason != ReadOnlyReason::ReadOnlySetting)
         return;
     const QString path = fileURL().toLocalFile();
     if (path.isEmpty() || !QFileInfo(path).isFile())

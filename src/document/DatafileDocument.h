@@ -4,8 +4,8 @@
 
 #include "CatalogDocument.h"
 #include "DatafileChanges.h"
-#include "DatafileFormat.h"
 #include "DatafileEditor.h"
+#include "DatafileFormat.h"
 #include "DatafileSettingsData.h"
 #include "Document.h"
 #include "SafeFileWriter.h"
@@ -101,7 +101,14 @@ public:
 
     // Why the datafile is open read-only: what the user is told, and whether its settings
     // may still be written when it closes (only when nobody else holds the file).
-    enum class ReadOnlyReason { None, Requested, ReadOnlySetting, FileNotWritable, LockedElsewhere, NoPassword };
+    enum class ReadOnlyReason {
+        None,
+        Requested,
+        ReadOnlySetting,
+        FileNotWritable,
+        LockedElsewhere,
+        NoPassword
+    };
     bool openedReadOnly() const { return m_readOnlyReason != ReadOnlyReason::None; }
     // Read-only on request (a new or imported datafile), or not read-only.
     void setOpenedReadOnly(bool readOnly)
