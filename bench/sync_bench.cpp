@@ -7,6 +7,7 @@
 //   sync_bench [--one-after-the-other] [--local-only | --dropbox-only]
 #include "BenchMain.h"
 #include "DropboxClient.h"
+#include "ImportFileWork.h"
 #include "LocalSyncTransport.h"
 #include "MergeEngine.h"
 #include "SyncBenchData.h"
@@ -57,6 +58,23 @@ private:
     qint64 m_longest = 0;
 };
 
+// As the sync opens its file: read and parsed on a worker while this thread serves
+// events, then adopted here.
+std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
+{
+    DatafileDocument::FileContents read;
+    if (!ImportFileWork::runUnderSheet([&] { read = DatafileDocument::readFile(path); }) ||
+        !read.contents)
+        return nullptr;
+    auto document = std::make_unique<DatafileDocument>();
+    document->setFileType(DatafileDocument::ProDatafileType);
+    document->setFileURL(QUrl::fromLocalFile(path));
+    document->setOpenedAsSyncFile(true);
+    document->readFromContents(QUrl::fromLocalFile(path), DatafileDocument::ProDatafileType,
+                               std::move(*read.contents));
+    return document;
+}
+
 // The local sync of the bench's files; false when a file could not be read.
 bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
 {
@@ -68,7 +86,7 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
     LoopWaits waits;
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<DatafileDocument> remote = open(syncPath);
+    std::unique_ptr<DatafileDocument> remote = openAsTheSyncDoes(syncPath);
     if (!remote)
         return false;
     const double openSeconds = seconds(timer);
@@ -176,7 +194,7 @@ int runBenchmark(int argc, char** argv)
     waitFor(downloaded);
     const double downloadSeconds = seconds(timer);
     const double peakAfterDownload = peakRssMB();
-    std::unique_ptr<DatafileDocument> remote = open(downloadPath);
+    std::unique_ptr<DatafileDocument> remote = openAsTheSyncDoes(downloadPath);
     if (!downloadWritten || !remote)
         return 1;
     MergeEngine dropboxMerge(*local, *remote);

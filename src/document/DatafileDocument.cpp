@@ -127,20 +127,28 @@ bool DatafileDocument::readFromURL(const QUrl& url, const QString& type)
         return true;
     m_isMobile = type == MobileDatafileType;
 
-    // Opening a pipe would wait for its writer, and a device has no end.
-    if (const QFileInfo info(m_filePath); info.exists() && !info.isFile())
-        return refuse(
-            localized(QStringLiteral("The file could not be read: it is not a regular file.")));
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
-                                       file.errorString()));
-    DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(file);
-    file.close();
-    if (!read.ok())
-        return refuse(read.error.message);
-    adoptContents(std::move(*read.value));
+    FileContents read = readFile(m_filePath);
+    if (!read.contents)
+        return refuse(read.failure);
+    adoptContents(std::move(*read.contents));
     return true;
+}
+
+DatafileDocument::FileContents DatafileDocument::readFile(const QString& path)
+{
+    // Opening a pipe would wait for its writer, and a device has no end.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return {std::nullopt,
+                localized(QStringLiteral("The file could not be read: it is not a regular file."))};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt,
+                stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
+                                 file.errorString())};
+    DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(file);
+    if (!read.ok())
+        return {std::nullopt, read.error.message};
+    return {std::move(read.value), QString()};
 }
 
 bool DatafileDocument::readFromContents(const QUrl& url, const QString& type,

@@ -62,6 +62,13 @@ public:
     ~DatafileDocument() override;
 
     bool readFromURL(const QUrl& url, const QString& type) override;
+    // What a datafile's file holds, read on any thread; nothing, with the reason in the
+    // user's words, when it cannot be read. readFromContents adopts it.
+    struct FileContents {
+        std::optional<DatafileFormat::Contents> contents;
+        QString failure;
+    };
+    static FileContents readFile(const QString& path);
     // Takes what reading the file just written to the URL would give, from memory.
     bool readFromContents(const QUrl& url, const QString& type, DatafileFormat::Contents contents);
     bool writeToURL(const QUrl& url, const QString& type) override;

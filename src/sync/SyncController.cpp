@@ -7,6 +7,7 @@
 #include "EditorViewController.h"
 #include "EditorWindowController.h"
 #include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "LocalSyncTransport.h"
 #include "Localization.h"
 #include "MergeEngine.h"
@@ -469,16 +470,24 @@ DatafileDocument* SyncController::openRemoteDocument(SyncTransport& transport, c
         failure = localized(QStringLiteral("The file is not a datafile."));
         return nullptr;
     }
+    // Read and parsed on a worker: the window keeps painting and the sheet's bar moving.
+    DatafileDocument::FileContents read;
+    const QString path = file.toLocalFile();
+    if (!ImportFileWork::runUnderSheet([&] { read = DatafileDocument::readFile(path); })) {
+        failure = stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
+                                   localized(QStringLiteral("there was not enough memory")));
+        return nullptr;
+    }
+    if (!read.contents) {
+        failure = read.failure.isEmpty() ? localized(QStringLiteral("The file could not be read."))
+                                         : read.failure;
+        return nullptr;
+    }
     auto document = std::make_unique<DatafileDocument>();
     document->setFileType(type);
     document->setFileURL(file);
     document->setOpenedAsSyncFile(true);
-    if (!document->readFromURL(file, type)) {
-        failure = document->failureReason().isEmpty()
-                      ? localized(QStringLiteral("The file could not be read."))
-                      : document->failureReason();
-        return nullptr;
-    }
+    document->readFromContents(file, type, std::move(*read.contents));
     document->noteFileState();
     auto* opened = static_cast<DatafileDocument*>(documents.addDocument(std::move(document)));
     opened->makeWindowControllers();
