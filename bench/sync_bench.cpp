@@ -105,6 +105,7 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
     // the datafile, and replaced once the datafile is.
     if (!oneAfterTheOther)
         local->setCopyOfNextSave(syncPath);
+    local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
     const bool saved =
         local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
                          Document::SaveOperation::Save);
@@ -203,6 +204,7 @@ int runBenchmark(int argc, char** argv)
     remote.reset();
     for (const auto& record : local->datafileRecords()->collection())
         record->setNeedsSync(false);
+    local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
     const bool dropboxSaved =
         local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
                          Document::SaveOperation::Save);

@@ -226,19 +226,43 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
         settings.insert(QStringLiteral("SyncID"), QStringLiteral(""));
     }
     const QString copyPath = std::exchange(m_copyOfNextSave, QString());
+    const SaveRunner runner = std::exchange(m_runnerOfNextSave, {});
+    const auto run = [&runner](const std::function<void()>& write) {
+        if (!runner) {
+            write();
+            return true;
+        }
+        return runner(write);
+    };
+    const QString notEnoughMemory =
+        localized(QStringLiteral("There was not enough memory to save the datafile."));
     m_savedCopy.reset();
     if (!copyPath.isEmpty() && saveOperation() == SaveOperation::Save && !m_updatingSettingsOnly &&
         url == fileURL()) {
-        const SafeFileWriter::PairResult result = SafeFileWriter::writeWithCopy(
-            url.toLocalFile(), copyPath, datafileWithSettings(std::move(settings)));
+        SafeFileWriter::PairResult result;
+        if (!run([&] {
+                result = SafeFileWriter::writeWithCopy(url.toLocalFile(), copyPath,
+                                                       datafileWithSettings(std::move(settings)));
+            }))
+            return refuse(notEnoughMemory);
         if (!result.file.ok)
             return refuse(result.file.errorString);
         m_savedCopy = SavedCopy{copyPath, result.copy.ok ? std::nullopt
                                                          : std::optional(result.copy.errorString)};
         noteFileState();
         didWrite();
-    } else if (!writeDatafile(url.toLocalFile(), datafileWithSettings(std::move(settings)))) {
-        return false;
+    } else {
+        SafeFileWriter::Result result;
+        if (!run([&] {
+                result = SafeFileWriter::write(url.toLocalFile(),
+                                               datafileWithSettings(std::move(settings)));
+            }))
+            return refuse(notEnoughMemory);
+        if (!result.ok)
+            return refuse(result.errorString);
+        didWrite();
+        if (QFileInfo(url.toLocalFile()) == QFileInfo(fileURL().toLocalFile()))
+            noteFileState();
     }
     m_settings->setDatafileSettingsDidChange(false);
     return true;
@@ -247,6 +271,11 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
 void DatafileDocument::setCopyOfNextSave(const QString& path)
 {
     m_copyOfNextSave = path;
+}
+
+void DatafileDocument::setRunnerOfNextSave(SaveRunner runner)
+{
+    m_runnerOfNextSave = std::move(runner);
 }
 
 std::optional<DatafileDocument::SavedCopy> DatafileDocument::takeSavedCopy()

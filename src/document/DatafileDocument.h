@@ -45,6 +45,10 @@ public:
         std::optional<QString> failure;
     };
     std::optional<SavedCopy> takeSavedCopy();
+    // For the next save only: what serialises and writes the file, run through this (on a
+    // worker, say), which answers false when it could not run it.
+    using SaveRunner = std::function<bool(const std::function<void()>& write)>;
+    void setRunnerOfNextSave(SaveRunner runner);
 
     static inline const QString ProDatafileType = QStringLiteral("Norva Pro Datafile");
     static inline const QString MobileDatafileType = QStringLiteral("Norva Mobile Datafile");
@@ -207,6 +211,7 @@ private:
     std::optional<PlistArray> m_unmatchedCatalog;
     bool m_updatingSettingsOnly = false;
     QString m_copyOfNextSave;
+    SaveRunner m_runnerOfNextSave;
     std::optional<SavedCopy> m_savedCopy;
     bool m_isMobile = false;
     bool m_openedAsSyncFile = false;

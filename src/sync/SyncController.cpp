@@ -695,9 +695,12 @@ bool SyncController::saveLocalDatafile(const QString& copyPath)
         editor->commitEdits();
     // For this save only: a save refused before writing must not leave it for the next.
     document->setCopyOfNextSave(copyPath);
+    // Serialised and written on a worker, the window painting under the sheet meanwhile.
+    document->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
     const bool saved = document->saveToURL(document->fileURL(), document->fileType(),
                                            Document::SaveOperation::Save);
     document->setCopyOfNextSave(QString());
+    document->setRunnerOfNextSave({});
     return saved;
 }
 
