@@ -1,11 +1,13 @@
 // A local sync on a generated datafile of 100,000 records and its sync file, each changed
 // in 1,000 records (100 of them deleted) that the other side left alone: the time of
-// each step from opening the sync file to writing it back, and the peak memory. Then the
+// each step from opening the sync file to writing it back, the longest the event loop
+// waited during each (what the user feels of the window), and the peak memory. Then the
 // same through Dropbox, against the tests' service in a process of its own on this machine.
 //
 //   sync_bench [--one-after-the-other] [--local-only | --dropbox-only]
 #include "BenchMain.h"
 #include "DropboxClient.h"
+#include "ImportFileWork.h"
 #include "LocalSyncTransport.h"
 #include "MergeEngine.h"
 #include "SyncBenchData.h"
@@ -14,8 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 using namespace sync_bench_data;
 
@@ -28,6 +33,48 @@ void waitFor(const bool& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The longest wait of the event loop: a timer on this thread every 10 ms notes how long
+// it went since its last turn.
+class LoopWaits {
+public:
+    LoopWaits()
+    {
+        m_ticks.setInterval(10);
+        QObject::connect(&m_ticks, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+        m_sinceTick.start();
+        m_ticks.start();
+    }
+    // The longest wait since the last call, in ms, the step just ended counted in.
+    qint64 takeLongest()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(m_longest, 0);
+    }
+
+private:
+    QTimer m_ticks;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+// As the sync opens its file: read and parsed on a worker while this thread serves
+// events, then adopted here.
+std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
+{
+    DatafileDocument::FileContents read;
+    if (!ImportFileWork::runUnderSheet([&] { read = DatafileDocument::readFile(path); }) ||
+        !read.contents)
+        return nullptr;
+    auto document = std::make_unique<DatafileDocument>();
+    document->setFileType(DatafileDocument::ProDatafileType);
+    document->setFileURL(QUrl::fromLocalFile(path));
+    document->setOpenedAsSyncFile(true);
+    document->readFromContents(QUrl::fromLocalFile(path), DatafileDocument::ProDatafileType,
+                               std::move(*read.contents));
+    return document;
+}
+
 // The local sync of the bench's files; false when a file could not be read.
 bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
 {
@@ -36,16 +83,21 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
     std::unique_ptr<DatafileDocument>& local = bench.local;
     QElapsedTimer total;
     total.start();
+    LoopWaits waits;
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<DatafileDocument> remote = open(syncPath);
+    std::unique_ptr<DatafileDocument> remote = openAsTheSyncDoes(syncPath);
     if (!remote)
         return false;
     const double openSeconds = seconds(timer);
+    const qint64 openWait = waits.takeLongest();
+    timer.restart();
     MergeEngine merge(*local, *remote);
     const bool match = MergeEngine::goodMatchBetweenLocalDatafile(*local, *remote);
     const QStringList conflicts = merge.merge();
     const double mergeSeconds = seconds(timer);
+    const qint64 mergeWait = waits.takeLongest();
+    timer.restart();
     remote.reset();
     for (const auto& record : local->datafileRecords()->collection())
         record->setNeedsSync(false);
@@ -53,25 +105,34 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
     // the datafile, and replaced once the datafile is.
     if (!oneAfterTheOther)
         local->setCopyOfNextSave(syncPath);
-    const bool saved = local->saveToURL(QUrl::fromLocalFile(localPath),
-                                        DatafileDocument::ProDatafileType,
-                                        Document::SaveOperation::Save);
+    local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
+    const bool saved =
+        local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
+                         Document::SaveOperation::Save);
     const double saveSeconds = seconds(timer);
+    const qint64 saveWait = waits.takeLongest();
+    timer.restart();
     const std::optional<DatafileDocument::SavedCopy> copy = local->takeSavedCopy();
     const std::optional<QString> written =
         copy ? copy->failure : LocalSyncTransport::writeSavedCopy(*local, syncPath);
     const double writeBackSeconds = seconds(timer);
+    const qint64 writeBackWait = waits.takeLongest();
     const double totalSeconds = double(total.nsecsElapsed()) / 1e9;
 
     std::printf("Local sync, %d records, %d changed on each side (%d deleted), match %s, "
                 "%lld conflicts, %lld taken over, %lld deleted:\n"
-                "  open %.2f s, merge %.2f s, save with the write-back beside it %.2f s, write-back after it %.2f s; total %.2f s "
-                "(%s); file %.0f MB; peak RSS %.0f MB\n",
+                "  open %.2f s, merge %.2f s, save with the write-back beside it %.2f s, "
+                "write-back after it %.2f s; total %.2f s "
+                "(%s); file %.0f MB; peak RSS %.0f MB\n"
+                "  longest wait of the event loop: open %lld ms, merge %lld ms, save %lld ms, "
+                "write-back %lld ms\n",
                 RecordCount, ChangedPerSide, DeletedPerSide, match ? "yes" : "no",
                 qlonglong(conflicts.size()), qlonglong(merge.overwrittenCount()),
                 qlonglong(merge.deletedCount()), openSeconds, mergeSeconds, saveSeconds,
                 writeBackSeconds, totalSeconds, !saved || written ? "a write failed" : "written",
-                double(QFileInfo(syncPath).size()) / (1024.0 * 1024.0), peakRssMB());
+                double(QFileInfo(syncPath).size()) / (1024.0 * 1024.0), peakRssMB(),
+                qlonglong(openWait), qlonglong(mergeWait), qlonglong(saveWait),
+                qlonglong(writeBackWait));
     local.reset();
     return true;
 }
@@ -126,14 +187,15 @@ int runBenchmark(int argc, char** argv)
     timer.start();
     bool downloaded = false;
     bool downloadWritten = false;
-    client.downloadToFile(QStringLiteral("/Local.nv3"), downloadPath, [&](const DropboxDownloadResponse& response) {
-        downloadWritten = response.written;
-        downloaded = true;
-    });
+    client.downloadToFile(QStringLiteral("/Local.nv3"), downloadPath,
+                          [&](const DropboxDownloadResponse& response) {
+                              downloadWritten = response.written;
+                              downloaded = true;
+                          });
     waitFor(downloaded);
     const double downloadSeconds = seconds(timer);
     const double peakAfterDownload = peakRssMB();
-    std::unique_ptr<DatafileDocument> remote = open(downloadPath);
+    std::unique_ptr<DatafileDocument> remote = openAsTheSyncDoes(downloadPath);
     if (!downloadWritten || !remote)
         return 1;
     MergeEngine dropboxMerge(*local, *remote);
@@ -142,15 +204,18 @@ int runBenchmark(int argc, char** argv)
     remote.reset();
     for (const auto& record : local->datafileRecords()->collection())
         record->setNeedsSync(false);
-    const bool dropboxSaved = local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
-                                               Document::SaveOperation::Save);
+    local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
+    const bool dropboxSaved =
+        local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
+                         Document::SaveOperation::Save);
     const double dropboxSaveSeconds = seconds(timer);
     const double peakAfterSave = peakRssMB();
     bool uploaded = false;
     bool committed = false;
     client.batchUploadFiles({{localPath, DropboxCommitInfo{QStringLiteral("/Local.nv3")}}}, nullptr,
                             [&](const DropboxBatchResponse& response) {
-                                committed = response.results && response.results->front().second.success;
+                                committed =
+                                    response.results && response.results->front().second.success;
                                 uploaded = true;
                             });
     waitFor(uploaded);
@@ -161,18 +226,20 @@ int runBenchmark(int argc, char** argv)
     service.waitForFinished(60'000);
     QFile savedHere(localPath);
     QFile committedThere(bench.folder.filePath(QStringLiteral("committed.nv3")));
-    const bool same = savedHere.open(QIODevice::ReadOnly) && committedThere.open(QIODevice::ReadOnly) &&
+    const bool same = savedHere.open(QIODevice::ReadOnly) &&
+                      committedThere.open(QIODevice::ReadOnly) &&
                       savedHere.readAll() == committedThere.readAll();
-    std::printf("Dropbox sync of the same files through a service in another process on 127.0.0.1, "
-                "%lld conflicts:\n"
-                "  download %.2f s, open and merge %.2f s, save %.2f s, upload %.2f s; total %.2f s (%s); "
-                "peak RSS %.0f MB before, %.0f MB after the download, %.0f MB after the save, "
-                "%.0f MB after the upload\n",
-                qlonglong(dropboxConflicts.size()), downloadSeconds, dropboxMergeSeconds, dropboxSaveSeconds,
-                uploadSeconds, dropboxTotal,
-                !dropboxSaved || !committed ? "a transfer failed"
-                : same                     ? "uploaded, the same bytes there"
-                                           : "uploaded, but other bytes there",
-                peakBefore, peakAfterDownload, peakAfterSave, peakAfter);
+    std::printf(
+        "Dropbox sync of the same files through a service in another process on 127.0.0.1, "
+        "%lld conflicts:\n"
+        "  download %.2f s, open and merge %.2f s, save %.2f s, upload %.2f s; total %.2f s (%s); "
+        "peak RSS %.0f MB before, %.0f MB after the download, %.0f MB after the save, "
+        "%.0f MB after the upload\n",
+        qlonglong(dropboxConflicts.size()), downloadSeconds, dropboxMergeSeconds,
+        dropboxSaveSeconds, uploadSeconds, dropboxTotal,
+        !dropboxSaved || !committed ? "a transfer failed"
+        : same                      ? "uploaded, the same bytes there"
+                                    : "uploaded, but other bytes there",
+        peakBefore, peakAfterDownload, peakAfterSave, peakAfter);
     return 0;
 }

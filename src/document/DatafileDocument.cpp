@@ -127,19 +127,28 @@ bool DatafileDocument::readFromURL(const QUrl& url, const QString& type)
         return true;
     m_isMobile = type == MobileDatafileType;
 
-    // Opening a pipe would wait for its writer, and a device has no end.
-    if (const QFileInfo info(m_filePath); info.exists() && !info.isFile())
-        return refuse(localized(QStringLiteral("The file could not be read: it is not a regular file.")));
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
-                                       file.errorString()));
-    DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(file);
-    file.close();
-    if (!read.ok())
-        return refuse(read.error.message);
-    adoptContents(std::move(*read.value));
+    FileContents read = readFile(m_filePath);
+    if (!read.contents)
+        return refuse(read.failure);
+    adoptContents(std::move(*read.contents));
     return true;
+}
+
+DatafileDocument::FileContents DatafileDocument::readFile(const QString& path)
+{
+    // Opening a pipe would wait for its writer, and a device has no end.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return {std::nullopt,
+                localized(QStringLiteral("The file could not be read: it is not a regular file."))};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt,
+                stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
+                                 file.errorString())};
+    DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(file);
+    if (!read.ok())
+        return {std::nullopt, read.error.message};
+    return {std::move(read.value), QString()};
 }
 
 bool DatafileDocument::readFromContents(const QUrl& url, const QString& type,
@@ -217,19 +226,43 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
         settings.insert(QStringLiteral("SyncID"), QStringLiteral(""));
     }
     const QString copyPath = std::exchange(m_copyOfNextSave, QString());
+    const SaveRunner runner = std::exchange(m_runnerOfNextSave, {});
+    const auto run = [&runner](const std::function<void()>& write) {
+        if (!runner) {
+            write();
+            return true;
+        }
+        return runner(write);
+    };
+    const QString notEnoughMemory =
+        localized(QStringLiteral("There was not enough memory to save the datafile."));
     m_savedCopy.reset();
     if (!copyPath.isEmpty() && saveOperation() == SaveOperation::Save && !m_updatingSettingsOnly &&
         url == fileURL()) {
-        const SafeFileWriter::PairResult result = SafeFileWriter::writeWithCopy(
-            url.toLocalFile(), copyPath, datafileWithSettings(std::move(settings)));
+        SafeFileWriter::PairResult result;
+        if (!run([&] {
+                result = SafeFileWriter::writeWithCopy(url.toLocalFile(), copyPath,
+                                                       datafileWithSettings(std::move(settings)));
+            }))
+            return refuse(notEnoughMemory);
         if (!result.file.ok)
             return refuse(result.file.errorString);
         m_savedCopy = SavedCopy{copyPath, result.copy.ok ? std::nullopt
                                                          : std::optional(result.copy.errorString)};
         noteFileState();
         didWrite();
-    } else if (!writeDatafile(url.toLocalFile(), datafileWithSettings(std::move(settings)))) {
-        return false;
+    } else {
+        SafeFileWriter::Result result;
+        if (!run([&] {
+                result = SafeFileWriter::write(url.toLocalFile(),
+                                               datafileWithSettings(std::move(settings)));
+            }))
+            return refuse(notEnoughMemory);
+        if (!result.ok)
+            return refuse(result.errorString);
+        didWrite();
+        if (QFileInfo(url.toLocalFile()) == QFileInfo(fileURL().toLocalFile()))
+            noteFileState();
     }
     m_settings->setDatafileSettingsDidChange(false);
     return true;
@@ -240,12 +273,18 @@ void DatafileDocument::setCopyOfNextSave(const QString& path)
     m_copyOfNextSave = path;
 }
 
+void DatafileDocument::setRunnerOfNextSave(SaveRunner runner)
+{
+    m_runnerOfNextSave = std::move(runner);
+}
+
 std::optional<DatafileDocument::SavedCopy> DatafileDocument::takeSavedCopy()
 {
     return std::exchange(m_savedCopy, std::nullopt);
 }
 
-bool DatafileDocument::writeDatafile(const QString& path, const SafeFileWriter::Serializer& serialize)
+bool DatafileDocument::writeDatafile(const QString& path,
+                                     const SafeFileWriter::Serializer& serialize)
 {
     if (const std::optional<QString> reason = writeSafely(path, serialize))
         return refuse(*reason);
@@ -264,8 +303,8 @@ SafeFileWriter::Serializer DatafileDocument::datafileWithSettings(PlistDictionar
 std::optional<QString> DatafileDocument::writeDatafileToPath(const QString& path,
                                                              const DatafileFormat::Parts& datafile)
 {
-    return writeSafely(
-        path, [&](QIODevice& device) { return DatafileFormat::write(datafile, device); });
+    return writeSafely(path,
+                       [&](QIODevice& device) { return DatafileFormat::write(datafile, device); });
 }
 
 std::optional<QString> DatafileDocument::writeDatafileToPath(const QString& path,
@@ -510,10 +549,12 @@ bool DatafileDocument::validateAction(const QString& selector) const
 void DatafileDocument::updateSettingsOnly()
 {
     // "Don't Save" leaves the file as it was, settings and all.
-    if (m_openedAsSyncFile || !canSaveChanges() || !m_settings->datafileSettingsDidChange() || isDiscardingChanges())
+    if (m_openedAsSyncFile || !canSaveChanges() || !m_settings->datafileSettingsDidChange() ||
+        isDiscardingChanges())
         return;
     // Never write over a file that another machine holds, or one the user may not write.
-    if (m_readOnlyReason != ReadOnlyReason::None && m_readOnlyReason != ReadOnlyReason::ReadOnlySetting)
+    if (m_readOnlyReason != ReadOnlyReason::None &&
+        m_readOnlyReason != ReadOnlyReason::ReadOnlySetting)
         return;
     const QString path = fileURL().toLocalFile();
     if (path.isEmpty() || !QFileInfo(path).isFile())

@@ -4,8 +4,8 @@
 
 #include "CatalogDocument.h"
 #include "DatafileChanges.h"
-#include "DatafileFormat.h"
 #include "DatafileEditor.h"
+#include "DatafileFormat.h"
 #include "DatafileSettingsData.h"
 #include "Document.h"
 #include "SafeFileWriter.h"
@@ -45,6 +45,10 @@ public:
         std::optional<QString> failure;
     };
     std::optional<SavedCopy> takeSavedCopy();
+    // For the next save only: what serialises and writes the file, run through this (on a
+    // worker, say), which answers false when it could not run it.
+    using SaveRunner = std::function<bool(const std::function<void()>& write)>;
+    void setRunnerOfNextSave(SaveRunner runner);
 
     static inline const QString ProDatafileType = QStringLiteral("Norva Pro Datafile");
     static inline const QString MobileDatafileType = QStringLiteral("Norva Mobile Datafile");
@@ -62,6 +66,13 @@ public:
     ~DatafileDocument() override;
 
     bool readFromURL(const QUrl& url, const QString& type) override;
+    // What a datafile's file holds, read on any thread; nothing, with the reason in the
+    // user's words, when it cannot be read. readFromContents adopts it.
+    struct FileContents {
+        std::optional<DatafileFormat::Contents> contents;
+        QString failure;
+    };
+    static FileContents readFile(const QString& path);
     // Takes what reading the file just written to the URL would give, from memory.
     bool readFromContents(const QUrl& url, const QString& type, DatafileFormat::Contents contents);
     bool writeToURL(const QUrl& url, const QString& type) override;
@@ -101,7 +112,14 @@ public:
 
     // Why the datafile is open read-only: what the user is told, and whether its settings
     // may still be written when it closes (only when nobody else holds the file).
-    enum class ReadOnlyReason { None, Requested, ReadOnlySetting, FileNotWritable, LockedElsewhere, NoPassword };
+    enum class ReadOnlyReason {
+        None,
+        Requested,
+        ReadOnlySetting,
+        FileNotWritable,
+        LockedElsewhere,
+        NoPassword
+    };
     bool openedReadOnly() const { return m_readOnlyReason != ReadOnlyReason::None; }
     // Read-only on request (a new or imported datafile), or not read-only.
     void setOpenedReadOnly(bool readOnly)
@@ -193,6 +211,7 @@ private:
     std::optional<PlistArray> m_unmatchedCatalog;
     bool m_updatingSettingsOnly = false;
     QString m_copyOfNextSave;
+    SaveRunner m_runnerOfNextSave;
     std::optional<SavedCopy> m_savedCopy;
     bool m_isMobile = false;
     bool m_openedAsSyncFile = false;

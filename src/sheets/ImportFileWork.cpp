@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,7 +139,13 @@ ImportFileWork::Read ImportFileWork::readFile(const QString& path, const std::at
 
 bool ImportFileWork::run(const QString& message, const std::function<void()>& work)
 {
-    return runWork(message, false, [&](const std::atomic<bool>&) { work(); }) !=
+    return runWork(message, Panel::Shown, [&](const std::atomic<bool>&) { work(); }) !=
+           Outcome::OutOfMemory;
+}
+
+bool ImportFileWork::runUnderSheet(const std::function<void()>& work)
+{
+    return runWork(QString(), Panel::None, [&](const std::atomic<bool>&) { work(); }) !=
            Outcome::OutOfMemory;
 }
 
@@ -146,11 +153,11 @@ ImportFileWork::Outcome
 ImportFileWork::runStoppable(const QString& message,
                              const std::function<void(const std::atomic<bool>& stop)>& work)
 {
-    return runWork(message, true, work);
+    return runWork(message, Panel::Stoppable, work);
 }
 
 ImportFileWork::Outcome
-ImportFileWork::runWork(const QString& message, bool stoppable,
+ImportFileWork::runWork(const QString& message, Panel shown,
                         const std::function<void(const std::atomic<bool>& stop)>& work)
 {
     std::atomic<bool> stop{false};
@@ -166,11 +173,14 @@ ImportFileWork::runWork(const QString& message, bool stoppable,
         return Outcome::OutOfMemory;
     // The keyboard goes back to the window in front once the panel is gone.
     const QPointer<QWidget> front = QApplication::activeWindow();
-    ProgressPanel panel;
-    panel.setWindowModality(Qt::ApplicationModal);
-    if (stoppable)
-        panel.setCancelAction([&] { stop = true; });
-    panel.start(message);
+    std::optional<ProgressPanel> panel;
+    if (shown != Panel::None) {
+        panel.emplace();
+        panel->setWindowModality(Qt::ApplicationModal);
+        if (shown == Panel::Stoppable)
+            panel->setCancelAction([&] { stop = true; });
+        panel->start(message);
+    }
     bool posted = false;
     try {
         posted = QMetaObject::invokeMethod(
@@ -202,13 +212,15 @@ ImportFileWork::runWork(const QString& message, bool stoppable,
                 loop.quit();
         });
         look.start(100);
-        loop.exec();
+        loop.exec(panel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         // The quit comes a moment before the worker's last step.
         while (!done.load(std::memory_order_acquire))
             QThread::yieldCurrentThread();
     }
-    panel.setCancelAction({});
-    panel.end();
+    if (!panel)
+        return posted && enoughMemory ? Outcome::Done : Outcome::OutOfMemory;
+    panel->setCancelAction({});
+    panel->end();
     if (front && front->isVisible()) {
         front->activateWindow();
         QApplication::setActiveWindow(front);

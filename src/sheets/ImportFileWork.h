@@ -39,7 +39,13 @@ public:
     static Outcome runStoppable(const QString& message,
                                 const std::function<void(const std::atomic<bool>& stop)>& work);
 
+    // The work on the same worker for a caller whose own sheet shows the progress: this
+    // thread paints meanwhile but holds back the user's input until the work is through,
+    // so that nothing the work relies on goes away. False as `run` says it.
+    static bool runUnderSheet(const std::function<void()>& work);
+
 private:
-    static Outcome runWork(const QString& message, bool stoppable,
+    enum class Panel { None, Shown, Stoppable };
+    static Outcome runWork(const QString& message, Panel panel,
                            const std::function<void(const std::atomic<bool>& stop)>& work);
 };

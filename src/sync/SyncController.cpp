@@ -7,6 +7,7 @@
 #include "EditorViewController.h"
 #include "EditorWindowController.h"
 #include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "LocalSyncTransport.h"
 #include "Localization.h"
 #include "MergeEngine.h"
@@ -163,29 +164,30 @@ void SyncController::synchronizeDatafiles()
         return;
     }
     AlertRequest alert;
-    alert.messageText =
-        localized(QStringLiteral("Save changes or Revert to previously saved state before proceeding?"));
+    alert.messageText = localized(
+        QStringLiteral("Save changes or Revert to previously saved state before proceeding?"));
     alert.informativeText =
         localized(QStringLiteral("Once synchronization has begun, it may not be possible to halt "
                                  "the process before the datafiles have been modified."));
     alert.buttons = {localized(QStringLiteral("Save Changes")), localized(QStringLiteral("Cancel")),
                      localized(QStringLiteral("Revert"))};
     const QPointer<SyncController> self(this);
-    Presenter::shared().beginAlertSheet(alert, m_context.window(), [self](const AlertResponse& response) {
-        if (!self)
-            return;
-        switch (response.returnCode) {
-        case AlertFirstButtonReturn:
-            self->handleEditedDocument(1);
-            break;
-        case AlertSecondButtonReturn:
-            self->handleEditedDocument(0);
-            break;
-        default:
-            self->handleEditedDocument(-1);
-            break;
-        }
-    });
+    Presenter::shared().beginAlertSheet(alert, m_context.window(),
+                                        [self](const AlertResponse& response) {
+                                            if (!self)
+                                                return;
+                                            switch (response.returnCode) {
+                                            case AlertFirstButtonReturn:
+                                                self->handleEditedDocument(1);
+                                                break;
+                                            case AlertSecondButtonReturn:
+                                                self->handleEditedDocument(0);
+                                                break;
+                                            default:
+                                                self->handleEditedDocument(-1);
+                                                break;
+                                            }
+                                        });
 }
 
 void SyncController::handleEditedDocument(int returnCode)
@@ -221,15 +223,18 @@ void SyncController::resolveLocalSyncChoice(int returnCode, int creationMethod)
 void SyncController::chooseSyncMethod(void (SyncController::*next)(),
                                       void (SyncController::*didEnd)(int, int))
 {
-    m_localSyncChoice = int(UserDefaults::standardUserDefaults().integerForKey(DefaultSynchMethodKey));
+    m_localSyncChoice =
+        int(UserDefaults::standardUserDefaults().integerForKey(DefaultSynchMethodKey));
     if (m_localSyncChoice != AskEachTime) {
         (this->*next)();
         return;
     }
-    beginSyncChoice([this, didEnd](int returnCode, int method) { (this->*didEnd)(returnCode, method); });
+    beginSyncChoice(
+        [this, didEnd](int returnCode, int method) { (this->*didEnd)(returnCode, method); });
 }
 
-void SyncController::takeSyncChoice(int returnCode, int creationMethod, void (SyncController::*next)())
+void SyncController::takeSyncChoice(int returnCode, int creationMethod,
+                                    void (SyncController::*next)())
 {
     // A cancelled sheet leaves no method.
     m_localSyncChoice = returnCode == 1 ? creationMethod : int(NoMethod);
@@ -283,7 +288,8 @@ void SyncController::saveAsNewSyncFile()
     }
     AlertRequest alert;
     alert.messageText = localized(QStringLiteral("This datafile already has a Sync ID."));
-    alert.informativeText = localized(QStringLiteral("Are you sure you want to create a new version?"));
+    alert.informativeText =
+        localized(QStringLiteral("Are you sure you want to create a new version?"));
     alert.buttons = {localized(QStringLiteral("Save As New")), localized(QStringLiteral("Cancel"))};
     askFirstOrCancel(alert, &SyncController::queryCreateChoiceDidEnd);
 }
@@ -320,7 +326,8 @@ void SyncController::createNewSyncFile()
 void SyncController::removeSyncID()
 {
     AlertRequest alert;
-    alert.messageText = localized(QStringLiteral("Are you sure that you want to remove the Synchronization ID?"));
+    alert.messageText =
+        localized(QStringLiteral("Are you sure that you want to remove the Synchronization ID?"));
     alert.informativeText = localized(QStringLiteral(
         "Once the Sync ID has been removed, this datafile will no longer synchronize with its "
         "current Sync File.\n\nThis change will become permanent the next time you save changes to "
@@ -329,13 +336,15 @@ void SyncController::removeSyncID()
     askFirstOrCancel(alert, &SyncController::removeSyncIDDidEnd);
 }
 
-void SyncController::askFirstOrCancel(const AlertRequest& alert, void (SyncController::*didEnd)(int))
+void SyncController::askFirstOrCancel(const AlertRequest& alert,
+                                      void (SyncController::*didEnd)(int))
 {
     const QPointer<SyncController> self(this);
-    Presenter::shared().beginAlertSheet(alert, m_context.window(), [self, didEnd](const AlertResponse& response) {
-        if (self)
-            (self->*didEnd)(response.returnCode == AlertFirstButtonReturn ? 1 : 0);
-    });
+    Presenter::shared().beginAlertSheet(
+        alert, m_context.window(), [self, didEnd](const AlertResponse& response) {
+            if (self)
+                (self->*didEnd)(response.returnCode == AlertFirstButtonReturn ? 1 : 0);
+        });
 }
 
 void SyncController::removeSyncIDDidEnd(int returnCode)
@@ -360,7 +369,8 @@ void SyncController::resetSyncFlags()
     for (const PlistValue& entry : catalog->sortedArray()) {
         const PlistDictionary* dictionary = entry.asDictionary();
         if (const std::shared_ptr<RecordData> record =
-                dictionary ? records->recordForIdentifier(dictionary->stringForKey(SortedData::IdentifierKey))
+                dictionary ? records->recordForIdentifier(
+                                 dictionary->stringForKey(SortedData::IdentifierKey))
                            : nullptr)
             record->setNeedsSync(false);
     }
@@ -369,7 +379,8 @@ void SyncController::resetSyncFlags()
 QStringList SyncController::flaggedRecords() const
 {
     QStringList flagged;
-    for (const std::shared_ptr<RecordData>& record : m_context.document()->datafileRecords()->collection())
+    for (const std::shared_ptr<RecordData>& record :
+         m_context.document()->datafileRecords()->collection())
         if (record && record->needsSync())
             flagged.append(record->identifier());
     return flagged;
@@ -410,19 +421,22 @@ void SyncController::synchronizeWithFile(SyncTransport& transport, const QUrl& f
     const QString path = file.toLocalFile();
     DatafileDocument* open = openDatafileAt(path);
     if (open == local || canonicalPath(path) == canonicalPath(local->fileURL().toLocalFile())) {
-        showAlert(localized(QStringLiteral("You cannot synchronize a datafile with itself.")),
-                  localized(QStringLiteral("Perhaps you intended to synchronize with a file with the "
-                                           "same name, but in a different location.")));
+        showAlert(
+            localized(QStringLiteral("You cannot synchronize a datafile with itself.")),
+            localized(QStringLiteral("Perhaps you intended to synchronize with a file with the "
+                                     "same name, but in a different location.")));
         return;
     }
     if (open && open->isDocumentEdited()) {
-        showAlert(localized(QStringLiteral("Cannot synchronize")),
-                  localized(QStringLiteral("The selected sync file is open with unsaved changes. Save "
-                                           "or close it, then synchronize again.")));
+        showAlert(
+            localized(QStringLiteral("Cannot synchronize")),
+            localized(QStringLiteral("The selected sync file is open with unsaved changes. Save "
+                                     "or close it, then synchronize again.")));
         return;
     }
     m_running = &transport;
-    m_context.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Synchronizing...")));
+    m_context.progress().startIndeterminateProgressPanel(
+        localized(QStringLiteral("Synchronizing...")));
     // Every local record committed and shown, so that the merge reaches each one.
     m_context.host().endEditing();
     if (m_context.hasCurrentRecordEngine()) {
@@ -456,16 +470,24 @@ DatafileDocument* SyncController::openRemoteDocument(SyncTransport& transport, c
         failure = localized(QStringLiteral("The file is not a datafile."));
         return nullptr;
     }
+    // Read and parsed on a worker: the window keeps painting and the sheet's bar moving.
+    DatafileDocument::FileContents read;
+    const QString path = file.toLocalFile();
+    if (!ImportFileWork::runUnderSheet([&] { read = DatafileDocument::readFile(path); })) {
+        failure = stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
+                                   localized(QStringLiteral("there was not enough memory")));
+        return nullptr;
+    }
+    if (!read.contents) {
+        failure = read.failure.isEmpty() ? localized(QStringLiteral("The file could not be read."))
+                                         : read.failure;
+        return nullptr;
+    }
     auto document = std::make_unique<DatafileDocument>();
     document->setFileType(type);
     document->setFileURL(file);
     document->setOpenedAsSyncFile(true);
-    if (!document->readFromURL(file, type)) {
-        failure = document->failureReason().isEmpty()
-                      ? localized(QStringLiteral("The file could not be read."))
-                      : document->failureReason();
-        return nullptr;
-    }
+    document->readFromContents(file, type, std::move(*read.contents));
     document->noteFileState();
     auto* opened = static_cast<DatafileDocument*>(documents.addDocument(std::move(document)));
     opened->makeWindowControllers();
@@ -488,8 +510,8 @@ void SyncController::mergeRemoteDocument(SyncTransport& transport, const QUrl& f
         transport.didMismatch(*this, file);
         closeRemoteDocument();
         m_running = nullptr;
-        cannotSynchronize(
-            localized(QStringLiteral("The field structure of the selected datafile does not match.")));
+        cannotSynchronize(localized(
+            QStringLiteral("The field structure of the selected datafile does not match.")));
         return;
     }
     const QString ours = local.datafileSettings()->syncID();
@@ -590,8 +612,8 @@ void SyncController::showConflicts(SyncTransport& transport, const QStringList& 
     }
     remote->setNowSyncing(true);
     QWidget* remoteWindow = remote->window();
-    const QString base =
-        transport.titlesRemoteAfterItself() ? remoteWindow->windowTitle() : m_context.host().windowTitle();
+    const QString base = transport.titlesRemoteAfterItself() ? remoteWindow->windowTitle()
+                                                             : m_context.host().windowTitle();
     // Read-only first: that retitles the window, which then takes the title it keeps.
     m_remoteDocument->setOpenedReadOnly(true);
     remoteWindow->setWindowTitle(base + localized(QStringLiteral("-REMOTE")));
@@ -602,8 +624,9 @@ void SyncController::showConflicts(SyncTransport& transport, const QStringList& 
     m_remoteDocument->showWindows();
 
     m_conflicts = std::make_unique<SynchronizationController>();
-    m_conflicts->initSyncController(*local, *remote, conflicts, transport.methodCode(), local,
-                                    [this] { conflictsResolved(); }, [this] { conflictsCancelled(); });
+    m_conflicts->initSyncController(
+        *local, *remote, conflicts, transport.methodCode(), local, [this] { conflictsResolved(); },
+        [this] { conflictsCancelled(); });
     // Closing the remote window gives up the sync, as Cancel does.
     m_remoteClosed = connect(m_remoteDocument.data(), &Document::closed, this, [this] {
         // Already closing: it is not closed again.
@@ -629,7 +652,8 @@ void SyncController::conflictsResolved()
 {
     if (!m_conflicts || !m_remoteDocument || !m_running)
         return;
-    m_context.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Synchronizing...")));
+    m_context.progress().startIndeterminateProgressPanel(
+        localized(QStringLiteral("Synchronizing...")));
     const QUrl file = m_remoteDocument->fileURL();
     SynchronizationController* window = m_conflicts.release();
     window->closeWindow();
@@ -671,9 +695,12 @@ bool SyncController::saveLocalDatafile(const QString& copyPath)
         editor->commitEdits();
     // For this save only: a save refused before writing must not leave it for the next.
     document->setCopyOfNextSave(copyPath);
+    // Serialised and written on a worker, the window painting under the sheet meanwhile.
+    document->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
     const bool saved = document->saveToURL(document->fileURL(), document->fileType(),
                                            Document::SaveOperation::Save);
     document->setCopyOfNextSave(QString());
+    document->setRunnerOfNextSave({});
     return saved;
 }
 
@@ -695,27 +722,28 @@ void SyncController::finishSynchronization(SyncTransport& transport, const QUrl&
         return;
     }
     const QPointer<SyncController> self(this);
-    transport.writeBack(*this, file, [self, flagged, &transport](const std::optional<QString>& failure) {
-        if (!self)
-            return;
-        self->m_running = nullptr;
-        self->endProgress();
-        if (!failure) {
-            self->reportResult(stringWithFormat(
-                localized(QStringLiteral(
-                    "Synchronized. Records taken over: %ld, added: %ld, deleted: %ld.")),
-                qint64(self->m_merged.overwritten), qint64(self->m_merged.added),
-                qint64(self->m_merged.deleted)));
-            return;
-        }
-        self->reportResult(
-            localized(QStringLiteral("Synchronization failed: the sync file was not written.")));
-        self->restoreSyncFlags(flagged);
-        self->m_context.document()->updateChangeCount(Document::ChangeType::Done);
-        self->saveLocalDatafile();
-        if (!failure->isEmpty())
-            transport.writeBackFailed(*self, *failure);
-    });
+    transport.writeBack(
+        *this, file, [self, flagged, &transport](const std::optional<QString>& failure) {
+            if (!self)
+                return;
+            self->m_running = nullptr;
+            self->endProgress();
+            if (!failure) {
+                self->reportResult(stringWithFormat(
+                    localized(QStringLiteral(
+                        "Synchronized. Records taken over: %ld, added: %ld, deleted: %ld.")),
+                    qint64(self->m_merged.overwritten), qint64(self->m_merged.added),
+                    qint64(self->m_merged.deleted)));
+                return;
+            }
+            self->reportResult(localized(
+                QStringLiteral("Synchronization failed: the sync file was not written.")));
+            self->restoreSyncFlags(flagged);
+            self->m_context.document()->updateChangeCount(Document::ChangeType::Done);
+            self->saveLocalDatafile();
+            if (!failure->isEmpty())
+                transport.writeBackFailed(*self, *failure);
+        });
 }
 
 void SyncController::reportWriteBackFailure(const QString& reason)

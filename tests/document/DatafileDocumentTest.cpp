@@ -7,8 +7,8 @@
 #include "FileURL.h"
 #include "PropertyList.h"
 #include "SafeFileWriter.h"
-#include "SystemLog.h"
 #include "ScriptedPresenter.h"
+#include "SystemLog.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
 
@@ -193,8 +193,8 @@ TEST_F(DatafileDocumentTest, Open_BadFiles_AreRefusedWithAnAlertNamingTheFile)
     ASSERT_EQ(mkfifo(QFile::encodeName(m_dir.filePath("pipe.nv3")).constData(), 0600), 0);
     for (const Case& c : cases) {
         m_presenter.clear();
-        const bool made = c.fixture == QStringLiteral("missing.nv3") ||
-                          c.fixture == QStringLiteral("pipe.nv3");
+        const bool made =
+            c.fixture == QStringLiteral("missing.nv3") || c.fixture == QStringLiteral("pipe.nv3");
         const QString path = made ? m_dir.filePath(c.fixture) : copyFixture(c.fixture);
         EXPECT_EQ(open(path), nullptr) << c.fixture;
         ASSERT_EQ(m_presenter.alerts().size(), 1) << c.fixture;
@@ -529,4 +529,53 @@ TEST_F(DatafileDocumentTest, Revert_RereadsTheFileWithoutSavingTheEdits)
     EXPECT_EQ(reverted, 1);
     for (const auto& record : document->datafileRecords()->allRecords())
         EXPECT_NE(record->name(), "Edited");
+}
+
+TEST_F(DatafileDocumentTest, SaveThroughARunner_WritesOnlyWhenItRuns_AndOnlyForTheNextSave)
+{
+    struct Case {
+        bool withCopy;
+        bool runs;
+    };
+    for (const Case c :
+         {Case{false, true}, Case{true, true}, Case{false, false}, Case{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "copy " << c.withCopy << ", runs " << c.runs);
+        const QString path = copyFixture("good.nv3");
+        const QString copyPath = m_dir.filePath("copy.nv3");
+        QFile::remove(copyPath);
+        const QByteArray original = contents(path);
+        DatafileDocument* document = open(path);
+        ASSERT_TRUE(document);
+        document->datafileRecords()->allRecords().front()->setName("Changed in memory");
+        document->updateChangeCount(Document::ChangeType::Done);
+        if (c.withCopy)
+            document->setCopyOfNextSave(copyPath);
+        int runs = 0;
+        document->setRunnerOfNextSave([&](const std::function<void()>& write) {
+            ++runs;
+            if (c.runs)
+                write();
+            return c.runs;
+        });
+        const bool saved =
+            document->saveToURL(QUrl::fromLocalFile(path), DatafileDocument::ProDatafileType,
+                                Document::SaveOperation::Save);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(saved, c.runs);
+        EXPECT_EQ(contents(path) != original, c.runs);
+        EXPECT_EQ(QFile::exists(copyPath), c.withCopy && c.runs);
+        if (!c.runs) {
+            EXPECT_EQ(document->failureReason(),
+                      "There was not enough memory to save the datafile.");
+        }
+
+        // The next save writes on this thread again.
+        document->updateChangeCount(Document::ChangeType::Done);
+        EXPECT_TRUE(document->saveToURL(QUrl::fromLocalFile(path),
+                                        DatafileDocument::ProDatafileType,
+                                        Document::SaveOperation::Save));
+        EXPECT_EQ(runs, 1);
+        EXPECT_NE(contents(path), original);
+        document->close();
+    }
 }

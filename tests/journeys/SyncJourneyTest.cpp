@@ -15,10 +15,12 @@
 #include "SystemLog.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -187,6 +189,46 @@ TEST_F(SyncJourneyTest, Synchronize_ChangesOnBothSides_BothFilesHoldEveryChange)
     EXPECT_EQ(panel.directory, m_dir.filePath("elsewhere"));
     EXPECT_EQ(panel.nameFieldValue, "cards.nv3");
     EXPECT_EQ(panel.fileTypes, QStringList{"nv3"});
+}
+
+TEST_F(SyncJourneyTest, Synchronize_WhileTheSyncFileIsReadAndTheDatafileSaved_TheEventLoopTurns)
+{
+    // Enough records that reading and writing them takes a while.
+    QList<QStringList> rows;
+    for (int number = 1; number <= 3000; ++number)
+        rows.append({QStringLiteral("Name %1").arg(number), QStringLiteral("text")});
+    writeRecords(m_localPath, {"Name"}, rows);
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    changeSyncFile([](PlistDictionary& records, PlistArray&, PlistDictionary&) {
+        setRemoteValue(records, recordId(2), "Bob there");
+    });
+    // Turns of the event loop with the sheet up, before the merge (the sync file's read)
+    // and after it (the save).
+    int turnsWhileRead = 0;
+    int turnsWhileSaved = 0;
+    const std::shared_ptr<RecordData> bob = editor->engine().recordForIdentifier(recordId(2));
+    ASSERT_TRUE(bob);
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (!editor->progressPanel() || !editor->progressPanel()->isVisible())
+            return;
+        const bool merged = bob->fields().stringForKey("F0") == "Bob there";
+        ++(merged ? turnsWhileSaved : turnsWhileRead);
+    });
+    ticks.start();
+    synchronize(editor, m_syncPath);
+    ticks.stop();
+
+    EXPECT_GT(turnsWhileRead, 0);
+    EXPECT_GT(turnsWhileSaved, 0);
+    EXPECT_FALSE(editor->progressPanel() && editor->progressPanel()->isVisible());
+    EXPECT_EQ(valueIn(readDatafile(m_localPath), recordId(2)), "Bob there");
+    EXPECT_EQ(readDatafile(m_syncPath).value("Records"),
+              readDatafile(m_localPath).value("Records"));
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    EXPECT_EQ(statusLine(editor), "Synchronized. Records taken over: 1, added: 0, deleted: 0.");
 }
 
 TEST_F(SyncJourneyTest, Synchronize_TheDatafileItselfThroughALink_IsRefused)

@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <new>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -139,4 +141,29 @@ TEST(ImportFileWorkTest, Run_NoMemoryForAWorker_EndsOutOfMemoryAtOnce)
     setrlimit(RLIMIT_AS, &kept);
     EXPECT_EQ(outcome, Outcome::OutOfMemory);
     EXPECT_FALSE(ran);
+}
+
+TEST(ImportFileWorkTest, RunUnderSheet_EventsServedWithoutAPanel_AndOutOfMemoryEndsTheWait)
+{
+    // The work holds on until this thread has turned a few times with no panel up.
+    std::atomic<int> turns{0};
+    bool panelSeen = false;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        panelSeen = panelSeen || shownPanel();
+        ++turns;
+    });
+    ticks.start();
+    bool sawTurns = false;
+    EXPECT_TRUE(ImportFileWork::runUnderSheet([&] {
+        const QDeadlineTimer deadline(10'000);
+        while (turns < 3 && !deadline.hasExpired())
+            QThread::msleep(1);
+        sawTurns = turns >= 3;
+    }));
+    EXPECT_TRUE(sawTurns);
+    EXPECT_FALSE(panelSeen);
+
+    EXPECT_FALSE(ImportFileWork::runUnderSheet([] { throw std::bad_alloc(); }));
 }
