@@ -10,6 +10,7 @@
 #include "ImportCustomDelimitedController.h"
 #include "ImportEmailSheetController.h"
 #include "ImportEntourageContactsController.h"
+#include "ImportFileWork.h"
 #include "ImportTabDelimitedSheetController.h"
 #include "ImportTextFilesController.h"
 #include "ProgressPanel.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -804,4 +806,40 @@ TEST_F(ImportJourneyTest, ImportCSV_OutOfMemory_EndsWithAMessageAndKeepsTheOther
     setrlimit(RLIMIT_AS, &kept);
     EXPECT_EQ(subjectsOf(other), QStringList({"Ann edited", "Bo"}));
     EXPECT_TRUE(other->window()->isWindowModified());
+}
+
+TEST_F(ImportJourneyTest, ReadingPanel_StandsOverTheWindowInFrontUnderWindowManager)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "placement is the window manager's";
+    EditorWindowController* current =
+        openWithCommand(writeDatafile("Kept.nv3", {{"N", "Name"}}, {{"Ann"}}));
+    ASSERT_TRUE(current);
+    QWidget* window = current->window();
+    // Away from the middle of the screen and from its top left, where a panel nobody
+    // placed would land anyway.
+    const QRect available = window->screen()->availableGeometry();
+    window->resize(520, 420);
+    window->move(available.right() - 560, available.bottom() - 480);
+    QTest::qWait(400);
+
+    QRect panelFrame;
+    QTimer::singleShot(600, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<ProgressPanel*>(shown); panel && panel->isVisible()) {
+                panelFrame = panel->frameGeometry();
+                QTest::keyClick(panel, Qt::Key_Escape);
+            }
+    });
+    QElapsedTimer bound;
+    bound.start();
+    const ImportFileWork::Outcome outcome =
+        ImportFileWork::runStoppable("Reading...", [&](const std::atomic<bool>& stop) {
+            while (!stop && bound.elapsed() < 5000)
+                QThread::msleep(5);
+        });
+    EXPECT_EQ(outcome, ImportFileWork::Outcome::Stopped);
+    ASSERT_FALSE(panelFrame.isNull());
+    const QPoint offset = panelFrame.center() - window->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 40) << panelFrame.x() << "," << panelFrame.y();
 }

@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "WindowFocus.h"
+#include "WindowPlacement.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -34,6 +35,10 @@ void ProgressPanel::start(const QString& message)
     if (isHidden()) {
         m_keyWindow = WindowFocus::keyWindow();
         m_frontOrder = WindowFocus::frontOrder();
+        // Over the window the work is for, as its sheets stand; with none in front, in the
+        // middle of the screen rather than wherever the window manager finds room.
+        adjustSize();
+        WindowPlacement::centreOn(this, m_keyWindow ? m_keyWindow->window() : nullptr);
     }
     show();
     raise();
