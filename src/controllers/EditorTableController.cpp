@@ -230,12 +230,16 @@ void EditorTableController::reload()
 
 int EditorTableController::heightOfRow(qint64 row) const
 {
-    const float base = m_listViewRowHeight;
-    const std::shared_ptr<DatafileSettingsData> settings = m_editor.settings();
-    const QString value =
+    return heightOfValue(
         m_basicModel
             ->data(m_basicModel->index(int(row), BasicViewModel::ValueColumn), Qt::DisplayRole)
-            .toString();
+            .toString());
+}
+
+int EditorTableController::heightOfValue(const QString& value) const
+{
+    const float base = m_listViewRowHeight;
+    const std::shared_ptr<DatafileSettingsData> settings = m_editor.settings();
     if (!settings->fieldWrapping() || value.isEmpty())
         return lengthInPixels(std::ceil(base));
     const float width = float(m_basicTableView->columnWidth(BasicViewModel::ValueColumn));

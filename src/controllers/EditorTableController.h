@@ -77,6 +77,7 @@ public:
     QPair<qsizetype, qsizetype> tableTextSelectedRange() const;
     // The Basic row's height: the base height, times the lines its value wraps to.
     int heightOfRow(qint64 row) const;
+    int heightOfValue(const QString& value) const;
     void tableViewSelectionDidChange();
     void tableViewColumnDidResize(int column, int width);
 

@@ -146,14 +146,12 @@ void EditorTableController::updateLineWrapping()
     if (currentTableViewName() != BasicMode)
         return;
     // Every row takes the height its value now wraps to, the one being edited as typed
-    // so far; that row's editor stays open with the same selection.
-    FieldCellEditor* editor = m_basicTableView->cellEditor();
-    const QPair<int, int> selection = editor ? editor->selectedRange() : QPair<int, int>();
-    m_basicTableView->commitCellEditor();
+    // so far. The typing is not stored for it: the edit stays one step to undo.
+    const FieldCellEditor* editor = m_basicTableView->cellEditor();
+    const int edited = editor ? m_basicTableView->currentIndex().row() : -1;
     for (int row = 0; row < m_basicModel->rowCount(); ++row)
-        m_basicTableView->setRowHeight(row, heightOfRow(row));
-    if (editor && editor == m_basicTableView->cellEditor())
-        editor->setSelection(selection.first, selection.second);
+        m_basicTableView->setRowHeight(row, row == edited ? heightOfValue(editor->text())
+                                                          : heightOfRow(row));
 }
 
 void EditorTableController::selectRangeInField(RXTableView* table, qint64 column, qint64 row,

@@ -108,14 +108,6 @@ bool RXTableView::editCell(int column, int row, bool select)
     return true;
 }
 
-void RXTableView::commitCellEditor()
-{
-    // An unchanged value is not written: the record keeps a value it never had absent.
-    FieldCellEditor* editor = cellEditor();
-    if (editor && editor->text() != currentIndex().data(Qt::EditRole).toString())
-        commitData(editor);
-}
-
 void RXTableView::endEditing()
 {
     if (FieldCellEditor* editor = cellEditor()) {

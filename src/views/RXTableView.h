@@ -32,8 +32,6 @@ public:
                                            Qt::KeyboardModifiers modifiers, bool fromEditedCell)>;
     void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
 
-    // Writes the edited cell into the model when it changed, its editor staying open.
-    void commitCellEditor();
     // Writes the edited cell into the model and closes its editor.
     void endEditing();
 

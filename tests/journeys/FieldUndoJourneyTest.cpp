@@ -268,3 +268,30 @@ TEST_F(FieldUndoJourneyTest, WithACloneOpen_TheEditStaysUndoable_AndTheCloneFoll
     EXPECT_EQ(shown(clone, 0), "Anna");
     EXPECT_TRUE(enabledInMenus(editor->window(), "undo:"));
 }
+
+// Live wrapping grows the row as the user types; the typing is still one edit.
+TEST_F(FieldUndoJourneyTest, LiveWrapping_RowGrowsWhileTyping_UndoTakesBackTheWholeEdit)
+{
+    const QString path = m_dir.filePath("wrapped.nv3");
+    writeRecords(path, {"Name", "City"}, {{"Ann Lee", ""}},
+                 PlistDictionary{{"Mode", EditorTableController::BasicMode},
+                                 {"FieldWrapping", true},
+                                 {"LiveFieldWrapping", true}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    RXTableView* table = editor->tableController()->basicTableView();
+    const std::shared_ptr<RecordData> ann = record(editor, 0);
+    const int oneLine = table->rowHeight(0);
+
+    clickField(editor, 0);
+    type(QString("Ann Lee of Leeds and York ").repeated(8));
+    EXPECT_GT(table->rowHeight(0), oneLine) << "wrapped while typed";
+    EXPECT_EQ(ann->fields().stringForKey("F0"), "Ann Lee") << "stored when the edit ends";
+    pressInFront(Qt::Key_Return);
+    EXPECT_TRUE(ann->fields().stringForKey("F0").startsWith("Ann Lee of Leeds"));
+
+    pressMenuKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ann->fields().stringForKey("F0"), "Ann Lee");
+    EXPECT_EQ(shown(editor, 0), "Ann Lee");
+    EXPECT_FALSE(enabledInMenus(editor->window(), "undo:"));
+}
