@@ -33,6 +33,5 @@ void PackedStrings::takeStrings(QStringList& strings)
         }
         start = end + 1;
     }
-    m_text.resize(0);
-    m_ends.clear();
+    clear();
 }

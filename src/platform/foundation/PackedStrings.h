@@ -23,6 +23,12 @@ public:
     // The strings completed so far, appended in order; the builder starts again empty and
     // keeps its room for the next ones.
     void takeStrings(QStringList& strings);
+    // Drops what was made, keeping the room.
+    void clear()
+    {
+        m_text.resize(0);
+        m_ends.clear();
+    }
 
 private:
     QString m_text;
