@@ -184,6 +184,7 @@ int measureWindow(const QString& path)
     }
     const double parseSeconds = secondsSince(timer);
     const qint64 parseWait = longestWait;
+    const double parsedPeakMB = peakRssMB();
 
     NewDatafile datafile;
     timer.start();
@@ -207,8 +208,10 @@ int measureWindow(const QString& path)
     std::printf("read, decode and parse on a worker %.3f s (longest wait of the event loop "
                 "%lld ms); added in slices %.3f s (longest wait overall %lld ms)\n",
                 parseSeconds, qlonglong(parseWait), sinkSeconds, qlonglong(longestWait));
-    std::printf("peak RSS %.1f MB = %.2f x file size; the records alone %.1f MB = %.2f x\n",
-                peakRssMB(), peakRssMB() / fileMB, allocatedMB(), allocatedMB() / fileMB);
+    std::printf("peak RSS %.1f MB = %.2f x file size (after parsing %.1f MB); the records "
+                "alone %.1f MB = %.2f x\n",
+                peakRssMB(), peakRssMB() / fileMB, parsedPeakMB, allocatedMB(),
+                allocatedMB() / fileMB);
     return 0;
 }
 
