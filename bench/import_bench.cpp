@@ -8,9 +8,12 @@
 //   import_bench --measure-window FILE     read and parsed on a worker, added in slices, as
 //                                          the window does it: the longest wait of the
 //                                          event loop and the peak memory
+//   import_bench --record-bytes            where an imported record's bytes go: per record
+//                                          and per value, by value length
 
 #include "BenchMain.h"
 #include "CSVRecordReader.h"
+#include "DatafileChanges.h"
 #include "DatafileDocument.h"
 #include "DocumentOnlyWindow.h"
 #include "FeatureContext.h"
@@ -181,6 +184,7 @@ int measureWindow(const QString& path)
     }
     const double parseSeconds = secondsSince(timer);
     const qint64 parseWait = longestWait;
+    const double parsedPeakMB = peakRssMB();
 
     NewDatafile datafile;
     timer.start();
@@ -204,8 +208,77 @@ int measureWindow(const QString& path)
     std::printf("read, decode and parse on a worker %.3f s (longest wait of the event loop "
                 "%lld ms); added in slices %.3f s (longest wait overall %lld ms)\n",
                 parseSeconds, qlonglong(parseWait), sinkSeconds, qlonglong(longestWait));
-    std::printf("peak RSS %.1f MB = %.2f x file size; the records alone %.1f MB = %.2f x\n",
-                peakRssMB(), peakRssMB() / fileMB, allocatedMB(), allocatedMB() / fileMB);
+    std::printf("peak RSS %.1f MB = %.2f x file size (after parsing %.1f MB); the records "
+                "alone %.1f MB = %.2f x\n",
+                peakRssMB(), peakRssMB() / fileMB, parsedPeakMB, allocatedMB(),
+                allocatedMB() / fileMB);
+    return 0;
+}
+
+// The bytes the program holds more than before, per record of count.
+double bytesPerRecord(double beforeMB, qsizetype count)
+{
+    return (allocatedMB() - beforeMB) * 1024.0 * 1024.0 / double(count);
+}
+
+// Records made step by step, jemalloc's count of allocated bytes read after each: a bare
+// record, one added to a datafile (with its catalog entry and place in the collection),
+// then records of ten values of each length as the CSV import makes them, the parsed text
+// released.
+int measureRecordBytes()
+{
+    constexpr qsizetype Count = 200'000;
+    std::printf("%lld records; bytes per record\n", qlonglong(Count));
+    {
+        std::vector<std::shared_ptr<RecordData>> records;
+        records.reserve(size_t(Count));
+        const double before = allocatedMB();
+        for (qsizetype index = 0; index < Count; ++index)
+            records.push_back(RecordData::record());
+        std::printf("a new record alone (object, fields' dictionary, identifier)  %6.0f\n",
+                    bytesPerRecord(before, Count) - double(sizeof(records[0])));
+    }
+    double emptyRecord = 0;
+    {
+        const double before = allocatedMB();
+        NewDatafile datafile;
+        datafile.context.changes().addRecords(Count, DatafileChanges::Placement::AtEnd);
+        emptyRecord = bytesPerRecord(before, Count);
+        std::printf("added to a datafile, no values (catalog entry, collection)  %6.0f\n",
+                    emptyRecord);
+    }
+    for (const int length : {8, 40}) {
+        QByteArray csv;
+        csv.reserve(qsizetype(Count) * (length + 1) * ColumnCount);
+        QRandomGenerator random(58);
+        for (qsizetype row = 0; row < Count; ++row) {
+            for (int column = 0; column < ColumnCount; ++column) {
+                for (int k = 0; k < length; ++k)
+                    csv.append(char('a' + random.bounded(26)));
+                csv.append(column + 1 < ColumnCount ? ',' : '\n');
+            }
+        }
+        const QString text = QString::fromLatin1(csv);
+        csv = QByteArray();
+        const double beforeParse = allocatedMB();
+        CSVRecordReader::Result parsed = CSVRecordReader::convertCSVtoArrayOfRecords(text);
+        const double parsedBytes = bytesPerRecord(beforeParse, Count);
+        NewDatafile datafile;
+        ImportRecordSink::add(
+            datafile.context, parsed.records.size(),
+            [&](qsizetype begin, qsizetype end) {
+                QList<ImportRecordSink::Record> records;
+                records.reserve(end - begin);
+                for (qsizetype index = begin; index < end; ++index)
+                    records.append({std::exchange(parsed.records[index], {}), std::nullopt, {}});
+                return records;
+            },
+            {});
+        parsed.records = {};
+        const double total = bytesPerRecord(beforeParse, Count);
+        std::printf("values of %2d characters: parsed %6.0f, record %6.0f, per value %5.0f\n",
+                    length, parsedBytes, total, (total - emptyRecord) / ColumnCount);
+    }
     return 0;
 }
 
@@ -262,6 +335,8 @@ int runBenchmark(int argc, char** argv)
         return generate(QString::fromLocal8Bit(argv[2]), LargeRowCount, 8);
     if (mode == "--measure-window" && argc == 3)
         return measureWindow(QString::fromLocal8Bit(argv[2]));
+    if (mode == "--record-bytes")
+        return measureRecordBytes();
     if (mode == "--measure" && argc == 3)
         return measure(QString::fromLocal8Bit(argv[2]));
     return runRegisteredBenchmarks(argc, argv);

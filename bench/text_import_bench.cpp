@@ -184,6 +184,7 @@ QList<ImportRecordSink::Record> parsed(const std::string_view kind, QString& tex
             for (const CustomDelimitedCutter::Piece& piece :
                  CustomDelimitedCutter::pieces(text, QStringLiteral("%%")))
                 records.append({{}, text.mid(piece.start, piece.length), {}});
+            text = QString();
         } else {
             const QList<BookmarksReader::Bookmark> found =
                 BookmarksReader::htmlBookmarks(text, BookmarksReader::htmlKind(text));
@@ -215,7 +216,17 @@ int measure(const std::string_view kind, const QString& path)
     const double readMB = peakRssMB();
     QList<ImportRecordSink::Record> records = parsed(kind, text);
     const double parsedMB = peakRssMB();
-    const qint64 added = ImportRecordSink::add(datafile.context, records, {});
+    // As the sheets hand them over: a slice at a time, each slice's lists released.
+    const qint64 added =
+        ImportRecordSink::add(datafile.context, records.size(),
+                              [&](qsizetype begin, qsizetype end) {
+                                  QList<ImportRecordSink::Record> slice;
+                                  slice.reserve(end - begin);
+                                  for (qsizetype index = begin; index < end; ++index)
+                                      slice.append(std::exchange(records[index], {}));
+                                  return slice;
+                              },
+                              {});
     records = {};
     std::printf("%.1f MB, %lld records; peak RSS after reading %.1f MB, parsing %.1f MB, adding "
                 "%.1f MB = %.2f x file size\n",

@@ -6,6 +6,7 @@
 #include "FeatureContext.h"
 #include "FreeformTextView.h"
 #include "Localization.h"
+#include "ParallelChunks.h"
 #include "Presenter.h"
 #include "StringFormat.h"
 
@@ -13,8 +14,13 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace {
+
+// Fewer records are not worth a thread.
+constexpr qsizetype ValuesMadeTogether = 2048;
 
 QStringList fieldIdentifiers(const DatafileSettingsData& settings)
 {
@@ -92,17 +98,34 @@ QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& targ
     if (FreeformTextView* text = target.host().freeformTextView())
         text->setTextFont(settings->textFont());
     const QStringList identifiers = fieldIdentifiers(*settings);
+    // The records' values are made on all cores; the window's thread only hands them over.
+    std::vector<std::optional<PlistDictionary>> values(size_t(records.size()));
+    forEachChunk(
+        records.size(),
+        [&](qsizetype begin, qsizetype end) {
+            // Each thread's keys share a text of their own: all sharing one, every thread
+            // would wait on its count of holders.
+            QStringList keys;
+            keys.reserve(identifiers.size());
+            for (const QString& identifier : identifiers)
+                keys.append(QString(identifier.constData(), identifier.size()));
+            for (qsizetype index = begin; index < end; ++index) {
+                const Record& incoming = records.at(index);
+                values[size_t(index)] = DatafileChanges::filledValues(
+                    incoming.emptyValuesUnset ? identifiersOfValues(keys, incoming.values) : keys,
+                    incoming.values);
+            }
+        },
+        ValuesMadeTogether);
     DatafileChanges& changes = target.changes();
-    return changes.addRecords(
-        records.size(), DatafileChanges::Placement::AtEnd,
-        [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
-            const Record& incoming = records.at(index);
-            changes.fillNewRecord(
-                record,
-                incoming.emptyValuesUnset ? identifiersOfValues(identifiers, incoming.values)
-                                          : identifiers,
-                incoming.values, incoming.text, incoming.rtfd, DatafileChanges::Kind::Edit);
-        });
+    return changes.addRecords(records.size(), DatafileChanges::Placement::AtEnd,
+                              [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
+                                  const Record& incoming = records.at(index);
+                                  changes.fillNewRecord(record, *std::move(values[size_t(index)]),
+                                                        incoming.text, incoming.rtfd,
+                                                        DatafileChanges::Kind::Edit);
+                                  values[size_t(index)].reset();
+                              });
 }
 
 void ImportRecordSink::finish(FeatureContext& target, bool mergeIntoCurrent)

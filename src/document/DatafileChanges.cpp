@@ -97,7 +97,8 @@ bool DatafileChanges::writeText(const std::shared_ptr<RecordData>& record, const
 bool DatafileChanges::writeText(const std::shared_ptr<RecordData>& record, const QString& plainText,
                                 const QByteArray& rtfd, Kind kind)
 {
-    return writeText(record, plainText, [&rtfd] { return rtfd; }, kind);
+    return writeText(
+        record, plainText, [&rtfd] { return rtfd; }, kind);
 }
 
 bool DatafileChanges::removeValuesOfUndefinedFields()
@@ -135,9 +136,9 @@ std::shared_ptr<RecordData> DatafileChanges::addRecord(const QString& afterIdent
     return record;
 }
 
-std::shared_ptr<RecordData> DatafileChanges::addRecordKeepingIdentifier(
-    const QString& identifier, Placement placement, const QString& afterIdentifier,
-    const Filler& fill)
+std::shared_ptr<RecordData>
+DatafileChanges::addRecordKeepingIdentifier(const QString& identifier, Placement placement,
+                                            const QString& afterIdentifier, const Filler& fill)
 {
     const std::shared_ptr<RecordData> record = RecordData::record();
     const bool taken = records().recordForIdentifier(identifier) ||
@@ -207,7 +208,8 @@ QList<std::shared_ptr<RecordData>> DatafileChanges::addRecords(qsizetype count, 
         // Changes of the new records are announced with their addition.
         if (!m_pendingSet.isEmpty()) {
             const QSet<QString> fresh(identifiers.cbegin(), identifiers.cend());
-            m_pendingChanges.removeIf([&](const QString& identifier) { return fresh.contains(identifier); });
+            m_pendingChanges.removeIf(
+                [&](const QString& identifier) { return fresh.contains(identifier); });
             m_pendingSet.subtract(fresh);
         }
     }
@@ -218,20 +220,40 @@ QList<std::shared_ptr<RecordData>> DatafileChanges::addRecords(qsizetype count, 
 
 void DatafileChanges::fillNewRecord(const std::shared_ptr<RecordData>& record,
                                     const QStringList& identifiers, const QStringList& values,
-                                    const std::optional<QString>& plainText,
+                                    const std::optional<QString>& plainText, const QByteArray& rtfd,
+                                    Kind kind)
+{
+    fillNewRecord(record, filledValues(identifiers, values), plainText, rtfd, kind);
+}
+
+PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers,
+                                              const QStringList& values)
+{
+    PlistDictionary filled;
+    const qsizetype count = std::min(identifiers.size(), values.size());
+    filled.reserve(count);
+    for (qsizetype k = 0; k < count; ++k) {
+        if (!identifiers[k].isEmpty())
+            filled.insert(identifiers[k], RecordData::cleanedFieldValue(values[k]));
+    }
+    return filled;
+}
+
+void DatafileChanges::fillNewRecord(const std::shared_ptr<RecordData>& record,
+                                    PlistDictionary values, const std::optional<QString>& plainText,
                                     const QByteArray& rtfd, Kind kind)
 {
     if (!record)
         return;
-    // The record's own dictionary, filled in place.
-    PlistDictionary fields = record->fields();
-    const qsizetype count = std::min(identifiers.size(), values.size());
-    fields.reserve(count);
-    for (qsizetype k = 0; k < count; ++k) {
-        if (!identifiers[k].isEmpty())
-            fields.insert(identifiers[k], RecordData::cleanedFieldValue(values[k]));
-    }
     const RecordData::ChangeKey key;
+    if (record->fields().isEmpty()) {
+        record->setFields(std::move(values), key);
+    } else {
+        // The record's own dictionary, filled in place.
+        PlistDictionary fields = record->fields();
+        for (const PlistDictionary::Entry& entry : values)
+            fields.insert(entry.key, entry.value);
+    }
     if (plainText) {
         record->setTextString(*plainText, key);
         // A mobile datafile keeps the plain text alone.
@@ -337,7 +359,8 @@ void DatafileChanges::removeRecords(const QList<std::shared_ptr<RecordData>>& re
         stored.removeRecordForIdentifier(identifier);
     if (!m_pendingSet.isEmpty()) {
         const QSet<QString> gone(identifiers.cbegin(), identifiers.cend());
-        m_pendingChanges.removeIf([&](const QString& identifier) { return gone.contains(identifier); });
+        m_pendingChanges.removeIf(
+            [&](const QString& identifier) { return gone.contains(identifier); });
         m_pendingSet.subtract(gone);
     }
 }

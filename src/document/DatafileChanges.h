@@ -25,7 +25,8 @@ class DatafileChanges {
 public:
     static inline const QString DidChangeRecordNotification =
         QStringLiteral("DidChangeRecordNotification");
-    static inline const QString DidAddRecordNotification = QStringLiteral("DidAddRecordNotification");
+    static inline const QString DidAddRecordNotification =
+        QStringLiteral("DidAddRecordNotification");
     // Many records added at once: one notice for all of them.
     static inline const QString DidAddRecordsNotification =
         QStringLiteral("DidAddRecordsNotification");
@@ -47,7 +48,8 @@ public:
     enum class Kind {
         Edit,   // the user's own change: modified by whom and when, and to sync
         Bulk,   // an operation over many records: to sync only
-        Commit, // what a view holds, stored after the typing that stamped it and marked the datafile
+        Commit, // what a view holds, stored after the typing that stamped it and marked the
+                // datafile
         // an undo or redo putting a value back: to sync, the edit's own stamp kept
         Restore,
     };
@@ -104,6 +106,12 @@ public:
     void fillNewRecord(const std::shared_ptr<RecordData>& record, const QStringList& identifiers,
                        const QStringList& values, const std::optional<QString>& plainText,
                        const QByteArray& rtfd, Kind kind);
+    // The values fillNewRecord() writes, made apart from the record, so that many can be made
+    // side by side before the records are added.
+    static PlistDictionary filledValues(const QStringList& identifiers, const QStringList& values);
+    // fillNewRecord() with the values made so: a new record takes them as they are.
+    void fillNewRecord(const std::shared_ptr<RecordData>& record, PlistDictionary values,
+                       const std::optional<QString>& plainText, const QByteArray& rtfd, Kind kind);
     // The values a new record holds once each value is written under its field in turn, as
     // writeField() leaves them (the field text rule; a value that cleans to nothing, or a
     // field without identifier, stores nothing). Made apart from the record, so that many

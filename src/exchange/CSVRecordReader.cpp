@@ -1,5 +1,6 @@
 #include "CSVRecordReader.h"
 
+#include "PackedStrings.h"
 #include "ParallelChunks.h"
 #include "StringFormat.h"
 #include "TextLines.h"
@@ -16,21 +17,6 @@ namespace {
 
 constexpr char16_t Quote = u'"';
 constexpr char16_t Comma = u',';
-
-// A value without its doubled quotation marks halved.
-QString unquotedValue(QStringView value)
-{
-    if (!value.contains(Quote))
-        return value.toString();
-    QString halved;
-    halved.reserve(value.size());
-    for (qsizetype at = 0; at < value.size(); ++at) {
-        halved.append(value[at]);
-        if (value[at] == Quote && at + 1 < value.size() && value[at + 1] == Quote)
-            ++at;
-    }
-    return halved;
-}
 
 // One pass over the text, record by record, counting lines as it goes: from a record's
 // start, taking the records that begin before the limit.
@@ -62,21 +48,25 @@ public:
             while (m_at + run < m_end && m_data[m_at + run] == Quote)
                 ++run;
             if (run % 2 == 1) {
-                values.append(quotedValue());
+                quotedValue();
             } else if (run >= 2 && atValueEnd(m_at + run)) {
                 // Nothing but marks: the two around it and its own, doubled, as every
                 // writer puts a value of quotation marks; two alone are an empty value.
-                values.append(QString((run - 2) / 2, QChar(Quote)));
+                for (qsizetype mark = 0; mark < (run - 2) / 2; ++mark)
+                    m_values.addCharacter(QChar(Quote));
                 m_at += run;
             } else {
-                values.append(plainValue());
+                plainValue();
             }
+            m_values.endString();
             if (m_at < m_end && m_data[m_at] == Comma) {
                 ++m_at;
                 continue;
             }
             if (m_at < m_end)
                 skipLineEnd();
+            // A record's values share one allocation.
+            m_values.takeStrings(values);
             return true;
         }
     }
@@ -108,52 +98,55 @@ private:
 
     // From the opening mark to the mark that closes it, over as many lines as it takes;
     // then at the comma after it, its line's end or the text's.
-    QString quotedValue()
+    void quotedValue()
     {
-        QString value;
+        PackedStrings& value = m_values;
         ++m_at;
         for (;;) {
             qsizetype stop = m_at;
             while (stop < m_end && !(m_data[stop] == Quote || TextLines::isLineEnd(m_data[stop])))
                 ++stop;
-            value.append(m_text.sliced(m_at, stop - m_at));
+            value.addText(m_text.sliced(m_at, stop - m_at));
             m_at = stop;
             if (stop == m_end)
-                return value; // never closed: it ends with the text
+                return; // never closed: it ends with the text
             if (m_data[stop] != Quote) {
                 // The value goes on in the next line.
                 skipLineEnd();
                 if (m_at >= m_end)
-                    return value;
-                value.append(u' ');
+                    return;
+                value.addCharacter(u' ');
             } else if (stop + 1 < m_end && m_data[stop + 1] == Quote) {
-                value.append(u'"');
+                value.addCharacter(u'"');
                 m_at = stop + 2;
             } else if (atValueEnd(stop + 1)) {
                 m_at = stop + 1;
-                return value;
+                return;
             } else {
                 // A stray mark inside the value stays as it is.
-                value.append(u'"');
+                value.addCharacter(u'"');
                 m_at = stop + 1;
             }
         }
     }
 
-    QString plainValue()
+    // To the next comma or line end, each doubled mark taken as one.
+    void plainValue()
     {
-        const qsizetype start = m_at;
-        bool quoted = false;
+        qsizetype start = m_at;
         for (; m_at < m_end; ++m_at) {
             const char16_t code = m_data[m_at].unicode();
             if (!isSpecial(code))
                 continue;
             if (code != Quote)
                 break;
-            quoted = true;
+            if (m_at + 1 < m_end && m_data[m_at + 1] == Quote) {
+                m_values.addText(m_text.sliced(start, m_at + 1 - start));
+                start = m_at + 2;
+                ++m_at;
+            }
         }
-        const QStringView value = m_text.sliced(start, m_at - start);
-        return quoted ? unquotedValue(value) : value.toString();
+        m_values.addText(m_text.sliced(start, m_at - start));
     }
 
     QStringView m_text;
@@ -163,6 +156,8 @@ private:
     qsizetype m_at;
     qint64 m_line = 0;
     std::optional<qint64> m_linesToLimit;
+    // The values of the record being read.
+    PackedStrings m_values;
 };
 
 // The records that begin in one piece of the text, made to hold fieldCount values.

@@ -1,5 +1,6 @@
 #include "TabDelimitedRecordReader.h"
 
+#include "PackedStrings.h"
 #include "TextLines.h"
 
 namespace TabDelimitedRecordReader {
@@ -17,20 +18,21 @@ QStringView firstLine(QStringView text)
     return lines.next(line) ? line : QStringView();
 }
 
-// At most fieldCount pieces; whether there were more.
-bool splitLine(QStringView line, qsizetype fieldCount, QStringList& pieces)
+// At most fieldCount pieces, sharing one allocation; whether there were more.
+bool splitLine(QStringView line, qsizetype fieldCount, PackedStrings& pieces)
 {
-    pieces.clear();
     qsizetype start = 0;
     for (;;) {
-        if (pieces.size() == fieldCount)
+        if (pieces.count() == fieldCount)
             return true;
         const qsizetype tab = line.indexOf(Tab, start);
         if (tab < 0) {
-            pieces.append(line.sliced(start).toString());
+            pieces.addText(line.sliced(start));
+            pieces.endString();
             return false;
         }
-        pieces.append(line.sliced(start, tab - start).toString());
+        pieces.addText(line.sliced(start, tab - start));
+        pieces.endString();
         start = tab + 1;
     }
 }
@@ -56,15 +58,21 @@ Result convertTabDelimitedFile(QStringView text, qsizetype fieldCount, bool name
     Result result;
     TextLines lines(text);
     QStringView line;
-    QStringList pieces;
+    PackedStrings pieces;
     while (lines.next(line)) {
         if (stopRequested && lines.lineNumber() % StopLook == 0 && stopRequested())
             break;
         if (splitLine(line, fieldCount, pieces))
             result.tooManyTabs = true;
-        if (namesInFirstRecord && lines.lineNumber() == 1)
+        if (namesInFirstRecord && lines.lineNumber() == 1) {
+            pieces.clear();
             continue;
-        result.records.append(pieces);
+        }
+        // Exactly the room of its values: a large file holds millions of such lists.
+        QStringList values;
+        values.reserve(pieces.count());
+        pieces.takeStrings(values);
+        result.records.append(std::move(values));
     }
     return result;
 }

@@ -98,7 +98,7 @@ void ImportBookmarksController::importBookmarksFileDidEnd(int returnCode)
 
 void ImportBookmarksController::importPListBookmarks(int kind)
 {
-    const QList<BookmarksReader::Bookmark> found =
+    QList<BookmarksReader::Bookmark> found =
         BookmarksReader::propertyListBookmarks(m_bookmarksDictionary, kind);
     // Nothing to add: no datafile is made for it.
     if (found.isEmpty()) {
@@ -108,7 +108,7 @@ void ImportBookmarksController::importPListBookmarks(int kind)
     FeatureContext* target = bookmarksTarget();
     if (!target)
         return;
-    if (const std::optional<qint64> added = addBookmarks(*target, found))
+    if (const std::optional<qint64> added = addBookmarks(*target, std::move(found)))
         finishNewDatafile(*target, *added);
 }
 
@@ -139,7 +139,7 @@ void ImportBookmarksController::importHtml(int kind)
         m_bookmarksFileContent = QString();
         return;
     }
-    if (const std::optional<qint64> added = addBookmarks(*target, found))
+    if (const std::optional<qint64> added = addBookmarks(*target, std::move(found)))
         finishNewDatafile(*target, *added);
 }
 
@@ -156,14 +156,23 @@ FeatureContext* ImportBookmarksController::bookmarksTarget()
 
 std::optional<qint64>
 ImportBookmarksController::addBookmarks(FeatureContext& target,
-                                        const QList<BookmarksReader::Bookmark>& found)
+                                        QList<BookmarksReader::Bookmark> found)
 {
-    QList<ImportRecordSink::Record> records;
-    records.reserve(found.size());
-    for (const BookmarksReader::Bookmark& bookmark : found)
-        records.append(
-            {{bookmark.category.value_or(QString()), bookmark.title, bookmark.url}, {}, {}});
-    return addRecords(target, records, {mergeIntoCurrentIsOn(), false});
+    // The bookmarks become records a slice at a time, each going as its record is made.
+    return addRecords(target, found.size(),
+                      [&](qsizetype begin, qsizetype end) {
+                          QList<ImportRecordSink::Record> records;
+                          records.reserve(end - begin);
+                          for (qsizetype index = begin; index < end; ++index) {
+                              BookmarksReader::Bookmark bookmark = std::exchange(found[index], {});
+                              records.append({{std::move(bookmark.category).value_or(QString()),
+                                               std::move(bookmark.title), std::move(bookmark.url)},
+                                              {},
+                                              {}});
+                          }
+                          return records;
+                      },
+                      {mergeIntoCurrentIsOn(), false});
 }
 
 void ImportBookmarksController::finishNewDatafile(FeatureContext& target, qint64 added)

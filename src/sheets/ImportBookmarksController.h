@@ -31,7 +31,7 @@ private:
     void importHtml(int kind);
     // The bookmarks into the target; how many, nothing when memory ran out.
     std::optional<qint64> addBookmarks(FeatureContext& target,
-                                       const QList<BookmarksReader::Bookmark>& found);
+                                       QList<BookmarksReader::Bookmark> found);
     FeatureContext* bookmarksTarget();
     void finishNewDatafile(FeatureContext& target, qint64 added);
 

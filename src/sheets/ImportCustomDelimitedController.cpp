@@ -153,7 +153,20 @@ void ImportCustomDelimitedController::importCustomDelimitedFileDidEnd(int return
             made = records(delimiter, [&stop] { return bool(stop); });
         }))
         return;
-    const std::optional<qint64> added = addRecords(*target, made, {mergeIntoCurrentIsOn(), false});
+    // The pieces hold their own texts: the file's is not needed any more.
+    m_plainTextFileContent = QString();
+    m_rtfFileContent.reset();
+    // The records go in a slice at a time, each slice's texts released.
+    const std::optional<qint64> added =
+        addRecords(*target, made.size(),
+                   [&](qsizetype begin, qsizetype end) {
+                       QList<ImportRecordSink::Record> slice;
+                       slice.reserve(end - begin);
+                       for (qsizetype index = begin; index < end; ++index)
+                           slice.append(std::exchange(made[index], {}));
+                       return slice;
+                   },
+                   {mergeIntoCurrentIsOn(), false});
     if (createNewIsOn() && added.value_or(0) > 0) {
         bringToFront(*target);
         target->document()->saveDocument();

@@ -61,7 +61,7 @@ ImportTabDelimitedSheetController::convertTabDelimitedFile(FeatureContext& targe
                                      ? target.engine().currentRecordNumberOfFields()
                                      : target.settings()->fields().size();
     const bool names = namesInFirstRecordIsOn();
-    QList<ImportRecordSink::Record> records;
+    QList<QStringList> records;
     bool tooManyTabs = false;
     if (!runForTarget(target, [&](const std::atomic<bool>& stop) {
             TabDelimitedRecordReader::Result read =
@@ -70,14 +70,21 @@ ImportTabDelimitedSheetController::convertTabDelimitedFile(FeatureContext& targe
             // The text is not needed once it is parsed.
             m_tabDelimitedFileContent = QString();
             tooManyTabs = read.tooManyTabs;
-            records.reserve(read.records.size());
-            for (QStringList& values : read.records)
-                records.append({std::move(values), std::nullopt, {}});
+            records = std::move(read.records);
         })) {
         m_tabDelimitedFileContent = QString();
         return std::nullopt;
     }
-    if (!addRecords(target, records, {mergeIntoCurrentIsOn(), true}))
+    // The values move into the records a slice at a time, and their lists go with each slice.
+    if (!addRecords(target, records.size(),
+                    [&](qsizetype begin, qsizetype end) {
+                        QList<ImportRecordSink::Record> slice;
+                        slice.reserve(end - begin);
+                        for (qsizetype index = begin; index < end; ++index)
+                            slice.append({std::exchange(records[index], {}), std::nullopt, {}});
+                        return slice;
+                    },
+                    {mergeIntoCurrentIsOn(), true}))
         return std::nullopt;
     return tooManyTabs;
 }

@@ -1,5 +1,6 @@
 // The import sheets and the record sink behind them: where records land, what the user is
 // told, and the CSV and tab-delimited particulars.
+#include "EmailMessage.h"
 #include "ImportBookmarksController.h"
 #include "ImportCSVSheetController.h"
 #include "ImportCustomDelimitedController.h"
@@ -8,25 +9,24 @@
 #include "ImportRecordSink.h"
 #include "ImportTabDelimitedSheetController.h"
 #include "ImportTextFilesController.h"
-#include "EmailMessage.h"
 #include "Mailbox.h"
 
-#include "DatafileFormat.h"
-#include "PropertyList.h"
-#include "EditorRecordsController.h"
-#include "RichText.h"
 #include "../controllers/EditorTestBase.h"
+#include "DatafileFormat.h"
+#include "EditorRecordsController.h"
+#include "PropertyList.h"
+#include "RichText.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTextBlock>
-#include <QTimer>
-#include <QThread>
-#include <QTest>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QThread>
+#include <QTimer>
 
 // Failures name the strings, not their bytes.
 static void PrintTo(const QString& string, std::ostream* stream)
@@ -65,7 +65,8 @@ protected:
             for (qsizetype i = 0; i < row.size(); ++i)
                 values.insert(fields.at(i), row.at(i));
             const QString identifier = QStringLiteral("R%1").arg(++number);
-            stored.insert(identifier, PlistDictionary{{"Identifier", identifier}, {"Fields", values}});
+            stored.insert(identifier,
+                          PlistDictionary{{"Identifier", identifier}, {"Fields", values}});
         }
         const QString path = m_dir.filePath(name);
         EXPECT_FALSE(DatafileDocument::writeDatafileToPath(
@@ -232,8 +233,8 @@ QList<ImportRecordSink::Record> incoming(const QList<QStringList>& rows)
 TEST_F(ImportSheetsTest, Sink_NewDatafile_HoldsTheRecordsAndNotItsBlankOne)
 {
     EditorWindowController* editor = newDatafileMaker()(QStringList{"a", "b"}, std::nullopt, "X");
-    const qint64 added = ImportRecordSink::add(
-        editor->featureContext(), incoming({{"1", "2"}, {"3", ""}, {"5", "6"}}), {});
+    const qint64 added = ImportRecordSink::add(editor->featureContext(),
+                                               incoming({{"1", "2"}, {"3", ""}, {"5", "6"}}), {});
 
     EXPECT_EQ(added, 3);
     EXPECT_EQ(rowsOf(editor), QList<QStringList>({{"1", "2"}, {"3", ""}, {"5", "6"}}));
@@ -247,6 +248,24 @@ TEST_F(ImportSheetsTest, Sink_NewDatafile_HoldsTheRecordsAndNotItsBlankOne)
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
 }
 
+// Enough records that their values are made on several threads: each record in its place
+// with its own values, cleaned by the field rule, and an old format's empty value unset.
+TEST_F(ImportSheetsTest, Sink_ManyRecords_KeepTheirOrderValuesAndFieldRule)
+{
+    EditorWindowController* editor = newDatafileMaker()(QStringList{"a", "b"}, std::nullopt, "X");
+    constexpr int Count = 20'000;
+    QList<ImportRecordSink::Record> records;
+    QList<QStringList> expected;
+    for (int k = 0; k < Count; ++k) {
+        const QString number = QString::number(k);
+        const bool old = k % 1000 == 7;
+        records.append({{number, old ? QString() : "line\n" + number}, std::nullopt, {}, old});
+        expected.append({number, old ? QStringLiteral("<absent>") : "line " + number});
+    }
+    EXPECT_EQ(ImportRecordSink::add(editor->featureContext(), records, {}), Count);
+    EXPECT_EQ(rowsOf(editor), expected);
+}
+
 TEST_F(ImportSheetsTest, Sink_AppendAndMerge_IntoAnOpenDatafileAsOneChange)
 {
     struct Case {
@@ -255,7 +274,8 @@ TEST_F(ImportSheetsTest, Sink_AppendAndMerge_IntoAnOpenDatafileAsOneChange)
         QList<QStringList> rows;
     };
     const Case cases[] = {
-        {"append", false,
+        {"append",
+         false,
          {{"Ann", "Oslo"}, {"Cy", "Rome"}, {"Ann", "Oslo"}, {"Cy", "Rome"}, {"Bob", "Bonn"}}},
         // Duplicates go from the whole datafile, which is left in whole-record order.
         {"merge", true, {{"Ann", "Oslo"}, {"Bob", "Bonn"}, {"Cy", "Rome"}}},
@@ -406,7 +426,8 @@ TEST_F(ImportSheetsTest, CSV_NewDatafile_NamedFieldsOrNumbers_ShownEditedAndUnsa
         sheet->namesInFirstRecord()->setChecked(names);
         sheet->okay();
         EditorWindowController* made = newestEditor();
-        EXPECT_EQ(fieldNames(made), names ? QStringList({"Name", "Town"}) : QStringList({"1", "2"}));
+        EXPECT_EQ(fieldNames(made),
+                  names ? QStringList({"Name", "Town"}) : QStringList({"1", "2"}));
         QList<QStringList> rows = {{"Ann", "Oslo"}, {"Bo, Jr", "Rome"}};
         if (!names)
             rows.prepend({"Name", "Town"});
@@ -436,8 +457,8 @@ TEST_F(ImportSheetsTest, CSV_NamesRowOnAppendOrMerge_IsNeverARecord)
 {
     const QString csv = writeFile("more.csv", "Name,Town\nBob,Bonn\n");
     for (const bool merge : {false, true}) {
-        EditorWindowController* editor = openFile(
-            makeDatafile(merge ? "m.nv3" : "a.nv3", {"name", "town"}, {{"Ann", "Oslo"}}));
+        EditorWindowController* editor =
+            openFile(makeDatafile(merge ? "m.nv3" : "a.nv3", {"name", "town"}, {{"Ann", "Oslo"}}));
         ImportCSVSheetController* sheet = importCSV(csv);
         ASSERT_TRUE(sheet);
         (merge ? sheet->mergeIntoCurrent() : sheet->appendToCurrent())->setChecked(true);
@@ -454,9 +475,9 @@ TEST_F(ImportSheetsTest, CSV_ShortAndLongLines_ReportedWithTheirLines)
     EXPECT_EQ(sheet->malformedRecordCount(), 2);
     sheet->okay();
     EditorWindowController* made = newestEditor();
-    EXPECT_EQ(rowsOf(made), QList<QStringList>({{"a", "b"},
-                                                {"short", "<MISSING FIELD>"},
-                                                {"c", "d <EXTRA FIELD> e"}}));
+    EXPECT_EQ(
+        rowsOf(made),
+        QList<QStringList>({{"a", "b"}, {"short", "<MISSING FIELD>"}, {"c", "d <EXTRA FIELD> e"}}));
     ASSERT_EQ(m_presenter.alerts().size(), 1);
     const AlertRequest& report = m_presenter.lastAlert().request;
     EXPECT_EQ(report.messageText, "The imported file contained some malformed data.");
@@ -478,8 +499,10 @@ TEST_F(ImportSheetsTest, TabDelimited_NewDatafile_SavedUnlessDataWasDropped)
         bool report;
     };
     const Case cases[] = {
-        {"fits", "a\tb\tc\n\nd\n", {{"a", "b", "c"}, {"", "<absent>", "<absent>"},
-                                     {"d", "<absent>", "<absent>"}}, false},
+        {"fits",
+         "a\tb\tc\n\nd\n",
+         {{"a", "b", "c"}, {"", "<absent>", "<absent>"}, {"d", "<absent>", "<absent>"}},
+         false},
         {"four pieces", "a\tb\tc\nd\te\tf\tg\n", {{"a", "b", "c"}, {"d", "e", "f"}}, true},
     };
     for (const Case& c : cases) {
@@ -570,8 +593,8 @@ TEST_F(ImportSheetsTest, CustomDelimited_RichPieces_KeepTheirStylesIntoAnyDatafi
 {
     EditorWindowController* editor =
         openFile(makeDatafile("three.nv3", {"a", "b", "c"}, {{"x", "y", "z"}}));
-    ImportCustomDelimitedController* sheet = importCustomDelimited(
-        writeFile("styled.rtf", "{\\rtf1\\ansi {\\b bold} one##plain two}"));
+    ImportCustomDelimitedController* sheet =
+        importCustomDelimited(writeFile("styled.rtf", "{\\rtf1\\ansi {\\b bold} one##plain two}"));
     ASSERT_TRUE(sheet);
     // Any datafile takes pieces of text, whatever its fields.
     EXPECT_TRUE(sheet->appendToCurrent()->isEnabled());
@@ -642,7 +665,8 @@ TEST_F(ImportSheetsTest, Contacts_NewDatafile_NamedByTheFirstLineAndSaved)
 TEST_F(ImportSheetsTest, Contacts_Append_OnlyIntoAsManyFieldsAndLeavesTheCurrentText)
 {
     EditorWindowController* other = openFile(makeDatafile("two.nv3", {"a", "b"}, {{"x", "y"}}));
-    ImportEntourageContactsController* sheet = importContacts(writeFile("c.txt", "A\tB\tC\nq\tr\ts\n"));
+    ImportEntourageContactsController* sheet =
+        importContacts(writeFile("c.txt", "A\tB\tC\nq\tr\ts\n"));
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->appendToCurrent()->isEnabled());
     sheet->cancel();
@@ -774,9 +798,10 @@ TEST_F(ImportSheetsTest, Bookmarks_PropertyList_NewDatafileOfCategoryTitleURLSav
     // Another property list is read as the other layout: each folder followed by a blank.
     m_presenter.clear();
     const PlistDictionary camino{
-        {"Children", PlistArray{PlistDictionary{
-                         {"Title", "F"},
-                         {"Children", PlistArray{PlistDictionary{{"Title", "In"}, {"URL", "i:"}}}}}}}};
+        {"Children",
+         PlistArray{PlistDictionary{
+             {"Title", "F"},
+             {"Children", PlistArray{PlistDictionary{{"Title", "In"}, {"URL", "i:"}}}}}}}};
     sheet = importBookmarks(writeFile("camino.plist", propertyListBytes(camino, PlistFormat::Xml)));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->client(), 6);
@@ -787,25 +812,26 @@ TEST_F(ImportSheetsTest, Bookmarks_PropertyList_NewDatafileOfCategoryTitleURLSav
 TEST_F(ImportSheetsTest, Bookmarks_Html_OnlyIntoThreeFields_MergedWithoutDuplicates)
 {
     const QString html = writeFile(
-        "bookmarks.html",
-        "<DL><p>\n<DT><H3>News</H3>\n<DL><p>\n<DT><A HREF=\"https://n.example/?a=1&amp;b=2\">Daily</A>\n"
-        "</DL><p>\n<DT><A HREF=\"https://x.example/\">X</A>\n</DL><p>\n");
+        "bookmarks.html", "<DL><p>\n<DT><H3>News</H3>\n<DL><p>\n<DT><A "
+                          "HREF=\"https://n.example/?a=1&amp;b=2\">Daily</A>\n"
+                          "</DL><p>\n<DT><A HREF=\"https://x.example/\">X</A>\n</DL><p>\n");
     openFile(makeDatafile("two.nv3", {"a", "b"}, {{"x", "y"}}));
     ImportBookmarksController* sheet = importBookmarks(html);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->currentDatafileName()->text(), "<No suitable datafile open>");
     sheet->cancel();
 
-    EditorWindowController* editor = openFile(
-        makeDatafile("links.nv3", {"c", "t", "u"}, {{"", "X", "https://x.example/"}}));
+    EditorWindowController* editor =
+        openFile(makeDatafile("links.nv3", {"c", "t", "u"}, {{"", "X", "https://x.example/"}}));
     sheet = importBookmarks(html);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->client(), 0);
     EXPECT_TRUE(sheet->mergeIntoCurrent()->isEnabled());
     sheet->mergeIntoCurrent()->setChecked(true);
     sheet->okay();
-    EXPECT_EQ(rowsOf(editor), QList<QStringList>({{"", "X", "https://x.example/"},
-                                                  {"News ", "Daily", "https://n.example/?a=1&b=2"}}));
+    EXPECT_EQ(rowsOf(editor),
+              QList<QStringList>({{"", "X", "https://x.example/"},
+                                  {"News ", "Daily", "https://n.example/?a=1&b=2"}}));
     EXPECT_TRUE(m_presenter.savePanels().isEmpty());
     EXPECT_EQ(m_datafilesMade, 0);
 }
@@ -823,8 +849,9 @@ TEST_F(ImportSheetsTest, Bookmarks_FilesOfNoBookmark_TellTheUser)
 
     // A property list of no bookmark: told, and no datafile made for it.
     m_presenter.clear();
-    ImportBookmarksController* sheet = importBookmarks(writeFile(
-        "prefs.plist", propertyListBytes(PlistDictionary{{"Children", PlistArray{}}}, PlistFormat::Xml)));
+    ImportBookmarksController* sheet = importBookmarks(
+        writeFile("prefs.plist", propertyListBytes(PlistDictionary{{"Children", PlistArray{}}},
+                                                   PlistFormat::Xml)));
     ASSERT_TRUE(sheet);
     sheet->okay();
     EXPECT_EQ(m_presenter.alertMessages(), QStringList{NothingImported});
@@ -843,8 +870,8 @@ TEST_F(ImportSheetsTest, Bookmarks_FilesOfNoBookmark_TellTheUser)
 
 namespace {
 
-const QStringList EmailFields = {"Subject", "Date",      "From",      "Reply to",
-                                 "To",      "cc",        "File Name", "References"};
+const QStringList EmailFields = {"Subject", "Date", "From",      "Reply to",
+                                 "To",      "cc",   "File Name", "References"};
 
 // E-mail import: mailbox files on the main thread and mail folders on a worker.
 class ImportEmailSheetTest : public ImportSheetsTest {
@@ -897,8 +924,7 @@ protected:
     {
         const PlistArray fields = editor->settings()->fields();
         const qsizetype position = EmailFields.indexOf(field);
-        const QString identifier =
-            fields.at(position).asDictionary()->stringForKey("Identifier");
+        const QString identifier = fields.at(position).asDictionary()->stringForKey("Identifier");
         return editor->engine().recordAtCatalogIndex(index)->fields().stringForKey(identifier);
     }
 
@@ -977,16 +1003,14 @@ TEST_F(ImportEmailSheetTest, MailboxFile_AppendKeepsFileOrder_MergeStripsDuplica
     sheet()->importText()->setChecked(true);
     sheet()->okay();
     EXPECT_TRUE(sheet()->importTextOnly());
-    EXPECT_EQ(column(editor, "Subject"),
-              QStringList({" Kept", "Oldest", "Newest", "Middle"}));
+    EXPECT_EQ(column(editor, "Subject"), QStringList({" Kept", "Oldest", "Newest", "Middle"}));
     EXPECT_EQ(editor->engine().catalog()->countSelected(), 4);
 
     ASSERT_TRUE(importFile(6, fixture("mozilla.mbox")));
     EXPECT_TRUE(sheet()->importText()->isChecked());
     sheet()->mergeIntoCurrent()->setChecked(true);
     sheet()->okay();
-    EXPECT_EQ(column(editor, "Subject"),
-              QStringList({"Newest", "Middle", "Oldest", " Kept"}));
+    EXPECT_EQ(column(editor, "Subject"), QStringList({"Newest", "Middle", "Oldest", " Kept"}));
     EXPECT_TRUE(editor->window()->isWindowModified());
 }
 
@@ -1004,7 +1028,8 @@ TEST_F(ImportEmailSheetTest, MailboxFile_ManyMessages_TheRecordsOfOneByOne_AndAS
         case 1:
             mailbox += "Content-Type: text/html; charset=utf-8\n"
                        "Content-Transfer-Encoding: quoted-printable\n\n"
-                       "<html><body><b>caf=C3=A9</b> " + QByteArray::number(index) + "</body></html>\n";
+                       "<html><body><b>caf=C3=A9</b> " +
+                       QByteArray::number(index) + "</body></html>\n";
             break;
         case 2:
             mailbox += "Content-Type: text/html\nContent-Transfer-Encoding: base64\n\n" +
@@ -1029,8 +1054,8 @@ TEST_F(ImportEmailSheetTest, MailboxFile_ManyMessages_TheRecordsOfOneByOne_AndAS
         ASSERT_EQ(expected.size(), 700);
 
         qint64 base = editor->engine().catalog()->count();
-        EXPECT_EQ(ImportEmailSheetController::convertEmailFile(
-                      mailbox, 6, textOnly, false, editor->featureContext(), {}),
+        EXPECT_EQ(ImportEmailSheetController::convertEmailFile(mailbox, 6, textOnly, false,
+                                                               editor->featureContext(), {}),
                   700);
         ASSERT_EQ(editor->engine().catalog()->count(), base + 700);
         for (qint64 index = 0; index < 700; ++index) {
@@ -1048,9 +1073,9 @@ TEST_F(ImportEmailSheetTest, MailboxFile_ManyMessages_TheRecordsOfOneByOne_AndAS
         // The stop seen after the 300th message, in the second batch.
         base = editor->engine().catalog()->count();
         int asked = 0;
-        EXPECT_EQ(ImportEmailSheetController::convertEmailFile(
-                      mailbox, 6, textOnly, false, editor->featureContext(),
-                      [&asked] { return ++asked == 300; }),
+        EXPECT_EQ(ImportEmailSheetController::convertEmailFile(mailbox, 6, textOnly, false,
+                                                               editor->featureContext(),
+                                                               [&asked] { return ++asked == 300; }),
                   300);
         EXPECT_EQ(editor->engine().catalog()->count(), base + 300);
         EXPECT_EQ(value(editor, base + 299, "Subject"), "M299");
@@ -1154,9 +1179,9 @@ TEST_F(ImportEmailSheetTest, MailboxFile_StoppedAfterTheSecond_KeepsTwoSelected)
     QFile mailbox(fixture("mozilla.mbox"));
     ASSERT_TRUE(mailbox.open(QIODevice::ReadOnly));
     int asked = 0;
-    EXPECT_EQ(ImportEmailSheetController::convertEmailFile(
-                  mailbox.readAll(), 6, true, false, editor->featureContext(),
-                  [&asked] { return ++asked == 2; }),
+    EXPECT_EQ(ImportEmailSheetController::convertEmailFile(mailbox.readAll(), 6, true, false,
+                                                           editor->featureContext(),
+                                                           [&asked] { return ++asked == 2; }),
               2);
     EXPECT_EQ(column(editor, "Subject"), QStringList({" Kept", "Oldest", "Newest"}));
     EXPECT_EQ(editor->engine().catalog()->countSelected(), 3);

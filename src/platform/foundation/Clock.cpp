@@ -34,10 +34,16 @@ PlistDate Clock::now()
 {
     if (nowOverride())
         return nowOverride()();
-    return PlistDate::fromDateTime(QDateTime::currentDateTimeUtc());
+    // The same milliseconds as the current QDateTime's, without making one: every new
+    // record of a large import is stamped twice.
+    return {double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 -
+            double(PlistDate::referenceDateUnixSeconds)};
 }
 
-void Clock::setNowForTesting(std::function<PlistDate()> now) { nowOverride() = std::move(now); }
+void Clock::setNowForTesting(std::function<PlistDate()> now)
+{
+    nowOverride() = std::move(now);
+}
 
 QString UserInfo::fullUserName()
 {
@@ -47,4 +53,7 @@ QString UserInfo::fullUserName()
     return name;
 }
 
-void UserInfo::setFullUserNameForTesting(std::optional<QString> name) { nameOverride() = std::move(name); }
+void UserInfo::setFullUserNameForTesting(std::optional<QString> name)
+{
+    nameOverride() = std::move(name);
+}

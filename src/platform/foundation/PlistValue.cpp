@@ -25,24 +25,42 @@ QDateTime PlistDate::toDateTime() const
 
 // ---- PlistArray ----
 
-PlistArray::PlistArray() : d(std::make_shared<Items>()) {}
+PlistArray::PlistArray() : d(std::make_shared<Items>())
+{
+}
 
-PlistArray::PlistArray(Items items) : d(std::make_shared<Items>(std::move(items))) {}
+PlistArray::PlistArray(Items items) : d(std::make_shared<Items>(std::move(items)))
+{
+}
 
-PlistArray::PlistArray(std::initializer_list<PlistValue> items) : d(std::make_shared<Items>(items)) {}
+PlistArray::PlistArray(std::initializer_list<PlistValue> items) : d(std::make_shared<Items>(items))
+{
+}
 
 void PlistArray::insert(qsizetype index, PlistValue value)
 {
     d->insert(d->begin() + index, std::move(value));
 }
 
-void PlistArray::removeAt(qsizetype index) { d->erase(d->begin() + index); }
+void PlistArray::removeAt(qsizetype index)
+{
+    d->erase(d->begin() + index);
+}
 
-void PlistArray::clear() { d->clear(); }
+void PlistArray::clear()
+{
+    d->clear();
+}
 
-void PlistArray::reserve(qsizetype count) { d->reserve(size_t(count)); }
+void PlistArray::reserve(qsizetype count)
+{
+    d->reserve(size_t(count));
+}
 
-PlistArray PlistArray::shallowCopy() const { return PlistArray(*d); }
+PlistArray PlistArray::shallowCopy() const
+{
+    return PlistArray(*d);
+}
 
 PlistArray PlistArray::deepCopy() const
 {
@@ -63,12 +81,16 @@ constexpr size_t kIndexThreshold = 16;
 
 struct PlistDictionary::Storage {
     Entries entries;
+    // Made only for a large dictionary; a small one holds no table at all. No flag beside
+    // it: a datafile holds two small dictionaries a record, and eight bytes more would
+    // move each into the next size of allocation.
     QHash<QString, qsizetype> index;
-    bool indexed = false;
+
+    bool indexed() const { return index.capacity() > 0; }
 
     qsizetype indexOf(const QString& key) const
     {
-        if (indexed)
+        if (indexed())
             return index.value(key, -1);
         for (size_t i = 0; i < entries.size(); ++i) {
             // Keys read from a file share their text, so the same text is found at once;
@@ -88,15 +110,18 @@ struct PlistDictionary::Storage {
         index.reserve(qsizetype(entries.size()) * 2);
         for (size_t i = 0; i < entries.size(); ++i)
             index.insert(entries[i].key, qsizetype(i));
-        indexed = true;
     }
 };
 
-PlistDictionary::PlistDictionary() : d(std::make_shared<Storage>()) {}
+PlistDictionary::PlistDictionary() : d(std::make_shared<Storage>())
+{
+}
 
 PlistDictionary::PlistDictionary(std::initializer_list<std::pair<QString, PlistValue>> entries)
     : PlistDictionary()
 {
+    // Exactly the room they take: a datafile holds one such dictionary per record.
+    reserve(qsizetype(entries.size()));
     for (const auto& [key, value] : entries)
         insert(key, value);
 }
@@ -132,15 +157,23 @@ PlistDictionary PlistDictionary::fromEntries(Entries entries)
         ++kept;
     }
     all.erase(all.begin() + qsizetype(kept), all.end());
-    storage.indexed = indexed;
     return dictionary;
 }
 
-qsizetype PlistDictionary::size() const { return qsizetype(d->entries.size()); }
+qsizetype PlistDictionary::size() const
+{
+    return qsizetype(d->entries.size());
+}
 
-bool PlistDictionary::isEmpty() const { return d->entries.empty(); }
+bool PlistDictionary::isEmpty() const
+{
+    return d->entries.empty();
+}
 
-bool PlistDictionary::contains(const QString& key) const { return d->indexOf(key) >= 0; }
+bool PlistDictionary::contains(const QString& key) const
+{
+    return d->indexOf(key) >= 0;
+}
 
 const PlistValue* PlistDictionary::find(const QString& key) const
 {
@@ -174,7 +207,7 @@ void PlistDictionary::insert(const QString& key, PlistValue value)
         return;
     }
     d->entries.push_back({key, std::move(value)});
-    if (d->indexed)
+    if (d->indexed())
         d->index.insert(key, qsizetype(d->entries.size()) - 1);
     else if (d->entries.size() > kIndexThreshold)
         d->buildIndex();
@@ -185,7 +218,7 @@ bool PlistDictionary::remove(const QString& key)
     const qsizetype i = d->indexOf(key);
     if (i < 0)
         return false;
-    if (!d->indexed) {
+    if (!d->indexed()) {
         d->entries.erase(d->entries.begin() + i);
         return true;
     }
@@ -204,10 +237,12 @@ void PlistDictionary::clear()
 {
     d->entries.clear();
     d->index.clear();
-    d->indexed = false;
 }
 
-void PlistDictionary::reserve(qsizetype count) { d->entries.reserve(size_t(count)); }
+void PlistDictionary::reserve(qsizetype count)
+{
+    d->entries.reserve(size_t(count));
+}
 
 PlistDictionary::Entries PlistDictionary::takeEntries()
 {
@@ -241,7 +276,10 @@ PlistDictionary::Entries::const_iterator PlistDictionary::begin() const
     return d->entries.cbegin();
 }
 
-PlistDictionary::Entries::const_iterator PlistDictionary::end() const { return d->entries.cend(); }
+PlistDictionary::Entries::const_iterator PlistDictionary::end() const
+{
+    return d->entries.cend();
+}
 
 PlistDictionary PlistDictionary::shallowCopy() const
 {
@@ -256,7 +294,7 @@ PlistDictionary PlistDictionary::deepCopy() const
     copy.d->entries.reserve(d->entries.size());
     for (const Entry& entry : d->entries)
         copy.d->entries.push_back({entry.key, entry.value.deepCopy()});
-    if (d->indexed)
+    if (d->indexed())
         copy.d->buildIndex();
     return copy;
 }
@@ -273,8 +311,8 @@ PlistValue::PlistValue(quint64 value)
 
 PlistValue::Type PlistValue::type() const
 {
-    static constexpr Type types[] = {Type::Null, Type::Boolean, Type::Integer, Type::Integer,
-                                     Type::Real, Type::String,  Type::Data,    Type::Date,
+    static constexpr Type types[] = {Type::Null,  Type::Boolean,    Type::Integer, Type::Integer,
+                                     Type::Real,  Type::String,     Type::Data,    Type::Date,
                                      Type::Array, Type::Dictionary, Type::Uid};
     return types[m_value.index()];
 }
@@ -305,7 +343,10 @@ double PlistValue::realValue() const
 
 namespace {
 
-bool isSpace(QChar c) { return c.isSpace(); }
+bool isSpace(QChar c)
+{
+    return c.isSpace();
+}
 
 // Skips leading white space and returns the position after it.
 qsizetype skipSpace(QStringView text, qsizetype i = 0)
@@ -460,7 +501,10 @@ double PlistValue::doubleValue() const
     }
 }
 
-float PlistValue::floatValue() const { return float(doubleValue()); }
+float PlistValue::floatValue() const
+{
+    return float(doubleValue());
+}
 
 QString PlistValue::stringValue() const
 {
@@ -493,7 +537,8 @@ bool PlistValue::operator==(const PlistValue& other) const
             // NaN equals NaN, so that a value read back from a file equals itself.
             return a == b || (std::isnan(a) && std::isnan(b));
         }
-        return isUnsignedInteger() == other.isUnsignedInteger() && integerBits() == other.integerBits();
+        return isUnsignedInteger() == other.isUnsignedInteger() &&
+               integerBits() == other.integerBits();
     }
     if (m_value.index() != other.m_value.index())
         return false;

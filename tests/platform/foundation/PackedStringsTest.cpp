@@ -1,0 +1,92 @@
+#include "PackedStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QStringList packed(const QStringList& texts)
+{
+    PackedStrings builder;
+    for (const QString& text : texts) {
+        builder.addText(text);
+        builder.endString();
+    }
+    QStringList strings;
+    builder.takeStrings(strings);
+    return strings;
+}
+
+bool nullTerminated(const QString& text)
+{
+    return text.utf16()[text.size()] == 0;
+}
+
+} // namespace
+
+TEST(PackedStringsTest, Strings_AreTheTextsInOneBuffer_EachNullTerminated)
+{
+    const QStringList strings = packed({"alpha", "", "bravo charlie", "d"});
+    EXPECT_EQ(strings, QStringList({"alpha", "", "bravo charlie", "d"}));
+    EXPECT_FALSE(strings[1].isNull());
+    EXPECT_TRUE(strings[0].isSharedWith(strings[2]));
+    for (const QString& text : strings)
+        EXPECT_TRUE(nullTerminated(text)) << text.toStdString();
+}
+
+TEST(PackedStringsTest, Builder_TakenTwice_MakesSeparateBuffers)
+{
+    PackedStrings builder;
+    builder.addText(u"one");
+    builder.addCharacter(u'!');
+    builder.endString();
+    QStringList first;
+    builder.takeStrings(first);
+    builder.addText(u"two");
+    builder.endString();
+    builder.takeStrings(first);
+    EXPECT_EQ(first, QStringList({"one!", "two"}));
+    EXPECT_FALSE(first[0].isSharedWith(first[1]));
+    QStringList none;
+    builder.takeStrings(none);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+// A change to one string must leave its neighbours as they were, whether they still hold
+// the buffer or it is the last one holding it.
+TEST(PackedStringsTest, ChangedString_LeavesItsNeighboursAlone)
+{
+    const std::vector<std::pair<const char*, std::function<void(QString&)>>> changes{
+        {"append", [](QString& s) { s.append(QStringLiteral("XYZXYZXYZ")); }},
+        {"prepend", [](QString& s) { s.prepend(QStringLiteral("XYZ")); }},
+        {"write", [](QString& s) { s.data()[0] = u'X'; }},
+        {"resize", [](QString& s) { s.resize(s.size() + 20, u'X'); }},
+        {"insert", [](QString& s) { s.insert(1, QStringLiteral("XYZ")); }},
+        {"replace", [](QString& s) { s.replace(u'a', u'X'); }},
+        {"truncate", [](QString& s) { s.truncate(1); }},
+        {"reserve",
+         [](QString& s) {
+             s.reserve(100);
+             s.append(u'X');
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        QStringList strings = packed({"alpha", "bravo", "charlie"});
+        QString changed = strings[1];
+        QString expected = QStringLiteral("bravo");
+        change(expected);
+        change(changed);
+        EXPECT_EQ(changed, expected);
+        EXPECT_EQ(strings, QStringList({"alpha", "bravo", "charlie"}));
+        EXPECT_TRUE(nullTerminated(changed));
+
+        // The middle string the last holder: it may grow in place over its old neighbours'
+        // room, and then reads as it should.
+        QString last = packed({"alpha", "bravo", "charlie"})[1];
+        change(last);
+        EXPECT_EQ(last, expected);
+        EXPECT_TRUE(nullTerminated(last));
+    }
+}
