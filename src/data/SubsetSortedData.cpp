@@ -158,6 +158,21 @@ const QStringList& SubsetSortedData::rebuildSelectedIdentifiers()
     return m_selectedIdentifiers;
 }
 
+void SubsetSortedData::selectAddedAtEnd(const QStringList& identifiers)
+{
+    const qsizetype first = m_selectedIdentifiers.size();
+    m_selectedIdentifiers.append(identifiers);
+    if (!m_selectedIndexes)
+        return;
+    for (qsizetype index = 0; index < identifiers.size(); ++index) {
+        if (m_selectedIndexes->contains(identifiers.at(index))) {
+            m_selectedIndexes.reset();
+            return;
+        }
+        m_selectedIndexes->insert(identifiers.at(index), first + index);
+    }
+}
+
 void SubsetSortedData::setSelectedIdentifiers(const QStringList& identifiers)
 {
     // A copy, shared: the list given may be this very one.

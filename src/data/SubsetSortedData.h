@@ -55,6 +55,10 @@ public:
 
     // The selection, answered from the cache.
     const QStringList& rebuildSelectedIdentifiers();
+    // The cache after entries made by catalogDictionaryWithIdentifier (so selected) were
+    // added at the end of a catalog whose cache was up to date: without a look at the
+    // others, so that adding slice after slice to a large catalog stays linear.
+    void selectAddedAtEnd(const QStringList& identifiers);
     bool isSelectedIdentifier(const QString& identifier) const;
     bool isValidSelectedIndex(qint64 index) const;
     // A null string for an invalid index.

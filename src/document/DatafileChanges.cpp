@@ -203,8 +203,10 @@ QList<std::shared_ptr<RecordData>> DatafileChanges::addRecords(qsizetype count, 
             for (qsizetype index = 0; index < firstAdded; ++index)
                 reordered.append(entries.at(index));
             catalog->popCatalog(reordered);
+            catalog->rebuildSelectedIdentifiers();
+        } else {
+            catalog->selectAddedAtEnd(identifiers);
         }
-        catalog->rebuildSelectedIdentifiers();
         // Changes of the new records are announced with their addition.
         if (!m_pendingSet.isEmpty()) {
             const QSet<QString> fresh(identifiers.cbegin(), identifiers.cend());
