@@ -91,6 +91,7 @@ FreeformTextView::FreeformTextView(QWidget* parent) : QTextEdit(parent)
             breakLongWordsAround(position, added);
         if (m_loading)
             return;
+        m_changedSinceLoad = true;
         if (std::exchange(m_restoring, false))
             Q_EMIT textRestored();
         else
@@ -321,6 +322,9 @@ bool FreeformTextView::loadRtfd(const QByteArray& rtfd)
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         loaded = VKTextViewCategories::setRTFDValue(this, rtfd);
     });
+    ++m_loadCount;
+    if (loaded)
+        m_changedSinceLoad = false;
     showLinks();
     return loaded;
 }
@@ -362,6 +366,8 @@ void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& lin
         setTextCursor(QTextCursor(document()));
         setCurrentCharFormat(characters);
     });
+    m_changedSinceLoad = false;
+    ++m_loadCount;
     showLinks();
 }
 
@@ -415,7 +421,15 @@ void FreeformTextView::addLinks(const QList<Link>& links)
         }
         cursor.endEditBlock();
     });
-    showLinks();
+    // Links after every one known, as a long text's later stretches bring them, are added
+    // to those known instead of reading the whole text for them again.
+    if (!m_links.empty() && m_links.back().second > links.first().location) {
+        showLinks();
+        return;
+    }
+    for (const Link& link : links)
+        m_links.emplace_back(int(link.location), int(link.location + link.length));
+    showExtraSelections();
 }
 
 void FreeformTextView::removeLinkFromSelection()
