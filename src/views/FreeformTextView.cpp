@@ -335,6 +335,8 @@ void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& lin
         QTextCharFormat characters;
         characters.setFont(m_textFont);
         characters.setForeground(Qt::black);
+        if (text.size() > TextWrapping::LongestShapedText)
+            characters.setFontStyleStrategy(QFont::PreferNoShaping);
         QTextBlockFormat paragraph;
         paragraph.setAlignment(Qt::AlignLeading);
         // The emptied text and all of the new one in one edit: the document is then laid
