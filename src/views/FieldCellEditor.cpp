@@ -29,8 +29,16 @@ void FieldCellEditor::setText(const QString& text)
         return;
     const bool changing = std::exchange(m_changingText, true);
     const QString cleaned = RecordData::cleanedFieldValue(text);
-    // Before the text, so that it is laid out once, in the mode it needs.
+    // Before the text, so that it is laid out once, in the mode and font it needs.
     setLongWord(TextWrapping::hasLongWord(cleaned));
+    const QFont::StyleStrategy shaping = cleaned.size() > TextWrapping::LongestShapedText
+                                             ? QFont::PreferNoShaping
+                                             : QFont::PreferDefault;
+    if (font().styleStrategy() != shaping) {
+        QFont shown = font();
+        shown.setStyleStrategy(shaping);
+        setFont(shown);
+    }
     setPlainText(cleaned);
     m_changingText = changing;
     setLinks({});
