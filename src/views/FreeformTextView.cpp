@@ -26,6 +26,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 // Qt's reference resolution: a text document measures its fonts, pictures and tab stops
@@ -112,8 +113,14 @@ FreeformTextView::FreeformTextView(QWidget* parent) : QTextEdit(parent)
     // known once that is done, after the layout has spoken.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] {
-                if (!m_links.empty())
-                    QTimer::singleShot(0, this, [this] { showExtraSelections(); });
+                // One look for the layout's steps of one turn: finding what is in sight
+                // walks the text's paragraphs.
+                if (m_links.empty() || std::exchange(m_extraSelectionsPending, true))
+                    return;
+                QTimer::singleShot(0, this, [this] {
+                    m_extraSelectionsPending = false;
+                    showExtraSelections();
+                });
             });
 }
 
@@ -200,10 +207,13 @@ void FreeformTextView::resizeEvent(QResizeEvent* event)
 void FreeformTextView::showExtraSelections()
 {
     QList<QTextEdit::ExtraSelection> selections;
+    // Not known without a link: the first ones added are all taken to be in sight.
+    m_lastInSight = std::numeric_limits<qsizetype>::max();
     if (!m_links.empty()) {
         const QRect shown = viewport()->rect();
         const int first = cursorForPosition(shown.topLeft()).position();
         const int last = cursorForPosition(shown.bottomRight()).position();
+        m_lastInSight = last;
         auto link = std::lower_bound(m_links.cbegin(), m_links.cend(), first,
                                      [](const auto& range, int at) { return range.second <= at; });
         for (; link != m_links.cend() && link->first <= last; ++link)
@@ -431,7 +441,9 @@ void FreeformTextView::addLinks(const QList<Link>& links)
     }
     for (const Link& link : links)
         m_links.emplace_back(int(link.location), int(link.location + link.length));
-    showExtraSelections();
+    // Out of sight, they get their look once they come into it.
+    if (links.first().location <= m_lastInSight)
+        showExtraSelections();
 }
 
 void FreeformTextView::removeLinkFromSelection()

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -132,6 +133,9 @@ private:
     bool m_restoring = false;
     // Where the text has the link attribute, (start, end) in order.
     std::vector<std::pair<int, int>> m_links;
+    // The last position in sight when the links were last given their look.
+    qsizetype m_lastInSight = std::numeric_limits<qsizetype>::max();
+    bool m_extraSelectionsPending = false;
     QList<QTextEdit::ExtraSelection> m_hitSelections;
     SpellChecker::Ranges m_misspelled;
     bool m_showingHits = false;
