@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Lines with an address each, three turns' worth.
@@ -73,6 +75,24 @@ TEST(FreeformLinkScannerTest, LongMessage_ShowsTheFirstStretchsLinksAtOnceAndAll
     // Found in the background, they are no edit of the user's.
     EXPECT_FALSE(view.isChangedSinceLoad());
     EXPECT_EQ(view.plainText(), text);
+
+    // The last ones, found out of sight, get their look once scrolled into it.
+    view.resize(400, 300);
+    view.show();
+    const qsizetype lastLink = std::get<0>(all.last());
+    const auto looksLinked = [&view, lastLink] {
+        const QList<QTextEdit::ExtraSelection> looks = view.extraSelections();
+        return std::any_of(looks.cbegin(), looks.cend(), [lastLink](const auto& look) {
+            return look.cursor.selectionStart() == lastLink;
+        });
+    };
+    EXPECT_FALSE(looksLinked());
+    QTextCursor end(view.document());
+    end.movePosition(QTextCursor::End);
+    view.setTextCursor(end);
+    view.ensureCursorVisible();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(looksLinked());
 }
 
 TEST(FreeformLinkScannerTest, OneLongParagraph_GetsAllItsLinksWithItsText)
