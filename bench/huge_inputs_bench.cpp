@@ -11,7 +11,10 @@
 // text was no longer stored back and long texts were laid out without shaping (FIELDS 0, three
 // pairs run alternately on a shared machine, load 9.5 to 13.9):
 //   320 KB paragraph shown                 206-267 ms  ->  128-184 ms
-//   20 MB field's cell editor opened       9.8-14.2 s  ->  6.6-10.6 s (two layouts of the value)
+//   20 MB field's cell editor opened       9.8-14.2 s  ->  6.6-10.6 s
+//     and once the value goes in as the editor is shown (two more pairs, load 15.8 to 16.2):
+//                                          10.9-12.9 s ->  3.9-4.2 s (one layout of the whole
+//                                                          value, all of Qt's)
 //   113 MB message shown                   15.0-16.2 s ->  10.6-15.8 s (most of it the text going
 //                                                          into the document)
 //   113 MB message left for another        3.9-5.5 s   ->  0.25-0.47 s
