@@ -6,6 +6,19 @@
 // should wait under 100 ms for any record to show.
 //
 //   huge_inputs_bench [FIELDS [MESSAGE_MB]]    (300,000 and 113 when not given; 0 skips)
+//
+// Before and after a long text's links and spelling were found a stretch a turn, an unchanged
+// text was no longer stored back and long texts were laid out without shaping (FIELDS 0, three
+// pairs run alternately on a shared machine, load 9.5 to 13.9):
+//   320 KB paragraph shown                 206-267 ms  ->  128-184 ms
+//   20 MB field's cell editor opened       9.8-14.2 s  ->  6.6-10.6 s
+//     and once the value goes in as the editor is shown (two more pairs, load 15.8 to 16.2):
+//                                          10.9-12.9 s ->  3.9-4.2 s (one layout of the whole
+//                                                          value, all of Qt's)
+//   113 MB message shown                   15.0-16.2 s ->  10.6-15.8 s (most of it the text going
+//                                                          into the document)
+//   113 MB message left for another        3.9-5.5 s   ->  0.25-0.47 s
+//   longest turn while the rest is done    283-373 ms  ->  275-480 ms
 #include "BasicViewModel.h"
 #include "BenchMain.h"
 #include "DatafileDocument.h"
@@ -91,20 +104,26 @@ double millisecondsOf(const std::function<void()>& work, QWidget* window)
 }
 
 // The event loop turned until it has had nothing to do for a while: the longest turn, in ms,
-// is how long the window stayed deaf to the user.
-double longestTurnUntilIdle()
+// is how long the window stayed deaf to the user; `busy`, when given, is how long, in ms, the
+// loop found work to do in the background.
+double longestTurnUntilIdle(double* busy = nullptr)
 {
     double longest = 0;
     QElapsedTimer idle;
     idle.start();
+    QElapsedTimer all;
+    all.start();
     while (idle.elapsed() < 300) {
         QElapsedTimer turn;
         turn.start();
         const bool worked =
             QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
-        if (worked && turn.elapsed() > 1)
+        if (worked && turn.elapsed() > 1) {
             idle.restart();
+            if (busy)
+                *busy = double(all.nsecsElapsed()) / 1e6;
+        }
     }
     return longest;
 }
@@ -251,13 +270,16 @@ int runBenchmark(int argc, char** argv)
             return 1;
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
-        const double deaf = longestTurnUntilIdle();
+        double busy = 0;
+        const double deaf = longestTurnUntilIdle(&busy);
         const double left =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
         std::printf("A mail message of %.0f MB, %lld lines: record shown in %.0f ms, then deaf for "
                     "at most %.0f ms; left for another in %.0f ms\n",
                     double(message.size()) / (1024 * 1024),
                     qlonglong(message.count(QLatin1Char('\n'))), shown, deaf, left);
+        std::printf("The message's links, spelling and layout done in the background in %.1f s\n",
+                    busy / 1000);
         document.close();
     }
 

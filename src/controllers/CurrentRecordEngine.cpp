@@ -274,9 +274,10 @@ DatafileChanges* CurrentRecordEngine::changes()
 
 void CurrentRecordEngine::commitText()
 {
-    if (m_keepStoredText)
-        return;
     CurrentRecordTextArea& textArea = *m_views.textArea;
+    // Converting a long text back costs seconds, and what is stored is already what it shows.
+    if (m_keepStoredText || !textArea.isChangedSinceShown())
+        return;
     // Stored on every commit; typing stamped the record and marked the datafile already.
     writeText(m_currentRecord, textArea.plainText(), [&textArea] { return textArea.rtfd(); },
               FieldWrite::Commit);

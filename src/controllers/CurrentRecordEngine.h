@@ -21,6 +21,8 @@ public:
     // The text as the record stores it: plain string and flattened RTFD.
     virtual QString plainText() const = 0;
     virtual QByteArray rtfd() const = 0;
+    // Whether the text changed since it was shown: one left as shown is not stored again.
+    virtual bool isChangedSinceShown() const = 0;
     // Replaces the whole text; false, leaving the text as it is, when it cannot be read.
     virtual bool showRtfd(const QByteArray& rtfd) = 0;
     // Replaces the whole text with the datafile's default text attributes.

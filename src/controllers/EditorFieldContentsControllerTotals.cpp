@@ -214,6 +214,7 @@ void EditorFieldContentsController::totalFieldContentsDidEnd(
         "records.\nIts contents will be ignored when summing columns in the future."));
     if (FreeformTextView* text = m_context.host().freeformTextView()) {
         text->loadPlainText(explanation);
+        text->setChangedSinceLoad();
         engine.textDidChange();
     }
     sum->modified();

@@ -127,7 +127,12 @@ EditorWindowController::EditorWindowController(EditorWindowMenus menus)
                    [this](QObject*) { activateFreeformText(); });
     m_toolbarController = std::make_unique<EditorToolbarController>(*this);
     registerAction(QStringLiteral("removeLink:"), [this](QObject*) { removeLink(); });
-    registerAction(QStringLiteral("activateLinks:"), [this](QObject*) { activateFreeformLinks(); });
+    registerAction(QStringLiteral("activateLinks:"), [this](QObject*) {
+        activateFreeformLinks();
+        // The links the user asked for are stored with the text when the record is left.
+        if (m_freeformTextView)
+            m_freeformTextView->setChangedSinceLoad();
+    });
     m_textCommands = std::make_unique<FreeformTextCommands>(*this);
     m_formatController = std::make_unique<FreeformFormatController>(*this);
     m_panelsController = std::make_unique<FreeformPanelsController>(*this);

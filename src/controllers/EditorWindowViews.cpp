@@ -5,7 +5,6 @@
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "FreeformTextView.h"
-#include "LinkFinder.h"
 #include "ListViewModel.h"
 #include "NotificationCenter.h"
 
@@ -23,9 +22,16 @@ QByteArray EditorWindowViews::rtfd() const
     return view ? view->rtfd() : QByteArray();
 }
 
+bool EditorWindowViews::isChangedSinceShown() const
+{
+    const FreeformTextView* view = m_editor.freeformTextView();
+    return view && view->isChangedSinceLoad();
+}
+
 bool EditorWindowViews::showRtfd(const QByteArray& rtfd)
 {
     m_linksShown = false;
+    m_linkScanner.stop();
     FreeformTextView* view = m_editor.freeformTextView();
     if (!view || !view->loadRtfd(rtfd))
         return false;
@@ -45,20 +51,20 @@ void EditorWindowViews::showPlainText(const QString& text)
     view->setBackgroundColor(settings()->backgroundFTAcolor());
     // The links that showing the record makes go in with the text, which is then laid out
     // once rather than again for them.
-    QList<FreeformTextView::Link> links;
     m_linksShown = settings()->automaticallyEnableLinks();
     if (m_linksShown) {
-        for (const LinkFinder::Link& link :
-             LinkFinder::linksInString(text, LinkFinder::Characters::FreeformText))
-            links.append({link.range.location, link.range.length, link.url});
+        m_linkScanner.show(view, text);
+    } else {
+        m_linkScanner.stop();
+        view->loadPlainText(text);
     }
-    view->loadPlainText(text, links);
 }
 
 void EditorWindowViews::removeLinks()
 {
     // The whole text is replaced next: dropping it takes its links with it, where taking
     // them off would lay the whole of it out again first.
+    m_linkScanner.stop();
     if (FreeformTextView* view = m_editor.freeformTextView(); view && view->hasLinks())
         view->loadPlainText(QString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurrentRecordEngine.h"
+#include "FreeformLinkScanner.h"
 
 class EditorWindowController;
 
@@ -22,6 +23,7 @@ public:
     // CurrentRecordTextArea
     QString plainText() const override;
     QByteArray rtfd() const override;
+    bool isChangedSinceShown() const override;
     bool showRtfd(const QByteArray& rtfd) override;
     void showPlainText(const QString& text) override;
     void removeLinks() override;
@@ -63,4 +65,5 @@ private:
     EditorWindowController& m_editor;
     // The text shown last went in with its links made.
     bool m_linksShown = false;
+    FreeformLinkScanner m_linkScanner;
 };

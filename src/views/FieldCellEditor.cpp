@@ -25,19 +25,53 @@ FieldCellEditor::FieldCellEditor(QWidget* parent) : QPlainTextEdit(parent)
 
 void FieldCellEditor::setText(const QString& text)
 {
+    // A hidden editor learns its size only as it is shown: a long value laid out before
+    // would be laid out again then, which takes seconds.
+    if (!isVisible() && text.size() > TextWrapping::LongestShapedText) {
+        m_textToShow = text;
+        return;
+    }
+    m_textToShow.reset();
+    loadText(text);
+}
+
+void FieldCellEditor::loadText(const QString& text)
+{
     if (text == toPlainText())
         return;
     const bool changing = std::exchange(m_changingText, true);
     const QString cleaned = RecordData::cleanedFieldValue(text);
-    // Before the text, so that it is laid out once, in the mode it needs.
+    // Before the text, so that it is laid out once, in the mode and font it needs.
     setLongWord(TextWrapping::hasLongWord(cleaned));
+    const QFont::StyleStrategy shaping = cleaned.size() > TextWrapping::LongestShapedText
+                                             ? QFont::PreferNoShaping
+                                             : QFont::PreferDefault;
+    if (font().styleStrategy() != shaping) {
+        QFont shown = font();
+        shown.setStyleStrategy(shaping);
+        setFont(shown);
+    }
     setPlainText(cleaned);
     m_changingText = changing;
     setLinks({});
 }
 
+void FieldCellEditor::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    showHeldText();
+}
+
+void FieldCellEditor::showHeldText()
+{
+    if (m_textToShow)
+        loadText(*std::exchange(m_textToShow, std::nullopt));
+}
+
 void FieldCellEditor::setCursorPosition(int position)
 {
+    // Positions are in the text, which goes in now even in an editor never shown.
+    showHeldText();
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::clamp(position, 0, int(toPlainText().size())));
     setTextCursor(cursor);
@@ -45,6 +79,7 @@ void FieldCellEditor::setCursorPosition(int position)
 
 void FieldCellEditor::setSelection(int start, int length)
 {
+    showHeldText();
     const int size = int(toPlainText().size());
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::clamp(start, 0, size));

@@ -23,7 +23,7 @@ public:
 
     explicit FieldCellEditor(QWidget* parent = nullptr);
 
-    QString text() const { return toPlainText(); }
+    QString text() const { return m_textToShow ? *m_textToShow : toPlainText(); }
     // Replaces the text; not a change by the user.
     void setText(const QString& text);
     int cursorPosition() const { return textCursor().position(); }
@@ -47,6 +47,7 @@ Q_SIGNALS:
     void linkClicked(const QString& url);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -54,10 +55,14 @@ protected:
 
 private:
     void textDidChange();
+    void showHeldText();
+    void loadText(const QString& text);
     void showLinks();
     void setLongWord(bool longWord);
 
     bool m_changingText = false;
+    // A long value given before the editor is shown, laid out once it has its size.
+    std::optional<QString> m_textToShow;
     bool m_wraps = false;
     bool m_longWord = false;
     QList<Link> m_links;

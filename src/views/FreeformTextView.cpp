@@ -26,6 +26,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 // Qt's reference resolution: a text document measures its fonts, pictures and tab stops
@@ -91,6 +92,7 @@ FreeformTextView::FreeformTextView(QWidget* parent) : QTextEdit(parent)
             breakLongWordsAround(position, added);
         if (m_loading)
             return;
+        m_changedSinceLoad = true;
         if (std::exchange(m_restoring, false))
             Q_EMIT textRestored();
         else
@@ -111,8 +113,14 @@ FreeformTextView::FreeformTextView(QWidget* parent) : QTextEdit(parent)
     // known once that is done, after the layout has spoken.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] {
-                if (!m_links.empty())
-                    QTimer::singleShot(0, this, [this] { showExtraSelections(); });
+                // One look for the layout's steps of one turn: finding what is in sight
+                // walks the text's paragraphs.
+                if (m_links.empty() || std::exchange(m_extraSelectionsPending, true))
+                    return;
+                QTimer::singleShot(0, this, [this] {
+                    m_extraSelectionsPending = false;
+                    showExtraSelections();
+                });
             });
 }
 
@@ -199,10 +207,13 @@ void FreeformTextView::resizeEvent(QResizeEvent* event)
 void FreeformTextView::showExtraSelections()
 {
     QList<QTextEdit::ExtraSelection> selections;
+    // Not known without a link: the first ones added are all taken to be in sight.
+    m_lastInSight = std::numeric_limits<qsizetype>::max();
     if (!m_links.empty()) {
         const QRect shown = viewport()->rect();
         const int first = cursorForPosition(shown.topLeft()).position();
         const int last = cursorForPosition(shown.bottomRight()).position();
+        m_lastInSight = last;
         auto link = std::lower_bound(m_links.cbegin(), m_links.cend(), first,
                                      [](const auto& range, int at) { return range.second <= at; });
         for (; link != m_links.cend() && link->first <= last; ++link)
@@ -321,6 +332,9 @@ bool FreeformTextView::loadRtfd(const QByteArray& rtfd)
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         loaded = VKTextViewCategories::setRTFDValue(this, rtfd);
     });
+    ++m_loadCount;
+    if (loaded)
+        m_changedSinceLoad = false;
     showLinks();
     return loaded;
 }
@@ -331,6 +345,8 @@ void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& lin
         QTextCharFormat characters;
         characters.setFont(m_textFont);
         characters.setForeground(Qt::black);
+        if (text.size() > TextWrapping::LongestShapedText)
+            characters.setFontStyleStrategy(QFont::PreferNoShaping);
         QTextBlockFormat paragraph;
         paragraph.setAlignment(Qt::AlignLeading);
         // The emptied text and all of the new one in one edit: the document is then laid
@@ -362,6 +378,8 @@ void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& lin
         setTextCursor(QTextCursor(document()));
         setCurrentCharFormat(characters);
     });
+    m_changedSinceLoad = false;
+    ++m_loadCount;
     showLinks();
 }
 
@@ -415,7 +433,17 @@ void FreeformTextView::addLinks(const QList<Link>& links)
         }
         cursor.endEditBlock();
     });
-    showLinks();
+    // Links after every one known, as a long text's later stretches bring them, are added
+    // to those known instead of reading the whole text for them again.
+    if (!m_links.empty() && m_links.back().second > links.first().location) {
+        showLinks();
+        return;
+    }
+    for (const Link& link : links)
+        m_links.emplace_back(int(link.location), int(link.location + link.length));
+    // Out of sight, they get their look once they come into it.
+    if (links.first().location <= m_lastInSight)
+        showExtraSelections();
 }
 
 void FreeformTextView::removeLinkFromSelection()

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -86,6 +87,14 @@ public:
     void setMisspelledRanges(const SpellChecker::Ranges& ranges);
     const SpellChecker::Ranges& misspelledRanges() const { return m_misspelled; }
 
+    // Whether the text or its attributes changed since it was last loaded: a text shown and
+    // left as it was needs no converting back for storing.
+    bool isChangedSinceLoad() const { return m_changedSinceLoad; }
+    // Counts a change made quietly (links added by the user's command) as one to store.
+    void setChangedSinceLoad() { m_changedSinceLoad = true; }
+    // Counts the texts loaded: what was found in one applies to it alone.
+    quint64 loadCount() const { return m_loadCount; }
+
     QString plainText() const;
     // The whole text without document attributes.
     QByteArray rtfd() const;
@@ -116,12 +125,17 @@ private:
     // What the text is laid out on at any other scale than 1.0.
     std::unique_ptr<ScaledTextDevice> m_scaledDevice;
     bool m_loading = false;
+    bool m_changedSinceLoad = false;
+    quint64 m_loadCount = 0;
     // The text being loaded was read for long words before it was laid out.
     bool m_wrapModeChosen = false;
     // The change under way puts back a kept text.
     bool m_restoring = false;
     // Where the text has the link attribute, (start, end) in order.
     std::vector<std::pair<int, int>> m_links;
+    // The last position in sight when the links were last given their look.
+    qsizetype m_lastInSight = std::numeric_limits<qsizetype>::max();
+    bool m_extraSelectionsPending = false;
     QList<QTextEdit::ExtraSelection> m_hitSelections;
     SpellChecker::Ranges m_misspelled;
     bool m_showingHits = false;

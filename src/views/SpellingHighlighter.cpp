@@ -1,7 +1,16 @@
 #include "SpellingHighlighter.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+namespace {
+
+// What one turn of the event loop checks of a long text, about 10 ms of work: the window
+// answers while the rest is checked, from the text's start where it is shown first.
+constexpr qsizetype CharactersATurn = 128 * 1024;
+
+} // namespace
 
 SpellingHighlighter::SpellingHighlighter(QTextDocument* document, const SpellChecker& checker,
                                          std::function<void(const SpellChecker::Ranges&)> show)
@@ -9,8 +18,25 @@ SpellingHighlighter::SpellingHighlighter(QTextDocument* document, const SpellChe
 {
     // The document tells of a change before its layout knows of it: the underlines follow
     // once the edit is through, one check for the edits of one turn of the event loop.
-    connect(document, &QTextDocument::contentsChange, this, [this] { scheduleRehighlight(); });
+    connect(document, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                // Links given to a long text as they are found change no word.
+                if (removed != added || !holdsCheckedText(position, added))
+                    scheduleRehighlight();
+            });
     scheduleRehighlight();
+}
+
+bool SpellingHighlighter::holdsCheckedText(int position, int length) const
+{
+    const QString& checked = m_spelling.text();
+    if (m_pending || !m_document || position + qsizetype(length) > checked.size() ||
+        position + length > m_document->characterCount() - 1)
+        return false;
+    QTextCursor range(m_document);
+    range.setPosition(position);
+    range.setPosition(position + length, QTextCursor::KeepAnchor);
+    return range.selectedText() == QStringView(checked).sliced(position, length);
 }
 
 void SpellingHighlighter::scheduleRehighlight()
@@ -29,8 +55,24 @@ void SpellingHighlighter::rehighlight()
     if (!m_document)
         return;
     // The raw text counts positions as the document does, a paragraph's end included.
-    m_ranges = m_spelling.misspelledRanges(m_document->toRawText());
+    m_ranges = m_spelling.update(m_document->toRawText(), CharactersATurn);
     m_show(m_ranges);
+    scheduleCheckingMore();
+}
+
+void SpellingHighlighter::scheduleCheckingMore()
+{
+    if (m_spelling.isComplete() || std::exchange(m_checkingMore, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_checkingMore = false;
+        // An edit since is checked first, and goes on from there.
+        if (m_pending || m_spelling.isComplete())
+            return;
+        m_ranges = m_spelling.checkMore(CharactersATurn);
+        m_show(m_ranges);
+        scheduleCheckingMore();
+    });
 }
 
 QList<QTextEdit::ExtraSelection> SpellingHighlighter::underlines(QTextDocument* document,

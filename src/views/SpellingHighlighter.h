@@ -30,15 +30,22 @@ public:
     // The document's misspelled words as they are underlined now, (start, length).
     const SpellChecker::Ranges& misspelledRanges() const { return m_ranges; }
     // Checks at once what an edit left to check (it is otherwise done once the edit is
-    // through).
+    // through); a long text's rest is checked in the turns of the event loop that follow.
     void rehighlight();
+    // Whether every word of the text was checked.
+    bool isComplete() const { return m_spelling.isComplete(); }
 
 private:
     void scheduleRehighlight();
+    void scheduleCheckingMore();
+    // Whether the document's range holds what the last check read there: only its format
+    // changed.
+    bool holdsCheckedText(int position, int length) const;
 
     QPointer<QTextDocument> m_document;
     IncrementalSpelling m_spelling;
     std::function<void(const SpellChecker::Ranges&)> m_show;
     SpellChecker::Ranges m_ranges;
     bool m_pending = false;
+    bool m_checkingMore = false;
 };

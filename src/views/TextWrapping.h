@@ -12,6 +12,11 @@ namespace TextWrapping {
 
 constexpr qsizetype LongestWord = 1000;
 
+// A longer text is laid out without shaping where its script needs none: shaping is half of
+// a long paragraph's layout, which is all of it at once, and gives Latin letters no more
+// than their ligatures.
+constexpr qsizetype LongestShapedText = 64 * 1024;
+
 // Whether a run of more than LongestWord characters without white space lies in the text.
 inline bool hasLongWord(QStringView text)
 {

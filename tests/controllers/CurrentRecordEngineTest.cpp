@@ -23,18 +23,19 @@ struct FakeViews : CurrentRecordTextArea,
         return text;
     }
     QByteArray rtfd() const override { return "RTFD:" + text.toUtf8(); }
+    bool isChangedSinceShown() const override { return text != shown; }
     bool showRtfd(const QByteArray& rtfd) override
     {
         if (!rtfdReadable)
             return false;
         log.append("show rich");
-        text = QString::fromUtf8(rtfd.mid(5));
+        text = shown = QString::fromUtf8(rtfd.mid(5));
         return true;
     }
-    void showPlainText(const QString& shown) override
+    void showPlainText(const QString& plain) override
     {
         log.append("show plain");
-        text = shown;
+        text = shown = plain;
     }
     void removeLinks() override { log.append("remove links"); }
     void activateLinks() override { log.append("activate links"); }
@@ -108,6 +109,8 @@ struct FakeViews : CurrentRecordTextArea,
 
     mutable QStringList log;
     QString text;
+    // The text as last shown: what the user changed since is stored on leaving.
+    QString shown;
     bool rtfdReadable = true;
     bool editable = true;
     bool tableActive = false;
@@ -275,6 +278,26 @@ TEST_F(CurrentRecordEngineTest, Load_CommitsTheOldRecordThenStampsAndShowsTheNew
     m_views.log.clear();
     m_engine.loadRecordAtIndex(0);
     EXPECT_FALSE(m_views.log.contains("activate links")) << m_views.log.join(", ").toStdString();
+}
+
+TEST_F(CurrentRecordEngineTest, Load_ATextLeftAsShown_IsNeitherReadBackNorStored)
+{
+    // A plain text with no rich text beside it, and a rich one: left as shown, each stays as
+    // stored, without the text being read back from the view.
+    record("B")->setTextRTFD("RTFD:rich B", RecordDataTesting::key());
+    m_engine.openRecordAtIndex(0);
+    for (const qint64 next : {1, 2}) {
+        m_views.log.clear();
+        m_engine.loadRecordAtIndex(next);
+        EXPECT_FALSE(m_views.log.contains("commit text")) << next;
+    }
+    m_views.log.clear();
+    m_engine.updateCurrentRecord();
+    EXPECT_FALSE(m_views.log.contains("commit text"));
+    EXPECT_EQ(record("A")->textRTFD(), QByteArray());
+    EXPECT_EQ(record("B")->textRTFD(), "RTFD:rich B");
+    EXPECT_EQ(record("B")->textString(), "B");
+    EXPECT_FALSE(m_views.anyEdited());
 }
 
 TEST_F(CurrentRecordEngineTest, Commit_InPlaceWhileAListCellIsEdited_RestartsEditingThere)

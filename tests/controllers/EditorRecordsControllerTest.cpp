@@ -122,8 +122,16 @@ protected:
     static void emptyCurrentRecord(EditorWindowController* editor)
     {
         editor->engine().currentRecord()->setFields(PlistDictionary(), RecordDataTesting::key());
-        editor->freeformTextView()->loadPlainText(QString());
+        typeText(editor, QString());
         editor->engine().updateCurrentRecord();
+    }
+
+    // The whole text replaced as the user would.
+    static void typeText(EditorWindowController* editor, const QString& text)
+    {
+        QTextCursor cursor(editor->freeformTextView()->document());
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
     }
 
     static void activate(QWidget* window)
@@ -865,7 +873,7 @@ TEST_F(EditorRecordsControllerTest, CopyWithFieldNames_NamesValuesThenTheText_Ed
     EditorWindowController* editor = openNumbered(3);
     showNumber(editor, 2);
     // Typed and not yet committed: the copy has it.
-    editor->freeformTextView()->loadPlainText("Two\nlines");
+    typeText(editor, "Two\nlines");
     const QString textName = editor->settings()->textName();
 
     editor->performAction("copyRecordWithFieldNames:");

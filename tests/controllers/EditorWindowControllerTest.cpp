@@ -312,7 +312,14 @@ TEST_F(EditorWindowControllerTest, FreeformLinks_FoundOnLoad_StoredAsLinksNotAsT
     EXPECT_EQ(linksOf(*editor->freeformTextView()->document()), expected);
     EXPECT_FALSE(editor->engine().currentRecordDirty());
 
-    // Stored as links; the underline and colour are only how they are shown.
+    // A text left as shown is stored as it was, without them.
+    editor->goToNextRecord();
+    EXPECT_TRUE(first->textRTFD().isEmpty());
+    editor->engine().goBackOneRecord();
+
+    // Once the text was edited, stored as links; the underline and colour are only how they
+    // are shown.
+    QTextCursor(editor->freeformTextView()->document()).insertText(QStringLiteral(" "));
     editor->goToNextRecord();
     const RichTextResult stored = RichText::fromRtfd(first->textRTFD());
     ASSERT_TRUE(stored.ok());

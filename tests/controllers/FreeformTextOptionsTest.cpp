@@ -23,15 +23,19 @@ namespace {
 
 class FreeformTextOptionsTest : public EditorTestBase {
 protected:
-    EditorWindowController* openText(const QString& text)
+    // The text as rich text, or as plain text alone with its links made as it is shown.
+    EditorWindowController* openText(const QString& text, bool rich = true)
     {
         auto document = std::make_unique<DatafileDocument>();
         document->datafileSettings()->setMode("List");
+        document->datafileSettings()->setAutomaticallyEnableLinks(!rich);
         auto record = std::make_shared<RecordData>();
         record->setTextString(text, RecordDataTesting::key());
-        QTextDocument rich;
-        rich.setPlainText(text);
-        record->setTextRTFD(RichText::toRtfd(rich), RecordDataTesting::key());
+        if (rich) {
+            QTextDocument richText;
+            richText.setPlainText(text);
+            record->setTextRTFD(RichText::toRtfd(richText), RecordDataTesting::key());
+        }
         document->datafileRecords()->setRecord(record, record->identifier());
         document->datafileCatalog()->insertIdentifierAtEnd(record->identifier());
         document->datafileCatalog()->rebuildSelectedIdentifiers();
@@ -131,6 +135,24 @@ TEST_F(FreeformTextOptionsTest, SpellingPanel_FindsCorrectsAndIgnores)
     EXPECT_EQ(spelling.wordLabel()->text(), "No misspelled words.");
     EXPECT_EQ(m_presenter.beepCount(), 1);
     EXPECT_TRUE(m_document->isDocumentEdited());
+}
+
+TEST_F(FreeformTextOptionsTest, LongMessage_UnderlinedFromItsStartAsTheWindowAnswers)
+{
+    QString text;
+    for (int line = 0; text.size() < 400 * 1024; ++line)
+        text += QStringLiteral("the teh budgett %1 www.example.org/%1 soon\n").arg(line);
+    EditorWindowController* editor = openText(text, false);
+    FreeformTextView* view = editor->freeformTextView();
+    const SpellChecker::Ranges full =
+        SpellChecker::shared().misspelledRanges(view->document()->toRawText());
+    // The first turns underline the first lines only; the rest follow.
+    const SpellChecker::Ranges first = underlinedRanges(view);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_LT(first.size(), full.size());
+    EXPECT_EQ(first, full.mid(0, first.size()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->misspelledRanges() == full; }, 5000));
+    EXPECT_EQ(view->plainText(), text);
 }
 
 TEST_F(FreeformTextOptionsTest, TypingIntoALongText_UnderlinesWhatAFullCheckFinds)

@@ -270,14 +270,26 @@ TEST_F(RecordTextJourneyTest, LongTexts_ShownWithTheirLinksAndKeptWhole)
     EXPECT_EQ(linkAt(paragraph, "ann0@example.org"), "mailto:ann0@example.org");
     EXPECT_EQ(text->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 
+    // The message's first lines come with their links, its last ones get theirs as the
+    // window goes on answering.
     key(editor, Qt::Key_Apostrophe);
     EXPECT_EQ(text->plainText(), message);
-    EXPECT_EQ(linkAt(message, "www.example.org/19999"), "http://www.example.org/19999");
+    EXPECT_EQ(linkAt(message, "www.example.org/0"), "http://www.example.org/0");
+    EXPECT_EQ(linkAt(message, "www.example.org/19999"), "");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return linkAt(message, "www.example.org/19999") == "http://www.example.org/19999"; },
+        5000));
     EXPECT_EQ(text->textCursor().position(), 0);
+    EXPECT_EQ(text->plainText(), message);
 
-    // Back to the first, which stores both as they were shown, and saved.
+    // Back to the first: the texts left as they were shown are stored as they were read, not
+    // converted back into rich text, and saved so.
     key(editor, Qt::Key_Semicolon, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_EQ(text->plainText(), "a short text");
+    for (int number : {2, 3})
+        EXPECT_TRUE(
+            editor->engine().recordForIdentifier(identifierOf(number))->textRTFD().isEmpty())
+            << number;
     key(editor, Qt::Key_S);
     const PlistValue records = readDatafile(path).value("Records");
     ASSERT_TRUE(records.asDictionary());
@@ -285,5 +297,6 @@ TEST_F(RecordTextJourneyTest, LongTexts_ShownWithTheirLinksAndKeptWhole)
         const PlistValue record = records.asDictionary()->value(identifierOf(number));
         ASSERT_TRUE(record.asDictionary()) << number;
         EXPECT_EQ(record.asDictionary()->value("TextString"), PlistValue(stored)) << number;
+        EXPECT_FALSE(record.asDictionary()->contains("TextRTFD")) << number;
     }
 }

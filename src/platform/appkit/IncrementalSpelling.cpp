@@ -50,16 +50,35 @@ void IncrementalSpelling::check(QStringView text, qsizetype from, qsizetype to,
 
 const SpellChecker::Ranges& IncrementalSpelling::misspelledRanges(const QString& text)
 {
+    update(text, text.size());
+    while (!isComplete())
+        checkMore(m_text.size());
+    return m_ranges;
+}
+
+const SpellChecker::Ranges& IncrementalSpelling::checkMore(qsizetype characters)
+{
+    qsizetype to = std::min(m_text.size(), m_checkedTo + std::max<qsizetype>(characters, 1));
+    // No word reaches across white space: the stretch ends at some.
+    while (to < m_text.size() && !m_text[to].isSpace())
+        ++to;
+    check(m_text, m_checkedTo, to, m_ranges);
+    m_checkedTo = to;
+    return m_ranges;
+}
+
+const SpellChecker::Ranges& IncrementalSpelling::update(const QString& text, qsizetype characters)
+{
     if (!m_checked || m_generation != m_checker.generation() ||
         m_language != m_checker.language()) {
         m_answers.clear();
         m_generation = m_checker.generation();
         m_language = m_checker.language();
         m_ranges.clear();
-        check(text, 0, text.size(), m_ranges);
         m_text = text;
+        m_checkedTo = 0;
         m_checked = true;
-        return m_ranges;
+        return checkMore(characters);
     }
     const qsizetype prefix = commonPrefix(m_text, text);
     if (prefix == text.size() && prefix == m_text.size())
@@ -77,10 +96,17 @@ const SpellChecker::Ranges& IncrementalSpelling::misspelledRanges(const QString&
     const qsizetype shift = text.size() - m_text.size();
     const qsizetype oldTo = to - shift;
 
-    SpellChecker::Ranges ranges;
     const auto before = std::lower_bound(
         m_ranges.cbegin(), m_ranges.cend(), from,
         [](const auto& range, qsizetype at) { return range.first + range.second <= at; });
+    if (oldTo > m_checkedTo) {
+        // The change reaches what was not checked yet: the check goes on from the change.
+        m_ranges.erase(before, m_ranges.cend());
+        m_checkedTo = std::min(m_checkedTo, from);
+        m_text = text;
+        return isComplete() ? m_ranges : checkMore(characters);
+    }
+    SpellChecker::Ranges ranges;
     const auto after =
         std::lower_bound(before, m_ranges.cend(), oldTo,
                          [](const auto& range, qsizetype at) { return range.first < at; });
@@ -91,5 +117,6 @@ const SpellChecker::Ranges& IncrementalSpelling::misspelledRanges(const QString&
         ranges.append({range->first + shift, range->second});
     m_ranges = std::move(ranges);
     m_text = text;
+    m_checkedTo += shift;
     return m_ranges;
 }

@@ -16,6 +16,17 @@ public:
     // The same ranges as `SpellChecker::misspelledRanges(text)`.
     const SpellChecker::Ranges& misspelledRanges(const QString& text);
 
+    // The new version of the text, leaving of what is not yet checked no more than about
+    // `characters` to check now: a long text is checked from its start, a stretch at a time.
+    const SpellChecker::Ranges& update(const QString& text, qsizetype characters);
+    // Whether the whole of the last version was checked.
+    bool isComplete() const { return m_checked && m_checkedTo >= m_text.size(); }
+    // Checks about `characters` more of the last version, where the last check stopped.
+    const SpellChecker::Ranges& checkMore(qsizetype characters);
+
+    // The last version of the text.
+    const QString& text() const { return m_text; }
+
     // How many words the dictionary was asked about since the start.
     qint64 dictionaryCalls() const { return m_dictionaryCalls; }
 
@@ -28,6 +39,8 @@ private:
     quint64 m_generation = 0;
     QString m_language;
     QString m_text;
+    // Where the check of m_text has reached: m_ranges lie before it. White space, or the end.
+    qsizetype m_checkedTo = 0;
     SpellChecker::Ranges m_ranges;
     QHash<QString, bool> m_answers;
     qint64 m_dictionaryCalls = 0;

@@ -68,6 +68,30 @@ TEST(IncrementalSpellingTest, EditedText_GivesTheRangesOfAFullCheck)
     EXPECT_EQ(spelling.misspelledRanges(text), checker.misspelledRanges(text));
 }
 
+TEST(IncrementalSpellingTest, CheckedAStretchAtATime_WithEditsBetween_EndsAsAFullCheck)
+{
+    SpellChecker& checker = englishChecker();
+    QRandomGenerator random(68);
+    IncrementalSpelling spelling(checker);
+    QString text = longText(random, 3000);
+    // The first stretch only: the words after it are not yet underlined.
+    const SpellChecker::Ranges first = spelling.update(text, 500);
+    EXPECT_FALSE(spelling.isComplete());
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_LT(first.last().first, 600);
+    // Edits before, inside and after what was checked, each followed by one more stretch.
+    for (int step = 0; !spelling.isComplete(); ++step) {
+        ASSERT_LT(step, 1000);
+        if (step % 3 == 0) {
+            edit(random, text);
+            spelling.update(text, 500);
+        } else {
+            spelling.checkMore(500);
+        }
+    }
+    EXPECT_EQ(spelling.update(text, 500), checker.misspelledRanges(text));
+}
+
 TEST(IncrementalSpellingTest, Keystroke_AsksOnlyTheWordsItTouched)
 {
     QRandomGenerator random(67);
