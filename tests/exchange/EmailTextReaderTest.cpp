@@ -42,6 +42,8 @@ TEST(EmailTextReaderTest, MessagesReadInTurn_EachAsIfReadAlone)
             alone.push_back(EmailTextReader().recordText(message, textOnly));
         ASSERT_TRUE(alone.front().text);
         EXPECT_EQ(alone.front().rtfd.isEmpty(), textOnly);
+        // The table's cells are written as cells.
+        EXPECT_EQ(alone[3].rtfd.contains("\\cell "), !textOnly);
 
         // Forwards and backwards, so that each message follows another.
         for (const bool backwards : {false, true}) {
