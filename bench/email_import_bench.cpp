@@ -8,6 +8,7 @@
 #include "DatafileDocument.h"
 #include "DocumentOnlyWindow.h"
 #include "EmailMessage.h"
+#include "EmailTextReader.h"
 #include "FeatureContext.h"
 #include "ImportEmailSheetController.h"
 #include "ImportRecordSink.h"
@@ -133,11 +134,12 @@ void BM_ParseMessage(benchmark::State& state)
     QRandomGenerator random(61);
     const QByteArray message = "x\n" + generateMessage(random, 0);
     const bool textOnly = state.range(0) != 0;
+    EmailTextReader reader;
     for (auto _ : state)
         benchmark::DoNotOptimize(ImportEmailSheetController::recordFor(
             EmailMessage::createRecordFromMessage(message, message.size(), Mozilla, QString(),
                                                   textOnly),
-            textOnly));
+            textOnly, reader));
     state.SetBytesProcessed(state.iterations() * message.size());
 }
 BENCHMARK(BM_ParseMessage)->Arg(1)->Arg(0);
@@ -175,6 +177,7 @@ double importFolder(const QString& folder, bool textOnly, qint64& added)
     QList<ImportRecordSink::Record> pending;
     QElapsedTimer sinceAdded;
     sinceAdded.start();
+    EmailTextReader reader;
     for (const QString& path : MailFolder::buildLionEmailFileArray(folder)) {
         std::optional<QByteArray> bytes = MailFolder::readMessageFile(path);
         if (!bytes)
@@ -182,7 +185,7 @@ double importFolder(const QString& folder, bool textOnly, qint64& added)
         const qsizetype end = MailFolder::emlxMessageEnd(*bytes);
         const EmailMessage::Content content = EmailMessage::createRecordFromMessage(
             std::move(*bytes), end, AppleMail, QFileInfo(path).fileName(), textOnly);
-        pending.append(ImportEmailSheetController::recordFor(content, textOnly));
+        pending.append(ImportEmailSheetController::recordFor(content, textOnly, reader));
         // As the import's main thread adds them: what arrived in a tenth of a second.
         if (sinceAdded.elapsed() >= 100) {
             ImportRecordSink::insert(datafile.context, pending);

@@ -1,12 +1,10 @@
 #include "EmailMessage.h"
 
-#include "HtmlNesting.h"
+#include "EmailTextReader.h"
 #include "Localization.h"
 #include "MimeBodyDecoders.h"
-#include "RichText.h"
 
 #include <QStringDecoder>
-#include <QTextDocument>
 
 #include <unicode/ucnv.h>
 
@@ -549,26 +547,7 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
     return content;
 }
 
-namespace {
-
-// Nothing is fetched: images and style sheets a message links to stay out.
-class DetachedHtmlDocument : public QTextDocument {
-protected:
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
-
-} // namespace
-
 EmailMessage::RecordText EmailMessage::recordText(const Content& content, bool textOnly)
 {
-    if (!content.html)
-        return {content.text, {}};
-    DetachedHtmlDocument document;
-    document.setUndoRedoEnabled(false);
-    document.setHtml(HtmlNesting::limited(*content.html));
-    if (textOnly)
-        return {RichText::plainText(document), {}};
-    if (document.isEmpty())
-        return {};
-    return {RichText::plainText(document), RichText::toRtfd(document)};
+    return EmailTextReader().recordText(content, textOnly);
 }

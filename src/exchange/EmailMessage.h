@@ -52,7 +52,7 @@ QString decodedHeaderValue(QByteArrayView raw);
 
 // What a record keeps of the content: its plain text and, for HTML kept as rich text,
 // the RTFD. HTML is read into a text document of its own that is never shown and loads
-// nothing, so this may run on any thread.
+// nothing, so this may run on any thread; EmailTextReader reads many messages with one.
 struct RecordText {
     std::optional<QString> text;
     QByteArray rtfd;

@@ -5,6 +5,7 @@
 #include "EditorSortController.h"
 #include "EditorWindowController.h"
 #include "EmailMessage.h"
+#include "EmailTextReader.h"
 #include "FeatureContext.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
@@ -40,15 +41,23 @@ QStringList emailFieldNames()
 } // namespace
 
 ImportRecordSink::Record ImportEmailSheetController::recordFor(const EmailMessage::Content& content,
-                                                               bool textOnly)
+                                                               bool textOnly,
+                                                               EmailTextReader& reader)
 {
     ImportRecordSink::Record record;
     for (const std::optional<QString>& value : content.fields)
         record.values.append(value.value_or(QString()));
-    EmailMessage::RecordText text = EmailMessage::recordText(content, textOnly);
+    EmailMessage::RecordText text = reader.recordText(content, textOnly);
     record.text = std::move(text.text);
     record.rtfd = std::move(text.rtfd);
     return record;
+}
+
+ImportRecordSink::Record ImportEmailSheetController::recordFor(const EmailMessage::Content& content,
+                                                               bool textOnly)
+{
+    EmailTextReader reader;
+    return recordFor(content, textOnly, reader);
 }
 
 namespace {
@@ -311,6 +320,7 @@ void ImportEmailSheetController::convertLionEmailFolder(const std::shared_ptr<Fo
     const qint64 fileCount = files.size();
     const QString counting =
         stringWithFormat(localized(QStringLiteral("Importing %u Messages\n")), fileCount);
+    EmailTextReader reader;
     for (const QString& path : files) {
         if (run->cancelled || run->stopKeys->stopRequested())
             break;
@@ -322,7 +332,7 @@ void ImportEmailSheetController::convertLionEmailFolder(const std::shared_ptr<Fo
         ImportRecordSink::Record record =
             recordFor(EmailMessage::createRecordFromMessage(std::move(*bytes), end, run->client,
                                                             fileName, run->textOnly),
-                      run->textOnly);
+                      run->textOnly, reader);
         // The model and the window are the main thread's.
         onMainThread([&] {
             if (!run->target) {
@@ -358,6 +368,7 @@ qint64 ImportEmailSheetController::convertOutlookEmailFolder(const QString& fold
                                                              FeatureContext& target)
 {
     QList<ImportRecordSink::Record> records;
+    EmailTextReader reader;
     for (const QString& path : MailFolder::outlookEmailFileArray(folderPath)) {
         std::optional<QByteArray> bytes = MailFolder::readMessageFile(path);
         if (!bytes)
@@ -369,7 +380,7 @@ qint64 ImportEmailSheetController::convertOutlookEmailFolder(const QString& fold
         const qsizetype size = bytes->size();
         records.append(recordFor(EmailMessage::createRecordFromMessage(std::move(*bytes), size,
                                                                        client, QString(), textOnly),
-                                 textOnly));
+                                 textOnly, reader));
     }
     if (!records.isEmpty())
         ImportRecordSink::insert(target, records);

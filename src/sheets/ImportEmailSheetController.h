@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class EmailTextReader;
 class QRadioButton;
 
 // File ▸ Import ▸ the mail items: the messages of one program's mailbox file, cut and
@@ -47,8 +48,11 @@ public:
     static qint64 convertEmailFile(QByteArrayView mailbox, int client, bool textOnly,
                                    bool mergeIntoCurrent, FeatureContext& target,
                                    const std::function<bool()>& stopRequested);
-    // A message's record, its HTML read as rich or plain text: a plain value, made on any
-    // thread.
+    // A message's record, its HTML read as rich or plain text by `reader`: a plain value,
+    // made on any thread.
+    static ImportRecordSink::Record recordFor(const EmailMessage::Content& content, bool textOnly,
+                                              EmailTextReader& reader);
+    // The same with a reader of its own.
     static ImportRecordSink::Record recordFor(const EmailMessage::Content& content, bool textOnly);
     // Every file directly in the folder as a message of a mail client that ends its lines
     // with CR; nothing shows progress. How many came in.

@@ -1,6 +1,7 @@
 #include "MailboxRecordStream.h"
 
 #include "EmailMessage.h"
+#include "EmailTextReader.h"
 #include "ImportEmailSheetController.h"
 #include "Mailbox.h"
 
@@ -101,13 +102,14 @@ void MailboxRecordStream::make(Block& block) const
 {
     try {
         block.records.reserve(block.messages.size());
+        EmailTextReader reader;
         for (const QByteArrayView message : block.messages) {
             if (m_stopping)
                 return;
             block.records.push_back(ImportEmailSheetController::recordFor(
                 EmailMessage::createRecordFromMessage(message.toByteArray(), message.size(),
                                                       m_client, QString(), m_textOnly),
-                m_textOnly));
+                m_textOnly, reader));
         }
     } catch (...) {
         block.failure = std::current_exception();

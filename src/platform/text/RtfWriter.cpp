@@ -14,6 +14,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -204,7 +205,13 @@ private:
 
 QByteArray Writer::run()
 {
-    m_hasTables = !m_document.rootFrame()->childFrames().isEmpty();
+    // A document read from HTML often has no root frame yet, and asking for it makes one,
+    // which takes Qt's application-font lock that a mail import's threads wait on. Tables
+    // are frames, so a document without a frame format has none.
+    const QList<QTextFormat> formats = m_document.allFormats();
+    m_hasTables = std::any_of(formats.begin(), formats.end(),
+                              [](const QTextFormat& format) { return format.isFrameFormat(); }) &&
+                  !m_document.rootFrame()->childFrames().isEmpty();
     bool first = true;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         writeBlock(block, first);
