@@ -296,7 +296,8 @@ TEST_F(DatafileChangesTest, AddRecords_AtEitherEnd_InOrder_OneNoticeForAll)
 {
     // An omitted record stays out of the selection the new ones join.
     m_document.datafileCatalog()->omitIdentifier(m_records[0]->identifier(), true);
-    ASSERT_EQ(m_document.datafileCatalog()->indexOfSelectedIdentifier(m_records[1]->identifier()), 0);
+    ASSERT_EQ(m_document.datafileCatalog()->indexOfSelectedIdentifier(m_records[1]->identifier()),
+              0);
     for (const auto placement : {DatafileChanges::Placement::AtEnd, DatafileChanges::Placement::AtBeginning}) {
         const bool atEnd = placement == DatafileChanges::Placement::AtEnd;
         SCOPED_TRACE(atEnd ? "at the end" : "at the beginning");
@@ -315,7 +316,8 @@ TEST_F(DatafileChangesTest, AddRecords_AtEitherEnd_InOrder_OneNoticeForAll)
                   atEnd ? before + addedIdentifiers : addedIdentifiers + before);
         EXPECT_EQ(m_document.datafileCatalog()->indexOfSelectedIdentifier(addedIdentifiers[2]),
                   atEnd ? before.size() + 2 : 2);
-        EXPECT_FALSE(m_document.datafileCatalog()->isSelectedIdentifier(m_records[0]->identifier()));
+        EXPECT_FALSE(
+            m_document.datafileCatalog()->isSelectedIdentifier(m_records[0]->identifier()));
         EXPECT_EQ(posted(), QStringList{"DidAddRecordsNotification R0,R1,R2"});
     }
     EXPECT_TRUE(m_changes.addRecords(0, DatafileChanges::Placement::AtEnd).isEmpty());
