@@ -33,31 +33,6 @@ void waitFor(const bool& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The longest wait of the event loop: a timer on this thread every 10 ms notes how long
-// it went since its last turn.
-class LoopWaits {
-public:
-    LoopWaits()
-    {
-        m_ticks.setInterval(10);
-        QObject::connect(&m_ticks, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
-        m_sinceTick.start();
-        m_ticks.start();
-    }
-    // The longest wait since the last call, in ms, the step just ended counted in.
-    qint64 takeLongest()
-    {
-        QCoreApplication::processEvents();
-        return std::exchange(m_longest, 0);
-    }
-
-private:
-    QTimer m_ticks;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
-};
-
 // As the sync opens its file: read and parsed on a worker while this thread serves
 // events, then adopted here.
 std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
@@ -94,7 +69,7 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
     timer.restart();
     MergeEngine merge(*local, *remote);
     const bool match = MergeEngine::goodMatchBetweenLocalDatafile(*local, *remote);
-    const QStringList conflicts = merge.merge();
+    const QStringList conflicts = mergeAsTheSyncDoes(merge);
     const double mergeSeconds = seconds(timer);
     const qint64 mergeWait = waits.takeLongest();
     timer.restart();
@@ -199,7 +174,7 @@ int runBenchmark(int argc, char** argv)
     if (!downloadWritten || !remote)
         return 1;
     MergeEngine dropboxMerge(*local, *remote);
-    const QStringList dropboxConflicts = dropboxMerge.merge();
+    const QStringList dropboxConflicts = mergeAsTheSyncDoes(dropboxMerge);
     const double dropboxMergeSeconds = seconds(timer);
     remote.reset();
     for (const auto& record : local->datafileRecords()->collection())

@@ -4,11 +4,14 @@
 #include "NotificationCenter.h"
 #include "SystemLog.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
 
 namespace {
+
+int g_sliceMilliseconds = MergeEngine::sliceMilliseconds;
 
 QStringList fieldIdentifiers(const PlistArray& fields)
 {
@@ -16,8 +19,9 @@ QStringList fieldIdentifiers(const PlistArray& fields)
     identifiers.reserve(fields.size());
     for (const PlistValue& field : fields) {
         const PlistDictionary* definition = field.asDictionary();
-        identifiers.append(definition ? definition->stringForKey(DatafileSettingsData::FieldIdentifierKey)
-                                      : QString());
+        identifiers.append(definition
+                               ? definition->stringForKey(DatafileSettingsData::FieldIdentifierKey)
+                               : QString());
     }
     return identifiers;
 }
@@ -79,47 +83,68 @@ void MergeEngine::overwriteRecord(const std::shared_ptr<RecordData>& localRecord
     localRecord->setNeedsSync(false);
 }
 
+void MergeEngine::setSliceMillisecondsForTesting(int milliseconds)
+{
+    g_sliceMilliseconds = milliseconds;
+}
+
 QStringList MergeEngine::merge()
 {
     m_overwrittenCount = m_addedCount = m_deletedCount = 0;
+    m_stopped = false;
     QStringList conflicts;
     const PlistArray localFields = m_local.datafileSettings()->fields();
     const PlistArray remoteFields = m_remote.datafileSettings()->fields();
     const std::shared_ptr<DatafileRecordsData>& localRecords = m_local.datafileRecords();
     const std::shared_ptr<DatafileRecordsData>& remoteRecords = m_remote.datafileRecords();
-    const DatafileChanges::Placement placement = m_local.datafileSettings()->newRecordLocation() == 1
-                                                     ? DatafileChanges::Placement::AtBeginning
-                                                     : DatafileChanges::Placement::AtEnd;
+    const DatafileChanges::Placement placement =
+        m_local.datafileSettings()->newRecordLocation() == 1
+            ? DatafileChanges::Placement::AtBeginning
+            : DatafileChanges::Placement::AtEnd;
     DatafileChanges& changes = m_local.changes();
     QString previousIdentifier = QStringLiteral("");
-    {
-        DatafileChanges::Batch batch(changes);
-        const PlistArray remoteEntries = m_remote.datafileCatalog()->sortedArray();
-        for (const PlistValue& entry : remoteEntries) {
-            const QString identifier = entryIdentifier(entry);
-            const std::shared_ptr<RecordData> remoteRecord =
-                remoteRecords->recordForIdentifier(identifier);
-            if (remoteRecord && remoteRecord->needsSync()) {
-                if (const std::shared_ptr<RecordData> localRecord =
-                        localRecords->recordForIdentifier(identifier)) {
-                    if (localRecord->needsSync()) {
-                        conflicts.append(identifier);
+    const PlistArray remoteEntries = m_remote.datafileCatalog()->sortedArray();
+    QElapsedTimer slice;
+    qsizetype index = 0;
+    while (index < remoteEntries.size()) {
+        {
+            // Each slice's changes are announced before the event loop turns.
+            DatafileChanges::Batch batch(changes);
+            slice.start();
+            while (index < remoteEntries.size()) {
+                const QString identifier = entryIdentifier(remoteEntries.at(index++));
+                const std::shared_ptr<RecordData> remoteRecord =
+                    remoteRecords->recordForIdentifier(identifier);
+                if (remoteRecord && remoteRecord->needsSync()) {
+                    if (const std::shared_ptr<RecordData> localRecord =
+                            localRecords->recordForIdentifier(identifier)) {
+                        if (localRecord->needsSync()) {
+                            conflicts.append(identifier);
+                        } else {
+                            overwriteRecord(localRecord, localFields, *remoteRecord, remoteFields);
+                            ++m_overwrittenCount;
+                            if (m_overwritten)
+                                m_overwritten(localRecord);
+                        }
                     } else {
-                        overwriteRecord(localRecord, localFields, *remoteRecord, remoteFields);
-                        ++m_overwrittenCount;
-                        if (m_overwritten)
-                            m_overwritten(localRecord);
+                        changes.addRecordKeepingIdentifier(
+                            identifier, placement, previousIdentifier,
+                            [&](const std::shared_ptr<RecordData>& added, qsizetype) {
+                                overwriteRecord(added, localFields, *remoteRecord, remoteFields);
+                            });
+                        ++m_addedCount;
                     }
-                } else {
-                    changes.addRecordKeepingIdentifier(
-                        identifier, placement, previousIdentifier,
-                        [&](const std::shared_ptr<RecordData>& added, qsizetype) {
-                            overwriteRecord(added, localFields, *remoteRecord, remoteFields);
-                        });
-                    ++m_addedCount;
                 }
+                previousIdentifier = identifier;
+                // The clock is read now and then: most entries cost next to nothing.
+                if (m_pause && (g_sliceMilliseconds == 0 || index % 64 == 0) &&
+                    slice.elapsed() >= g_sliceMilliseconds)
+                    break;
             }
-            previousIdentifier = identifier;
+        }
+        if (index < remoteEntries.size() && !m_pause()) {
+            m_stopped = true;
+            return conflicts;
         }
     }
 

@@ -3,6 +3,7 @@
 #include "DocumentFixture.h"
 
 #include "DatafileDocument.h"
+#include "NotificationCenter.h"
 #include "RecordDataTesting.h"
 #include "SystemLog.h"
 
@@ -65,6 +66,26 @@ protected:
     {
         const PlistValue* stored = local(id)->fields().find(field);
         return stored && stored->asString() ? *stored->asString() : QStringLiteral("<none>");
+    }
+
+    // Every kind of entry: taken over, added after its predecessor, a conflict, left
+    // alone, and a remote deletion.
+    static void fillMixed(DatafileDocument& local, DatafileDocument& remote)
+    {
+        fill(local, {"A"},
+             {{"a", {"a"}, "", false},
+              {"both", {"b"}, "", true},
+              {"x", {"x"}, "", false},
+              {"y", {"y"}, "", false},
+              {"gone", {"g"}, "", false}});
+        fill(remote, {"A"},
+             {{"a", {"a there"}, "", true},
+              {"n0", {"0"}, "zero", true},
+              {"both", {"b there"}, "", true},
+              {"x", {"x"}, "", false},
+              {"n1", {"1"}, "one", true},
+              {"y", {"y there"}, "", true}});
+        remote.datafileSettings()->setDeletedIdentifiers(PlistArray{"gone"});
     }
 
     QStringList merge()
@@ -173,11 +194,14 @@ TEST_F(MergeEngineTest, Merge_NewRecordLocationAtTheBeginning_PutsNewRecordsFirs
 TEST_F(MergeEngineTest, Merge_Deletions_AppliedUnlessChangedHereAndTombstonesEmptied)
 {
     fill(m_local, {},
-         {{"gone", {}, "", false}, {"changedHere", {}, "", true}, {"stays", {}, "", false},
+         {{"gone", {}, "", false},
+          {"changedHere", {}, "", true},
+          {"stays", {}, "", false},
           {"deletedHere", {}, "", false}});
     m_local.datafileSettings()->addDeletedIdentifier("localTombstone");
     fill(m_remote, {},
-         {{"changedHere", {}, "", false}, {"stays", {}, "", false},
+         {{"changedHere", {}, "", false},
+          {"stays", {}, "", false},
           {"localTombstone", {}, "back", true}});
     m_remote.datafileSettings()->setDeletedIdentifiers(
         PlistArray{"gone", "changedHere", "unknown"});
@@ -190,7 +214,8 @@ TEST_F(MergeEngineTest, Merge_Deletions_AppliedUnlessChangedHereAndTombstonesEmp
     ASSERT_TRUE(local("localTombstone"));
     EXPECT_EQ(local("localTombstone")->textString(), "back");
     EXPECT_TRUE(m_local.datafileSettings()->deletedIdentifiers().isEmpty());
-    EXPECT_EQ(order(m_local), (QStringList{"changedHere", "stays", "localTombstone", "deletedHere"}));
+    EXPECT_EQ(order(m_local),
+              (QStringList{"changedHere", "stays", "localTombstone", "deletedHere"}));
 }
 
 TEST_F(MergeEngineTest, Merge_RemoteDeletionOfTheOnlyRecord_IsRefusedAndTheRecordKept)
@@ -259,6 +284,79 @@ TEST_F(MergeEngineTest, Merge_ZeroFieldsOnBothSides_CopiesTheTextOnly)
     merge();
     EXPECT_EQ(local("r")->textString(), "new");
     EXPECT_TRUE(local("r")->fields().isEmpty());
+}
+
+TEST_F(MergeEngineTest, Merge_InSlices_AsAtOnceWithEverySliceAnnouncedBeforeThePause)
+{
+    fillMixed(m_local, m_remote);
+    const QStringList conflictsAtOnce = merge();
+
+    DatafileDocument local;
+    DatafileDocument remote;
+    fillMixed(local, remote);
+    QStringList announced;
+    std::vector<NotificationObserver> observers;
+    for (const QString& name :
+         {DatafileChanges::DidChangeRecordNotification, DatafileChanges::DidAddRecordNotification})
+        observers.push_back(NotificationCenter::defaultCenter().addObserver(
+            name, &local, [&](const Notification& note) {
+                const QVariantMap& info = note.userInfo;
+                announced +=
+                    info.contains(DatafileChanges::IdentifiersKey)
+                        ? info.value(DatafileChanges::IdentifiersKey).toStringList()
+                        : QStringList{info.value(DatafileChanges::IdentifierKey,
+                                                 info.value(DatafileChanges::NewIdentifierKey))
+                                          .toString()};
+            }));
+    MergeEngine::setSliceMillisecondsForTesting(0);
+    MergeEngine engine(local, remote);
+    QList<qsizetype> changedAtPauses;
+    engine.setPause([&] {
+        const qsizetype changed = engine.overwrittenCount() + engine.addedCount();
+        changedAtPauses.append(changed);
+        // Nothing changed before the event loop turns is left untold.
+        EXPECT_EQ(QSet<QString>(announced.cbegin(), announced.cend()).size(), changed);
+        return true;
+    });
+    const QStringList conflicts = engine.merge();
+    MergeEngine::setSliceMillisecondsForTesting(MergeEngine::sliceMilliseconds);
+
+    // One pause after every remote entry but the last.
+    EXPECT_EQ(changedAtPauses, (QList<qsizetype>{1, 2, 2, 2, 3}));
+    EXPECT_FALSE(engine.stopped());
+    EXPECT_EQ(conflicts, conflictsAtOnce);
+    EXPECT_EQ(conflicts, QStringList{"both"});
+    EXPECT_EQ(order(local), order(m_local));
+    EXPECT_EQ(order(local), (QStringList{"a", "n0", "both", "x", "n1", "y"}));
+    EXPECT_EQ(local.datafileRecords()->recordForIdentifier("y")->fields().stringForKey("A"),
+              "y there");
+    EXPECT_EQ(engine.overwrittenCount(), 2);
+    EXPECT_EQ(engine.addedCount(), 2);
+    EXPECT_EQ(engine.deletedCount(), 1);
+}
+
+TEST_F(MergeEngineTest, Merge_StoppedAtAPause_KeepsWhatItTookOverAndDeletesNothing)
+{
+    fillMixed(m_local, m_remote);
+    m_local.datafileSettings()->addDeletedIdentifier("localTombstone");
+    MergeEngine::setSliceMillisecondsForTesting(0);
+    MergeEngine engine(m_local, m_remote);
+    int pauses = 0;
+    // The sync is given up while the event loop turns after the second entry.
+    engine.setPause([&] { return ++pauses < 2; });
+    const QStringList conflicts = engine.merge();
+    MergeEngine::setSliceMillisecondsForTesting(MergeEngine::sliceMilliseconds);
+
+    EXPECT_TRUE(engine.stopped());
+    EXPECT_TRUE(conflicts.isEmpty());
+    EXPECT_EQ(value("a", "A"), "a there");
+    EXPECT_FALSE(local("a")->needsSync());
+    EXPECT_TRUE(local("n0"));
+    EXPECT_EQ(value("y", "A"), "y");
+    EXPECT_FALSE(local("n1"));
+    EXPECT_TRUE(local("gone"));
+    EXPECT_EQ(m_local.datafileSettings()->deletedIdentifiers(), PlistArray{"localTombstone"});
+    EXPECT_TRUE(m_local.isDocumentEdited());
 }
 
 } // namespace
