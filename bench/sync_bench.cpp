@@ -6,7 +6,10 @@
 //
 //   sync_bench [--one-after-the-other] [--local-only | --dropbox-only]
 #include "BenchMain.h"
+#include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
+#include "EditorRecordsController.h"
+#include "EditorWindowController.h"
 #include "ImportFileWork.h"
 #include "LocalSyncTransport.h"
 #include "MergeEngine.h"
@@ -51,7 +54,7 @@ std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
 }
 
 // The local sync of the bench's files; false when a file could not be read.
-bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
+bool runLocalSync(SyncBench& bench, bool oneAfterTheOther, bool inWindow)
 {
     const QString& localPath = bench.localPath;
     const QString& syncPath = bench.syncPath;
@@ -69,7 +72,28 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
     timer.restart();
     MergeEngine merge(*local, *remote);
     const bool match = MergeEngine::goodMatchBetweenLocalDatafile(*local, *remote);
+    EditorWindowController* editor = nullptr;
+    if (inWindow) {
+        DatafileDocument::setEditorFactory(
+            [](DatafileDocument&) { return std::make_unique<EditorWindowController>(); });
+        local->makeWindowControllers();
+        local->showWindows();
+        QCoreApplication::processEvents();
+        editor = static_cast<EditorWindowController*>(local->windowControllers().front().get());
+        CurrentRecordEngine& engine = editor->engine();
+        merge.setDeletionStep([&engine](const QList<std::shared_ptr<RecordData>>& records) {
+            return engine.deleteRecords(records);
+        });
+        merge.setOverwritten([&engine](const std::shared_ptr<RecordData>& record) {
+            if (record == engine.currentRecord())
+                engine.loadRecord(record);
+        });
+        waits.takeLongest();
+        timer.restart();
+    }
     const QStringList conflicts = mergeAsTheSyncDoes(merge);
+    if (editor)
+        editor->recordsController().selectAllRecords();
     const double mergeSeconds = seconds(timer);
     const qint64 mergeWait = waits.takeLongest();
     timer.restart();
@@ -122,6 +146,8 @@ int runBenchmark(int argc, char** argv)
     // --one-after-the-other: the sync file copied from the saved datafile after the save,
     // as a write-back without the save's bytes does it.
     const bool oneAfterTheOther = options.contains("--one-after-the-other");
+    // --in-window: the datafile shown in its editor window, which deletes the records.
+    const bool inWindow = options.contains("--in-window");
     // --dropbox-only: the Dropbox sync alone, on the files as first made.
     const bool dropboxOnly = options.contains("--dropbox-only");
     // --local-only: the local sync alone, without the Dropbox run.
@@ -132,7 +158,7 @@ int runBenchmark(int argc, char** argv)
     std::unique_ptr<DatafileDocument>& local = bench.local;
     if (!local)
         return 1;
-    if (!dropboxOnly && !runLocalSync(bench, oneAfterTheOther))
+    if (!dropboxOnly && !runLocalSync(bench, oneAfterTheOther, inWindow))
         return 1;
     if (localOnly)
         return 0;

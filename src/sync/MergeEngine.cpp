@@ -150,16 +150,32 @@ QStringList MergeEngine::merge()
 
     const PlistArray remoteDeletions = m_remote.datafileSettings()->deletedIdentifiers();
     QList<std::shared_ptr<RecordData>> deletions;
+    QSet<QString> listed;
     for (const PlistValue& deleted : remoteDeletions) {
         const QString* identifier = deleted.asString();
         const std::shared_ptr<RecordData> localRecord =
             identifier ? localRecords->recordForIdentifier(*identifier) : nullptr;
         // A record changed here stays, and goes back to the sync file with the copy.
-        if (localRecord && !localRecord->needsSync())
+        if (localRecord && !localRecord->needsSync() && !listed.contains(*identifier)) {
+            listed.insert(*identifier);
             deletions.append(localRecord);
+        }
     }
-    if (!deletions.isEmpty())
-        m_deletedCount = deleteLocalRecords(deletions);
+    // In slices too, each after a turn of the event loop: many records deleted at once
+    // would hold the window as long.
+    for (qsizetype next = 0; next < deletions.size();) {
+        if (m_pause && !m_pause()) {
+            m_stopped = true;
+            return conflicts;
+        }
+        const QList<std::shared_ptr<RecordData>> slice = deletions.mid(next, DeletionsPerSlice);
+        next += slice.size();
+        const qsizetype deleted = deleteLocalRecords(slice);
+        m_deletedCount += deleted;
+        // The last record stays: the rest would be refused as well.
+        if (deleted < slice.size())
+            break;
+    }
 
     // The sync file becomes a copy of this datafile: nothing is left to delete there.
     if (!m_local.datafileSettings()->deletedIdentifiers().isEmpty())

@@ -22,7 +22,7 @@ class RecordData;
 class MergeEngine {
 public:
     // Deletes local records for remote deletions, in one pass, the last record always
-    // kept; how many went.
+    // kept; how many went. Given at most DeletionsPerSlice records at a time.
     using DeletionStep =
         std::function<qsizetype(const QList<std::shared_ptr<RecordData>>& records)>;
     // Told of each local record after it took the remote record's content.
@@ -42,6 +42,8 @@ public:
     // How long one slice may keep the event loop waiting; 0 pauses after every entry.
     static constexpr int sliceMilliseconds = 30;
     static void setSliceMillisecondsForTesting(int milliseconds);
+    // How many local records one slice deletes at most.
+    static constexpr qsizetype DeletionsPerSlice = 1000;
 
     // The field-structure test: the same number of fields, every local field identifier
     // among the remote ones, in any order.

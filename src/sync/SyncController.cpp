@@ -599,13 +599,15 @@ void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& f
     const QPointer<DatafileDocument> localDocument(&local);
     const QPointer<DatafileDocument> remoteDocument(m_remoteDocument);
     SyncTransport* running = &transport;
-    merge.setPause([self, localDocument, remoteDocument, running] {
+    const MergeEngine::Pause pause = [self, localDocument, remoteDocument, running] {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return self && localDocument && remoteDocument && self->m_running == running &&
                self->m_remoteDocument == remoteDocument;
-    });
+    };
+    merge.setPause(pause);
     const QStringList conflicts = merge.merge();
-    if (merge.stopped()) {
+    // The whole catalog is selected again in a turn of its own.
+    if (merge.stopped() || !pause()) {
         // What ended the sync meanwhile told the user; the records taken over so far stay
         // here, unsaved, and the sync file keeps its content.
         if (self && self->m_running == running)

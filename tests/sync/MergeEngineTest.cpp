@@ -321,8 +321,8 @@ TEST_F(MergeEngineTest, Merge_InSlices_AsAtOnceWithEverySliceAnnouncedBeforeTheP
     const QStringList conflicts = engine.merge();
     MergeEngine::setSliceMillisecondsForTesting(MergeEngine::sliceMilliseconds);
 
-    // One pause after every remote entry but the last.
-    EXPECT_EQ(changedAtPauses, (QList<qsizetype>{1, 2, 2, 2, 3}));
+    // One pause after every remote entry but the last, and one before the deletions.
+    EXPECT_EQ(changedAtPauses, (QList<qsizetype>{1, 2, 2, 2, 3, 4}));
     EXPECT_FALSE(engine.stopped());
     EXPECT_EQ(conflicts, conflictsAtOnce);
     EXPECT_EQ(conflicts, QStringList{"both"});
@@ -355,8 +355,46 @@ TEST_F(MergeEngineTest, Merge_StoppedAtAPause_KeepsWhatItTookOverAndDeletesNothi
     EXPECT_EQ(value("y", "A"), "y");
     EXPECT_FALSE(local("n1"));
     EXPECT_TRUE(local("gone"));
-    EXPECT_EQ(m_local.datafileSettings()->deletedIdentifiers(), PlistArray{"localTombstone"});
+    EXPECT_EQ(PlistValue(m_local.datafileSettings()->deletedIdentifiers()),
+              PlistValue(PlistArray{"localTombstone"}));
     EXPECT_TRUE(m_local.isDocumentEdited());
+}
+
+TEST_F(MergeEngineTest, Merge_ManyDeletions_InSlicesEachAfterAPauseUntilOneIsRefused)
+{
+    QList<Rec> records;
+    PlistArray deleted;
+    for (int i = 0; i < 2500; ++i) {
+        records.append({QStringLiteral("r%1").arg(i), {}, "", false});
+        deleted.append(QStringLiteral("r%1").arg(i));
+    }
+    fill(m_local, {}, records);
+    fill(m_remote, {}, {{"r0", {}, "", false}});
+    m_remote.datafileSettings()->setDeletedIdentifiers(deleted);
+    MergeEngine engine(m_local, m_remote);
+    int pauses = 0;
+    engine.setPause([&] { return ++pauses > 0; });
+    engine.merge();
+    // Every record but the last one went.
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(engine.deletedCount(), 2499);
+    EXPECT_EQ(m_local.datafileCatalog()->count(), 1);
+
+    // A slice that is refused in part ends the deletions.
+    DatafileDocument local;
+    DatafileDocument remote;
+    fill(local, {}, records);
+    fill(remote, {}, {{"r0", {}, "", false}});
+    remote.datafileSettings()->setDeletedIdentifiers(deleted);
+    MergeEngine refusing(local, remote);
+    QList<qsizetype> asked;
+    refusing.setDeletionStep([&](const QList<std::shared_ptr<RecordData>>& slice) {
+        asked.append(slice.size());
+        return asked.size() == 1 ? slice.size() : slice.size() - 1;
+    });
+    refusing.merge();
+    EXPECT_EQ(asked, (QList<qsizetype>{1000, 1000}));
+    EXPECT_EQ(refusing.deletedCount(), 1999);
 }
 
 } // namespace
