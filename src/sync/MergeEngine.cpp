@@ -104,6 +104,16 @@ QStringList MergeEngine::merge()
     DatafileChanges& changes = m_local.changes();
     QString previousIdentifier = QStringLiteral("");
     const PlistArray remoteEntries = m_remote.datafileCatalog()->sortedArray();
+    // The remote records that need a sync, found in one pass over the records as they lie
+    // in memory: few are flagged, and a lookup for every catalog entry would wait on memory
+    // twice or three times per record of a large datafile.
+    QSet<QString> flagged;
+    const QHash<QString, std::shared_ptr<RecordData>>& remoteCollection =
+        remoteRecords->collection();
+    for (auto record = remoteCollection.cbegin(); record != remoteCollection.cend(); ++record) {
+        if (record.value() && record.value()->needsSync())
+            flagged.insert(record.key());
+    }
     QElapsedTimer slice;
     qsizetype index = 0;
     while (index < remoteEntries.size()) {
@@ -112,9 +122,10 @@ QStringList MergeEngine::merge()
             DatafileChanges::Batch batch(changes);
             slice.start();
             while (index < remoteEntries.size()) {
-                const QString identifier = entryIdentifier(remoteEntries.at(index++));
+                QString identifier = entryIdentifier(remoteEntries.at(index++));
                 const std::shared_ptr<RecordData> remoteRecord =
-                    remoteRecords->recordForIdentifier(identifier);
+                    flagged.contains(identifier) ? remoteRecords->recordForIdentifier(identifier)
+                                                 : nullptr;
                 if (remoteRecord && remoteRecord->needsSync()) {
                     if (const std::shared_ptr<RecordData> localRecord =
                             localRecords->recordForIdentifier(identifier)) {
@@ -135,7 +146,7 @@ QStringList MergeEngine::merge()
                         ++m_addedCount;
                     }
                 }
-                previousIdentifier = identifier;
+                previousIdentifier = std::move(identifier);
                 // The clock is read now and then: most entries cost next to nothing.
                 if (m_pause && (g_sliceMilliseconds == 0 || index % 64 == 0) &&
                     slice.elapsed() >= g_sliceMilliseconds)
