@@ -27,8 +27,9 @@ public:
         std::function<qsizetype(const QList<std::shared_ptr<RecordData>>& records)>;
     // Told of each local record after it took the remote record's content.
     using Overwritten = std::function<void(const std::shared_ptr<RecordData>& record)>;
-    // Called between two slices of the pull loop, every change of the slice announced, so
-    // that the caller's event loop can turn; false stops the merge where it stands.
+    // Called between two slices of the merge (of the pull loop, then before each slice of
+    // the deletions), every change made so far announced, so that the caller's event loop
+    // can turn; false stops the merge where it stands.
     using Pause = std::function<bool()>;
 
     MergeEngine(DatafileDocument& local, const DatafileDocument& remote);

@@ -641,7 +641,11 @@ TEST_F(SyncConflictJourneyTest,
     ticks.setInterval(0);
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const int merged = takenOver();
-        turnsWhileMerging += merged > 0 && merged < Count - 1;
+        if (merged == 0 || merged == Count - 1)
+            return;
+        // The window as the user sees it meanwhile: painted, under its progress sheet.
+        if (turnsWhileMerging++ == 0)
+            editor->window()->grab().save(shots() + "/sync-merging.png");
     });
     ticks.start();
     // The last record, changed on both sides, comes after every slice.
