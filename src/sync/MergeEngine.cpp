@@ -106,13 +106,22 @@ QStringList MergeEngine::merge()
     const PlistArray remoteEntries = m_remote.datafileCatalog()->sortedArray();
     // The remote records that need a sync, found in one pass over the records as they lie
     // in memory: few are flagged, and a lookup for every catalog entry would wait on memory
-    // twice or three times per record of a large datafile.
+    // twice or three times per record of a large datafile. Where many are, the lookups are
+    // made anyway, and the set would only cost.
     QSet<QString> flagged;
     const QHash<QString, std::shared_ptr<RecordData>>& remoteCollection =
         remoteRecords->collection();
+    const qsizetype mostFlagged = std::max<qsizetype>(64, remoteCollection.size() / 8);
+    bool fewFlagged = true;
     for (auto record = remoteCollection.cbegin(); record != remoteCollection.cend(); ++record) {
-        if (record.value() && record.value()->needsSync())
+        if (record.value() && record.value()->needsSync()) {
+            if (flagged.size() >= mostFlagged) {
+                fewFlagged = false;
+                flagged.clear();
+                break;
+            }
             flagged.insert(record.key());
+        }
     }
     QElapsedTimer slice;
     qsizetype index = 0;
@@ -124,8 +133,9 @@ QStringList MergeEngine::merge()
             while (index < remoteEntries.size()) {
                 QString identifier = entryIdentifier(remoteEntries.at(index++));
                 const std::shared_ptr<RecordData> remoteRecord =
-                    flagged.contains(identifier) ? remoteRecords->recordForIdentifier(identifier)
-                                                 : nullptr;
+                    !fewFlagged || flagged.contains(identifier)
+                        ? remoteRecords->recordForIdentifier(identifier)
+                        : nullptr;
                 if (remoteRecord && remoteRecord->needsSync()) {
                     if (const std::shared_ptr<RecordData> localRecord =
                             localRecords->recordForIdentifier(identifier)) {
@@ -146,9 +156,11 @@ QStringList MergeEngine::merge()
                         ++m_addedCount;
                     }
                 }
+                const bool flaggedThere = remoteRecord && remoteRecord->needsSync();
                 previousIdentifier = std::move(identifier);
-                // The clock is read now and then: most entries cost next to nothing.
-                if (m_pause && (g_sliceMilliseconds == 0 || index % 64 == 0) &&
+                // The clock is read after every flagged record (an addition costs as much as
+                // thousands of entries passed over) and now and then between them.
+                if (m_pause && (flaggedThere || g_sliceMilliseconds == 0 || index % 64 == 0) &&
                     slice.elapsed() >= g_sliceMilliseconds)
                     break;
             }

@@ -397,4 +397,24 @@ TEST_F(MergeEngineTest, Merge_ManyDeletions_InSlicesEachAfterAPauseUntilOneIsRef
     EXPECT_EQ(refusing.deletedCount(), 1999);
 }
 
+TEST_F(MergeEngineTest, Merge_MostRecordsFlaggedThere_AllTakenOverButTheConflicts)
+{
+    QList<Rec> here;
+    QList<Rec> there;
+    for (int i = 0; i < 300; ++i) {
+        const QString id = QStringLiteral("r%1").arg(i);
+        here.append({id, {"old"}, "", i % 100 == 7});
+        there.append({id, {QStringLiteral("new %1").arg(i)}, "", true});
+    }
+    there.append({"n", {"added"}, "", true});
+    fill(m_local, {"A"}, here);
+    fill(m_remote, {"A"}, there);
+
+    EXPECT_EQ(merge(), (QStringList{"r7", "r107", "r207"}));
+    EXPECT_EQ(value("r0", "A"), "new 0");
+    EXPECT_EQ(value("r7", "A"), "old");
+    EXPECT_EQ(value("r299", "A"), "new 299");
+    EXPECT_EQ(order(m_local).last(), "n");
+}
+
 } // namespace
