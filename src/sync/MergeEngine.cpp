@@ -108,6 +108,9 @@ QStringList MergeEngine::merge()
     // in memory: few are flagged, and a lookup for every catalog entry would wait on memory
     // twice or three times per record of a large datafile. Where many are, the lookups are
     // made anyway, and the set would only cost.
+    // The first slice begins with the pass.
+    QElapsedTimer slice;
+    slice.start();
     QSet<QString> flagged;
     const QHash<QString, std::shared_ptr<RecordData>>& remoteCollection =
         remoteRecords->collection();
@@ -123,13 +126,11 @@ QStringList MergeEngine::merge()
             flagged.insert(record.key());
         }
     }
-    QElapsedTimer slice;
     qsizetype index = 0;
     while (index < remoteEntries.size()) {
         {
             // Each slice's changes are announced before the event loop turns.
             DatafileChanges::Batch batch(changes);
-            slice.start();
             while (index < remoteEntries.size()) {
                 QString identifier = entryIdentifier(remoteEntries.at(index++));
                 const std::shared_ptr<RecordData> remoteRecord =
@@ -165,9 +166,12 @@ QStringList MergeEngine::merge()
                     break;
             }
         }
-        if (index < remoteEntries.size() && !m_pause()) {
-            m_stopped = true;
-            return conflicts;
+        if (index < remoteEntries.size()) {
+            if (!m_pause()) {
+                m_stopped = true;
+                return conflicts;
+            }
+            slice.start();
         }
     }
 
