@@ -5,19 +5,24 @@
 // deleted), and the datafile changed here in the next 1,000 (the last 100 deleted).
 #include "DatafileDocument.h"
 #include "DatafileGenerator.h"
+#include "MergeEngine.h"
 #include "PropertyList.h"
 #include "SafeFileWriter.h"
 
 #include "ScriptedPresenter.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 #include <memory>
 
 namespace sync_bench_data {
-
 
 constexpr int RecordCount = 100'000;
 constexpr int ChangedPerSide = 1'000;
@@ -55,9 +60,11 @@ inline QStringList identifiersOf(const PlistDictionary& datafile)
 
 inline bool write(const QString& path, const PlistValue& datafile)
 {
-    return SafeFileWriter::write(path, [&](QIODevice& device) {
-               return writePropertyList(datafile, device, PlistFormat::Xml);
-           }).ok;
+    return SafeFileWriter::write(path,
+                                 [&](QIODevice& device) {
+                                     return writePropertyList(datafile, device, PlistFormat::Xml);
+                                 })
+        .ok;
 }
 
 inline std::unique_ptr<DatafileDocument> open(const QString& path)
@@ -71,6 +78,41 @@ inline std::unique_ptr<DatafileDocument> open(const QString& path)
     return document;
 }
 
+// The longest wait of the event loop: a timer on this thread every 10 ms notes how long
+// it went since its last turn.
+class LoopWaits {
+public:
+    LoopWaits()
+    {
+        m_ticks.setInterval(10);
+        QObject::connect(&m_ticks, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+        m_sinceTick.start();
+        m_ticks.start();
+    }
+    // The longest wait since the last call, in ms, the step just ended counted in.
+    qint64 takeLongest()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(m_longest, 0);
+    }
+
+private:
+    QTimer m_ticks;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+// As the sync merges: in slices, the event loop turning between them.
+inline QStringList mergeAsTheSyncDoes(MergeEngine& merge)
+{
+    merge.setPause([] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    });
+    return merge.merge();
+}
+
 inline double seconds(QElapsedTimer& timer)
 {
     const double elapsed = double(timer.nsecsElapsed()) / 1e9;
@@ -80,7 +122,8 @@ inline double seconds(QElapsedTimer& timer)
 
 // Writes both files and opens this datafile with its changes made; nullptr when a file
 // could not be written or read.
-inline std::unique_ptr<DatafileDocument> makeSyncPair(const QString& localPath, const QString& syncPath)
+inline std::unique_ptr<DatafileDocument> makeSyncPair(const QString& localPath,
+                                                      const QString& syncPath)
 {
     // The sync file: its first 1,000 records changed there, the last 100 of them deleted.
     {
@@ -126,8 +169,9 @@ inline std::unique_ptr<DatafileDocument> makeSyncPair(const QString& localPath, 
         DatafileChanges& changes = local->changes();
         QList<std::shared_ptr<RecordData>> doomed;
         for (int i = ChangedPerSide; i < 2 * ChangedPerSide; ++i) {
-            const std::shared_ptr<RecordData> record = local->datafileRecords()->recordForIdentifier(
-                entries.at(i).asDictionary()->stringForKey("Identifier"));
+            const std::shared_ptr<RecordData> record =
+                local->datafileRecords()->recordForIdentifier(
+                    entries.at(i).asDictionary()->stringForKey("Identifier"));
             if (i < 2 * ChangedPerSide - DeletedPerSide)
                 changes.writeField(record, field, QStringLiteral("changed here %1").arg(i),
                                    DatafileChanges::Kind::Edit);

@@ -6,7 +6,10 @@
 //
 //   sync_bench [--one-after-the-other] [--local-only | --dropbox-only]
 #include "BenchMain.h"
+#include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
+#include "EditorRecordsController.h"
+#include "EditorWindowController.h"
 #include "ImportFileWork.h"
 #include "LocalSyncTransport.h"
 #include "MergeEngine.h"
@@ -33,31 +36,6 @@ void waitFor(const bool& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The longest wait of the event loop: a timer on this thread every 10 ms notes how long
-// it went since its last turn.
-class LoopWaits {
-public:
-    LoopWaits()
-    {
-        m_ticks.setInterval(10);
-        QObject::connect(&m_ticks, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
-        m_sinceTick.start();
-        m_ticks.start();
-    }
-    // The longest wait since the last call, in ms, the step just ended counted in.
-    qint64 takeLongest()
-    {
-        QCoreApplication::processEvents();
-        return std::exchange(m_longest, 0);
-    }
-
-private:
-    QTimer m_ticks;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
-};
-
 // As the sync opens its file: read and parsed on a worker while this thread serves
 // events, then adopted here.
 std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
@@ -76,7 +54,7 @@ std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
 }
 
 // The local sync of the bench's files; false when a file could not be read.
-bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
+bool runLocalSync(SyncBench& bench, bool oneAfterTheOther, bool inWindow)
 {
     const QString& localPath = bench.localPath;
     const QString& syncPath = bench.syncPath;
@@ -94,7 +72,28 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther)
     timer.restart();
     MergeEngine merge(*local, *remote);
     const bool match = MergeEngine::goodMatchBetweenLocalDatafile(*local, *remote);
-    const QStringList conflicts = merge.merge();
+    EditorWindowController* editor = nullptr;
+    if (inWindow) {
+        DatafileDocument::setEditorFactory(
+            [](DatafileDocument&) { return std::make_unique<EditorWindowController>(); });
+        local->makeWindowControllers();
+        local->showWindows();
+        QCoreApplication::processEvents();
+        editor = static_cast<EditorWindowController*>(local->windowControllers().front().get());
+        CurrentRecordEngine& engine = editor->engine();
+        merge.setDeletionStep([&engine](const QList<std::shared_ptr<RecordData>>& records) {
+            return engine.deleteRecords(records);
+        });
+        merge.setOverwritten([&engine](const std::shared_ptr<RecordData>& record) {
+            if (record == engine.currentRecord())
+                engine.loadRecord(record);
+        });
+        waits.takeLongest();
+        timer.restart();
+    }
+    const QStringList conflicts = mergeAsTheSyncDoes(merge);
+    if (editor)
+        editor->recordsController().selectAllRecords();
     const double mergeSeconds = seconds(timer);
     const qint64 mergeWait = waits.takeLongest();
     timer.restart();
@@ -147,6 +146,8 @@ int runBenchmark(int argc, char** argv)
     // --one-after-the-other: the sync file copied from the saved datafile after the save,
     // as a write-back without the save's bytes does it.
     const bool oneAfterTheOther = options.contains("--one-after-the-other");
+    // --in-window: the datafile shown in its editor window, which deletes the records.
+    const bool inWindow = options.contains("--in-window");
     // --dropbox-only: the Dropbox sync alone, on the files as first made.
     const bool dropboxOnly = options.contains("--dropbox-only");
     // --local-only: the local sync alone, without the Dropbox run.
@@ -157,7 +158,7 @@ int runBenchmark(int argc, char** argv)
     std::unique_ptr<DatafileDocument>& local = bench.local;
     if (!local)
         return 1;
-    if (!dropboxOnly && !runLocalSync(bench, oneAfterTheOther))
+    if (!dropboxOnly && !runLocalSync(bench, oneAfterTheOther, inWindow))
         return 1;
     if (localOnly)
         return 0;
@@ -199,7 +200,7 @@ int runBenchmark(int argc, char** argv)
     if (!downloadWritten || !remote)
         return 1;
     MergeEngine dropboxMerge(*local, *remote);
-    const QStringList dropboxConflicts = dropboxMerge.merge();
+    const QStringList dropboxConflicts = mergeAsTheSyncDoes(dropboxMerge);
     const double dropboxMergeSeconds = seconds(timer);
     remote.reset();
     for (const auto& record : local->datafileRecords()->collection())

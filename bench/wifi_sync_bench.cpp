@@ -12,10 +12,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <cstdio>
@@ -63,14 +63,16 @@ private:
                     return;
                 }
                 const qsizetype at = head->toLower().indexOf("content-length:");
-                const qint64 length = head->mid(at + 15, head->indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                const qint64 length =
+                    head->mid(at + 15, head->indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
                 *remaining = length - (head->size() - end - 4);
             } else {
                 *remaining -= socket->readAll().size();
             }
             if (*remaining <= 0) {
                 m_received += 1;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
                 socket->disconnectFromHost();
             }
         });
@@ -104,7 +106,8 @@ private:
 QString uptime()
 {
     QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll()).trimmed() : QStringLiteral("?");
+    return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll()).trimmed()
+                                          : QStringLiteral("?");
 }
 
 } // namespace
@@ -117,7 +120,8 @@ int runBenchmark(int, char**)
     std::unique_ptr<DatafileDocument>& local = bench.local;
     const QString& localPath = bench.localPath;
     const QString& syncPath = bench.syncPath;
-    const QString downloadPath = bench.folder.filePath(QStringLiteral("0B7E2C1A-0000-4000-8000-000000000000.nv3"));
+    const QString downloadPath =
+        bench.folder.filePath(QStringLiteral("0B7E2C1A-0000-4000-8000-000000000000.nv3"));
     const double setUpPeak = peakRssMB();
 
     StreamingPeer peer(syncPath);
@@ -133,8 +137,8 @@ int runBenchmark(int, char**)
     total.start();
     QElapsedTimer timer;
     timer.start();
-    HttpExchange::Result got =
-        HttpExchange::send(QNetworkRequest(WiFiRequests::datafileURL(base, QStringLiteral("Sync.nv3"))), "GET");
+    HttpExchange::Result got = HttpExchange::send(
+        QNetworkRequest(WiFiRequests::datafileURL(base, QStringLiteral("Sync.nv3"))), "GET");
     const double getSeconds = seconds(timer);
     if (!got.succeeded())
         return 1;
@@ -150,18 +154,21 @@ int runBenchmark(int, char**)
     if (!remote)
         return 1;
     const double openSeconds = seconds(timer);
+    LoopWaits waits;
     MergeEngine merge(*local, *remote);
-    const QStringList conflicts = merge.merge();
+    const QStringList conflicts = mergeAsTheSyncDoes(merge);
     const double mergeSeconds = seconds(timer);
+    const qint64 mergeWait = waits.takeLongest();
     remote.reset();
     for (const auto& record : local->datafileRecords()->collection())
         record->setNeedsSync(false);
-    const bool saved = local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
-                                        Document::SaveOperation::Save);
+    const bool saved =
+        local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
+                         Document::SaveOperation::Save);
     QFile::remove(downloadPath);
     const double saveSeconds = seconds(timer);
-    const HttpExchange::Result posted = WiFiRequests::sendUpload(
-        QUrl(base), "POST", QStringLiteral("Local.nv3"), localPath);
+    const HttpExchange::Result posted =
+        WiFiRequests::sendUpload(QUrl(base), "POST", QStringLiteral("Local.nv3"), localPath);
     const double postSeconds = seconds(timer);
     const double totalSeconds = double(total.nsecsElapsed()) / 1e9;
     const double syncPeak = peakRssMB();
@@ -182,15 +189,16 @@ int runBenchmark(int, char**)
     std::printf(
         "WiFi sync over loopback, %d records, %d changed on each side (%d deleted), "
         "%s, %lld conflicts, %lld taken over, %lld deleted:\n"
-        "  GET %.2f s, temporary write %.2f s, open %.2f s, merge %.2f s, save %.2f s, "
-        "POST %.2f s; GET to POST reply %.2f s (%s)\n"
+        "  GET %.2f s, temporary write %.2f s, open %.2f s, merge %.2f s (longest wait of the "
+        "event loop %lld ms), "
+        "save %.2f s, POST %.2f s; GET to POST reply %.2f s (%s)\n"
         "  floor %.2f s (two loopback transfers %.2f s each, two durable writes %.2f s each%s); "
         "sync / floor %.2f\n"
         "  file %.0f MB; peak RSS %.0f MB (%.0f MB before the GET); load %s\n",
         RecordCount, ChangedPerSide, DeletedPerSide, accepted ? "accepted" : "NOT accepted",
         qlonglong(conflicts.size()), qlonglong(merge.overwrittenCount()),
         qlonglong(merge.deletedCount()), getSeconds, writeSeconds, openSeconds, mergeSeconds,
-        saveSeconds, postSeconds, totalSeconds,
+        qlonglong(mergeWait), saveSeconds, postSeconds, totalSeconds,
         written && saved && posted.succeeded() ? "all written" : "a step failed", floorSeconds,
         transferSeconds, durableSeconds, floorWritten && floorGot ? "" : ", A STEP FAILED",
         totalSeconds / floorSeconds, double(fileSize) / (1024.0 * 1024.0), syncPeak, setUpPeak,

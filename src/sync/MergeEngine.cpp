@@ -4,11 +4,14 @@
 #include "NotificationCenter.h"
 #include "SystemLog.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
 
 namespace {
+
+int g_sliceMilliseconds = MergeEngine::sliceMilliseconds;
 
 QStringList fieldIdentifiers(const PlistArray& fields)
 {
@@ -16,8 +19,9 @@ QStringList fieldIdentifiers(const PlistArray& fields)
     identifiers.reserve(fields.size());
     for (const PlistValue& field : fields) {
         const PlistDictionary* definition = field.asDictionary();
-        identifiers.append(definition ? definition->stringForKey(DatafileSettingsData::FieldIdentifierKey)
-                                      : QString());
+        identifiers.append(definition
+                               ? definition->stringForKey(DatafileSettingsData::FieldIdentifierKey)
+                               : QString());
     }
     return identifiers;
 }
@@ -79,62 +83,126 @@ void MergeEngine::overwriteRecord(const std::shared_ptr<RecordData>& localRecord
     localRecord->setNeedsSync(false);
 }
 
+void MergeEngine::setSliceMillisecondsForTesting(int milliseconds)
+{
+    g_sliceMilliseconds = milliseconds;
+}
+
 QStringList MergeEngine::merge()
 {
     m_overwrittenCount = m_addedCount = m_deletedCount = 0;
+    m_stopped = false;
     QStringList conflicts;
     const PlistArray localFields = m_local.datafileSettings()->fields();
     const PlistArray remoteFields = m_remote.datafileSettings()->fields();
     const std::shared_ptr<DatafileRecordsData>& localRecords = m_local.datafileRecords();
     const std::shared_ptr<DatafileRecordsData>& remoteRecords = m_remote.datafileRecords();
-    const DatafileChanges::Placement placement = m_local.datafileSettings()->newRecordLocation() == 1
-                                                     ? DatafileChanges::Placement::AtBeginning
-                                                     : DatafileChanges::Placement::AtEnd;
+    const DatafileChanges::Placement placement =
+        m_local.datafileSettings()->newRecordLocation() == 1
+            ? DatafileChanges::Placement::AtBeginning
+            : DatafileChanges::Placement::AtEnd;
     DatafileChanges& changes = m_local.changes();
     QString previousIdentifier = QStringLiteral("");
-    {
-        DatafileChanges::Batch batch(changes);
-        const PlistArray remoteEntries = m_remote.datafileCatalog()->sortedArray();
-        for (const PlistValue& entry : remoteEntries) {
-            const QString identifier = entryIdentifier(entry);
-            const std::shared_ptr<RecordData> remoteRecord =
-                remoteRecords->recordForIdentifier(identifier);
-            if (remoteRecord && remoteRecord->needsSync()) {
-                if (const std::shared_ptr<RecordData> localRecord =
-                        localRecords->recordForIdentifier(identifier)) {
-                    if (localRecord->needsSync()) {
-                        conflicts.append(identifier);
-                    } else {
-                        overwriteRecord(localRecord, localFields, *remoteRecord, remoteFields);
-                        ++m_overwrittenCount;
-                        if (m_overwritten)
-                            m_overwritten(localRecord);
-                    }
-                } else {
-                    changes.addRecordKeepingIdentifier(
-                        identifier, placement, previousIdentifier,
-                        [&](const std::shared_ptr<RecordData>& added, qsizetype) {
-                            overwriteRecord(added, localFields, *remoteRecord, remoteFields);
-                        });
-                    ++m_addedCount;
-                }
+    const PlistArray remoteEntries = m_remote.datafileCatalog()->sortedArray();
+    // The remote records that need a sync, found in one pass over the records as they lie
+    // in memory: few are flagged, and a lookup for every catalog entry would wait on memory
+    // twice or three times per record of a large datafile. Where many are, the lookups are
+    // made anyway, and the set would only cost.
+    // The first slice begins with the pass.
+    QElapsedTimer slice;
+    slice.start();
+    QSet<QString> flagged;
+    const QHash<QString, std::shared_ptr<RecordData>>& remoteCollection =
+        remoteRecords->collection();
+    const qsizetype mostFlagged = std::max<qsizetype>(64, remoteCollection.size() / 8);
+    bool fewFlagged = true;
+    for (auto record = remoteCollection.cbegin(); record != remoteCollection.cend(); ++record) {
+        if (record.value() && record.value()->needsSync()) {
+            if (flagged.size() >= mostFlagged) {
+                fewFlagged = false;
+                flagged.clear();
+                break;
             }
-            previousIdentifier = identifier;
+            flagged.insert(record.key());
+        }
+    }
+    qsizetype index = 0;
+    while (index < remoteEntries.size()) {
+        {
+            // Each slice's changes are announced before the event loop turns.
+            DatafileChanges::Batch batch(changes);
+            while (index < remoteEntries.size()) {
+                QString identifier = entryIdentifier(remoteEntries.at(index++));
+                const std::shared_ptr<RecordData> remoteRecord =
+                    !fewFlagged || flagged.contains(identifier)
+                        ? remoteRecords->recordForIdentifier(identifier)
+                        : nullptr;
+                if (remoteRecord && remoteRecord->needsSync()) {
+                    if (const std::shared_ptr<RecordData> localRecord =
+                            localRecords->recordForIdentifier(identifier)) {
+                        if (localRecord->needsSync()) {
+                            conflicts.append(identifier);
+                        } else {
+                            overwriteRecord(localRecord, localFields, *remoteRecord, remoteFields);
+                            ++m_overwrittenCount;
+                            if (m_overwritten)
+                                m_overwritten(localRecord);
+                        }
+                    } else {
+                        changes.addRecordKeepingIdentifier(
+                            identifier, placement, previousIdentifier,
+                            [&](const std::shared_ptr<RecordData>& added, qsizetype) {
+                                overwriteRecord(added, localFields, *remoteRecord, remoteFields);
+                            });
+                        ++m_addedCount;
+                    }
+                }
+                const bool flaggedThere = remoteRecord && remoteRecord->needsSync();
+                previousIdentifier = std::move(identifier);
+                // The clock is read after every flagged record (an addition costs as much as
+                // thousands of entries passed over) and now and then between them.
+                if (m_pause && (flaggedThere || g_sliceMilliseconds == 0 || index % 64 == 0) &&
+                    slice.elapsed() >= g_sliceMilliseconds)
+                    break;
+            }
+        }
+        if (index < remoteEntries.size()) {
+            if (!m_pause()) {
+                m_stopped = true;
+                return conflicts;
+            }
+            slice.start();
         }
     }
 
     const PlistArray remoteDeletions = m_remote.datafileSettings()->deletedIdentifiers();
     QList<std::shared_ptr<RecordData>> deletions;
+    QSet<QString> listed;
     for (const PlistValue& deleted : remoteDeletions) {
         const QString* identifier = deleted.asString();
         const std::shared_ptr<RecordData> localRecord =
             identifier ? localRecords->recordForIdentifier(*identifier) : nullptr;
         // A record changed here stays, and goes back to the sync file with the copy.
-        if (localRecord && !localRecord->needsSync())
+        if (localRecord && !localRecord->needsSync() && !listed.contains(*identifier)) {
+            listed.insert(*identifier);
             deletions.append(localRecord);
+        }
     }
-    if (!deletions.isEmpty())
-        m_deletedCount = deleteLocalRecords(deletions);
+    // In slices too, each after a turn of the event loop: many records deleted at once
+    // would hold the window as long.
+    for (qsizetype next = 0; next < deletions.size();) {
+        if (m_pause && !m_pause()) {
+            m_stopped = true;
+            return conflicts;
+        }
+        const QList<std::shared_ptr<RecordData>> slice = deletions.mid(next, DeletionsPerSlice);
+        next += slice.size();
+        const qsizetype deleted = deleteLocalRecords(slice);
+        m_deletedCount += deleted;
+        // The last record stays: the rest would be refused as well.
+        if (deleted < slice.size())
+            break;
+    }
 
     // The sync file becomes a copy of this datafile: nothing is left to delete there.
     if (!m_local.datafileSettings()->deletedIdentifiers().isEmpty())

@@ -22,17 +22,29 @@ class RecordData;
 class MergeEngine {
 public:
     // Deletes local records for remote deletions, in one pass, the last record always
-    // kept; how many went.
+    // kept; how many went. Given at most DeletionsPerSlice records at a time.
     using DeletionStep =
         std::function<qsizetype(const QList<std::shared_ptr<RecordData>>& records)>;
     // Told of each local record after it took the remote record's content.
     using Overwritten = std::function<void(const std::shared_ptr<RecordData>& record)>;
+    // Called between two slices of the merge (of the pull loop, then before each slice of
+    // the deletions), every change made so far announced, so that the caller's event loop
+    // can turn; false stops the merge where it stands.
+    using Pause = std::function<bool()>;
 
     MergeEngine(DatafileDocument& local, const DatafileDocument& remote);
 
     // Without one, records go through the door, the last one refused.
     void setDeletionStep(DeletionStep step) { m_deletionStep = std::move(step); }
     void setOverwritten(Overwritten overwritten) { m_overwritten = std::move(overwritten); }
+    // Without one, the merge runs to its end at once.
+    void setPause(Pause pause) { m_pause = std::move(pause); }
+
+    // How long one slice may keep the event loop waiting; 0 pauses after every entry.
+    static constexpr int sliceMilliseconds = 30;
+    static void setSliceMillisecondsForTesting(int milliseconds);
+    // How many local records one slice deletes at most.
+    static constexpr qsizetype DeletionsPerSlice = 1000;
 
     // The field-structure test: the same number of fields, every local field identifier
     // among the remote ones, in any order.
@@ -50,8 +62,10 @@ public:
 
     // The pull loop over the remote catalog, the remote deletions and the emptying of the
     // local tombstones. The identifiers of the records changed on both sides, in remote
-    // catalog order.
+    // catalog order. A merge its pause stopped has taken over what it reached, and has
+    // neither deleted records nor emptied the tombstones.
     QStringList merge();
+    bool stopped() const { return m_stopped; }
 
     // The records the last merge took over, added and deleted.
     qsizetype overwrittenCount() const { return m_overwrittenCount; }
@@ -65,6 +79,8 @@ private:
     const DatafileDocument& m_remote;
     DeletionStep m_deletionStep;
     Overwritten m_overwritten;
+    Pause m_pause;
+    bool m_stopped = false;
     qsizetype m_overwrittenCount = 0;
     qsizetype m_addedCount = 0;
     qsizetype m_deletedCount = 0;

@@ -21,6 +21,7 @@
 #include "WiFiSyncController.h"
 #include "WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
@@ -592,7 +593,27 @@ void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& f
                 engine.loadRecord(record);
         });
     }
+    // In slices, between which the window paints and its timers run; the user's input
+    // waits, as it does while the files are read and written.
+    const QPointer<SyncController> self(this);
+    const QPointer<DatafileDocument> localDocument(&local);
+    const QPointer<DatafileDocument> remoteDocument(m_remoteDocument);
+    SyncTransport* running = &transport;
+    const MergeEngine::Pause pause = [self, localDocument, remoteDocument, running] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return self && localDocument && remoteDocument && self->m_running == running &&
+               self->m_remoteDocument == remoteDocument;
+    };
+    merge.setPause(pause);
     const QStringList conflicts = merge.merge();
+    // The whole catalog is selected again in a turn of its own.
+    if (merge.stopped() || !pause()) {
+        // What ended the sync meanwhile told the user; the records taken over so far stay
+        // here, unsaved, and the sync file keeps its content.
+        if (self && self->m_running == running)
+            conflictsCancelled();
+        return;
+    }
     m_merged = {merge.overwrittenCount(), merge.addedCount(), merge.deletedCount()};
     m_context.host().selectAllRecords();
     if (conflicts.isEmpty())

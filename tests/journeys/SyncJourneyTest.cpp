@@ -7,6 +7,7 @@
 #include "EditorTableController.h"
 #include "EnterPasswordSheetController.h"
 #include "LocalSyncTransport.h"
+#include "MergeEngine.h"
 #include "SafeFileWriter.h"
 #include "SyncChoiceSheetController.h"
 #include "SyncController.h"
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -229,6 +231,68 @@ TEST_F(SyncJourneyTest, Synchronize_WhileTheSyncFileIsReadAndTheDatafileSaved_Th
               readDatafile(m_localPath).value("Records"));
     EXPECT_FALSE(editor->document()->isDocumentEdited());
     EXPECT_EQ(statusLine(editor), "Synchronized. Records taken over: 1, added: 0, deleted: 0.");
+}
+
+TEST_F(SyncJourneyTest, Synchronize_SyncFileClosedWhileMerging_StopsWithWhatWasTakenOverUnsaved)
+{
+    constexpr int Count = 40;
+    QList<QStringList> rows;
+    for (int number = 1; number <= Count; ++number)
+        rows.append({QStringLiteral("Name %1").arg(number), QStringLiteral("text")});
+    writeRecords(m_localPath, {"Name"}, rows);
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    changeSyncFile([](PlistDictionary& records, PlistArray&, PlistDictionary&) {
+        for (int number = 1; number <= Count; ++number)
+            setRemoteValue(records, recordId(number), QStringLiteral("there %1").arg(number));
+    });
+    const QByteArray local = contentsOf(m_localPath);
+    const QByteArray remote = contentsOf(m_syncPath);
+    const auto takenOver = [&] {
+        int count = 0;
+        for (int number = 1; number <= Count; ++number) {
+            const std::shared_ptr<RecordData> record =
+                editor->engine().recordForIdentifier(recordId(number));
+            count += record->fields().stringForKey("F0") == QStringLiteral("there %1").arg(number);
+        }
+        return count;
+    };
+    // Every entry a slice of its own; the sync file's window goes a few records in.
+    MergeEngine::setSliceMillisecondsForTesting(0);
+    const auto restore = qScopeGuard(
+        [] { MergeEngine::setSliceMillisecondsForTesting(MergeEngine::sliceMilliseconds); });
+    int takenOverAtClose = -1;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        EditorWindowController* remoteWindow = editor->syncController().remoteWindowController();
+        if (takenOverAtClose < 0 && remoteWindow && takenOver() >= 3) {
+            takenOverAtClose = takenOver();
+            remoteWindow->window()->close();
+        }
+    });
+    ticks.start();
+    synchronize(editor, m_syncPath);
+    ticks.stop();
+
+    // The window goes once the event loop turns again; the merge stops at the next pause.
+    ASSERT_GT(takenOverAtClose, 0);
+    EXPECT_GE(takenOver(), takenOverAtClose);
+    EXPECT_LE(takenOver(), takenOverAtClose + 1);
+    EXPECT_EQ(statusLine(editor), "Synchronization cancelled: the sync file was not written.");
+    EXPECT_EQ(contentsOf(m_syncPath), remote);
+    EXPECT_EQ(contentsOf(m_localPath), local);
+    EXPECT_TRUE(editor->document()->isDocumentEdited());
+    EXPECT_FALSE(editor->progressPanel() && editor->progressPanel()->isVisible());
+    EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+
+    // The next sync saves what was taken over first, then takes over every record.
+    m_presenter.answerAlertWithButton("Save Changes");
+    synchronize(editor, m_syncPath);
+    EXPECT_EQ(takenOver(), Count);
+    EXPECT_EQ(readDatafile(m_syncPath).value("Records"),
+              readDatafile(m_localPath).value("Records"));
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
 }
 
 TEST_F(SyncJourneyTest, Synchronize_TheDatafileItselfThroughALink_IsRefused)
@@ -543,6 +607,59 @@ TEST_F(SyncConflictJourneyTest, OneConflict_FinishedThenDone_TheLocalVersionReac
     EXPECT_EQ(readDatafile(m_syncPath).value("Records"), local.value("Records"));
     EXPECT_FALSE(editor->syncController().synchronizationController());
     EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+}
+
+TEST_F(SyncConflictJourneyTest,
+       ManyRecordsMerged_TheEventLoopTurnsAmongThemAndTheConflictStillComes)
+{
+    constexpr int Count = 60;
+    QList<QStringList> rows;
+    for (int number = 1; number <= Count; ++number)
+        rows.append({QStringLiteral("Name %1").arg(number), QStringLiteral("text")});
+    writeRecords(m_localPath, {"Name"}, rows);
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    changeSyncFile([](PlistDictionary& records, PlistArray&, PlistDictionary&) {
+        for (int number = 1; number < Count; ++number)
+            setRemoteValue(records, recordId(number), QStringLiteral("there %1").arg(number));
+    });
+    MergeEngine::setSliceMillisecondsForTesting(0);
+    const auto restore = qScopeGuard(
+        [] { MergeEngine::setSliceMillisecondsForTesting(MergeEngine::sliceMilliseconds); });
+    // The records changed there only that hold their new value here.
+    const auto takenOver = [&] {
+        int count = 0;
+        for (int number = 1; number < Count; ++number) {
+            const std::shared_ptr<RecordData> record =
+                editor->engine().recordForIdentifier(recordId(number));
+            count += record->fields().stringForKey("F0") != QStringLiteral("Name %1").arg(number);
+        }
+        return count;
+    };
+    int turnsWhileMerging = 0;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const int merged = takenOver();
+        if (merged == 0 || merged == Count - 1)
+            return;
+        // The window as the user sees it meanwhile: painted, under its progress sheet.
+        if (turnsWhileMerging++ == 0)
+            editor->window()->grab().save(shots() + "/sync-merging.png");
+    });
+    ticks.start();
+    // The last record, changed on both sides, comes after every slice.
+    SynchronizationController* conflicts = syncWithConflicts(editor, {Count});
+    ticks.stop();
+
+    EXPECT_GT(turnsWhileMerging, 0);
+    ASSERT_TRUE(conflicts);
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(Count)});
+    EXPECT_EQ(takenOver(), Count - 1);
+    EXPECT_EQ(valueIn(readDatafile(m_localPath), recordId(Count)),
+              QStringLiteral("here %1").arg(Count));
+    EXPECT_EQ(editor->engine().recordForIdentifier(recordId(Count))->fields().stringForKey("F0"),
+              QStringLiteral("here %1").arg(Count));
 }
 
 TEST_F(SyncConflictJourneyTest, ThreeConflicts_NextPreviousAndFinished_WrapAround)

@@ -3,6 +3,7 @@
 #include "DocumentFixture.h"
 
 #include "DatafileDocument.h"
+#include "NotificationCenter.h"
 #include "RecordDataTesting.h"
 #include "SystemLog.h"
 
@@ -65,6 +66,26 @@ protected:
     {
         const PlistValue* stored = local(id)->fields().find(field);
         return stored && stored->asString() ? *stored->asString() : QStringLiteral("<none>");
+    }
+
+    // Every kind of entry: taken over, added after its predecessor, a conflict, left
+    // alone, and a remote deletion.
+    static void fillMixed(DatafileDocument& local, DatafileDocument& remote)
+    {
+        fill(local, {"A"},
+             {{"a", {"a"}, "", false},
+              {"both", {"b"}, "", true},
+              {"x", {"x"}, "", false},
+              {"y", {"y"}, "", false},
+              {"gone", {"g"}, "", false}});
+        fill(remote, {"A"},
+             {{"a", {"a there"}, "", true},
+              {"n0", {"0"}, "zero", true},
+              {"both", {"b there"}, "", true},
+              {"x", {"x"}, "", false},
+              {"n1", {"1"}, "one", true},
+              {"y", {"y there"}, "", true}});
+        remote.datafileSettings()->setDeletedIdentifiers(PlistArray{"gone"});
     }
 
     QStringList merge()
@@ -173,11 +194,14 @@ TEST_F(MergeEngineTest, Merge_NewRecordLocationAtTheBeginning_PutsNewRecordsFirs
 TEST_F(MergeEngineTest, Merge_Deletions_AppliedUnlessChangedHereAndTombstonesEmptied)
 {
     fill(m_local, {},
-         {{"gone", {}, "", false}, {"changedHere", {}, "", true}, {"stays", {}, "", false},
+         {{"gone", {}, "", false},
+          {"changedHere", {}, "", true},
+          {"stays", {}, "", false},
           {"deletedHere", {}, "", false}});
     m_local.datafileSettings()->addDeletedIdentifier("localTombstone");
     fill(m_remote, {},
-         {{"changedHere", {}, "", false}, {"stays", {}, "", false},
+         {{"changedHere", {}, "", false},
+          {"stays", {}, "", false},
           {"localTombstone", {}, "back", true}});
     m_remote.datafileSettings()->setDeletedIdentifiers(
         PlistArray{"gone", "changedHere", "unknown"});
@@ -190,7 +214,8 @@ TEST_F(MergeEngineTest, Merge_Deletions_AppliedUnlessChangedHereAndTombstonesEmp
     ASSERT_TRUE(local("localTombstone"));
     EXPECT_EQ(local("localTombstone")->textString(), "back");
     EXPECT_TRUE(m_local.datafileSettings()->deletedIdentifiers().isEmpty());
-    EXPECT_EQ(order(m_local), (QStringList{"changedHere", "stays", "localTombstone", "deletedHere"}));
+    EXPECT_EQ(order(m_local),
+              (QStringList{"changedHere", "stays", "localTombstone", "deletedHere"}));
 }
 
 TEST_F(MergeEngineTest, Merge_RemoteDeletionOfTheOnlyRecord_IsRefusedAndTheRecordKept)
@@ -259,6 +284,137 @@ TEST_F(MergeEngineTest, Merge_ZeroFieldsOnBothSides_CopiesTheTextOnly)
     merge();
     EXPECT_EQ(local("r")->textString(), "new");
     EXPECT_TRUE(local("r")->fields().isEmpty());
+}
+
+TEST_F(MergeEngineTest, Merge_InSlices_AsAtOnceWithEverySliceAnnouncedBeforeThePause)
+{
+    fillMixed(m_local, m_remote);
+    const QStringList conflictsAtOnce = merge();
+
+    DatafileDocument local;
+    DatafileDocument remote;
+    fillMixed(local, remote);
+    QStringList announced;
+    std::vector<NotificationObserver> observers;
+    for (const QString& name :
+         {DatafileChanges::DidChangeRecordNotification, DatafileChanges::DidAddRecordNotification})
+        observers.push_back(NotificationCenter::defaultCenter().addObserver(
+            name, &local, [&](const Notification& note) {
+                const QVariantMap& info = note.userInfo;
+                announced +=
+                    info.contains(DatafileChanges::IdentifiersKey)
+                        ? info.value(DatafileChanges::IdentifiersKey).toStringList()
+                        : QStringList{info.value(DatafileChanges::IdentifierKey,
+                                                 info.value(DatafileChanges::NewIdentifierKey))
+                                          .toString()};
+            }));
+    MergeEngine::setSliceMillisecondsForTesting(0);
+    MergeEngine engine(local, remote);
+    QList<qsizetype> changedAtPauses;
+    engine.setPause([&] {
+        const qsizetype changed = engine.overwrittenCount() + engine.addedCount();
+        changedAtPauses.append(changed);
+        // Nothing changed before the event loop turns is left untold.
+        EXPECT_EQ(QSet<QString>(announced.cbegin(), announced.cend()).size(), changed);
+        return true;
+    });
+    const QStringList conflicts = engine.merge();
+    MergeEngine::setSliceMillisecondsForTesting(MergeEngine::sliceMilliseconds);
+
+    // One pause after every remote entry but the last, and one before the deletions.
+    EXPECT_EQ(changedAtPauses, (QList<qsizetype>{1, 2, 2, 2, 3, 4}));
+    EXPECT_FALSE(engine.stopped());
+    EXPECT_EQ(conflicts, conflictsAtOnce);
+    EXPECT_EQ(conflicts, QStringList{"both"});
+    EXPECT_EQ(order(local), order(m_local));
+    EXPECT_EQ(order(local), (QStringList{"a", "n0", "both", "x", "n1", "y"}));
+    EXPECT_EQ(local.datafileRecords()->recordForIdentifier("y")->fields().stringForKey("A"),
+              "y there");
+    EXPECT_EQ(engine.overwrittenCount(), 2);
+    EXPECT_EQ(engine.addedCount(), 2);
+    EXPECT_EQ(engine.deletedCount(), 1);
+}
+
+TEST_F(MergeEngineTest, Merge_StoppedAtAPause_KeepsWhatItTookOverAndDeletesNothing)
+{
+    fillMixed(m_local, m_remote);
+    m_local.datafileSettings()->addDeletedIdentifier("localTombstone");
+    MergeEngine::setSliceMillisecondsForTesting(0);
+    MergeEngine engine(m_local, m_remote);
+    int pauses = 0;
+    // The sync is given up while the event loop turns after the second entry.
+    engine.setPause([&] { return ++pauses < 2; });
+    const QStringList conflicts = engine.merge();
+    MergeEngine::setSliceMillisecondsForTesting(MergeEngine::sliceMilliseconds);
+
+    EXPECT_TRUE(engine.stopped());
+    EXPECT_TRUE(conflicts.isEmpty());
+    EXPECT_EQ(value("a", "A"), "a there");
+    EXPECT_FALSE(local("a")->needsSync());
+    EXPECT_TRUE(local("n0"));
+    EXPECT_EQ(value("y", "A"), "y");
+    EXPECT_FALSE(local("n1"));
+    EXPECT_TRUE(local("gone"));
+    EXPECT_EQ(PlistValue(m_local.datafileSettings()->deletedIdentifiers()),
+              PlistValue(PlistArray{"localTombstone"}));
+    EXPECT_TRUE(m_local.isDocumentEdited());
+}
+
+TEST_F(MergeEngineTest, Merge_ManyDeletions_InSlicesEachAfterAPauseUntilOneIsRefused)
+{
+    QList<Rec> records;
+    PlistArray deleted;
+    for (int i = 0; i < 2500; ++i) {
+        records.append({QStringLiteral("r%1").arg(i), {}, "", false});
+        deleted.append(QStringLiteral("r%1").arg(i));
+    }
+    fill(m_local, {}, records);
+    fill(m_remote, {}, {{"r0", {}, "", false}});
+    m_remote.datafileSettings()->setDeletedIdentifiers(deleted);
+    MergeEngine engine(m_local, m_remote);
+    int pauses = 0;
+    engine.setPause([&] { return ++pauses > 0; });
+    engine.merge();
+    // Every record but the last one went.
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(engine.deletedCount(), 2499);
+    EXPECT_EQ(m_local.datafileCatalog()->count(), 1);
+
+    // A slice that is refused in part ends the deletions.
+    DatafileDocument local;
+    DatafileDocument remote;
+    fill(local, {}, records);
+    fill(remote, {}, {{"r0", {}, "", false}});
+    remote.datafileSettings()->setDeletedIdentifiers(deleted);
+    MergeEngine refusing(local, remote);
+    QList<qsizetype> asked;
+    refusing.setDeletionStep([&](const QList<std::shared_ptr<RecordData>>& slice) {
+        asked.append(slice.size());
+        return asked.size() == 1 ? slice.size() : slice.size() - 1;
+    });
+    refusing.merge();
+    EXPECT_EQ(asked, (QList<qsizetype>{1000, 1000}));
+    EXPECT_EQ(refusing.deletedCount(), 1999);
+}
+
+TEST_F(MergeEngineTest, Merge_MostRecordsFlaggedThere_AllTakenOverButTheConflicts)
+{
+    QList<Rec> here;
+    QList<Rec> there;
+    for (int i = 0; i < 300; ++i) {
+        const QString id = QStringLiteral("r%1").arg(i);
+        here.append({id, {"old"}, "", i % 100 == 7});
+        there.append({id, {QStringLiteral("new %1").arg(i)}, "", true});
+    }
+    there.append({"n", {"added"}, "", true});
+    fill(m_local, {"A"}, here);
+    fill(m_remote, {"A"}, there);
+
+    EXPECT_EQ(merge(), (QStringList{"r7", "r107", "r207"}));
+    EXPECT_EQ(value("r0", "A"), "new 0");
+    EXPECT_EQ(value("r7", "A"), "old");
+    EXPECT_EQ(value("r299", "A"), "new 299");
+    EXPECT_EQ(order(m_local).last(), "n");
 }
 
 } // namespace
