@@ -7,13 +7,13 @@
 #include <QSaveFile>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -39,7 +39,11 @@ public:
     static constexpr qint64 kBlockSize = 8 << 20;
 
     explicit DirectWriter(int fd) : m_fd(fd) {}
-    ~DirectWriter() { std::free(m_block); }
+    ~DirectWriter()
+    {
+        if (m_mapping)
+            munmap(m_mapping, size_t(kMappingSize));
+    }
     DirectWriter(const DirectWriter&) = delete;
     DirectWriter& operator=(const DirectWriter&) = delete;
 
@@ -49,8 +53,7 @@ public:
         const int flags = fcntl(m_fd, F_GETFL);
         if (flags < 0 || fcntl(m_fd, F_SETFL, flags | O_DIRECT) != 0)
             return false;
-        if (posix_memalign(&m_block, size_t(kAlignment), size_t(kBlockSize)) != 0) {
-            m_block = nullptr;
+        if (!mapBlock()) {
             stopDirect();
             return false;
         }
@@ -87,12 +90,33 @@ public:
     }
 
 private:
+    static constexpr qint64 kHugePage = 2 << 20;
+    static constexpr qint64 kMappingSize = kBlockSize + kHugePage;
+
+    // The block on huge pages: the disk takes a direct write in requests of a limited
+    // number of pieces of memory, and on ordinary pages each piece is one page, which
+    // cuts an 8 MB write into many small requests.
+    bool mapBlock()
+    {
+        void* mapping = mmap(nullptr, size_t(kMappingSize), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED)
+            return false;
+        m_mapping = mapping;
+        const auto start = (reinterpret_cast<quintptr>(mapping) + quintptr(kHugePage) - 1) /
+                           quintptr(kHugePage) * quintptr(kHugePage);
+        m_block = reinterpret_cast<void*>(start);
+        madvise(m_block, size_t(kBlockSize), MADV_HUGEPAGE);
+        return true;
+    }
+
     // Writes the first `length` bytes kept and keeps the rest at the start.
     int writeBlock(qint64 length)
     {
         if (const int error = writeAll(static_cast<const char*>(m_block), length))
             return error;
-        std::memmove(m_block, static_cast<const char*>(m_block) + length, size_t(m_filled - length));
+        std::memmove(m_block, static_cast<const char*>(m_block) + length,
+                     size_t(m_filled - length));
         m_filled -= length;
         return 0;
     }
@@ -130,7 +154,8 @@ private:
 
     int m_fd;
     bool m_direct = true;
-    void* m_block = nullptr;
+    void* m_mapping = nullptr;
+    void* m_block = nullptr; // within the mapping, at a huge page's start
     qint64 m_filled = 0;
 };
 
@@ -323,10 +348,11 @@ public:
     // Why the bytes did not all arrive; the serializer's own refusal when nothing else.
     SafeFileWriter::Result cancel()
     {
-        const QString reason = !m_device                             ? m_openError
-                               : m_device->failed()                  ? m_device->errorString()
-                               : m_file.error() != QFileDevice::NoError ? m_file.errorString()
-                                                                     : QStringLiteral("the data could not be written");
+        const QString reason = !m_device            ? m_openError
+                               : m_device->failed() ? m_device->errorString()
+                               : m_file.error() != QFileDevice::NoError
+                                   ? m_file.errorString()
+                                   : QStringLiteral("the data could not be written");
         if (m_device)
             m_file.cancelWriting();
         return failure(reason);
@@ -474,7 +500,8 @@ SafeFileWriter::Result SafeFileWriter::write(const QString& path, const Serializ
     return file.commit();
 }
 
-SafeFileWriter::PairResult SafeFileWriter::writeWithCopy(const QString& path, const QString& copyPath,
+SafeFileWriter::PairResult SafeFileWriter::writeWithCopy(const QString& path,
+                                                         const QString& copyPath,
                                                          const Serializer& serialize)
 {
     // A file and its copy are written directly: two large files filling the cache at once
