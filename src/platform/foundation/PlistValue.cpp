@@ -120,8 +120,6 @@ PlistDictionary::PlistDictionary() : d(std::make_shared<Storage>())
 PlistDictionary::PlistDictionary(std::initializer_list<std::pair<QString, PlistValue>> entries)
     : PlistDictionary()
 {
-    // Exactly the room they take: a datafile holds one such dictionary per record.
-    reserve(qsizetype(entries.size()));
     for (const auto& [key, value] : entries)
         insert(key, value);
 }
