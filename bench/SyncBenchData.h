@@ -121,9 +121,10 @@ inline double seconds(QElapsedTimer& timer)
 }
 
 // Writes both files and opens this datafile with its changes made; nullptr when a file
-// could not be written or read.
+// could not be written or read. The sync file also holds `addedThere` records new there, at
+// the end of its catalog, as a device adds them.
 inline std::unique_ptr<DatafileDocument> makeSyncPair(const QString& localPath,
-                                                      const QString& syncPath)
+                                                      const QString& syncPath, int addedThere = 0)
 {
     // The sync file: its first 1,000 records changed there, the last 100 of them deleted.
     {
@@ -150,6 +151,15 @@ inline std::unique_ptr<DatafileDocument> makeSyncPair(const QString& localPath,
             } else {
                 catalog.append(top.value("Catalog").asArray()->at(i));
             }
+        }
+        for (int i = 0; i < addedThere; ++i) {
+            PlistValue record =
+                records.asDictionary()->value(identifiers.at(ChangedPerSide + i)).deepCopy();
+            const QString identifier = QStringLiteral("ADDED-THERE-%1").arg(i);
+            record.asDictionary()->insert("RecordIdentifier", identifier);
+            record.asDictionary()->insert("NeedsSync", true);
+            records.asDictionary()->insert(identifier, record);
+            catalog.append(PlistDictionary{{"Identifier", identifier}});
         }
         top.insert("Catalog", catalog);
         PlistValue stored = top.value("Settings");
@@ -194,11 +204,11 @@ struct SyncBench {
     QString syncPath = folder.filePath(QStringLiteral("Sync.nv3"));
     std::unique_ptr<DatafileDocument> local;
 
-    SyncBench()
+    explicit SyncBench(int addedThere = 0)
     {
         Presenter::setShared(&presenter);
         UserDefaults::setStandardUserDefaults(&defaults);
-        local = makeSyncPair(localPath, syncPath);
+        local = makeSyncPair(localPath, syncPath, addedThere);
     }
     ~SyncBench()
     {

@@ -4,7 +4,12 @@
 // waited during each (what the user feels of the window), and the peak memory. Then the
 // same through Dropbox, against the tests' service in a process of its own on this machine.
 //
-//   sync_bench [--one-after-the-other] [--local-only | --dropbox-only]
+//   sync_bench [--one-after-the-other] [--in-window] [--added N] [--local-only | --dropbox-only]
+//
+// Records added there used to be placed one at a time, each with passes over the whole
+// catalog; placed together (load 2 to 6, local only):
+//   --added 1000   merge 7.26 s  ->  0.12-0.16 s, longest wait 41 -> 50-71 ms
+//   --added 5000   merge 35.5 s  ->  0.38-0.58 s, longest wait 51 -> 53-79 ms
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
@@ -132,6 +137,9 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther, bool inWindow)
                 double(QFileInfo(syncPath).size()) / (1024.0 * 1024.0), peakRssMB(),
                 qlonglong(openWait), qlonglong(mergeWait), qlonglong(saveWait),
                 qlonglong(writeBackWait));
+    if (merge.addedCount() > 0)
+        std::printf("  records added there, taken in by the merge: %lld\n",
+                    qlonglong(merge.addedCount()));
     local.reset();
     return true;
 }
@@ -152,7 +160,11 @@ int runBenchmark(int argc, char** argv)
     const bool dropboxOnly = options.contains("--dropbox-only");
     // --local-only: the local sync alone, without the Dropbox run.
     const bool localOnly = options.contains("--local-only");
-    SyncBench bench;
+    // --added N: the sync file also holds N records added there.
+    const qsizetype addedAt = options.indexOf("--added");
+    const int addedThere =
+        addedAt >= 0 && addedAt + 1 < options.size() ? options.at(addedAt + 1).toInt() : 0;
+    SyncBench bench(addedThere);
     const QString& localPath = bench.localPath;
     const QString& syncPath = bench.syncPath;
     std::unique_ptr<DatafileDocument>& local = bench.local;
@@ -166,7 +178,7 @@ int runBenchmark(int argc, char** argv)
     // The same sync through Dropbox, from the same files: the sync file downloaded from a
     // service on this machine, merged, and this datafile uploaded in its place.
     if (!dropboxOnly)
-        local = makeSyncPair(localPath, syncPath);
+        local = makeSyncPair(localPath, syncPath, addedThere);
     if (!local)
         return 1;
     // The service is a process of its own: the peak memory below is Norva's side alone.

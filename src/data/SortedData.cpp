@@ -2,6 +2,8 @@
 
 #include "ParallelChunks.h"
 
+#include <mutex>
+
 void SortedData::initWithSortedArray(const std::optional<PlistArray>& array,
                                      std::shared_ptr<DatafileRecordsData> records,
                                      std::shared_ptr<VKSortCriteriaData> criteria)
@@ -80,6 +82,36 @@ qsizetype SortedData::indexOfIdentifier(const QString& identifier) const
             return index;
     }
     return -1;
+}
+
+QHash<QString, qsizetype> SortedData::firstPositionsOf(const QSet<QString>& identifiers) const
+{
+    QHash<QString, qsizetype> positions;
+    if (identifiers.isEmpty())
+        return positions;
+    const PlistArray& entries = sortedArray();
+    static const QString none;
+    std::mutex found;
+    forEachChunk(entries.size(), [&](qsizetype begin, qsizetype end) {
+        QHash<QString, qsizetype> chunk;
+        for (qsizetype index = begin; index < end; ++index) {
+            const PlistDictionary* dictionary = entries.at(index).asDictionary();
+            const PlistValue* value = dictionary ? dictionary->find(IdentifierKey) : nullptr;
+            const QString* identifier = value ? value->asString() : nullptr;
+            const QString& named = identifier ? *identifier : none;
+            if (identifiers.contains(named) && !chunk.contains(named))
+                chunk.insert(named, index);
+        }
+        const std::lock_guard lock(found);
+        for (auto it = chunk.cbegin(); it != chunk.cend(); ++it) {
+            auto known = positions.find(it.key());
+            if (known == positions.end())
+                positions.insert(it.key(), it.value());
+            else
+                *known = std::min(*known, it.value());
+        }
+    });
+    return positions;
 }
 
 const RecordData* SortedData::recordForEntry(const PlistValue& entry) const

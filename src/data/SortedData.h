@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
+
 #include "DatafileRecordsData.h"
 #include "SortCriteriaData.h"
 #include "VKSortedData.h"
@@ -89,6 +92,9 @@ public:
     static QString identifierOfEntry(const PlistValue& entry);
     // The position of the first entry naming the identifier, or -1.
     qsizetype indexOfIdentifier(const QString& identifier) const;
+    // The position of the first entry naming each of the identifiers that some entry names,
+    // all found in one pass side by side.
+    QHash<QString, qsizetype> firstPositionsOf(const QSet<QString>& identifiers) const;
     // The entry's record, or nullptr when it is missing. Valid while the collection holds it.
     const RecordData* recordForEntry(const PlistValue& entry) const;
 

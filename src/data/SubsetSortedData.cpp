@@ -58,6 +58,88 @@ void SubsetSortedData::insertIdentifierAtBeginning(const QString& identifier)
     rebuildSelectedIdentifiers();
 }
 
+void SubsetSortedData::insertIdentifiers(const QList<std::pair<QString, QString>>& identifiersAfter)
+{
+    if (identifiersAfter.isEmpty())
+        return;
+    PlistArray entries = sortedArray();
+    // Each new entry follows its anchor at once, ahead of those placed after the same
+    // anchor before it: every anchor's followers come newest first, each with its own.
+    // An anchor is the first entry of that identifier, among the entries there before or
+    // else among the new ones placed so far; without one, a new entry goes to the end.
+    QSet<QString> anchors;
+    for (const auto& [identifier, after] : identifiersAfter) {
+        if (!after.isNull())
+            anchors.insert(after);
+    }
+    const QHash<QString, qsizetype> anchorPositions = firstPositionsOf(anchors);
+    const qsizetype before = entries.size();
+    const qsizetype count = identifiersAfter.size();
+    // Followers by node: the entries there before first, then the new ones.
+    std::vector<std::vector<qsizetype>> followers(size_t(before + count));
+    std::vector<qsizetype> atEnd;
+    QHash<QString, qsizetype> placed;
+    for (qsizetype index = 0; index < count; ++index) {
+        const auto& [identifier, after] = identifiersAfter.at(index);
+        const qsizetype node = before + index;
+        qsizetype anchor = -1;
+        if (!after.isNull()) {
+            anchor = anchorPositions.value(after, -1);
+            if (anchor < 0)
+                anchor = placed.value(after, -1);
+        }
+        if (anchor < 0)
+            atEnd.push_back(node);
+        else
+            followers[size_t(anchor)].push_back(node);
+        placed.insert(identifier, node);
+    }
+    PlistArray::Items ordered;
+    ordered.reserve(size_t(before + count));
+    std::vector<qsizetype> pending;
+    const auto emitWithFollowers = [&](qsizetype root) {
+        pending.push_back(root);
+        while (!pending.empty()) {
+            const qsizetype node = pending.back();
+            pending.pop_back();
+            ordered.push_back(node < before ? entries.at(node)
+                                            : PlistValue(catalogDictionaryWithIdentifier(
+                                                  identifiersAfter.at(node - before).first)));
+            // Newest first: pushed oldest first, so the newest comes off the stack next.
+            for (const qsizetype follower : followers[size_t(node)])
+                pending.push_back(follower);
+        }
+    };
+    for (qsizetype index = 0; index < before; ++index)
+        emitWithFollowers(index);
+    for (const qsizetype node : atEnd)
+        emitWithFollowers(node);
+    // The same array object: its holders see the new entries.
+    entries.clear();
+    entries.reserve(qsizetype(ordered.size()));
+    for (PlistValue& entry : ordered)
+        entries.append(std::move(entry));
+    rebuildSelectedIdentifiers();
+}
+
+void SubsetSortedData::insertIdentifiersAtBeginning(const QStringList& identifiers)
+{
+    if (identifiers.isEmpty())
+        return;
+    PlistArray entries = sortedArray();
+    PlistArray::Items ordered;
+    ordered.reserve(size_t(entries.size() + identifiers.size()));
+    for (qsizetype index = identifiers.size() - 1; index >= 0; --index)
+        ordered.push_back(catalogDictionaryWithIdentifier(identifiers.at(index)));
+    for (const PlistValue& entry : entries)
+        ordered.push_back(entry);
+    entries.clear();
+    entries.reserve(qsizetype(ordered.size()));
+    for (PlistValue& entry : ordered)
+        entries.append(std::move(entry));
+    rebuildSelectedIdentifiers();
+}
+
 void SubsetSortedData::moveIdentifier(const QString& identifier, qint64 index)
 {
     const qsizetype from = indexOfIdentifier(identifier);

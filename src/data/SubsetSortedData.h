@@ -41,6 +41,12 @@ public:
     void insertIdentifier(const QString& identifier, const QString& afterIdentifier);
     void insertIdentifierAtEnd(const QString& identifier);
     void insertIdentifierAtBeginning(const QString& identifier);
+    // Many entries, each placed as insertIdentifier() would place it after its anchor (a
+    // null one: at the end), taken in order, in one pass: a sync adding thousands of records
+    // to a large catalog stays linear. Rebuilds the cache once.
+    void insertIdentifiers(const QList<std::pair<QString, QString>>& identifiersAfter);
+    // Many entries, each put first in turn, so that the last one leads. Rebuilds the cache.
+    void insertIdentifiersAtBeginning(const QStringList& identifiers);
     // The index counts positions after the entry is taken out; outside them: the end.
     void moveIdentifier(const QString& identifier, qint64 index);
     // Removes the entry, if there is one; within a batch of deletions the removal waits

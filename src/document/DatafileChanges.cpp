@@ -136,17 +136,60 @@ std::shared_ptr<RecordData> DatafileChanges::addRecord(const QString& afterIdent
     return record;
 }
 
-std::shared_ptr<RecordData>
-DatafileChanges::addRecordKeepingIdentifier(const QString& identifier, Placement placement,
-                                            const QString& afterIdentifier, const Filler& fill)
+QList<std::shared_ptr<RecordData>>
+DatafileChanges::addRecordsKeepingIdentifiers(const QList<KeptRecord>& incoming,
+                                              Placement placement)
 {
-    const std::shared_ptr<RecordData> record = RecordData::record();
-    const bool taken = records().recordForIdentifier(identifier) ||
-                       m_document.datafileCatalog()->indexOfIdentifier(identifier) >= 0;
-    if (!identifier.isEmpty() && !taken)
-        record->setIdentifier(identifier);
-    addNewRecord(record, placement, afterIdentifier, fill);
-    return record;
+    QList<std::shared_ptr<RecordData>> added;
+    if (incoming.isEmpty())
+        return added;
+    const std::shared_ptr<SubsetSortedData>& catalog = m_document.datafileCatalog();
+    QSet<QString> wanted;
+    for (const KeptRecord& kept : incoming)
+        wanted.insert(kept.identifier);
+    // An entry without its record takes the identifier too, as it does for one record.
+    const QHash<QString, qsizetype> listed = catalog->firstPositionsOf(wanted);
+    added.reserve(incoming.size());
+    records().reserve(records().count() + incoming.size());
+    QList<std::pair<QString, QString>> placed;
+    placed.reserve(incoming.size());
+    for (const KeptRecord& kept : incoming) {
+        const std::shared_ptr<RecordData> record = RecordData::record();
+        const bool taken =
+            records().recordForIdentifier(kept.identifier) || listed.contains(kept.identifier);
+        if (!kept.identifier.isEmpty() && !taken)
+            record->setIdentifier(kept.identifier);
+        records().setRecord(record, record->identifier());
+        placed.append({record->identifier(), kept.afterIdentifier});
+        added.append(record);
+    }
+    if (placement == Placement::AtBeginning) {
+        QStringList identifiers;
+        identifiers.reserve(placed.size());
+        for (const auto& [identifier, after] : placed)
+            identifiers.append(identifier);
+        catalog->insertIdentifiersAtBeginning(identifiers);
+    } else {
+        catalog->insertIdentifiers(placed);
+    }
+    for (qsizetype index = 0; index < added.size(); ++index) {
+        const std::shared_ptr<RecordData>& record = added.at(index);
+        if (const Filler& fill = incoming.at(index).fill) {
+            Batch batch(*this);
+            fill(record, 0);
+            m_pendingSet.remove(record->identifier());
+            m_pendingChanges.removeOne(record->identifier());
+        }
+    }
+    markEdited();
+    for (qsizetype index = 0; index < added.size(); ++index) {
+        post(DidAddRecordNotification,
+             {{NewIdentifierKey, added.at(index)->identifier()},
+              {AfterIdentifierKey, placement == Placement::AtBeginning
+                                       ? QString()
+                                       : incoming.at(index).afterIdentifier}});
+    }
+    return added;
 }
 
 void DatafileChanges::addNewRecord(const std::shared_ptr<RecordData>& record, Placement placement,

@@ -88,14 +88,22 @@ public:
     // A new record (fresh identifier, all stamps now) whose catalog entry follows the
     // given record's (at the end when there is none), filled and then announced.
     std::shared_ptr<RecordData> addRecord(const QString& afterIdentifier, const Filler& fill = {});
-    // A new record for one that came from another copy of the datafile: it keeps that
-    // record's identifier when no record here has it (a fresh one otherwise), so the two
-    // copies go on naming it alike. At the beginning, or after the given record (at the
-    // end when there is none); filled and then announced.
-    std::shared_ptr<RecordData> addRecordKeepingIdentifier(const QString& identifier,
-                                                           Placement placement,
-                                                           const QString& afterIdentifier,
-                                                           const Filler& fill = {});
+    // A record that came from another copy of the datafile: it keeps that record's
+    // identifier when no record or catalog entry here has it (a fresh one otherwise), so
+    // the two copies go on naming it alike.
+    struct KeptRecord {
+        QString identifier;
+        // The record it follows; at the end when there is none (a null string, or one no
+        // entry names yet).
+        QString afterIdentifier;
+        Filler fill;
+    };
+    // Such records added in order, each placed as if alone: at the beginning (so the last
+    // one leads), or right after the record it follows (so of two that follow one record,
+    // the later comes first). Placed in one pass over the catalog, so that a sync adding
+    // thousands to a large datafile stays linear; each filled, then each announced.
+    QList<std::shared_ptr<RecordData>>
+    addRecordsKeepingIdentifiers(const QList<KeptRecord>& incoming, Placement placement);
     // Many new records, in order, all placed together and announced once.
     QList<std::shared_ptr<RecordData>> addRecords(qsizetype count, Placement placement,
                                                   const Filler& fill = {});

@@ -126,6 +126,15 @@ QStringList MergeEngine::merge()
             flagged.insert(record.key());
         }
     }
+    // Records new there are added together: one at a time, each would cost a pass over a
+    // large catalog.
+    QList<DatafileChanges::KeptRecord> additions;
+    QSet<QString> beingAdded;
+    const auto addPending = [&] {
+        m_addedCount += changes.addRecordsKeepingIdentifiers(additions, placement).size();
+        additions.clear();
+        beingAdded.clear();
+    };
     qsizetype index = 0;
     while (index < remoteEntries.size()) {
         {
@@ -133,6 +142,9 @@ QStringList MergeEngine::merge()
             DatafileChanges::Batch batch(changes);
             while (index < remoteEntries.size()) {
                 QString identifier = entryIdentifier(remoteEntries.at(index++));
+                // Named twice there: the second finds the first one added here.
+                if (beingAdded.contains(identifier))
+                    addPending();
                 const std::shared_ptr<RecordData> remoteRecord =
                     !fewFlagged || flagged.contains(identifier)
                         ? remoteRecords->recordForIdentifier(identifier)
@@ -149,22 +161,26 @@ QStringList MergeEngine::merge()
                                 m_overwritten(localRecord);
                         }
                     } else {
-                        changes.addRecordKeepingIdentifier(
-                            identifier, placement, previousIdentifier,
-                            [&](const std::shared_ptr<RecordData>& added, qsizetype) {
-                                overwriteRecord(added, localFields, *remoteRecord, remoteFields);
-                            });
-                        ++m_addedCount;
+                        beingAdded.insert(identifier);
+                        additions.append({identifier, previousIdentifier,
+                                          [this, &localFields, &remoteFields, remoteRecord](
+                                              const std::shared_ptr<RecordData>& added, qsizetype) {
+                                              overwriteRecord(added, localFields, *remoteRecord,
+                                                              remoteFields);
+                                          }});
+                        if (additions.size() >= AdditionsAtOnce)
+                            addPending();
                     }
                 }
                 const bool flaggedThere = remoteRecord && remoteRecord->needsSync();
                 previousIdentifier = std::move(identifier);
-                // The clock is read after every flagged record (an addition costs as much as
-                // thousands of entries passed over) and now and then between them.
+                // The clock is read after every flagged record (one taken over costs as much
+                // as thousands of entries passed over) and now and then between them.
                 if (m_pause && (flaggedThere || g_sliceMilliseconds == 0 || index % 64 == 0) &&
                     slice.elapsed() >= g_sliceMilliseconds)
                     break;
             }
+            addPending();
         }
         if (index < remoteEntries.size()) {
             if (!m_pause()) {

@@ -45,6 +45,8 @@ public:
     static void setSliceMillisecondsForTesting(int milliseconds);
     // How many local records one slice deletes at most.
     static constexpr qsizetype DeletionsPerSlice = 1000;
+    // How many records new there are added together at most.
+    static constexpr qsizetype AdditionsAtOnce = 500;
 
     // The field-structure test: the same number of fields, every local field identifier
     // among the remote ones, in any order.

@@ -324,6 +324,98 @@ TEST_F(DatafileChangesTest, AddRecords_AtEitherEnd_InOrder_OneNoticeForAll)
     EXPECT_TRUE(posted().isEmpty());
 }
 
+// Records "a", "b", "c" in that order, and an entry "o" whose record is missing.
+void fillKeptRecordsDocument(DatafileDocument& document)
+{
+    for (const char* name : {"a", "b", "c"}) {
+        const std::shared_ptr<RecordData> record = RecordData::record();
+        record->setIdentifier(QString::fromLatin1(name));
+        document.datafileRecords()->setRecord(record, record->identifier());
+        document.datafileCatalog()->insertIdentifierAtEnd(record->identifier());
+    }
+    document.datafileCatalog()->insertIdentifierAtEnd(QStringLiteral("o"));
+    document.datafileCatalog()->rebuildSelectedIdentifiers();
+}
+
+// The catalog as names: a record there before by its identifier, an added one as "+" and
+// the identifier it came with, and "*" after it when it had to take a fresh one.
+QStringList keptRecordsOrder(const DatafileDocument& document,
+                             const QList<std::pair<QString, QString>>& incoming,
+                             const QList<std::shared_ptr<RecordData>>& added)
+{
+    QHash<QString, QString> names;
+    for (qsizetype index = 0; index < added.size(); ++index) {
+        const QString& wanted = incoming.at(index).first;
+        names.insert(added.at(index)->identifier(),
+                     "+" + wanted + (added.at(index)->identifier() == wanted ? "" : "*"));
+    }
+    QStringList order;
+    for (const QString& identifier : document.datafileCatalog()->selectedIdentifiers())
+        order.append(names.value(identifier, identifier));
+    return order;
+}
+
+TEST_F(DatafileChangesTest, AddRecordsKeepingIdentifiers_EachPlacedAsIfAloneKeepingFreeIdentifiers)
+{
+    using Placement = DatafileChanges::Placement;
+    const QString none;
+    const struct {
+        const char* name;
+        QList<std::pair<QString, QString>> incoming;
+        Placement placement;
+        QStringList expected;
+    } cases[] = {
+        {"a chain after a record",
+         {{"x", "a"}, {"y", "x"}, {"z", "y"}},
+         Placement::AtEnd,
+         {"a", "+x", "+y", "+z", "b", "c", "o"}},
+        {"one anchor twice: the later first",
+         {{"x", "a"}, {"y", "a"}},
+         Placement::AtEnd,
+         {"a", "+y", "+x", "b", "c", "o"}},
+        {"no anchor, or one not there: at the end",
+         {{"x", "gone"}, {"y", none}, {"w", "x"}, {"v", ""}},
+         Placement::AtEnd,
+         {"a", "b", "c", "o", "+x", "+w", "+y", "+v"}},
+        {"an anchor added later does not hold yet",
+         {{"x", "y"}, {"y", "a"}},
+         Placement::AtEnd,
+         {"a", "+y", "b", "c", "o", "+x"}},
+        {"identifiers taken: by a record, an entry, or an earlier one",
+         {{"b", "a"}, {"o", "c"}, {"n", "b"}, {"n", "n"}},
+         Placement::AtEnd,
+         {"a", "+b*", "b", "+n", "+n*", "c", "+o*", "o"}},
+        {"at the beginning, the last first",
+         {{"x", "a"}, {"y", "x"}},
+         Placement::AtBeginning,
+         {"+y", "+x", "a", "b", "c", "o"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        DatafileDocument together;
+        fillKeptRecordsDocument(together);
+        QList<DatafileChanges::KeptRecord> kept;
+        QStringList filled;
+        for (const auto& [identifier, after] : test.incoming)
+            kept.append(
+                {identifier, after, [&](const std::shared_ptr<RecordData>& record, qsizetype) {
+                     filled.append(record->identifier());
+                 }});
+        const QList<std::shared_ptr<RecordData>> added =
+            together.changes().addRecordsKeepingIdentifiers(kept, test.placement);
+
+        EXPECT_EQ(keptRecordsOrder(together, test.incoming, added), test.expected);
+        QStringList addedIdentifiers;
+        for (const std::shared_ptr<RecordData>& record : added) {
+            addedIdentifiers.append(record->identifier());
+            EXPECT_EQ(together.datafileRecords()->recordForIdentifier(record->identifier()),
+                      record);
+        }
+        EXPECT_EQ(filled, addedIdentifiers);
+        EXPECT_TRUE(together.isDocumentEdited());
+    }
+}
+
 TEST_F(DatafileChangesTest, WriteNewRecord_LeavesANewRecordAsItsFieldAndTextWritesDo)
 {
     const QString value1 = "a\tb", empty, breaks = "\n\r", other = "x";
