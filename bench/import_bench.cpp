@@ -106,6 +106,23 @@ struct NewDatafile {
     FeatureContext context{window};
 };
 
+// As the sheet hands them over: a slice at a time, the parsed lists moving into them.
+qint64 addAsTheSheetDoes(NewDatafile& datafile, CSVRecordReader::Result& parsed)
+{
+    const qint64 added = ImportRecordSink::add(
+        datafile.context, parsed.records.size(),
+        [&](qsizetype begin, qsizetype end) {
+            QList<ImportRecordSink::Record> records;
+            records.reserve(end - begin);
+            for (qsizetype index = begin; index < end; ++index)
+                records.append({std::exchange(parsed.records[index], {}), std::nullopt, {}});
+            return records;
+        },
+        {});
+    parsed.records = {};
+    return added;
+}
+
 QList<ImportRecordSink::Record> sinkRecords(const CSVRecordReader::Result& parsed)
 {
     QList<ImportRecordSink::Record> records;
@@ -188,18 +205,7 @@ int measureWindow(const QString& path)
 
     NewDatafile datafile;
     timer.start();
-    // As the sheet hands them over: a slice at a time, each slice's lists released.
-    const qint64 added = ImportRecordSink::add(
-        datafile.context, parsed.records.size(),
-        [&](qsizetype begin, qsizetype end) {
-            QList<ImportRecordSink::Record> records;
-            records.reserve(end - begin);
-            for (qsizetype index = begin; index < end; ++index)
-                records.append({std::exchange(parsed.records[index], {}), std::nullopt, {}});
-            return records;
-        },
-        {});
-    parsed.records = {};
+    const qint64 added = addAsTheSheetDoes(datafile, parsed);
     QCoreApplication::processEvents();
     ticks.stop();
     const double sinkSeconds = secondsSince(timer);
@@ -264,17 +270,7 @@ int measureRecordBytes()
         CSVRecordReader::Result parsed = CSVRecordReader::convertCSVtoArrayOfRecords(text);
         const double parsedBytes = bytesPerRecord(beforeParse, Count);
         NewDatafile datafile;
-        ImportRecordSink::add(
-            datafile.context, parsed.records.size(),
-            [&](qsizetype begin, qsizetype end) {
-                QList<ImportRecordSink::Record> records;
-                records.reserve(end - begin);
-                for (qsizetype index = begin; index < end; ++index)
-                    records.append({std::exchange(parsed.records[index], {}), std::nullopt, {}});
-                return records;
-            },
-            {});
-        parsed.records = {};
+        addAsTheSheetDoes(datafile, parsed);
         const double total = bytesPerRecord(beforeParse, Count);
         std::printf("values of %2d characters: parsed %6.0f, record %6.0f, per value %5.0f\n",
                     length, parsedBytes, total, (total - emptyRecord) / ColumnCount);
@@ -297,12 +293,12 @@ int measure(const QString& path)
         return 1;
 
     timer.start();
-    const CSVRecordReader::Result parsed = CSVRecordReader::convertCSVtoArrayOfRecords(*text);
+    CSVRecordReader::Result parsed = CSVRecordReader::convertCSVtoArrayOfRecords(*text);
     const double parseSeconds = secondsSince(timer);
 
     NewDatafile datafile;
     timer.start();
-    const qint64 added = ImportRecordSink::add(datafile.context, sinkRecords(parsed), {});
+    const qint64 added = addAsTheSheetDoes(datafile, parsed);
     const double sinkSeconds = secondsSince(timer);
 
     const double ours = parseSeconds + sinkSeconds;
