@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 bool DatafileChanges::writeField(const std::shared_ptr<RecordData>& record,
                                  const QString& identifier, const QString& value, Kind kind)
@@ -303,6 +304,9 @@ PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers,
 
 PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers, QStringList&& values)
 {
+    // A list held elsewhere too keeps its values: taking them would copy it first.
+    if (!values.isDetached())
+        return filledValues(identifiers, std::as_const(values));
     PlistDictionary filled;
     const qsizetype count = std::min(identifiers.size(), values.size());
     filled.reserve(count);
