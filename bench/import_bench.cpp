@@ -3,7 +3,8 @@
 // same file.
 //   import_bench [benchmark options]       parse and sink of generated text
 //   import_bench --generate OUT            100,000 rows of 10 values, about 50 MB
-//   import_bench --measure FILE            the steps timed once, then Python's csv module
+//   import_bench --measure FILE            the steps timed once, the records handed over
+//                                          as the sheet does, then Python's csv module
 //   import_bench --generate-large OUT      1,500,000 shorter rows, about 200 MB
 //   import_bench --measure-window FILE     read and parsed on a worker, added in slices, as
 //                                          the window does it: the longest wait of the

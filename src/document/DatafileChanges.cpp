@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <utility>
+#include <vector>
 
 bool DatafileChanges::writeField(const std::shared_ptr<RecordData>& record,
                                  const QString& identifier, const QString& value, Kind kind)
