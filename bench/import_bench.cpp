@@ -3,7 +3,8 @@
 // same file.
 //   import_bench [benchmark options]       parse and sink of generated text
 //   import_bench --generate OUT            100,000 rows of 10 values, about 50 MB
-//   import_bench --measure FILE            the steps timed once, then Python's csv module
+//   import_bench --measure FILE            the steps timed once, the records handed over
+//                                          as the sheet does, then Python's csv module
 //   import_bench --generate-large OUT      1,500,000 shorter rows, about 200 MB
 //   import_bench --measure-window FILE     read and parsed on a worker, added in slices, as
 //                                          the window does it: the longest wait of the
@@ -106,6 +107,23 @@ struct NewDatafile {
     FeatureContext context{window};
 };
 
+// As the sheet hands them over: a slice at a time, the parsed lists moving into them.
+qint64 addAsTheSheetDoes(NewDatafile& datafile, CSVRecordReader::Result& parsed)
+{
+    const qint64 added = ImportRecordSink::add(
+        datafile.context, parsed.records.size(),
+        [&](qsizetype begin, qsizetype end) {
+            QList<ImportRecordSink::Record> records;
+            records.reserve(end - begin);
+            for (qsizetype index = begin; index < end; ++index)
+                records.append({std::exchange(parsed.records[index], {}), std::nullopt, {}});
+            return records;
+        },
+        {});
+    parsed.records = {};
+    return added;
+}
+
 QList<ImportRecordSink::Record> sinkRecords(const CSVRecordReader::Result& parsed)
 {
     QList<ImportRecordSink::Record> records;
@@ -188,18 +206,7 @@ int measureWindow(const QString& path)
 
     NewDatafile datafile;
     timer.start();
-    // As the sheet hands them over: a slice at a time, each slice's lists released.
-    const qint64 added = ImportRecordSink::add(
-        datafile.context, parsed.records.size(),
-        [&](qsizetype begin, qsizetype end) {
-            QList<ImportRecordSink::Record> records;
-            records.reserve(end - begin);
-            for (qsizetype index = begin; index < end; ++index)
-                records.append({std::exchange(parsed.records[index], {}), std::nullopt, {}});
-            return records;
-        },
-        {});
-    parsed.records = {};
+    const qint64 added = addAsTheSheetDoes(datafile, parsed);
     QCoreApplication::processEvents();
     ticks.stop();
     const double sinkSeconds = secondsSince(timer);
@@ -264,17 +271,7 @@ int measureRecordBytes()
         CSVRecordReader::Result parsed = CSVRecordReader::convertCSVtoArrayOfRecords(text);
         const double parsedBytes = bytesPerRecord(beforeParse, Count);
         NewDatafile datafile;
-        ImportRecordSink::add(
-            datafile.context, parsed.records.size(),
-            [&](qsizetype begin, qsizetype end) {
-                QList<ImportRecordSink::Record> records;
-                records.reserve(end - begin);
-                for (qsizetype index = begin; index < end; ++index)
-                    records.append({std::exchange(parsed.records[index], {}), std::nullopt, {}});
-                return records;
-            },
-            {});
-        parsed.records = {};
+        addAsTheSheetDoes(datafile, parsed);
         const double total = bytesPerRecord(beforeParse, Count);
         std::printf("values of %2d characters: parsed %6.0f, record %6.0f, per value %5.0f\n",
                     length, parsedBytes, total, (total - emptyRecord) / ColumnCount);
@@ -297,12 +294,12 @@ int measure(const QString& path)
         return 1;
 
     timer.start();
-    const CSVRecordReader::Result parsed = CSVRecordReader::convertCSVtoArrayOfRecords(*text);
+    CSVRecordReader::Result parsed = CSVRecordReader::convertCSVtoArrayOfRecords(*text);
     const double parseSeconds = secondsSince(timer);
 
     NewDatafile datafile;
     timer.start();
-    const qint64 added = ImportRecordSink::add(datafile.context, sinkRecords(parsed), {});
+    const qint64 added = addAsTheSheetDoes(datafile, parsed);
     const double sinkSeconds = secondsSince(timer);
 
     const double ours = parseSeconds + sinkSeconds;

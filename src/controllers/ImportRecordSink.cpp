@@ -6,7 +6,6 @@
 #include "FeatureContext.h"
 #include "FreeformTextView.h"
 #include "Localization.h"
-#include "ParallelChunks.h"
 #include "Presenter.h"
 #include "StringFormat.h"
 
@@ -15,12 +14,8 @@
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <vector>
 
 namespace {
-
-// Fewer records are not worth a thread.
-constexpr qsizetype ValuesMadeTogether = 2048;
 
 QStringList fieldIdentifiers(const DatafileSettingsData& settings)
 {
@@ -90,7 +85,7 @@ qint64 ImportRecordSink::add(FeatureContext& target, qsizetype count, const Slic
 }
 
 QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& target,
-                                                            const QList<Record>& records)
+                                                            QList<Record> records)
 {
     const std::shared_ptr<DatafileSettingsData> settings = target.settings();
     // Typing in the records shown next starts in the datafile's font. The view's own text
@@ -98,34 +93,31 @@ QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& targ
     if (FreeformTextView* text = target.host().freeformTextView())
         text->setTextFont(settings->textFont());
     const QStringList identifiers = fieldIdentifiers(*settings);
-    // The records' values are made on all cores; the window's thread only hands them over.
-    std::vector<std::optional<PlistDictionary>> values(size_t(records.size()));
-    forEachChunk(
-        records.size(),
-        [&](qsizetype begin, qsizetype end) {
-            // Each thread's keys share a text of their own: all sharing one, every thread
+    DatafileChanges& changes = target.changes();
+    // Values of records held nowhere else move into the new records: the window's thread
+    // would otherwise let go of every one of them after the records are made.
+    Record* owned = records.isDetached() ? records.data() : nullptr;
+    // The records are made and filled on all cores; the window's thread only places them.
+    return changes.addRecordsFilledSideBySide(
+        records.size(), DatafileChanges::Placement::AtEnd, [&]() -> DatafileChanges::Filler {
+            // Each run's keys share a text of their own: all sharing one, every thread
             // would wait on its count of holders.
             QStringList keys;
             keys.reserve(identifiers.size());
             for (const QString& identifier : identifiers)
                 keys.append(QString(identifier.constData(), identifier.size()));
-            for (qsizetype index = begin; index < end; ++index) {
+            return [&records, owned, &changes, keys](const std::shared_ptr<RecordData>& record,
+                                                     qsizetype index) {
                 const Record& incoming = records.at(index);
-                values[size_t(index)] = DatafileChanges::filledValues(
-                    incoming.emptyValuesUnset ? identifiersOfValues(keys, incoming.values) : keys,
-                    incoming.values);
-            }
-        },
-        ValuesMadeTogether);
-    DatafileChanges& changes = target.changes();
-    return changes.addRecords(records.size(), DatafileChanges::Placement::AtEnd,
-                              [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
-                                  const Record& incoming = records.at(index);
-                                  changes.fillNewRecord(record, *std::move(values[size_t(index)]),
-                                                        incoming.text, incoming.rtfd,
-                                                        DatafileChanges::Kind::Edit);
-                                  values[size_t(index)].reset();
-                              });
+                const QStringList& filled =
+                    incoming.emptyValuesUnset ? identifiersOfValues(keys, incoming.values) : keys;
+                changes.fillNewRecord(
+                    record,
+                    owned ? DatafileChanges::filledValues(filled, std::move(owned[index].values))
+                          : DatafileChanges::filledValues(filled, incoming.values),
+                    incoming.text, incoming.rtfd, DatafileChanges::Kind::Edit);
+            };
+        });
 }
 
 void ImportRecordSink::finish(FeatureContext& target, bool mergeIntoCurrent)

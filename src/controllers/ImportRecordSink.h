@@ -60,9 +60,9 @@ public:
 
     // For an importer that hands its records over a few at a time: each batch added after
     // the datafile's, and once all are in, every record selected (duplicates removed when
-    // merging) and the window shown from the first.
-    static QList<std::shared_ptr<RecordData>> insert(FeatureContext& target,
-                                                     const QList<Record>& records);
+    // merging) and the window shown from the first. Records held by nothing else give their
+    // values over to the new records.
+    static QList<std::shared_ptr<RecordData>> insert(FeatureContext& target, QList<Record> records);
     static void finish(FeatureContext& target, bool mergeIntoCurrent);
 
     // "No records were imported.", on the window (application-modal without one).

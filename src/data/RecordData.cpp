@@ -62,13 +62,17 @@ void RecordData::appendEntries(PlistDictionary::Entries& entries) const
 
 QString RecordData::cleanedFieldValue(const QString& text)
 {
-    // Most values hold no break: they are shared, not copied.
+    return cleanedFieldValue(QString(text));
+}
+
+QString RecordData::cleanedFieldValue(QString&& text)
+{
+    // Most values hold no break: they are kept as they are, not copied.
     if (std::none_of(text.cbegin(), text.cend(), isFieldBreak))
-        return text;
-    QString cleaned = text;
-    for (QChar& character : cleaned) {
+        return std::move(text);
+    for (QChar& character : text) {
         if (isFieldBreak(character))
             character = u' ';
     }
-    return cleaned;
+    return std::move(text);
 }

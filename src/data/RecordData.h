@@ -39,6 +39,7 @@ public:
                            : code == 0x2028 || code == 0x2029;
     }
     static QString cleanedFieldValue(const QString& text);
+    static QString cleanedFieldValue(QString&& text);
 
     QString className() const override { return QStringLiteral("RecordData"); }
 

@@ -51,6 +51,15 @@ void SubsetSortedData::insertIdentifierAtEnd(const QString& identifier)
     entries.append(catalogDictionaryWithIdentifier(identifier));
 }
 
+void SubsetSortedData::insertEntriesAtEnd(std::vector<PlistValue> entries)
+{
+    // Grown as appending one by one grows it: slices added to a large catalog would each
+    // copy it to a room of exactly their size.
+    PlistArray catalog = sortedArray();
+    for (PlistValue& entry : entries)
+        catalog.append(std::move(entry));
+}
+
 void SubsetSortedData::insertIdentifierAtBeginning(const QString& identifier)
 {
     PlistArray entries = sortedArray();

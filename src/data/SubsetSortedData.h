@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <vector>
+
 // The catalog with its selection: every entry carries whether it is selected now
 // ("CurrentlySelected") and was before the last selection step ("PreviouslySelected"),
 // and the selected identifiers are cached in catalog order with their positions.
@@ -40,6 +42,8 @@ public:
     // selected identifiers; the others leave it to the caller, who adds many.
     void insertIdentifier(const QString& identifier, const QString& afterIdentifier);
     void insertIdentifierAtEnd(const QString& identifier);
+    // Entries made by catalogDictionaryWithIdentifier, at the end in their order.
+    void insertEntriesAtEnd(std::vector<PlistValue> entries);
     void insertIdentifierAtBeginning(const QString& identifier);
     // Many entries, each placed as insertIdentifier() would place it after its anchor (a
     // null one: at the end), taken in order, in one pass: a sync adding thousands of records

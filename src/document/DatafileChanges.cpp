@@ -3,9 +3,12 @@
 #include "DatafileDocument.h"
 #include "FieldDefinitions.h"
 #include "NotificationCenter.h"
+#include "ParallelChunks.h"
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 bool DatafileChanges::writeField(const std::shared_ptr<RecordData>& record,
                                  const QString& identifier, const QString& value, Kind kind)
@@ -216,51 +219,110 @@ void DatafileChanges::addNewRecord(const std::shared_ptr<RecordData>& record, Pl
 QList<std::shared_ptr<RecordData>> DatafileChanges::addRecords(qsizetype count, Placement placement,
                                                                const Filler& fill)
 {
-    QList<std::shared_ptr<RecordData>> added;
     if (count <= 0)
-        return added;
-    added.reserve(count);
-    const std::shared_ptr<SubsetSortedData>& catalog = m_document.datafileCatalog();
-    QStringList identifiers;
-    identifiers.reserve(count);
-    records().reserve(records().count() + count);
-    {
+        return {};
+    const NewRecords added = addNewRecords(count, placement, {});
+    if (fill) {
+        // What fills them is announced with their addition, not as changes of their own.
         Batch batch(*this);
-        for (qsizetype index = 0; index < count; ++index) {
-            const std::shared_ptr<RecordData> record = RecordData::record();
-            records().setRecord(record, record->identifier());
-            catalog->insertIdentifierAtEnd(record->identifier());
-            if (fill)
-                fill(record, index);
-            identifiers.append(record->identifier());
-            added.append(record);
-        }
-        if (placement == Placement::AtBeginning) {
-            // The new records, in their order, before the ones that were there.
-            const PlistArray entries = catalog->sortedArray();
-            PlistArray reordered;
-            reordered.reserve(entries.size());
-            const qsizetype firstAdded = entries.size() - count;
-            for (qsizetype index = firstAdded; index < entries.size(); ++index)
-                reordered.append(entries.at(index));
-            for (qsizetype index = 0; index < firstAdded; ++index)
-                reordered.append(entries.at(index));
-            catalog->popCatalog(reordered);
-            catalog->rebuildSelectedIdentifiers();
-        } else {
-            catalog->selectAddedAtEnd(identifiers);
-        }
-        // Changes of the new records are announced with their addition.
-        if (!m_pendingSet.isEmpty()) {
-            const QSet<QString> fresh(identifiers.cbegin(), identifiers.cend());
-            m_pendingChanges.removeIf(
-                [&](const QString& identifier) { return fresh.contains(identifier); });
-            m_pendingSet.subtract(fresh);
-        }
+        for (qsizetype index = 0; index < count; ++index)
+            fill(added.records.at(index), index);
+        forgetChangesOf(added.identifiers);
     }
     markEdited();
-    post(DidAddRecordsNotification, {{NewIdentifiersKey, identifiers}});
+    post(DidAddRecordsNotification, {{NewIdentifiersKey, added.identifiers}});
+    return added.records;
+}
+
+QList<std::shared_ptr<RecordData>>
+DatafileChanges::addRecordsFilledSideBySide(qsizetype count, Placement placement,
+                                            const FillerForRun& fillerForRun)
+{
+    if (count <= 0)
+        return {};
+    const NewRecords added = addNewRecords(count, placement, fillerForRun);
+    markEdited();
+    post(DidAddRecordsNotification, {{NewIdentifiersKey, added.identifiers}});
+    return added.records;
+}
+
+DatafileChanges::NewRecords DatafileChanges::addNewRecords(qsizetype count, Placement placement,
+                                                           const FillerForRun& fillerForRun)
+{
+    NewRecords added;
+    added.records.resize(count);
+    added.identifiers.resize(count);
+    std::vector<PlistValue> entries(static_cast<size_t>(count));
+    // The record and its identifier once more, for the collection to take over: their
+    // counts of holders are raised where they are made, not on the window's thread.
+    std::vector<std::pair<QString, std::shared_ptr<RecordData>>> stored(static_cast<size_t>(count));
+    // Written through pointers taken here: each run writes only its own places.
+    std::shared_ptr<RecordData>* madeRecords = added.records.data();
+    QString* madeIdentifiers = added.identifiers.data();
+    const std::shared_ptr<SubsetSortedData>& catalog = m_document.datafileCatalog();
+    DatafileRecordsData& collection = records();
+    collection.reserve(collection.count() + count);
+    // What needs no shared state is made on all cores: the records with their identifiers
+    // and stamps, what fills them and their catalog entries. The window's thread meanwhile
+    // stores each run made, in order.
+    qsizetype storedCount = 0;
+    try {
+        forEachChunkTakenInOrder(
+            count,
+            [&](qsizetype begin, qsizetype end) {
+                const Filler fill = fillerForRun ? fillerForRun() : Filler();
+                for (qsizetype index = begin; index < end; ++index) {
+                    std::shared_ptr<RecordData> record = RecordData::record();
+                    if (fill)
+                        fill(record, index);
+                    const QString& identifier = record->identifier();
+                    madeIdentifiers[index] = identifier;
+                    entries[size_t(index)] = catalog->catalogDictionaryWithIdentifier(identifier);
+                    stored[size_t(index)] = {identifier, record};
+                    madeRecords[index] = std::move(record);
+                }
+            },
+            [&](qsizetype begin, qsizetype end) {
+                for (qsizetype index = begin; index < end; ++index) {
+                    auto& [identifier, record] = stored[size_t(index)];
+                    collection.setRecord(std::move(record), std::move(identifier));
+                    storedCount = index + 1;
+                }
+            },
+            256);
+    } catch (...) {
+        // None of them was placed: those stored go again, and the datafile is as it was.
+        for (qsizetype index = 0; index < storedCount; ++index)
+            collection.removeRecordForIdentifier(madeIdentifiers[index]);
+        throw;
+    }
+    catalog->insertEntriesAtEnd(std::move(entries));
+    if (placement == Placement::AtBeginning) {
+        // The new records, in their order, before the ones that were there.
+        const PlistArray all = catalog->sortedArray();
+        PlistArray reordered;
+        reordered.reserve(all.size());
+        const qsizetype firstAdded = all.size() - count;
+        for (qsizetype index = firstAdded; index < all.size(); ++index)
+            reordered.append(all.at(index));
+        for (qsizetype index = 0; index < firstAdded; ++index)
+            reordered.append(all.at(index));
+        catalog->popCatalog(reordered);
+        catalog->rebuildSelectedIdentifiers();
+    } else {
+        catalog->selectAddedAtEnd(added.identifiers);
+    }
     return added;
+}
+
+void DatafileChanges::forgetChangesOf(const QStringList& identifiers)
+{
+    if (m_pendingSet.isEmpty())
+        return;
+    const QSet<QString> fresh(identifiers.cbegin(), identifiers.cend());
+    m_pendingChanges.removeIf(
+        [&](const QString& identifier) { return fresh.contains(identifier); });
+    m_pendingSet.subtract(fresh);
 }
 
 void DatafileChanges::fillNewRecord(const std::shared_ptr<RecordData>& record,
@@ -281,6 +343,22 @@ PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers,
         if (!identifiers[k].isEmpty())
             filled.insert(identifiers[k], RecordData::cleanedFieldValue(values[k]));
     }
+    return filled;
+}
+
+PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers, QStringList&& values)
+{
+    // A list held elsewhere too keeps its values: taking them would copy it first.
+    if (!values.isDetached())
+        return filledValues(identifiers, std::as_const(values));
+    PlistDictionary filled;
+    const qsizetype count = std::min(identifiers.size(), values.size());
+    filled.reserve(count);
+    for (qsizetype k = 0; k < count; ++k) {
+        if (!identifiers[k].isEmpty())
+            filled.insert(identifiers[k], RecordData::cleanedFieldValue(std::move(values[k])));
+    }
+    values = QStringList();
     return filled;
 }
 

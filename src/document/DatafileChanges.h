@@ -107,6 +107,14 @@ public:
     // Many new records, in order, all placed together and announced once.
     QList<std::shared_ptr<RecordData>> addRecords(qsizetype count, Placement placement,
                                                   const Filler& fill = {});
+    // Makes the filler of one run of new records, on the thread that fills them.
+    using FillerForRun = std::function<Filler()>;
+    // The same, each record filled as it is made on one of several threads, before any is
+    // placed. A run's filler may only read shared data and fill the record it is given
+    // with fillNewRecord() or writeNewRecord().
+    QList<std::shared_ptr<RecordData>> addRecordsFilledSideBySide(qsizetype count,
+                                                                  Placement placement,
+                                                                  const FillerForRun& fillerForRun);
     // The whole content of a record a Filler is filling, in one write: each value under
     // its field, as the field text rule cleans it (an empty one stored too, as the
     // incoming file gives it), then the text when there is one; the record stamped once.
@@ -117,6 +125,8 @@ public:
     // The values fillNewRecord() writes, made apart from the record, so that many can be made
     // side by side before the records are added.
     static PlistDictionary filledValues(const QStringList& identifiers, const QStringList& values);
+    // The same, taking the values over.
+    static PlistDictionary filledValues(const QStringList& identifiers, QStringList&& values);
     // fillNewRecord() with the values made so: a new record takes them as they are.
     void fillNewRecord(const std::shared_ptr<RecordData>& record, PlistDictionary values,
                        const std::optional<QString>& plainText, const QByteArray& rtfd, Kind kind);
@@ -157,6 +167,18 @@ public:
     };
 
 private:
+    // New records in order, with their identifiers.
+    struct NewRecords {
+        QList<std::shared_ptr<RecordData>> records;
+        QStringList identifiers;
+    };
+    // Makes them side by side, each filled by its run's filler, while the window's thread
+    // stores each run as it is made; then places their entries and selects them.
+    NewRecords addNewRecords(qsizetype count, Placement placement,
+                             const FillerForRun& fillerForRun);
+    // Changes of the new records are announced with their addition, not apart.
+    void forgetChangesOf(const QStringList& identifiers);
+
     DatafileRecordsData& records() const;
     // Stores the new record, places its entry, fills and announces it.
     void addNewRecord(const std::shared_ptr<RecordData>& record, Placement placement,

@@ -68,6 +68,13 @@ public:
             m_collection.insert(identifier, record);
     }
 
+    // The same, taking over the record and the identifier.
+    void setRecord(RecordPointer&& record, QString&& identifier)
+    {
+        if (record && !identifier.isEmpty())
+            m_collection.emplace(std::move(identifier), std::move(record));
+    }
+
     // Room for that many records in all, so that adding many grows the table once.
     void reserve(qsizetype count) { m_collection.reserve(count); }
 

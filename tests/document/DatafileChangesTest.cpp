@@ -10,6 +10,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <mutex>
+#include <new>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -413,6 +419,82 @@ TEST_F(DatafileChangesTest, AddRecordsKeepingIdentifiers_EachPlacedAsIfAloneKeep
         }
         EXPECT_EQ(filled, addedIdentifiers);
         EXPECT_TRUE(together.isDocumentEdited());
+    }
+}
+
+// Many records made and filled on several threads: in the order of their indexes, each
+// with an identifier of its own, stamped as the user's new records, told once.
+TEST_F(DatafileChangesTest, AddRecordsFilledSideBySide_InOrder_UniqueIdentifiers_OneNotice)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+    constexpr qsizetype Count = 20'000;
+    const QStringList before = m_document.datafileCatalog()->selectedIdentifiers();
+    std::mutex threadsLock;
+    std::set<std::thread::id> threads;
+    const QList<std::shared_ptr<RecordData>> added = m_changes.addRecordsFilledSideBySide(
+        Count, DatafileChanges::Placement::AtEnd, [&]() -> DatafileChanges::Filler {
+            {
+                const std::lock_guard lock(threadsLock);
+                threads.insert(std::this_thread::get_id());
+            }
+            return [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
+                m_changes.fillNewRecord(
+                    record, DatafileChanges::filledValues({"N"}, {QString::number(index)}),
+                    std::nullopt, {}, DatafileChanges::Kind::Edit);
+            };
+        });
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(threads.size(), 1u);
+    }
+    ASSERT_EQ(added.size(), Count);
+    QStringList identifiers;
+    for (qsizetype index = 0; index < Count; ++index) {
+        const std::shared_ptr<RecordData>& record = added[index];
+        ASSERT_EQ(record->fields().stringForKey("N"), QString::number(index));
+        ASSERT_TRUE(form.match(record->identifier()).hasMatch())
+            << record->identifier().toStdString();
+        ASSERT_EQ(m_document.datafileRecords()->recordForIdentifier(record->identifier()), record);
+        ASSERT_EQ(record->createdDate(), Now);
+        ASSERT_EQ(record->modifiedDate(), Now);
+        ASSERT_EQ(record->modifiedBy(), "Tester");
+        ASSERT_TRUE(record->needsSync());
+        identifiers.append(record->identifier());
+    }
+    EXPECT_EQ(QSet<QString>(identifiers.cbegin(), identifiers.cend()).size(), Count);
+    EXPECT_EQ(m_document.datafileRecords()->count(), Count + 2);
+    EXPECT_EQ(m_document.datafileCatalog()->count(), Count + 2);
+    EXPECT_EQ(m_document.datafileCatalog()->selectedIdentifiers(), before + identifiers);
+    EXPECT_EQ(m_document.datafileCatalog()->indexOfSelectedIdentifier(identifiers.last()),
+              Count + 1);
+    EXPECT_TRUE(m_document.isDocumentEdited());
+    const QStringList notices = posted();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith("DidAddRecordsNotification 0,1,2,"));
+    EXPECT_TRUE(notices[0].endsWith(",19998,19999"));
+}
+
+// A filler that fails leaves nothing behind: no record stored, placed or told.
+TEST_F(DatafileChangesTest, AddRecordsFilledSideBySide_AFailingFiller_LeavesTheDatafileAsItWas)
+{
+    const QStringList before = m_document.datafileCatalog()->selectedIdentifiers();
+    const bool editedBefore = m_document.isDocumentEdited();
+    for (const qsizetype failing : {qsizetype(0), qsizetype(15'000), qsizetype(19'999)}) {
+        SCOPED_TRACE(failing);
+        EXPECT_THROW(m_changes.addRecordsFilledSideBySide(
+                         20'000, DatafileChanges::Placement::AtEnd,
+                         [&]() -> DatafileChanges::Filler {
+                             return [&](const std::shared_ptr<RecordData>&, qsizetype index) {
+                                 if (index == failing)
+                                     throw std::bad_alloc();
+                             };
+                         }),
+                     std::bad_alloc);
+        EXPECT_EQ(m_document.datafileRecords()->count(), 2);
+        EXPECT_EQ(m_document.datafileCatalog()->count(), 2);
+        EXPECT_EQ(m_document.datafileCatalog()->selectedIdentifiers(), before);
+        EXPECT_EQ(m_document.isDocumentEdited(), editedBefore);
+        EXPECT_TRUE(posted().isEmpty());
     }
 }
 

@@ -41,11 +41,20 @@ QString universallyUniqueIdentifier()
 {
     // A random (version 4) identifier from the global generator, which the system's
     // source seeded once: asking that source for every one of a large import's records
-    // costs more than making them.
-    std::array<quint32, 4> words;
-    QRandomGenerator::global()->fillRange(words.data(), qsizetype(words.size()));
+    // costs more than making them. Each thread draws a block of words at a time: records
+    // made on many threads at once would otherwise wait on each other for the generator.
+    struct Drawn {
+        std::array<quint32, 4 * 64> words;
+        size_t used = words.size();
+    };
+    thread_local Drawn drawn;
+    if (drawn.used == drawn.words.size()) {
+        QRandomGenerator::global()->fillRange(drawn.words.data(), qsizetype(drawn.words.size()));
+        drawn.used = 0;
+    }
     std::array<uchar, 16> bytes;
-    std::memcpy(bytes.data(), words.data(), bytes.size());
+    std::memcpy(bytes.data(), drawn.words.data() + drawn.used, bytes.size());
+    drawn.used += 4;
     bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);
     bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);
     // Written out directly in the form QUuid writes, upper case: going through QUuid and

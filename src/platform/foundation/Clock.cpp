@@ -50,7 +50,10 @@ QString UserInfo::fullUserName()
     if (nameOverride())
         return *nameOverride();
     static const QString name = accountFullName();
-    return name;
+    // Each thread hands out a copy of its own: records stamped on many threads at once
+    // would otherwise all wait on the one copy's count of holders.
+    thread_local const QString own(name.constData(), name.size());
+    return own;
 }
 
 void UserInfo::setFullUserNameForTesting(std::optional<QString> name)

@@ -52,3 +52,87 @@ void forEachChunk(qsizetype count, const std::function<void(qsizetype begin, qsi
     if (failure)
         std::rethrow_exception(failure);
 }
+
+void forEachChunkTakenInOrder(qsizetype count,
+                              const std::function<void(qsizetype begin, qsizetype end)>& make,
+                              const std::function<void(qsizetype begin, qsizetype end)>& take,
+                              qsizetype minimumChunk)
+{
+    minimumChunk = std::max<qsizetype>(1, minimumChunk);
+    const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype threads = std::min(cores, (count + minimumChunk - 1) / minimumChunk);
+    if (threads <= 1) {
+        if (count > 0) {
+            make(0, count);
+            take(0, count);
+        }
+        return;
+    }
+    // Small chunks: the first must be made before any is taken, and the last is taken
+    // after all are made.
+    const qsizetype chunk = std::max(minimumChunk, count / (threads * 16) + 1);
+    const qsizetype chunks = (count + chunk - 1) / chunk;
+    std::vector<std::atomic<bool>> made(static_cast<size_t>(chunks));
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> stopped{false};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    // Keeps the first failure and wakes the taker wherever it waits.
+    const auto fail = [&](std::exception_ptr thrown) {
+        {
+            const std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::move(thrown);
+        }
+        stopped = true;
+        next = chunks;
+        for (std::atomic<bool>& done : made) {
+            done = true;
+            done.notify_all();
+        }
+    };
+    const auto makeChunk = [&](qsizetype index) {
+        make(index * chunk, std::min(count, (index + 1) * chunk));
+        made[size_t(index)] = true;
+        made[size_t(index)].notify_all();
+    };
+    const auto makeChunks = [&] {
+        try {
+            for (qsizetype index = next++; index < chunks && !stopped; index = next++)
+                makeChunk(index);
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(size_t(threads - 1));
+    for (qsizetype i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(makeChunks);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the calling thread makes what is left
+        }
+    }
+    try {
+        for (qsizetype index = 0; index < chunks && !stopped; ++index) {
+            std::atomic<bool>& done = made[size_t(index)];
+            while (!done) {
+                const qsizetype own = next++;
+                if (own < chunks)
+                    makeChunk(own);
+                else
+                    done.wait(false);
+            }
+            // A failure elsewhere marks every chunk made: nothing more is taken.
+            if (stopped)
+                break;
+            take(index * chunk, std::min(count, (index + 1) * chunk));
+        }
+    } catch (...) {
+        fail(std::current_exception());
+    }
+    stopped = true;
+    helpers.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -17,6 +17,17 @@
 void forEachChunk(qsizetype count, const std::function<void(qsizetype begin, qsizetype end)>& work,
                   qsizetype minimumChunk = 2048);
 
+// Makes [0, count) in contiguous chunks on several threads, as forEachChunk does, and hands
+// each chunk, in order, to take on the calling thread as soon as it and those before it are
+// made, so that taking overlaps making. The calling thread makes chunks too while the next
+// one to take is not made yet. make may only read shared data and write what belongs to its
+// own indexes; take gets each index once, after make. An exception thrown by either stops
+// the rest and is thrown on to the caller.
+void forEachChunkTakenInOrder(qsizetype count,
+                              const std::function<void(qsizetype begin, qsizetype end)>& make,
+                              const std::function<void(qsizetype begin, qsizetype end)>& take,
+                              qsizetype minimumChunk = 2048);
+
 // The first index in [begin, end) where the predicate holds, or -1: tried on several
 // threads, and no index after one known to hold is tried. The predicate may only read.
 template <typename Predicate>

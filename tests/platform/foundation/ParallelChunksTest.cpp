@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,58 @@ TEST(ParallelChunksTest, AnExceptionInTheWorkReachesTheCaller)
                                       throw std::runtime_error("chunk failed");
                               }),
                  std::runtime_error);
+}
+
+// Every index made once and then taken once, on the calling thread, in order.
+TEST(ParallelChunksTest, TakenInOrder_EachIndexMadeThenTakenOnceInOrder)
+{
+    for (const qsizetype count : {0, 1, 255, 256, 257, 100001}) {
+        SCOPED_TRACE(count);
+        std::vector<std::atomic<int>> made(static_cast<size_t>(count));
+        qsizetype taken = 0;
+        bool takenOnCaller = true;
+        const std::thread::id caller = std::this_thread::get_id();
+        forEachChunkTakenInOrder(
+            count,
+            [&](qsizetype begin, qsizetype end) {
+                for (qsizetype index = begin; index < end; ++index)
+                    ++made[size_t(index)];
+            },
+            [&](qsizetype begin, qsizetype end) {
+                takenOnCaller = takenOnCaller && std::this_thread::get_id() == caller;
+                ASSERT_EQ(begin, taken);
+                ASSERT_LT(begin, end);
+                for (qsizetype index = begin; index < end; ++index)
+                    ASSERT_EQ(made[size_t(index)], 1) << "index " << index;
+                taken = end;
+            },
+            256);
+        EXPECT_EQ(taken, count);
+        EXPECT_TRUE(takenOnCaller);
+    }
+}
+
+TEST(ParallelChunksTest, TakenInOrder_AnExceptionInMakingOrTakingStopsAndReachesTheCaller)
+{
+    const auto nothing = [](qsizetype, qsizetype) {};
+    EXPECT_THROW(forEachChunkTakenInOrder(
+                     100000,
+                     [](qsizetype begin, qsizetype) {
+                         if (begin > 50000)
+                             throw std::runtime_error("making failed");
+                     },
+                     nothing),
+                 std::runtime_error);
+    qsizetype takenAfter = 0;
+    EXPECT_THROW(forEachChunkTakenInOrder(100000, nothing,
+                                          [&](qsizetype begin, qsizetype) {
+                                              if (begin > 50000) {
+                                                  ++takenAfter;
+                                                  throw std::runtime_error("taking failed");
+                                              }
+                                          }),
+                 std::runtime_error);
+    EXPECT_EQ(takenAfter, 1);
 }
 
 // Parts of uneven size and an odd number of them, with many equal keys: the result is
