@@ -65,7 +65,9 @@ qint64 ImportRecordSink::add(FeatureContext& target, qsizetype count, const Slic
         insert(target, slice(0, count));
     } else {
         QList<std::shared_ptr<RecordData>> added;
+        added.reserve(count);
         try {
+            target.changes().reserveForNewRecords(count);
             for (qsizetype begin = 0; begin < count; begin += SliceSize) {
                 if (begin > 0 && stopRequested && stopRequested())
                     break;
@@ -122,7 +124,7 @@ QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& targ
 
 void ImportRecordSink::finish(FeatureContext& target, bool mergeIntoCurrent)
 {
-    target.catalog()->rebuildSelectedIdentifiers();
+    // The door keeps the selection up to date as records come in.
     target.host().selectAllRecords();
     if (mergeIntoCurrent)
         target.host().stripDuplicateRecords(false);

@@ -30,6 +30,14 @@ IdentifierPositions::IdentifierPositions(const QStringList& identifiers)
         forEachChunk(qsizetype(PartCount), fill, 1);
 }
 
+void IdentifierPositions::reserve(qsizetype count)
+{
+    // The identifiers spread evenly over the parts, give or take a little.
+    const qsizetype perPart = count / qsizetype(PartCount);
+    for (Part& part : m_parts)
+        part.reserve(perPart + perPart / 16 + 16);
+}
+
 qsizetype IdentifierPositions::size() const
 {
     qsizetype size = 0;

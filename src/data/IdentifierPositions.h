@@ -25,6 +25,8 @@ public:
         part(identifier).insert(identifier, position);
     }
     void remove(const QString& identifier) { part(identifier).remove(identifier); }
+    // Room for that many positions in all, so that inserting them grows no table.
+    void reserve(qsizetype count);
     // Every position from first to last (both included) moves by step.
     void shift(qsizetype first, qsizetype last, qsizetype step);
 

@@ -264,6 +264,15 @@ void SubsetSortedData::selectAddedAtEnd(const QStringList& identifiers)
     }
 }
 
+void SubsetSortedData::reserveForAdded(qsizetype count)
+{
+    PlistArray entries = sortedArray();
+    entries.reserve(entries.size() + count);
+    m_selectedIdentifiers.reserve(m_selectedIdentifiers.size() + count);
+    if (m_selectedIndexes)
+        m_selectedIndexes->reserve(m_selectedIdentifiers.size() + count);
+}
+
 void SubsetSortedData::setSelectedIdentifiers(const QStringList& identifiers)
 {
     // A copy, shared: the list given may be this very one.

@@ -69,6 +69,9 @@ public:
     // added at the end of a catalog whose cache was up to date: without a look at the
     // others, so that adding slice after slice to a large catalog stays linear.
     void selectAddedAtEnd(const QStringList& identifiers);
+    // Room for that many more entries, selected, so that adding them slice after slice
+    // grows no table: growing a large one stalls the slice that does it.
+    void reserveForAdded(qsizetype count);
     bool isSelectedIdentifier(const QString& identifier) const;
     bool isValidSelectedIndex(qint64 index) const;
     // A null string for an invalid index.

@@ -216,6 +216,14 @@ void DatafileChanges::addNewRecord(const std::shared_ptr<RecordData>& record, Pl
           {AfterIdentifierKey, placement == Placement::AtBeginning ? QString() : afterIdentifier}});
 }
 
+void DatafileChanges::reserveForNewRecords(qsizetype count)
+{
+    if (count <= 0)
+        return;
+    records().reserve(records().count() + count);
+    m_document.datafileCatalog()->reserveForAdded(count);
+}
+
 QList<std::shared_ptr<RecordData>> DatafileChanges::addRecords(qsizetype count, Placement placement,
                                                                const Filler& fill)
 {

@@ -104,6 +104,9 @@ public:
     // thousands to a large datafile stays linear; each filled, then each announced.
     QList<std::shared_ptr<RecordData>>
     addRecordsKeepingIdentifiers(const QList<KeptRecord>& incoming, Placement placement);
+    // Room for that many more records, for a caller that adds them in slices: growing the
+    // tables of a large datafile would stall the slice that does it.
+    void reserveForNewRecords(qsizetype count);
     // Many new records, in order, all placed together and announced once.
     QList<std::shared_ptr<RecordData>> addRecords(qsizetype count, Placement placement,
                                                   const Filler& fill = {});
