@@ -19,6 +19,17 @@
 //   against 842 idle, 1.00 s against 1.18 beside eight niced busy processes.
 // Runs of one and the same setting differed by up to 20% at these loads; no other figure
 // moved beyond that.
+// Huge pages for one kind of block only, each against these defaults (three pairs, load 2
+// to 5): still neither kind wins everywhere, so neither is asked for.
+// - for the blocks of 8 MB and more (their own arena, its memory madvised) the CSV file's
+//   read went from 108 to 366 ms, the binary property list's write of 100,000 records from
+//   2.49 to 4.42 s, the WiFi sync's temporary write from 0.98 to 1.79 s and printing every
+//   record from 2.98 to 3.95 s; select, sort and find did not move.
+// - for all the others (forced huge pages, the large blocks' arena madvised against them)
+//   select and sort took 0.80 to 0.90 x, opening 200,000 records 0.76 x and the CSV import
+//   0.70 x, but the property lists' reads of 100,000 records took 2.2 to 2.4 x, the WiFi
+//   sync's temporary write 1.15 s instead of 0.29, plain-text mail import 1.74 x and label
+//   printing 1.35 to 1.69 x its peak memory.
 extern "C" {
 extern const char* malloc_conf;
 const char* malloc_conf = "thp:default,metadata_thp:disabled,background_thread:false";
