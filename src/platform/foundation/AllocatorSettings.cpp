@@ -30,6 +30,10 @@
 //   0.70 x, but the property lists' reads of 100,000 records took 2.2 to 2.4 x, the WiFi
 //   sync's temporary write 1.15 s instead of 0.29, plain-text mail import 1.74 x and label
 //   printing 1.35 to 1.69 x its peak memory.
+// - for what opening a datafile allocates only (arenas of their own, bound to its threads
+//   while it reads) the open itself took 1.24 to 1.45 x and select, sort and find did not
+//   gain: on this kernel (huge pages on request, defragmented on request) the faults that
+//   fill a huge page wait for it to be assembled.
 extern "C" {
 extern const char* malloc_conf;
 const char* malloc_conf = "thp:default,metadata_thp:disabled,background_thread:false";
