@@ -26,6 +26,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowOpening.h"
 #include "FieldCellEditor.h"
+#include "FreeformTextView.h"
 #include "LinkFinder.h"
 #include "PropertyList.h"
 #include "RXTableView.h"
@@ -106,19 +107,28 @@ double millisecondsOf(const std::function<void()>& work, QWidget* window)
 // The event loop turned until it has had nothing to do for a while: the longest turn, in ms,
 // is how long the window stayed deaf to the user; `busy`, when given, is how long, in ms, the
 // loop found work to do in the background.
-double longestTurnUntilIdle(double* busy = nullptr)
+double longestTurnUntilIdle(double* busy = nullptr, const FreeformTextView* loading = nullptr,
+                            double* loaded = nullptr, double* swapped = nullptr)
 {
     double longest = 0;
     QElapsedTimer idle;
     idle.start();
     QElapsedTimer all;
     all.start();
-    while (idle.elapsed() < 300) {
+    // A text loading on a worker leaves the loop idle until it is in.
+    while (idle.elapsed() < 300 || (loading && loading->isLoading())) {
+        const bool wasLoading = loading && loading->isLoading();
         QElapsedTimer turn;
         turn.start();
         const bool worked =
             QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        if (wasLoading && !loading->isLoading()) {
+            if (loaded)
+                *loaded = double(all.nsecsElapsed()) / 1e6;
+            if (swapped)
+                *swapped = double(turn.nsecsElapsed()) / 1e6;
+        }
         if (worked && turn.elapsed() > 1) {
             idle.restart();
             if (busy)
@@ -271,13 +281,18 @@ int runBenchmark(int argc, char** argv)
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
         double busy = 0;
-        const double deaf = longestTurnUntilIdle(&busy);
+        double loaded = 0;
+        double swapped = 0;
+        const double deaf =
+            longestTurnUntilIdle(&busy, editor->freeformTextView(), &loaded, &swapped);
         const double left =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
-        std::printf("A mail message of %.0f MB, %lld lines: record shown in %.0f ms, then deaf for "
-                    "at most %.0f ms; left for another in %.0f ms\n",
+        std::printf("A mail message of %.0f MB, %lld lines: record shown in %.0f ms, whole text in "
+                    "%.1f s more (taken in a turn of %.0f ms), then deaf for at most %.0f ms; left "
+                    "for another in %.0f ms\n",
                     double(message.size()) / (1024 * 1024),
-                    qlonglong(message.count(QLatin1Char('\n'))), shown, deaf, left);
+                    qlonglong(message.count(QLatin1Char('\n'))), shown, loaded / 1000, swapped,
+                    deaf, left);
         std::printf("The message's links, spelling and layout done in the background in %.1f s\n",
                     busy / 1000);
         document.close();
