@@ -65,12 +65,9 @@ FreeformTextBuild::~FreeformTextBuild()
 void FreeformTextBuild::build(const FreeformTextView::LinksIn& links, QThread* owner)
 {
     m_whole.characters = m_characters;
-    qsizetype lines = 1;
-    // Counted so: QString::count took twice as long.
-    const auto* characters = reinterpret_cast<const char16_t*>(m_text.utf16());
-    for (qsizetype at = 0; at < m_text.size(); ++at)
-        lines += characters[at] == u'\n';
-    if (qreal(lines) > m_mostLines) {
+    if (m_dropped)
+        return;
+    if (qreal(m_text.count(QLatin1Char('\n')) + 1) > m_mostLines) {
         for (qsizetype from = 0; from < m_text.size() && links && !m_dropped;) {
             const qsizetype to = lineEndFrom(m_text, from + StretchATurn);
             m_whole.links += links(from, to);

@@ -154,6 +154,8 @@ void FreeformTextView::breakLongWordsAround(int position, int added)
 
 FreeformTextView::~FreeformTextView()
 {
+    // Its worker ends before the view it would hand the text to.
+    delete std::exchange(m_building, nullptr);
     // The layout must not outlive its device.
     QTextEdit::document()->documentLayout()->setPaintDevice(nullptr);
 }
@@ -411,7 +413,7 @@ void FreeformTextView::showPlainText(const QString& text, const QList<Link>& lin
 qreal FreeformTextView::mostLinesLaidOutInSteps() const
 {
     const QFontMetricsF metrics(m_textFont);
-    return TallestLaidOutInSteps / (metrics.lineSpacing() * m_scale);
+    return m_tallestLaidOutInSteps / (metrics.lineSpacing() * m_scale);
 }
 
 bool FreeformTextView::loadsInBackground(const QString& text) const
@@ -446,7 +448,6 @@ bool FreeformTextView::loadPlainTextInBackground(const QString& text, const Link
     m_building->setParent(this);
     connect(m_building, &FreeformTextBuild::done, this, &FreeformTextView::takeWholeText);
     QTextEdit::setReadOnly(true);
-    Q_EMIT loadingChanged(true);
     return true;
 }
 
@@ -457,7 +458,6 @@ void FreeformTextView::dropLoading()
     // Waits for the worker's stretch under way at most.
     delete std::exchange(m_building, nullptr);
     QTextEdit::setReadOnly(m_readOnlyAsked);
-    Q_EMIT loadingChanged(false);
 }
 
 void FreeformTextView::finishLoading()
@@ -478,7 +478,6 @@ void FreeformTextView::takeWholeText()
         // Too tall to be laid out a step a turn: it goes in here and now, with its links.
         showPlainText(build->text(), whole.links, whole.characters);
         QTextEdit::setReadOnly(m_readOnlyAsked);
-        Q_EMIT loadingChanged(false);
         return;
     }
     QTextDocument* document = whole.document.release();
@@ -495,10 +494,8 @@ void FreeformTextView::takeWholeText()
     const QPointer<QTextDocument> shown = QTextEdit::document();
     shown->documentLayout()->setPaintDevice(nullptr);
     // Set before the document: the view gives its wrap mode to the document it takes.
-    m_wrapModeChosen = true;
     setWordWrapMode(whole.wrapMode);
     setDocument(document);
-    m_wrapModeChosen = false;
     // The first document is the text control's own, which it deletes itself.
     delete shown.data();
     document->setUndoRedoEnabled(true);
@@ -517,7 +514,6 @@ void FreeformTextView::takeWholeText()
         m_links.emplace_back(int(link.location), int(link.location + link.length));
     QTextEdit::setReadOnly(m_readOnlyAsked);
     Q_EMIT documentReplaced(document);
-    Q_EMIT loadingChanged(false);
     showExtraSelections();
 }
 

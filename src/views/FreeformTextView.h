@@ -76,6 +76,7 @@ public:
     // once, laid out whole as it goes in. Half that range, as long lines wrapped may make a
     // text twice as tall as its lines and characters say.
     static constexpr qreal TallestLaidOutInSteps = 16'000'000;
+    void setTallestLaidOutInSteps(qreal pixels) { m_tallestLaidOutInSteps = pixels; }
     // About what the start of a text loading in the background shows: a large window's worth.
     static constexpr qsizetype StartShown = 64 * 1024;
 
@@ -138,8 +139,6 @@ public Q_SLOTS:
     void selectAll();
 
 Q_SIGNALS:
-    // A text began to load in the background (true); it is in, or was dropped (false).
-    void loadingChanged(bool loading);
     // The view took another document: whoever holds on to the view's document follows.
     void documentReplaced(QTextDocument* document);
     // The user changed the text or its attributes.
@@ -182,6 +181,7 @@ private:
     // The whole text going in in the background; a child of the view.
     FreeformTextBuild* m_building = nullptr;
     qsizetype m_longestLoadedAtOnce = LongestTextLoadedAtOnce;
+    qreal m_tallestLaidOutInSteps = TallestLaidOutInSteps;
     bool m_readOnlyAsked = false;
     QMetaObject::Connection m_contentsChanged;
     QMetaObject::Connection m_sizeChanged;

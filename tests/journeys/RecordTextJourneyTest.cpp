@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -414,4 +415,42 @@ TEST_F(RecordTextJourneyTest, LongTextGoingIn_IsNeverCutShort)
     key(editor, Qt::Key_Semicolon);
     EXPECT_EQ(stored(), "typed " + message);
     EXPECT_TRUE(editor->datafileDocument()->isDocumentEdited());
+}
+
+// A text of more lines than Qt lays out a step a turn goes in at once once its lines are
+// counted on the worker, whole and with all its links, in the view's own document.
+TEST_F(RecordTextJourneyTest, LongTextTooTallForStepwiseLayout_GoesInWholeAtOnce)
+{
+    QString message;
+    for (int line = 0; line < 2000; ++line)
+        message += QStringLiteral("line %1 see www.example.org/%1\n").arg(line);
+    const QString path = m_dir.filePath("tall.nv3");
+    writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", message}},
+                 PlistDictionary{{"AutomaticallyEnableLinks", true}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* text = editor->freeformTextView();
+    text->setLongestTextLoadedAtOnce(4 * 1024);
+    // Room for fewer lines than the text has, but for more than its characters fill: the
+    // lines are counted on the worker.
+    editor->window()->resize(1200, 800);
+    const QFontMetricsF metrics(text->textFont());
+    const qreal filled = message.size() * metrics.averageCharWidth() / text->viewport()->width();
+    ASSERT_LT(filled, 2000);
+    text->setTallestLaidOutInSteps((filled + 2000) / 2 * metrics.lineSpacing());
+    QTextDocument* const shownIn = text->loadedDocument();
+
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_TRUE(text->isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
+    EXPECT_EQ(text->loadedDocument(), shownIn);
+    EXPECT_EQ(RichText::plainText(*text->loadedDocument()), message);
+    QTextCursor last(text->loadedDocument());
+    last.setPosition(int(message.indexOf("www.example.org/1999")) + 1);
+    EXPECT_EQ(last.charFormat().anchorHref(), "http://www.example.org/1999");
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_FALSE(text->loadedDocument()->isUndoAvailable());
+    key(editor, Qt::Key_Semicolon);
+    EXPECT_EQ(record(editor, 2)->textString(), message);
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
 }
