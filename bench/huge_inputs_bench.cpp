@@ -3,7 +3,8 @@
 // its links made, a record with a field of 20 MB shown in both views and its cell editor opened,
 // and a mail message of 113 MB as a record's text. Each is the time until the window has painted,
 // and then the longest the window stays deaf while the rest is done in the background; a user
-// should wait under 100 ms for any record to show.
+// should wait under 100 ms for any record to show. A message loading on a worker thread also
+// says when its whole text was in, and how long the turn that took it in was.
 //
 //   huge_inputs_bench [FIELDS [MESSAGE_MB]]    (300,000 and 113 when not given; 0 skips)
 //
@@ -19,6 +20,17 @@
 //                                                          into the document)
 //   113 MB message left for another        3.9-5.5 s   ->  0.25-0.47 s
 //   longest turn while the rest is done    283-373 ms  ->  275-480 ms
+//
+// Before and after a long text went into a document of its own on a worker thread, to take
+// the place of its start once in (FIELDS 0 MESSAGE_MB 60, three pairs run alternately on a
+// shared machine, load 2.1 to 2.3):
+//   60 MB message shown                    5376-5473 ms -> 14-17 ms (its start; the whole
+//                                                          text in 3.9-4.6 s more, taken in
+//                                                          a turn of 37-44 ms)
+//   longest turn while the rest is done    282-375 ms  ->  149-177 ms
+//   60 MB message left for another         108-128 ms  ->  109-122 ms
+// A message of 113 MB is taller than Qt lays out a step a turn (its lengths are fixed-point
+// numbers of 2^25 pixels at most): it still goes in at once, in 10.5-10.6 s.
 #include "BasicViewModel.h"
 #include "BenchMain.h"
 #include "DatafileDocument.h"
