@@ -6,7 +6,8 @@
 // should wait under 100 ms for any record to show. A message loading on a worker thread also
 // says when its whole text was in, and how long the turn that took it in was.
 //
-//   huge_inputs_bench [FIELDS [MESSAGE_MB]]    (300,000 and 113 when not given; 0 skips)
+//   huge_inputs_bench [FIELDS [MESSAGE_MB]]    (300,000 and 113 when not given; 0 skips;
+//                                              MESSAGE_MB may be a fraction)
 //
 // Before and after a long text's links and spelling were found a stretch a turn, an unchanged
 // text was no longer stored back and long texts were laid out without shaping (FIELDS 0, three
@@ -29,6 +30,9 @@
 //                                                          a turn of 37-44 ms)
 //   longest turn while the rest is done    282-375 ms  ->  149-177 ms
 //   60 MB message left for another         108-128 ms  ->  109-122 ms
+//   1 MB message shown (two pairs, load 2.9 to 3.4)
+//                                          148-154 ms  ->  15 ms (the whole text in 4 ms more)
+// A text of up to 512 K characters still loads at once: 40 ms for 256 K, 52 ms for 512 K.
 // A message of 113 MB is taller than Qt lays out a step a turn (its lengths are fixed-point
 // numbers of 2^25 pixels at most): it still goes in at once, in 10.5-10.6 s.
 #include "BasicViewModel.h"
@@ -192,7 +196,7 @@ int runBenchmark(int argc, char** argv)
     UserDefaults defaults(folder.path());
     UserDefaults::setStandardUserDefaults(&defaults);
     const int fieldCount = argc > 1 ? std::atoi(argv[1]) : 300'000;
-    const qsizetype messageSize = qsizetype(argc > 2 ? std::atof(argv[2]) : 113) * 1024 * 1024;
+    const auto messageSize = qsizetype((argc > 2 ? std::atof(argv[2]) : 113) * 1024 * 1024);
 
     if (fieldCount > 0) {
         const QString path = folder.filePath(QStringLiteral("Columns.nv3"));

@@ -68,8 +68,9 @@ public:
     bool isLoading() const { return m_building != nullptr; }
     // Waits for the whole text and shows it.
     void finishLoading();
-    // What loads at once in about 50 ms; a longer text loads in the background.
-    static constexpr qsizetype LongestTextLoadedAtOnce = 1024 * 1024;
+    // What loads at once in about 50 ms (a text of twice the length took 160-210 ms); a
+    // longer text loads in the background.
+    static constexpr qsizetype LongestTextLoadedAtOnce = 512 * 1024;
     void setLongestTextLoadedAtOnce(qsizetype characters) { m_longestLoadedAtOnce = characters; }
     // Qt lays a text out a step a turn once it has a document of its own, and no step ends
     // past the range of its fixed-point lengths (2^25 pixels): a text that tall goes in at

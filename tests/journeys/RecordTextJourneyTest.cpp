@@ -261,6 +261,8 @@ TEST_F(RecordTextJourneyTest, LongTexts_ShownWithTheirLinksAndKeptWhole)
     EditorWindowController* editor = openWithCommand(path);
     ASSERT_TRUE(editor);
     FreeformTextView* text = editor->freeformTextView();
+    // Both loaded at once, the message's links found a stretch a turn.
+    text->setLongestTextLoadedAtOnce(message.size());
     const auto linkAt = [text](const QString& shown, const QString& linked) {
         QTextCursor in(text->document());
         in.setPosition(int(shown.indexOf(linked)) + 1);
