@@ -3,9 +3,11 @@
 // its links made, a record with a field of 20 MB shown in both views and its cell editor opened,
 // and a mail message of 113 MB as a record's text. Each is the time until the window has painted,
 // and then the longest the window stays deaf while the rest is done in the background; a user
-// should wait under 100 ms for any record to show.
+// should wait under 100 ms for any record to show. A message loading on a worker thread also
+// says when its whole text was in, and how long the turn that took it in was.
 //
-//   huge_inputs_bench [FIELDS [MESSAGE_MB]]    (300,000 and 113 when not given; 0 skips)
+//   huge_inputs_bench [FIELDS [MESSAGE_MB]]    (300,000 and 113 when not given; 0 skips;
+//                                              MESSAGE_MB may be a fraction)
 //
 // Before and after a long text's links and spelling were found a stretch a turn, an unchanged
 // text was no longer stored back and long texts were laid out without shaping (FIELDS 0, three
@@ -19,6 +21,20 @@
 //                                                          into the document)
 //   113 MB message left for another        3.9-5.5 s   ->  0.25-0.47 s
 //   longest turn while the rest is done    283-373 ms  ->  275-480 ms
+//
+// Before and after a long text went into a document of its own on a worker thread, to take
+// the place of its start once in (FIELDS 0 MESSAGE_MB 60, three pairs run alternately on a
+// shared machine, load 2.1 to 2.3):
+//   60 MB message shown                    5376-5473 ms -> 14-17 ms (its start; the whole
+//                                                          text in 3.9-4.6 s more, taken in
+//                                                          a turn of 37-44 ms)
+//   longest turn while the rest is done    282-375 ms  ->  149-177 ms
+//   60 MB message left for another         108-128 ms  ->  109-122 ms
+//   1 MB message shown (two pairs, load 2.9 to 3.4)
+//                                          148-154 ms  ->  15 ms (the whole text in 4 ms more)
+// A text of up to 512 K characters still loads at once: 40 ms for 256 K, 52 ms for 512 K.
+// A message of 113 MB is taller than Qt lays out a step a turn (its lengths are fixed-point
+// numbers of 2^25 pixels at most): it still goes in at once, in 10.5-10.6 s.
 #include "BasicViewModel.h"
 #include "BenchMain.h"
 #include "DatafileDocument.h"
@@ -26,6 +42,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowOpening.h"
 #include "FieldCellEditor.h"
+#include "FreeformTextView.h"
 #include "LinkFinder.h"
 #include "PropertyList.h"
 #include "RXTableView.h"
@@ -106,19 +123,28 @@ double millisecondsOf(const std::function<void()>& work, QWidget* window)
 // The event loop turned until it has had nothing to do for a while: the longest turn, in ms,
 // is how long the window stayed deaf to the user; `busy`, when given, is how long, in ms, the
 // loop found work to do in the background.
-double longestTurnUntilIdle(double* busy = nullptr)
+double longestTurnUntilIdle(double* busy = nullptr, const FreeformTextView* loading = nullptr,
+                            double* loaded = nullptr, double* swapped = nullptr)
 {
     double longest = 0;
     QElapsedTimer idle;
     idle.start();
     QElapsedTimer all;
     all.start();
-    while (idle.elapsed() < 300) {
+    // A text loading on a worker leaves the loop idle until it is in.
+    while (idle.elapsed() < 300 || (loading && loading->isLoading())) {
+        const bool wasLoading = loading && loading->isLoading();
         QElapsedTimer turn;
         turn.start();
         const bool worked =
             QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        if (wasLoading && !loading->isLoading()) {
+            if (loaded)
+                *loaded = double(all.nsecsElapsed()) / 1e6;
+            if (swapped)
+                *swapped = double(turn.nsecsElapsed()) / 1e6;
+        }
         if (worked && turn.elapsed() > 1) {
             idle.restart();
             if (busy)
@@ -170,7 +196,7 @@ int runBenchmark(int argc, char** argv)
     UserDefaults defaults(folder.path());
     UserDefaults::setStandardUserDefaults(&defaults);
     const int fieldCount = argc > 1 ? std::atoi(argv[1]) : 300'000;
-    const qsizetype messageSize = qsizetype(argc > 2 ? std::atof(argv[2]) : 113) * 1024 * 1024;
+    const auto messageSize = qsizetype((argc > 2 ? std::atof(argv[2]) : 113) * 1024 * 1024);
 
     if (fieldCount > 0) {
         const QString path = folder.filePath(QStringLiteral("Columns.nv3"));
@@ -271,13 +297,18 @@ int runBenchmark(int argc, char** argv)
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
         double busy = 0;
-        const double deaf = longestTurnUntilIdle(&busy);
+        double loaded = 0;
+        double swapped = 0;
+        const double deaf =
+            longestTurnUntilIdle(&busy, editor->freeformTextView(), &loaded, &swapped);
         const double left =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
-        std::printf("A mail message of %.0f MB, %lld lines: record shown in %.0f ms, then deaf for "
-                    "at most %.0f ms; left for another in %.0f ms\n",
+        std::printf("A mail message of %.0f MB, %lld lines: record shown in %.0f ms, whole text in "
+                    "%.1f s more (taken in a turn of %.0f ms), then deaf for at most %.0f ms; left "
+                    "for another in %.0f ms\n",
                     double(message.size()) / (1024 * 1024),
-                    qlonglong(message.count(QLatin1Char('\n'))), shown, deaf, left);
+                    qlonglong(message.count(QLatin1Char('\n'))), shown, loaded / 1000, swapped,
+                    deaf, left);
         std::printf("The message's links, spelling and layout done in the background in %.1f s\n",
                     busy / 1000);
         document.close();

@@ -109,6 +109,8 @@ void EditorFieldContentsController::transferFieldContentsDidEnd(
         // A locked record keeps its text, and so its value.
         if (value.isEmpty() || !currentTextEditable())
             continue;
+        // Its end is the whole text's, stored whole.
+        text->finishLoading();
         QTextCursor cursor = text->textCursor();
         cursor.movePosition(placement.atEnd ? QTextCursor::End : QTextCursor::Start);
         cursor.insertText(placement.before + value + placement.after);

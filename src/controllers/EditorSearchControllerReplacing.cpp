@@ -158,7 +158,9 @@ void EditorSearchController::replaceString(const QString& key, const QString& re
         editor->setTextCursor(cursor);
         m_context.host().endEditing();
     } else {
-        QTextEdit* view = m_context.host().freeformTextView();
+        FreeformTextView* view = m_context.host().freeformTextView();
+        // A text loading in the background is stored whole once replaced in.
+        view->finishLoading();
         QTextCursor cursor = view->textCursor();
         if (!equalsKey(selectedPlainText(cursor), key, caseSensitive))
             return;

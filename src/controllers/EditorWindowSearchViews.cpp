@@ -130,7 +130,8 @@ TextRange EditorWindowSearchViews::freeformSelection() const
 
 bool EditorWindowSearchViews::freeformCanUndo() const
 {
-    return m_editor.freeformTextView()->document()->isUndoAvailable();
+    // A text loading in the background has no typing to undo.
+    return m_editor.freeformTextView()->loadedDocument()->isUndoAvailable();
 }
 
 void EditorWindowSearchViews::commitFreeformText()

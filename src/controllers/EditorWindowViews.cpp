@@ -8,6 +8,7 @@
 #include "ListViewModel.h"
 #include "NotificationCenter.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 
 QString EditorWindowViews::plainText() const
@@ -56,7 +57,8 @@ void EditorWindowViews::showPlainText(const QString& text)
         m_linkScanner.show(view, text);
     } else {
         m_linkScanner.stop();
-        view->loadPlainText(text);
+        if (!view->loadPlainTextInBackground(text))
+            view->loadPlainText(text);
     }
 }
 
@@ -86,7 +88,8 @@ void EditorWindowViews::resetSelection()
     FreeformTextView* view = m_editor.freeformTextView();
     if (!view)
         return;
-    view->setTextCursor(QTextCursor(view->document()));
+    // At the start of what is shown: a text loading in the background is not waited for.
+    view->setTextCursor(QTextCursor(view->loadedDocument()->begin()));
     view->ensureCursorVisible();
 }
 

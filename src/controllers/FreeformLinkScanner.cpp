@@ -19,10 +19,10 @@ qsizetype FreeformLinkScanner::stretchEnd(qsizetype from) const
     return lineEnd < 0 ? m_text.size() : lineEnd + 1;
 }
 
-QList<FreeformTextView::Link> FreeformLinkScanner::linksIn(qsizetype from, qsizetype to) const
+QList<FreeformTextView::Link> FreeformLinkScanner::linksIn(const QString& text, qsizetype from,
+                                                           qsizetype to)
 {
-    const QString stretch =
-        from == 0 && to == m_text.size() ? m_text : m_text.sliced(from, to - from);
+    const QString stretch = from == 0 && to == text.size() ? text : text.sliced(from, to - from);
     QList<FreeformTextView::Link> links;
     for (const LinkFinder::Link& link :
          LinkFinder::linksInString(stretch, LinkFinder::Characters::FreeformText))
@@ -30,9 +30,18 @@ QList<FreeformTextView::Link> FreeformLinkScanner::linksIn(qsizetype from, qsize
     return links;
 }
 
+QList<FreeformTextView::Link> FreeformLinkScanner::linksIn(qsizetype from, qsizetype to) const
+{
+    return linksIn(m_text, from, to);
+}
+
 void FreeformLinkScanner::show(FreeformTextView* view, const QString& text)
 {
     stop();
+    // A text too long to load at once finds its links on the worker that loads it.
+    if (view->loadPlainTextInBackground(
+            text, [text](qsizetype from, qsizetype to) { return linksIn(text, from, to); }))
+        return;
     m_text = text;
     m_position = stretchEnd(0);
     view->loadPlainText(text, linksIn(0, m_position));

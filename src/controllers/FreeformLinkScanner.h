@@ -11,7 +11,8 @@
 // the links of its first stretch only; the others are found and given their attribute a
 // stretch at a time in the turns of the event loop that follow, so that the window answers
 // at once. A text of one long paragraph gets all its links at once: any later link would
-// have the whole paragraph laid out again.
+// have the whole paragraph laid out again. A text too long to load at once goes in on a
+// worker thread, which finds its links too.
 class FreeformLinkScanner : public QObject {
     Q_OBJECT
 
@@ -29,6 +30,8 @@ public:
 private:
     // The end of the stretch from the position: just after a line's end, or the text's end.
     qsizetype stretchEnd(qsizetype from) const;
+    // Safe on any thread.
+    static QList<FreeformTextView::Link> linksIn(const QString& text, qsizetype from, qsizetype to);
     QList<FreeformTextView::Link> linksIn(qsizetype from, qsizetype to) const;
     void scanMore();
 

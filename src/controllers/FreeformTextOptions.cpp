@@ -40,7 +40,7 @@ FreeformTextOptions::~FreeformTextOptions()
 
 bool FreeformTextOptions::spellChecking() const
 {
-    return !m_textSpelling.isNull();
+    return m_spellChecking;
 }
 
 void FreeformTextOptions::prepare()
@@ -48,40 +48,57 @@ void FreeformTextOptions::prepare()
     if (std::exchange(m_prepared, true))
         return;
     FreeformTextView* view = m_editor.freeformTextView();
-    if (!UserDefaults::standardUserDefaults().boolForKey(SpellCheckerOffKey)) {
-        const SpellChecker& checker = SpellChecker::shared();
-        m_textSpelling =
-            new SpellingHighlighter(view->document(), checker, [view](const auto& misspelled) {
-                view->setMisspelledRanges(misspelled);
-            });
+    m_spellChecking = !UserDefaults::standardUserDefaults().boolForKey(SpellCheckerOffKey);
+    if (m_spellChecking) {
         FindBoxView* findBox = m_editor.editorSearchController().searchField();
         m_findBoxSpelling = new SpellingHighlighter(
-            findBox->document(), checker,
-            [findBox](const auto& misspelled) {
+            findBox->document(), SpellChecker::shared(), [findBox](const auto& misspelled) {
                 findBox->setExtraSelections(
                     SpellingHighlighter::underlines(findBox->document(), misspelled));
             });
     }
     view->viewport()->installEventFilter(this);
-    connect(view->document(), &QTextDocument::contentsChange, this,
-            [this, view](int position, int removed, int added) {
-                // Only the user's typing: a record loaded is read-only for this moment
-                // or quiet, and pasted text is found by its own command.
-                if (added != 1 || removed != 0 || view->isReadOnly() || !view->hasFocus())
-                    return;
-                if (!endsWord(view->document()->characterAt(position)))
-                    return;
-                // After the edit: the document may not change while it tells of a change.
-                QTimer::singleShot(0, this, [this, position] { findLinksAround(position); });
-            });
+    watchText(view->loadedDocument());
+    // A long text that went in in the background is a document of its own.
+    connect(view, &FreeformTextView::documentReplaced, this,
+            [this](QTextDocument* document) { watchText(document); });
+}
+
+void FreeformTextOptions::watchText(QTextDocument* document)
+{
+    FreeformTextView* view = m_editor.freeformTextView();
+    // A highlighter goes with the document it is a child of.
+    if (m_spellChecking) {
+        m_textSpelling = new SpellingHighlighter(
+            document, SpellChecker::shared(),
+            [view](const auto& misspelled) { view->setMisspelledRanges(misspelled); });
+    }
+    disconnect(m_typing);
+    m_typing =
+        connect(document, &QTextDocument::contentsChange, this,
+                [this, view, document](int position, int removed, int added) {
+                    // Only the user's typing: a record loaded is read-only for this
+                    // moment or quiet, and pasted text is found by its own command.
+                    if (added != 1 || removed != 0 || view->isReadOnly() || !view->hasFocus())
+                        return;
+                    if (!endsWord(document->characterAt(position)))
+                        return;
+                    // After the edit: the document may not change while it tells of
+                    // a change.
+                    QTimer::singleShot(0, this, [this, position] { findLinksAround(position); });
+                });
 }
 
 void FreeformTextOptions::findLinksAround(int position)
 {
     FreeformTextView* view = m_editor.freeformTextView();
+    // Before the document: a text loading in the background is read-only, and not waited
+    // for.
+    if (view->isReadOnly())
+        return;
     QTextDocument* document = view->document();
     const QTextBlock block = document->findBlock(position);
-    if (!block.isValid() || view->isReadOnly())
+    if (!block.isValid())
         return;
     QTextCursor cursor(document);
     bool joined = false;

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class EditorWindowController;
+class QTextDocument;
 class SpellingHighlighter;
 
 // The Freeform Text Area's options set up with the window: continuous spell checking of
@@ -27,8 +28,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Spelling and typed links for the view's document, which a long text replaces.
+    void watchText(QTextDocument* document);
+
     EditorWindowController& m_editor;
     QPointer<SpellingHighlighter> m_textSpelling;
     QPointer<SpellingHighlighter> m_findBoxSpelling;
     bool m_prepared = false;
+    bool m_spellChecking = false;
+    QMetaObject::Connection m_typing;
 };

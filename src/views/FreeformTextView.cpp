@@ -1,5 +1,6 @@
 #include "FreeformTextView.h"
 
+#include "FreeformTextBuild.h"
 #include "LinkLook.h"
 #include "RichText.h"
 #include "TextWrapping.h"
@@ -7,7 +8,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractUndoItem>
+#include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintDevice>
@@ -87,17 +90,7 @@ private:
 
 FreeformTextView::FreeformTextView(QWidget* parent) : QTextEdit(parent)
 {
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        if (!m_wrapModeChosen)
-            breakLongWordsAround(position, added);
-        if (m_loading)
-            return;
-        m_changedSinceLoad = true;
-        if (std::exchange(m_restoring, false))
-            Q_EMIT textRestored();
-        else
-            Q_EMIT textEdited();
-    });
+    connectDocument();
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!m_showingHits)
             clearSearchHits();
@@ -109,19 +102,40 @@ FreeformTextView::FreeformTextView(QWidget* parent) : QTextEdit(parent)
     // Only the links in sight get their look: a long text has thousands.
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { showExtraSelections(); });
+}
+
+void FreeformTextView::connectDocument()
+{
+    QTextDocument* document = QTextEdit::document();
+    m_contentsChanged = connect(document, &QTextDocument::contentsChange, this,
+                                [this](int position, int, int added) {
+                                    if (!m_wrapModeChosen)
+                                        breakLongWordsAround(position, added);
+                                    // The start of a text loading in the background stands for the
+                                    // whole: a change to it cannot be stored, and the whole text
+                                    // takes its place.
+                                    if (m_loading || m_building)
+                                        return;
+                                    m_changedSinceLoad = true;
+                                    if (std::exchange(m_restoring, false))
+                                        Q_EMIT textRestored();
+                                    else
+                                        Q_EMIT textEdited();
+                                });
     // The text is laid out as far as it is shown and the rest later: what is in sight is
     // known once that is done, after the layout has spoken.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] {
-                // One look for the layout's steps of one turn: finding what is in sight
-                // walks the text's paragraphs.
-                if (m_links.empty() || std::exchange(m_extraSelectionsPending, true))
-                    return;
-                QTimer::singleShot(0, this, [this] {
-                    m_extraSelectionsPending = false;
-                    showExtraSelections();
+    m_sizeChanged =
+        connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] {
+                    // One look for the layout's steps of one turn: finding what is
+                    // in sight walks the text's paragraphs.
+                    if (m_links.empty() || std::exchange(m_extraSelectionsPending, true))
+                        return;
+                    QTimer::singleShot(0, this, [this] {
+                        m_extraSelectionsPending = false;
+                        showExtraSelections();
+                    });
                 });
-            });
 }
 
 void FreeformTextView::breakLongWordsAround(int position, int added)
@@ -129,8 +143,8 @@ void FreeformTextView::breakLongWordsAround(int position, int added)
     if (wordWrapMode() == QTextOption::WrapAnywhere)
         return;
     // A word grown past the longest reaches into the change: the text around it tells.
-    const int end = document()->characterCount() - 1;
-    QTextCursor around(document());
+    const int end = QTextEdit::document()->characterCount() - 1;
+    QTextCursor around(QTextEdit::document());
     around.setPosition(std::clamp(position - int(TextWrapping::LongestWord), 0, end));
     around.setPosition(std::clamp(position + added + int(TextWrapping::LongestWord), 0, end),
                        QTextCursor::KeepAnchor);
@@ -140,8 +154,10 @@ void FreeformTextView::breakLongWordsAround(int position, int added)
 
 FreeformTextView::~FreeformTextView()
 {
+    // Its worker ends before the view it would hand the text to.
+    delete std::exchange(m_building, nullptr);
     // The layout must not outlive its device.
-    document()->documentLayout()->setPaintDevice(nullptr);
+    QTextEdit::document()->documentLayout()->setPaintDevice(nullptr);
 }
 
 void FreeformTextView::setScale(double factor)
@@ -151,10 +167,10 @@ void FreeformTextView::setScale(double factor)
     m_scale = factor;
     std::unique_ptr<ScaledTextDevice> device =
         factor == 1.0 ? nullptr : std::make_unique<ScaledTextDevice>(factor);
-    document()->documentLayout()->setPaintDevice(device.get());
+    QTextEdit::document()->documentLayout()->setPaintDevice(device.get());
     m_scaledDevice = std::move(device);
     // Setting the default font again lays the whole text out anew, and is no edit.
-    document()->setDefaultFont(document()->defaultFont());
+    QTextEdit::document()->setDefaultFont(QTextEdit::document()->defaultFont());
     ensureCursorVisible();
 }
 
@@ -204,6 +220,17 @@ void FreeformTextView::resizeEvent(QResizeEvent* event)
     showExtraSelections();
 }
 
+int FreeformTextView::positionAt(QPoint point) const
+{
+    // Above the first line, while Qt lays a long text out a step a turn, its hit test answers
+    // with where the layout has got to, and laying the text out to there took seconds a
+    // paint: a point on the first line says the same without.
+    const int firstLine =
+        int(QTextEdit::document()->documentMargin()) + 1 - verticalScrollBar()->value();
+    point.setY(std::max(point.y(), firstLine));
+    return cursorForPosition(point).position();
+}
+
 void FreeformTextView::showExtraSelections()
 {
     QList<QTextEdit::ExtraSelection> selections;
@@ -211,13 +238,14 @@ void FreeformTextView::showExtraSelections()
     m_lastInSight = std::numeric_limits<qsizetype>::max();
     if (!m_links.empty()) {
         const QRect shown = viewport()->rect();
-        const int first = cursorForPosition(shown.topLeft()).position();
-        const int last = cursorForPosition(shown.bottomRight()).position();
+        const int first = positionAt(shown.topLeft());
+        const int last = positionAt(shown.bottomRight());
         m_lastInSight = last;
         auto link = std::lower_bound(m_links.cbegin(), m_links.cend(), first,
                                      [](const auto& range, int at) { return range.second <= at; });
         for (; link != m_links.cend() && link->first <= last; ++link)
-            selections.append(linkLook(document(), link->first, link->second, palette()));
+            selections.append(
+                linkLook(QTextEdit::document(), link->first, link->second, palette()));
     }
     setExtraSelections(selections + m_hitSelections);
 }
@@ -241,8 +269,8 @@ void FreeformTextView::paintMisspelledRanges(const QRect& exposed)
     if (m_misspelled.isEmpty())
         return;
     // Only the words in sight: a long text has thousands.
-    const qsizetype first = cursorForPosition(exposed.topLeft()).position();
-    const qsizetype last = cursorForPosition(exposed.bottomRight()).position();
+    const qsizetype first = positionAt(exposed.topLeft());
+    const qsizetype last = positionAt(exposed.bottomRight());
     auto range = std::lower_bound(m_misspelled.cbegin(), m_misspelled.cend(), first,
                                   [](const auto& misspelled, qsizetype at) {
                                       return misspelled.first + misspelled.second <= at;
@@ -251,16 +279,16 @@ void FreeformTextView::paintMisspelledRanges(const QRect& exposed)
     const QPointF scrolled(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     const qreal wave = std::max(1.0, m_scale);
     painter.setPen(QPen(Qt::red, wave));
-    const int documentEnd = document()->characterCount() - 1;
+    const int documentEnd = QTextEdit::document()->characterCount() - 1;
     for (; range != m_misspelled.cend() && range->first <= last; ++range) {
         const int start = int(std::min<qsizetype>(range->first, documentEnd));
         const int end = int(std::min<qsizetype>(range->first + range->second, documentEnd));
-        const QTextBlock block = document()->findBlock(start);
+        const QTextBlock block = QTextEdit::document()->findBlock(start);
         const QTextLayout* layout = block.layout();
         if (!block.isValid() || !layout || layout->lineCount() == 0)
             continue;
         const QPointF origin =
-            document()->documentLayout()->blockBoundingRect(block).topLeft() + scrolled;
+            QTextEdit::document()->documentLayout()->blockBoundingRect(block).topLeft() + scrolled;
         for (int at = start - block.position(); at < end - block.position();) {
             const QTextLine line = layout->lineForTextPosition(at);
             if (!line.isValid())
@@ -327,6 +355,7 @@ void FreeformTextView::setBackgroundColor(const QColor& color)
 
 bool FreeformTextView::loadRtfd(const QByteArray& rtfd)
 {
+    dropLoading();
     bool loaded = false;
     changeQuietly([&] {
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -339,48 +368,184 @@ bool FreeformTextView::loadRtfd(const QByteArray& rtfd)
     return loaded;
 }
 
+QTextCharFormat FreeformTextView::plainTextCharacters(qsizetype length) const
+{
+    QTextCharFormat characters;
+    characters.setFont(m_textFont);
+    characters.setForeground(Qt::black);
+    if (length > TextWrapping::LongestShapedText)
+        characters.setFontStyleStrategy(QFont::PreferNoShaping);
+    return characters;
+}
+
 void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& links)
 {
+    dropLoading();
+    showPlainText(text, links, plainTextCharacters(text.size()));
+}
+
+void FreeformTextView::showPlainText(const QString& text, const QList<Link>& links,
+                                     const QTextCharFormat& characters)
+{
     changeQuietly([&] {
-        QTextCharFormat characters;
-        characters.setFont(m_textFont);
-        characters.setForeground(Qt::black);
-        if (text.size() > TextWrapping::LongestShapedText)
-            characters.setFontStyleStrategy(QFont::PreferNoShaping);
-        QTextBlockFormat paragraph;
-        paragraph.setAlignment(Qt::AlignLeading);
         // The emptied text and all of the new one in one edit: the document is then laid
         // out once, and only as far as it is shown, the rest as the window has time.
         // No caret while the text goes in: carried to its end, it would have the whole text
         // laid out to say where it was once it moves back.
         setTextCursor(QTextCursor());
-        QTextCursor cursor(document());
+        QTextCursor cursor(QTextEdit::document());
         cursor.beginEditBlock();
-        document()->clear();
+        QTextEdit::document()->clear();
         setWordWrapMode(TextWrapping::wrapModeFor(text));
         m_wrapModeChosen = true;
-        cursor.setBlockFormat(paragraph);
-        cursor.setBlockCharFormat(characters);
-        qsizetype at = 0;
-        for (const Link& link : links) {
-            if (link.location < at || link.location + link.length > text.size())
-                continue;
-            cursor.insertText(text.sliced(at, link.location - at), characters);
-            QTextCharFormat linked = characters;
-            linked.setAnchor(true);
-            linked.setAnchorHref(link.url);
-            cursor.insertText(text.sliced(link.location, link.length), linked);
-            at = link.location + link.length;
-        }
-        cursor.insertText(text.sliced(at), characters);
+        FreeformTextBuild::startParagraph(cursor, characters);
+        FreeformTextBuild::insert(cursor, text, 0, text.size(), links, characters);
         cursor.endEditBlock();
         m_wrapModeChosen = false;
-        setTextCursor(QTextCursor(document()));
+        setTextCursor(QTextCursor(QTextEdit::document()));
         setCurrentCharFormat(characters);
     });
     m_changedSinceLoad = false;
     ++m_loadCount;
     showLinks();
+}
+
+qreal FreeformTextView::mostLinesLaidOutInSteps() const
+{
+    const QFontMetricsF metrics(m_textFont);
+    return m_tallestLaidOutInSteps / (metrics.lineSpacing() * m_scale);
+}
+
+bool FreeformTextView::loadsInBackground(const QString& text) const
+{
+    if (text.size() <= m_longestLoadedAtOnce)
+        return false;
+    // Its lines are counted on the worker; what its characters wrapped fill is known now.
+    const QFontMetricsF metrics(m_textFont);
+    const qreal wrapped =
+        qreal(text.size()) * metrics.averageCharWidth() / std::max(1, viewport()->width());
+    return wrapped <= mostLinesLaidOutInSteps();
+}
+
+bool FreeformTextView::loadPlainTextInBackground(const QString& text, const LinksIn& links)
+{
+    if (!loadsInBackground(text))
+        return false;
+    dropLoading();
+    // The start up to a line's end, where no link is cut; a paragraph longer than that is
+    // cut anywhere, but not inside a character.
+    const qsizetype shown = std::min(StartShown, m_longestLoadedAtOnce);
+    qsizetype startEnd = FreeformTextBuild::lineEndFrom(text, shown);
+    if (startEnd - shown > shown) {
+        startEnd = shown;
+        if (text.at(startEnd - 1).isHighSurrogate())
+            ++startEnd;
+    }
+    const QTextCharFormat characters = plainTextCharacters(text.size());
+    showPlainText(text.first(startEnd), links ? links(0, startEnd) : QList<Link>(), characters);
+    m_building = new FreeformTextBuild(text, characters, *QTextEdit::document(), links,
+                                       mostLinesLaidOutInSteps());
+    m_building->setParent(this);
+    connect(m_building, &FreeformTextBuild::done, this, &FreeformTextView::takeWholeText);
+    QTextEdit::setReadOnly(true);
+    return true;
+}
+
+void FreeformTextView::dropLoading()
+{
+    if (!m_building)
+        return;
+    // Waits for the worker's stretch under way at most.
+    delete std::exchange(m_building, nullptr);
+    QTextEdit::setReadOnly(m_readOnlyAsked);
+}
+
+void FreeformTextView::finishLoading()
+{
+    if (m_building)
+        takeWholeText();
+}
+
+void FreeformTextView::takeWholeText()
+{
+    if (!m_building)
+        return;
+    FreeformTextBuild* build = std::exchange(m_building, nullptr);
+    FreeformTextBuild::Whole whole = build->take();
+    // Not at once: it may be telling that it is done.
+    build->deleteLater();
+    if (!whole.document) {
+        // Too tall to be laid out a step a turn: it goes in here and now, with its links.
+        showPlainText(build->text(), whole.links, whole.characters);
+        QTextEdit::setReadOnly(m_readOnlyAsked);
+        return;
+    }
+    QTextDocument* document = whole.document.release();
+    document->setParent(this);
+    // What is in sight stays so: the whole text's start is laid out as the start shown was.
+    const int firstInSight = positionAt(QPoint(0, 0));
+    if (m_scaledDevice)
+        document->documentLayout()->setPaintDevice(m_scaledDevice.get());
+    disconnect(m_contentsChanged);
+    disconnect(m_sizeChanged);
+    // Their cursors go with the document: the look of its links and any hits shown.
+    clearSearchHits();
+    setExtraSelections({});
+    const QPointer<QTextDocument> shown = QTextEdit::document();
+    shown->documentLayout()->setPaintDevice(nullptr);
+    // Set before the document: the view gives its wrap mode to the document it takes.
+    setWordWrapMode(whole.wrapMode);
+    setDocument(document);
+    // The first document is the text control's own, which it deletes itself.
+    delete shown.data();
+    document->setUndoRedoEnabled(true);
+    connectDocument();
+    m_textCommands.setDocument(document);
+    setTextCursor(QTextCursor(document));
+    setCurrentCharFormat(whole.characters);
+    if (firstInSight > 0) {
+        QTextCursor top(document);
+        top.setPosition(firstInSight);
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + cursorRect(top).top());
+    }
+    m_links.clear();
+    m_links.reserve(whole.links.size());
+    for (const Link& link : whole.links)
+        m_links.emplace_back(int(link.location), int(link.location + link.length));
+    QTextEdit::setReadOnly(m_readOnlyAsked);
+    Q_EMIT documentReplaced(document);
+    showExtraSelections();
+}
+
+void FreeformTextView::setReadOnly(bool readOnly)
+{
+    m_readOnlyAsked = readOnly;
+    QTextEdit::setReadOnly(readOnly || isLoading());
+}
+
+QTextDocument* FreeformTextView::document() const
+{
+    // Reading or changing the whole text needs all of it.
+    const_cast<FreeformTextView*>(this)->finishLoading();
+    return QTextEdit::document();
+}
+
+QString FreeformTextView::toPlainText() const
+{
+    return document()->toPlainText();
+}
+
+void FreeformTextView::selectAll()
+{
+    finishLoading();
+    QTextEdit::selectAll();
+}
+
+void FreeformTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::SelectAll))
+        finishLoading();
+    QTextEdit::keyPressEvent(event);
 }
 
 bool FreeformTextView::readSelectionFromPasteboard(const QMimeData* pasteboard)
@@ -472,7 +637,7 @@ void FreeformTextView::setLinkOnSelection(const QString& url)
 
 bool FreeformTextView::hasLinks() const
 {
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = QTextEdit::document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             if (it.fragment().charFormat().isAnchor())
                 return true;
@@ -484,7 +649,7 @@ bool FreeformTextView::hasLinks() const
 void FreeformTextView::showLinks()
 {
     m_links.clear();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = QTextEdit::document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.charFormat().isAnchor())

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+class FreeformTextBuild;
+class QKeyEvent;
+class QTextCharFormat;
 class ScaledTextDevice;
 
 // The Freeform Text Area: the rich text of the current record, loaded from and stored
@@ -53,6 +56,39 @@ public:
     // The string in the default font, black, naturally aligned; the links, in the order of
     // the text, given the link attribute as they are loaded.
     void loadPlainText(const QString& text, const QList<Link>& links = {});
+    // The links of the text's characters [from, to), at their positions in the whole text.
+    using LinksIn = std::function<QList<Link>(qsizetype from, qsizetype to)>;
+    // Loads a long text as loadPlainText would, but in the background: its start shows at
+    // once, read-only, with its links, while the whole text goes into a document of its own
+    // on a worker thread (`links` is called there), which takes the start's place once it is
+    // in. Whatever reads the whole document (document(), plainText(), rtfd(), Select All)
+    // waits for it first; loading another text drops it. False, loading nothing, for a text
+    // that loads at once.
+    bool loadPlainTextInBackground(const QString& text, const LinksIn& links = {});
+    bool isLoading() const { return m_building != nullptr; }
+    // Waits for the whole text and shows it.
+    void finishLoading();
+    // What loads at once in about 50 ms (a text of twice the length took 160-210 ms); a
+    // longer text loads in the background.
+    static constexpr qsizetype LongestTextLoadedAtOnce = 512 * 1024;
+    void setLongestTextLoadedAtOnce(qsizetype characters) { m_longestLoadedAtOnce = characters; }
+    // Qt lays a text out a step a turn once it has a document of its own, and no step ends
+    // past the range of its fixed-point lengths (2^25 pixels): a text that tall goes in at
+    // once, laid out whole as it goes in. Half that range, as long lines wrapped may make a
+    // text twice as tall as its lines and characters say.
+    static constexpr qreal TallestLaidOutInSteps = 16'000'000;
+    void setTallestLaidOutInSteps(qreal pixels) { m_tallestLaidOutInSteps = pixels; }
+    // About what the start of a text loading in the background shows: a large window's worth.
+    static constexpr qsizetype StartShown = 64 * 1024;
+
+    // The whole text: a text loading in the background is waited for first.
+    QTextDocument* document() const;
+    QString toPlainText() const;
+    // The text as far as it is shown, for what looks only at what is in sight or follows
+    // the view's document: a text loading in the background is not waited for.
+    QTextDocument* loadedDocument() const { return QTextEdit::document(); }
+    // The text stays read-only while it loads, whatever is asked.
+    void setReadOnly(bool readOnly);
     void removeLinks();
     bool hasLinks() const;
     // Gives the ranges the link attribute, as loading does: not the user's edit.
@@ -99,7 +135,13 @@ public:
     // The whole text without document attributes.
     QByteArray rtfd() const;
 
+public Q_SLOTS:
+    // Selects the whole text, waiting for it first.
+    void selectAll();
+
 Q_SIGNALS:
+    // The view took another document: whoever holds on to the view's document follows.
+    void documentReplaced(QTextDocument* document);
     // The user changed the text or its attributes.
     void textEdited();
     // A kept text was put back (the undo or redo of a named step).
@@ -110,12 +152,24 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
     template <typename Change> void changeQuietly(Change change);
+    void connectDocument();
+    qreal mostLinesLaidOutInSteps() const;
+    bool loadsInBackground(const QString& text) const;
+    QTextCharFormat plainTextCharacters(qsizetype length) const;
+    void showPlainText(const QString& text, const QList<Link>& links,
+                       const QTextCharFormat& characters);
+    void dropLoading();
+    // The whole text of the background load in place of its start.
+    void takeWholeText();
+    // The text's position at a point of the viewport.
+    int positionAt(QPoint point) const;
     void showExtraSelections();
     void breakLongWordsAround(int position, int added);
     void paintMisspelledRanges(const QRect& exposed);
@@ -125,6 +179,13 @@ private:
     // What the text is laid out on at any other scale than 1.0.
     std::unique_ptr<ScaledTextDevice> m_scaledDevice;
     bool m_loading = false;
+    // The whole text going in in the background; a child of the view.
+    FreeformTextBuild* m_building = nullptr;
+    qsizetype m_longestLoadedAtOnce = LongestTextLoadedAtOnce;
+    qreal m_tallestLaidOutInSteps = TallestLaidOutInSteps;
+    bool m_readOnlyAsked = false;
+    QMetaObject::Connection m_contentsChanged;
+    QMetaObject::Connection m_sizeChanged;
     bool m_changedSinceLoad = false;
     quint64 m_loadCount = 0;
     // The text being loaded was read for long words before it was laid out.

@@ -58,6 +58,8 @@ TEST(FreeformLinkScannerTest, LongMessage_ShowsTheFirstStretchsLinksAtOnceAndAll
 {
     const QString text = message();
     FreeformTextView view;
+    // Loaded at once, not on a worker.
+    view.setLongestTextLoadedAtOnce(text.size());
     FreeformLinkScanner scanner;
     scanner.show(&view, text);
 

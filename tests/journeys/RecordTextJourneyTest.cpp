@@ -9,7 +9,9 @@
 #include "RXTableView.h"
 #include "RichText.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -259,6 +261,8 @@ TEST_F(RecordTextJourneyTest, LongTexts_ShownWithTheirLinksAndKeptWhole)
     EditorWindowController* editor = openWithCommand(path);
     ASSERT_TRUE(editor);
     FreeformTextView* text = editor->freeformTextView();
+    // Both loaded at once, the message's links found a stretch a turn.
+    text->setLongestTextLoadedAtOnce(message.size());
     const auto linkAt = [text](const QString& shown, const QString& linked) {
         QTextCursor in(text->document());
         in.setPosition(int(shown.indexOf(linked)) + 1);
@@ -299,4 +303,156 @@ TEST_F(RecordTextJourneyTest, LongTexts_ShownWithTheirLinksAndKeptWhole)
         EXPECT_EQ(record.asDictionary()->value("TextString"), PlistValue(stored)) << number;
         EXPECT_FALSE(record.asDictionary()->contains("TextRTFD")) << number;
     }
+}
+
+// A long text shows its start at once while the whole of it goes into a document of its own
+// on a worker thread; until that takes the start's place nothing may cut the text short:
+// typing is refused, leaving or saving keeps the record's text as it was, and whatever reads
+// the whole text waits for all of it.
+TEST_F(RecordTextJourneyTest, LongTextGoingIn_IsNeverCutShort)
+{
+    QString message;
+    for (int line = 0; line < 2000; ++line)
+        message += QStringLiteral("line %1 see www.example.org/%1 wrod\n").arg(line);
+    const QString path = m_dir.filePath("long.nv3");
+    writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", message}},
+                 PlistDictionary{{"AutomaticallyEnableLinks", true}});
+    const QByteArray before = contentsOf(path);
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* text = editor->freeformTextView();
+    // A text this size goes in on the worker.
+    text->setLongestTextLoadedAtOnce(4 * 1024);
+    const auto shown = [text] { return RichText::plainText(*text->loadedDocument()); };
+    const auto stored = [editor] { return record(editor, 2)->textString(); };
+    const auto linkAt = [text, shown](const QString& linked) {
+        QTextCursor in(text->loadedDocument());
+        in.setPosition(int(shown().indexOf(linked)) + 1);
+        return in.charFormat().anchorHref();
+    };
+
+    // Shown: its start with its links, read-only; typing changes nothing. Left before the
+    // whole is in: nothing stored, the datafile unedited.
+    key(editor, Qt::Key_Apostrophe);
+    ASSERT_TRUE(text->isLoading());
+    EXPECT_TRUE(message.startsWith(shown()));
+    EXPECT_LT(shown().size(), message.size() / 4);
+    EXPECT_EQ(linkAt("www.example.org/0"), "http://www.example.org/0");
+    EXPECT_TRUE(text->isReadOnly());
+    text->setFocus();
+    QTest::keyClicks(text, "typed");
+    EXPECT_TRUE(message.startsWith(shown()));
+    key(editor, Qt::Key_Semicolon);
+    EXPECT_FALSE(text->isLoading());
+    EXPECT_EQ(text->plainText(), "a short text");
+    EXPECT_EQ(stored(), message);
+    EXPECT_TRUE(record(editor, 2)->textRTFD().isEmpty());
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
+
+    // Saving meanwhile saves the whole text, as it was read.
+    key(editor, Qt::Key_Apostrophe);
+    ASSERT_TRUE(text->isLoading());
+    key(editor, Qt::Key_S);
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
+    EXPECT_EQ(contentsOf(path), before);
+
+    // Select All, from the menu or by key, and Copy take the whole text, its end included.
+    for (const bool byKey : {false, true}) {
+        key(editor, Qt::Key_Semicolon);
+        key(editor, Qt::Key_Apostrophe);
+        ASSERT_TRUE(text->isLoading()) << byKey;
+        text->setFocus();
+        if (byKey)
+            QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        else
+            EXPECT_TRUE(chooseMenuItem(editor->window(), "selectAll:"));
+        EXPECT_FALSE(text->isLoading()) << byKey;
+        EXPECT_TRUE(chooseMenuItem(editor->window(), "copy:")) << byKey;
+        EXPECT_EQ(QApplication::clipboard()->text(), message) << byKey;
+    }
+
+    // Left and shown again while workers are still at it: each is dropped in turn.
+    for (int again = 0; again < 10; ++again) {
+        key(editor, Qt::Key_Semicolon);
+        key(editor, Qt::Key_Apostrophe);
+        if (again % 3 == 0)
+            QCoreApplication::processEvents();
+    }
+    key(editor, Qt::Key_Semicolon);
+    EXPECT_EQ(stored(), message);
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
+
+    // Left alone, the whole text takes the start's place: editable, the caret at its start,
+    // nothing to undo, the later links and misspelled words found too.
+    key(editor, Qt::Key_Apostrophe);
+    ASSERT_TRUE(text->isLoading());
+    const qsizetype start = shown().size();
+    EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
+    EXPECT_EQ(shown(), message);
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(text->textCursor().position(), 0);
+    EXPECT_FALSE(text->loadedDocument()->isUndoAvailable());
+    EXPECT_EQ(linkAt("www.example.org/1999"), "http://www.example.org/1999");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const SpellChecker::Ranges& misspelled = text->misspelledRanges();
+            return !misspelled.isEmpty() && misspelled.last().first > start;
+        },
+        5000));
+
+    // A later link is clicked as any other.
+    QTextCursor later(text->loadedDocument());
+    later.setPosition(int(message.indexOf("www.example.org/1999")) + 2);
+    text->setTextCursor(later);
+    text->ensureCursorVisible();
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      text->cursorRect(later).center());
+    EXPECT_TRUE(m_presenter.openedUrls().contains(QUrl("http://www.example.org/1999")));
+
+    // Typing goes in at the start and is stored whole.
+    text->setTextCursor(QTextCursor(text->loadedDocument()));
+    text->setFocus();
+    QTest::keyClicks(text, "typed ");
+    EXPECT_EQ(shown(), "typed " + message);
+    key(editor, Qt::Key_Semicolon);
+    EXPECT_EQ(stored(), "typed " + message);
+    EXPECT_TRUE(editor->datafileDocument()->isDocumentEdited());
+}
+
+// A text of more lines than Qt lays out a step a turn goes in at once once its lines are
+// counted on the worker, whole and with all its links, in the view's own document.
+TEST_F(RecordTextJourneyTest, LongTextTooTallForStepwiseLayout_GoesInWholeAtOnce)
+{
+    QString message;
+    for (int line = 0; line < 2000; ++line)
+        message += QStringLiteral("line %1 see www.example.org/%1\n").arg(line);
+    const QString path = m_dir.filePath("tall.nv3");
+    writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", message}},
+                 PlistDictionary{{"AutomaticallyEnableLinks", true}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* text = editor->freeformTextView();
+    text->setLongestTextLoadedAtOnce(4 * 1024);
+    // Room for fewer lines than the text has, but for more than its characters fill: the
+    // lines are counted on the worker.
+    editor->window()->resize(1200, 800);
+    const QFontMetricsF metrics(text->textFont());
+    const qreal filled = message.size() * metrics.averageCharWidth() / text->viewport()->width();
+    ASSERT_LT(filled, 2000);
+    text->setTallestLaidOutInSteps((filled + 2000) / 2 * metrics.lineSpacing());
+    QTextDocument* const shownIn = text->loadedDocument();
+
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_TRUE(text->isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
+    EXPECT_EQ(text->loadedDocument(), shownIn);
+    EXPECT_EQ(RichText::plainText(*text->loadedDocument()), message);
+    QTextCursor last(text->loadedDocument());
+    last.setPosition(int(message.indexOf("www.example.org/1999")) + 1);
+    EXPECT_EQ(last.charFormat().anchorHref(), "http://www.example.org/1999");
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_FALSE(text->loadedDocument()->isUndoAvailable());
+    key(editor, Qt::Key_Semicolon);
+    EXPECT_EQ(record(editor, 2)->textString(), message);
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
 }

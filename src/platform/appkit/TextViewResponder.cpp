@@ -71,11 +71,16 @@ TextViewResponder::~TextViewResponder()
     ActionRouter::setResponderForView(m_view, nullptr);
 }
 
-void TextViewResponder::registerCommands(QWidget* view, QTextDocument* document)
+void TextViewResponder::setDocument(QTextDocument* document)
 {
+    for (const QMetaObject::Connection& connection : {m_stepAdded, m_undoEmptied, m_redoEmptied})
+        QObject::disconnect(connection);
+    m_document = document;
+    m_stepEnds.clear();
+    m_stepNames.clear();
     // The text's undo counts its changes, several to a step: each step is known by the
     // count at its end. A new step takes the place of every step that could be redone.
-    m_stepAdded = QObject::connect(document, &QTextDocument::undoCommandAdded, view, [this] {
+    m_stepAdded = QObject::connect(document, &QTextDocument::undoCommandAdded, m_view, [this] {
         const int end = m_document->availableUndoSteps();
         while (!m_stepEnds.isEmpty() && m_stepEnds.last() >= end)
             m_stepEnds.removeLast();
@@ -89,8 +94,15 @@ void TextViewResponder::registerCommands(QWidget* view, QTextDocument* document)
             m_stepNames.clear();
         }
     };
-    m_undoEmptied = QObject::connect(document, &QTextDocument::undoAvailable, view, forgetWhenEmpty);
-    m_redoEmptied = QObject::connect(document, &QTextDocument::redoAvailable, view, forgetWhenEmpty);
+    m_undoEmptied =
+        QObject::connect(document, &QTextDocument::undoAvailable, m_view, forgetWhenEmpty);
+    m_redoEmptied =
+        QObject::connect(document, &QTextDocument::redoAvailable, m_view, forgetWhenEmpty);
+}
+
+void TextViewResponder::registerCommands(QWidget* view, QTextDocument* document)
+{
+    setDocument(document);
     for (const char* command : {"cut", "copy", "paste", "selectAll"}) {
         registerAction(QString::fromLatin1(command) + QLatin1Char(':'), [view, command](QObject*) {
             QMetaObject::invokeMethod(view, command);

@@ -36,6 +36,8 @@ public:
     // The names of the steps Undo and Redo would take now; empty when unnamed.
     QString undoActionName() const;
     QString redoActionName() const;
+    // The view was given another document: its undo steps are that document's.
+    void setDocument(QTextDocument* document);
 
 private:
     struct State {

@@ -1,0 +1,117 @@
+#include "FreeformTextBuild.h"
+
+#include "TextWrapping.h"
+
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+FreeformTextBuild::FreeformTextBuild(const QString& text, const QTextCharFormat& characters,
+                                     const QTextDocument& like,
+                                     const FreeformTextView::LinksIn& links, qreal mostLines)
+    : m_text(text), m_characters(characters), m_defaultFont(like.defaultFont()),
+      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin()),
+      m_mostLines(mostLines)
+{
+    connect(&m_watcher, &QFutureWatcher<void>::finished, this, &FreeformTextBuild::done);
+    m_future = QtConcurrent::run([this, links, owner = thread()] { build(links, owner); });
+    m_watcher.setFuture(m_future);
+}
+
+void FreeformTextBuild::startParagraph(QTextCursor& cursor, const QTextCharFormat& characters)
+{
+    QTextBlockFormat paragraph;
+    paragraph.setAlignment(Qt::AlignLeading);
+    cursor.setBlockFormat(paragraph);
+    cursor.setBlockCharFormat(characters);
+}
+
+void FreeformTextBuild::insert(QTextCursor& cursor, const QString& text, qsizetype from,
+                               qsizetype to, const QList<FreeformTextView::Link>& links,
+                               const QTextCharFormat& characters)
+{
+    qsizetype at = from;
+    for (const FreeformTextView::Link& link : links) {
+        if (link.location < at || link.location + link.length > to)
+            continue;
+        cursor.insertText(text.sliced(at, link.location - at), characters);
+        QTextCharFormat linked = characters;
+        linked.setAnchor(true);
+        linked.setAnchorHref(link.url);
+        cursor.insertText(text.sliced(link.location, link.length), linked);
+        at = link.location + link.length;
+    }
+    cursor.insertText(from == 0 && to == text.size() && at == 0 ? text : text.sliced(at, to - at),
+                      characters);
+}
+
+qsizetype FreeformTextBuild::lineEndFrom(const QString& text, qsizetype from)
+{
+    if (from >= text.size())
+        return text.size();
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), from);
+    return lineEnd < 0 ? text.size() : lineEnd + 1;
+}
+
+FreeformTextBuild::~FreeformTextBuild()
+{
+    m_dropped = true;
+    // The worker stops at its next stretch; its document is deleted here, in its own thread.
+    m_future.waitForFinished();
+}
+
+void FreeformTextBuild::build(const FreeformTextView::LinksIn& links, QThread* owner)
+{
+    m_whole.characters = m_characters;
+    if (m_dropped)
+        return;
+    if (qreal(m_text.count(QLatin1Char('\n')) + 1) > m_mostLines) {
+        for (qsizetype from = 0; from < m_text.size() && links && !m_dropped;) {
+            const qsizetype to = lineEndFrom(m_text, from + StretchATurn);
+            m_whole.links += links(from, to);
+            from = to;
+        }
+        return;
+    }
+    auto document = std::make_unique<QTextDocument>();
+    // The record's text, not an edit to undo.
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(m_defaultFont);
+    document->setDocumentMargin(m_margin);
+    bool longWord = false;
+    {
+        QTextCursor cursor(document.get());
+        // One edit: the layout, once the window has the document, marks it all for laying
+        // out once.
+        cursor.beginEditBlock();
+        startParagraph(cursor, m_characters);
+        for (qsizetype from = 0; from < m_text.size() && !m_dropped;) {
+            const qsizetype to = lineEndFrom(m_text, from + StretchATurn);
+            // No link and no word reaches across a line's end.
+            const QList<FreeformTextView::Link> found =
+                links ? links(from, to) : QList<FreeformTextView::Link>();
+            longWord =
+                longWord || TextWrapping::hasLongWord(QStringView(m_text).sliced(from, to - from));
+            insert(cursor, m_text, from, to, found, m_characters);
+            m_whole.links += found;
+            from = to;
+        }
+        cursor.endEditBlock();
+    }
+    m_whole.wrapMode = TextWrapping::wrapMode(longWord);
+    QTextOption option = m_textOption;
+    option.setWrapMode(m_whole.wrapMode);
+    document->setDefaultTextOption(option);
+    // Handed over before the worker lets go of it: only the window's thread may touch or
+    // delete it from now on.
+    document->moveToThread(owner);
+    m_whole.document = std::move(document);
+}
+
+FreeformTextBuild::Whole FreeformTextBuild::take()
+{
+    m_future.waitForFinished();
+    return std::move(m_whole);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "FreeformTextView.h"
+
+#include <QFont>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextOption>
+
+#include <atomic>
+#include <memory>
+
+class QTextCursor;
+class QTextDocument;
+class QThread;
+
+// A long plain text put into a text document of its own on a worker thread, as the view
+// puts a short one into its own, so that the window answers while it goes in. The worker
+// never lays the text out; the document is the window thread's once it is whole. Dropped
+// before that, the build stops at its next stretch and its document goes with it.
+class FreeformTextBuild : public QObject {
+    Q_OBJECT
+
+public:
+    struct Whole {
+        // None for a text of too many lines.
+        std::unique_ptr<QTextDocument> document;
+        // Its links, in the order of the text.
+        QList<FreeformTextView::Link> links;
+        // The words too long to break lines at, as TextWrapping reads them.
+        QTextOption::WrapMode wrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+        // What typing at its start takes.
+        QTextCharFormat characters;
+    };
+    // `links` is called on the worker thread. A text of more than `mostLines` lines is not
+    // built: the whole has its links alone.
+    FreeformTextBuild(const QString& text, const QTextCharFormat& characters,
+                      const QTextDocument& like, const FreeformTextView::LinksIn& links,
+                      qreal mostLines);
+    ~FreeformTextBuild() override;
+
+    // How a plain text goes into a document, here and in FreeformTextView::loadPlainText:
+    // the paragraph's attributes at the cursor, then text[from, to) in the characters' with
+    // its links given the link attribute.
+    static void startParagraph(QTextCursor& cursor, const QTextCharFormat& characters);
+    static void insert(QTextCursor& cursor, const QString& text, qsizetype from, qsizetype to,
+                       const QList<FreeformTextView::Link>& links,
+                       const QTextCharFormat& characters);
+    // Just after the first line end from the position on, or the text's end.
+    static qsizetype lineEndFrom(const QString& text, qsizetype from);
+
+    // About what the worker puts in between looks at whether it is still wanted: its stretch
+    // ends at the end of a line after it.
+    static constexpr qsizetype StretchATurn = 256 * 1024;
+
+    bool isDone() const { return m_future.isFinished(); }
+    // The whole text, waited for if need be. Once only.
+    Whole take();
+    const QString& text() const { return m_text; }
+
+Q_SIGNALS:
+    // The whole text is in, in the thread of the build.
+    void done();
+
+private:
+    void build(const FreeformTextView::LinksIn& links, QThread* owner);
+
+    const QString m_text;
+    const QTextCharFormat m_characters;
+    const QFont m_defaultFont;
+    const QTextOption m_textOption;
+    const qreal m_margin;
+    const qreal m_mostLines;
+    std::atomic_bool m_dropped = false;
+    // Written by the worker alone until its future is finished.
+    Whole m_whole;
+    QFuture<void> m_future;
+    QFutureWatcher<void> m_watcher;
+};
