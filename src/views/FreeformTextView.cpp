@@ -357,6 +357,7 @@ bool FreeformTextView::loadRtfd(const QByteArray& rtfd)
 {
     dropLoading();
     bool loaded = false;
+    m_links.clear();
     changeQuietly([&] {
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         loaded = VKTextViewCategories::setRTFDValue(this, rtfd);
@@ -387,6 +388,8 @@ void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& lin
 void FreeformTextView::showPlainText(const QString& text, const QList<Link>& links,
                                      const QTextCharFormat& characters)
 {
+    // The links of the text before are not looked for in this one as it goes in.
+    m_links.clear();
     changeQuietly([&] {
         // The emptied text and all of the new one in one edit: the document is then laid
         // out once, and only as far as it is shown, the rest as the window has time.

@@ -186,6 +186,47 @@ TEST(FreeformTextViewTest, LongText_LaidOutAsFarAsShownAndLinksLookedAtInSight)
     EXPECT_FALSE(looksAt(links.first()));
 }
 
+namespace {
+
+QStringList g_warnings;
+
+} // namespace
+
+// The links of a text are not looked up in the next one: a view resized as the next goes
+// in (its window laid out again for it) finds what is in sight in the new text alone.
+TEST(FreeformTextViewTest, TextAfterALongerOne_NeverLooksForTheLinksOfTheOneBefore)
+{
+    FreeformTextView view;
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QString text;
+    QList<FreeformTextView::Link> links;
+    for (int line = 0; line < 200; ++line) {
+        const QString url = QStringLiteral("www.example.org/%1").arg(line);
+        links.append({text.size(), url.size(), QStringLiteral("http://") + url});
+        text += url + QStringLiteral(" line %1\n").arg(line);
+    }
+    view.loadPlainText(text, links);
+    QApplication::processEvents();
+
+    g_warnings.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            g_warnings.append(message);
+        });
+    const QMetaObject::Connection resizing =
+        QObject::connect(view.document(), &QTextDocument::contentsChange, &view,
+                         [&view] { view.resize(view.width() - 10, view.height()); });
+    view.loadPlainText(QStringLiteral("short"));
+    QObject::disconnect(resizing);
+    QApplication::processEvents();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(g_warnings.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(view.plainText(), "short");
+    EXPECT_TRUE(view.extraSelections().isEmpty());
+}
+
 TEST(FreeformTextViewTest, WordsLongerThanAnyLine_BreakAnywhereAndTheTextStaysWhole)
 {
     const QString letters(TextWrapping::LongestWord, QLatin1Char('w'));
