@@ -46,6 +46,7 @@
 #include "LinkFinder.h"
 #include "PropertyList.h"
 #include "RXTableView.h"
+#include "RichText.h"
 #include "SafeFileWriter.h"
 #include "ScriptedPresenter.h"
 #include "UserDefaults.h"
@@ -54,6 +55,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUuid>
 
 #include <cstdio>
@@ -311,6 +314,56 @@ int runBenchmark(int argc, char** argv)
                     deaf, left);
         std::printf("The message's links, spelling and layout done in the background in %.1f s\n",
                     busy / 1000);
+        document.close();
+    }
+
+    if (messageSize > 0) {
+        // The same message once edited: stored as rich text, as the text area stores it.
+        const QString message = mailMessage(messageSize);
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray rtfd = [&] {
+            QTextDocument text;
+            QTextCursor cursor(&text);
+            QTextCharFormat characters;
+            characters.setFont(QFont(QStringLiteral("Helvetica"), 12));
+            cursor.insertText(message, characters);
+            return RichText::toRtfd(text);
+        }();
+        const double written = double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        const bool read = RichText::fromRtfd(rtfd).ok();
+        const double parsed = double(timer.nsecsElapsed()) / 1e6;
+        const QString path = folder.filePath(QStringLiteral("RichMessage.nv3"));
+        PlistValue file =
+            datafile(2, {{{"a", "b"}, QStringLiteral("first")}, {{"c", "d"}, message}},
+                     QStringLiteral("Basic"));
+        PlistDictionary* records =
+            file.asDictionary()->find(QStringLiteral("Records"))->asDictionary();
+        for (const QString& identifier : records->keys()) {
+            PlistDictionary* record = records->find(identifier)->asDictionary();
+            if (record->find(QStringLiteral("TextString"))->stringValue() == message)
+                record->insert(QStringLiteral("TextRTFD"), rtfd);
+        }
+        if (!read || !write(path, file))
+            return 1;
+        DatafileDocument document;
+        EditorWindowController* editor = openInEditorWindow(document, path);
+        if (!editor)
+            return 1;
+        const double shown =
+            millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
+        double loaded = 0;
+        double swapped = 0;
+        const double deaf =
+            longestTurnUntilIdle(nullptr, editor->freeformTextView(), &loaded, &swapped);
+        const double left =
+            millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
+        std::printf("The message as rich text, %.0f MB of RTFD (written in %.1f s, read in %.1f "
+                    "s): record shown in %.0f ms, whole text in %.1f s more (taken in a turn of "
+                    "%.0f ms), then deaf for at most %.0f ms; left for another in %.0f ms\n",
+                    double(rtfd.size()) / (1024 * 1024), written / 1000, parsed / 1000, shown,
+                    loaded / 1000, swapped, deaf, left);
         document.close();
     }
 

@@ -305,16 +305,10 @@ void CurrentRecordEngine::privateLoadValidatedRecord(const std::shared_ptr<Recor
     textArea.removeLinks();
     m_keepStoredText = false;
     const bool rich = !record->textRTFD().isEmpty() && !m_views.document->isMobile();
-    if (!rich || !textArea.showRtfd(record->textRTFD())) {
-        // Once per record: stepping through records must not fill the log.
-        if (rich && !m_unreadableTextLogged.contains(record->identifier())) {
-            m_unreadableTextLogged.insert(record->identifier());
-            SystemLog::log(QStringLiteral("The rich text of record %1 cannot be read; its plain "
-                                          "text is shown and the rich text is kept.")
-                               .arg(record->identifier()));
-        }
+    m_richTextShown = rich ? record->identifier() : QString();
+    if (!rich || !textArea.showRtfd(record->textRTFD(), record->textString())) {
         if (rich)
-            m_keepStoredText = true;
+            richTextUnreadable();
         textArea.showPlainText(record->textString());
     }
     updateTextEditability();
@@ -332,6 +326,18 @@ void CurrentRecordEngine::privateLoadValidatedRecord(const std::shared_ptr<Recor
         textArea.activateLinks();
     m_views.statusBar->showRecordInfo();
     setCurrentRecord(record);
+}
+
+void CurrentRecordEngine::richTextUnreadable()
+{
+    // Once per record: stepping through records must not fill the log.
+    if (!m_unreadableTextLogged.contains(m_richTextShown)) {
+        m_unreadableTextLogged.insert(m_richTextShown);
+        SystemLog::log(QStringLiteral("The rich text of record %1 cannot be read; its plain "
+                                      "text is shown and the rich text is kept.")
+                           .arg(m_richTextShown));
+    }
+    m_keepStoredText = true;
 }
 
 void CurrentRecordEngine::loadRecord(const std::shared_ptr<RecordData>& record)

@@ -23,8 +23,10 @@ public:
     virtual QByteArray rtfd() const = 0;
     // Whether the text changed since it was shown: one left as shown is not stored again.
     virtual bool isChangedSinceShown() const = 0;
-    // Replaces the whole text; false, leaving the text as it is, when it cannot be read.
-    virtual bool showRtfd(const QByteArray& rtfd) = 0;
+    // Replaces the whole text; false, leaving the text as it is, when it cannot be read. A
+    // long text may be read later, its plain string `plainText` standing for it meanwhile:
+    // the engine hears of one that cannot be read then (richTextUnreadable).
+    virtual bool showRtfd(const QByteArray& rtfd, const QString& plainText) = 0;
     // Replaces the whole text with the datafile's default text attributes.
     virtual void showPlainText(const QString& text) = 0;
     virtual void removeLinks() = 0;
@@ -225,6 +227,8 @@ public:
     // The text put back as it was before or after an operation (its undo or redo): the
     // datafile is changed, but the record keeps its stamp.
     void textDidRestore();
+    // The rich text last shown could not be read after all: its plain text took its place.
+    void richTextUnreadable();
     // Applies textShouldBeginEditing() to the text area (after a load, lock toggle or sync change).
     void updateTextEditability();
 
@@ -253,6 +257,8 @@ private:
     // The shown text stands in for a stored RTFD that could not be read: the stored one
     // is kept until the user edits the text.
     bool m_keepStoredText = false;
+    // The record whose rich text was shown last.
+    QString m_richTextShown;
 
     QStringList m_viewedRecordList;
     QSet<QString> m_unreadableTextLogged;

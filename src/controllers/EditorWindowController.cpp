@@ -289,6 +289,8 @@ std::unique_ptr<QWidget> EditorWindowController::makeWindow()
                                      [this] { m_engine->textDidChange(); });
     m_textRestoredConnection = connect(m_freeformTextView, &FreeformTextView::textRestored, this,
                                        [this] { m_engine->textDidRestore(); });
+    connect(m_freeformTextView, &FreeformTextView::richTextUnreadable, this,
+            [this] { m_engine->richTextUnreadable(); });
     connect(m_freeformTextView, &FreeformTextView::linkClicked, this,
             [this](const QString& link) { clickedOnLink(link); });
     m_splitterView = new EditorSplitView(m_tableController->modeTabView(), m_freeformTextView, content);

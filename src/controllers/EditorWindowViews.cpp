@@ -29,12 +29,23 @@ bool EditorWindowViews::isChangedSinceShown() const
     return view && view->isChangedSinceLoad();
 }
 
-bool EditorWindowViews::showRtfd(const QByteArray& rtfd)
+bool EditorWindowViews::showRtfd(const QByteArray& rtfd, const QString& plainText)
 {
     m_linksShown = false;
     m_linkScanner.stop();
     FreeformTextView* view = m_editor.freeformTextView();
-    if (!view || !view->loadRtfd(rtfd))
+    if (!view)
+        return false;
+    // A long text is read on a worker thread, which makes its links too; its plain string
+    // shows its start meanwhile.
+    view->setTextFont(settings()->textFont());
+    const bool links = settings()->automaticallyEnableLinks();
+    if (links ? m_linkScanner.showRtfdInBackground(view, rtfd, plainText)
+              : view->loadRtfdInBackground(rtfd, plainText)) {
+        m_linksShown = links;
+        return true;
+    }
+    if (!view->loadRtfd(rtfd))
         return false;
     // An empty rich text has no characters to type like: typing takes the datafile's
     // text attributes, as in a record added without text, not the last record's.

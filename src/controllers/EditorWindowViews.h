@@ -24,7 +24,7 @@ public:
     QString plainText() const override;
     QByteArray rtfd() const override;
     bool isChangedSinceShown() const override;
-    bool showRtfd(const QByteArray& rtfd) override;
+    bool showRtfd(const QByteArray& rtfd, const QString& plainText) override;
     void showPlainText(const QString& text) override;
     void removeLinks() override;
     void activateLinks() override;

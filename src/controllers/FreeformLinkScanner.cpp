@@ -39,8 +39,7 @@ void FreeformLinkScanner::show(FreeformTextView* view, const QString& text)
 {
     stop();
     // A text too long to load at once finds its links on the worker that loads it.
-    if (view->loadPlainTextInBackground(
-            text, [text](qsizetype from, qsizetype to) { return linksIn(text, from, to); }))
+    if (view->loadPlainTextInBackground(text, linksOnAnyThread()))
         return;
     m_text = text;
     m_position = stretchEnd(0);
@@ -52,6 +51,19 @@ void FreeformLinkScanner::show(FreeformTextView* view, const QString& text)
     m_view = view;
     m_load = view->loadCount();
     m_timer.start();
+}
+
+bool FreeformLinkScanner::showRtfdInBackground(FreeformTextView* view, const QByteArray& rtfd,
+                                               const QString& plainText)
+{
+    stop();
+    return view->loadRtfdInBackground(rtfd, plainText, linksOnAnyThread());
+}
+
+FreeformTextView::LinksIn FreeformLinkScanner::linksOnAnyThread()
+{
+    return
+        [](const QString& text, qsizetype from, qsizetype to) { return linksIn(text, from, to); };
 }
 
 void FreeformLinkScanner::stop()

@@ -20,6 +20,10 @@ public:
     explicit FreeformLinkScanner(QObject* parent = nullptr);
 
     void show(FreeformTextView* view, const QString& text);
+    // A long rich text goes in on a worker thread, which gives its links their attribute;
+    // false, loading nothing, for one that loads at once.
+    bool showRtfdInBackground(FreeformTextView* view, const QByteArray& rtfd,
+                              const QString& plainText);
     // The links not yet found are left so.
     void stop();
     bool isScanning() const { return m_timer.isActive(); }
@@ -32,6 +36,7 @@ private:
     qsizetype stretchEnd(qsizetype from) const;
     // Safe on any thread.
     static QList<FreeformTextView::Link> linksIn(const QString& text, qsizetype from, qsizetype to);
+    static FreeformTextView::LinksIn linksOnAnyThread();
     QList<FreeformTextView::Link> linksIn(qsizetype from, qsizetype to) const;
     void scanMore();
 

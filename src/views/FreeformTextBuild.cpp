@@ -1,7 +1,9 @@
 #include "FreeformTextBuild.h"
 
+#include "RichText.h"
 #include "TextWrapping.h"
 
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +16,21 @@ FreeformTextBuild::FreeformTextBuild(const QString& text, const QTextCharFormat&
     : m_text(text), m_characters(characters), m_defaultFont(like.defaultFont()),
       m_textOption(like.defaultTextOption()), m_margin(like.documentMargin()),
       m_mostLines(mostLines)
+{
+    start(links);
+}
+
+FreeformTextBuild::FreeformTextBuild(const QByteArray& rtfd, const QString& text,
+                                     const QTextCharFormat& characters, const QTextDocument& like,
+                                     const FreeformTextView::LinksIn& links, qreal mostLines)
+    : m_text(text), m_rtfd(rtfd), m_characters(characters), m_defaultFont(like.defaultFont()),
+      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin()),
+      m_mostLines(mostLines)
+{
+    start(links);
+}
+
+void FreeformTextBuild::start(const FreeformTextView::LinksIn& links)
 {
     connect(&m_watcher, &QFutureWatcher<void>::finished, this, &FreeformTextBuild::done);
     m_future = QtConcurrent::run([this, links, owner = thread()] { build(links, owner); });
@@ -64,22 +81,40 @@ FreeformTextBuild::~FreeformTextBuild()
 
 void FreeformTextBuild::build(const FreeformTextView::LinksIn& links, QThread* owner)
 {
-    m_whole.characters = m_characters;
     if (m_dropped)
         return;
-    if (qreal(m_text.count(QLatin1Char('\n')) + 1) > m_mostLines) {
+    if (m_rtfd.isEmpty())
+        buildPlain(links, owner);
+    else
+        buildRich(links, owner);
+}
+
+bool FreeformTextBuild::isTooTall() const
+{
+    return qreal(m_text.count(QLatin1Char('\n')) + 1) > m_mostLines;
+}
+
+void FreeformTextBuild::setUp(QTextDocument& document) const
+{
+    // The record's text, not an edit to undo.
+    document.setUndoRedoEnabled(false);
+    document.setDefaultFont(m_defaultFont);
+    document.setDocumentMargin(m_margin);
+}
+
+void FreeformTextBuild::buildPlain(const FreeformTextView::LinksIn& links, QThread* owner)
+{
+    m_whole.characters = m_characters;
+    if (isTooTall()) {
         for (qsizetype from = 0; from < m_text.size() && links && !m_dropped;) {
             const qsizetype to = lineEndFrom(m_text, from + StretchATurn);
-            m_whole.links += links(from, to);
+            m_whole.links += links(m_text, from, to);
             from = to;
         }
         return;
     }
     auto document = std::make_unique<QTextDocument>();
-    // The record's text, not an edit to undo.
-    document->setUndoRedoEnabled(false);
-    document->setDefaultFont(m_defaultFont);
-    document->setDocumentMargin(m_margin);
+    setUp(*document);
     bool longWord = false;
     {
         QTextCursor cursor(document.get());
@@ -91,7 +126,7 @@ void FreeformTextBuild::build(const FreeformTextView::LinksIn& links, QThread* o
             const qsizetype to = lineEndFrom(m_text, from + StretchATurn);
             // No link and no word reaches across a line's end.
             const QList<FreeformTextView::Link> found =
-                links ? links(from, to) : QList<FreeformTextView::Link>();
+                links ? links(m_text, from, to) : QList<FreeformTextView::Link>();
             longWord =
                 longWord || TextWrapping::hasLongWord(QStringView(m_text).sliced(from, to - from));
             insert(cursor, m_text, from, to, found, m_characters);
@@ -106,6 +141,57 @@ void FreeformTextBuild::build(const FreeformTextView::LinksIn& links, QThread* o
     document->setDefaultTextOption(option);
     // Handed over before the worker lets go of it: only the window's thread may touch or
     // delete it from now on.
+    document->moveToThread(owner);
+    m_whole.document = std::move(document);
+}
+
+void FreeformTextBuild::buildRich(const FreeformTextView::LinksIn& links, QThread* owner)
+{
+    RichTextResult rich = RichText::fromRtfd(m_rtfd);
+    if (!rich.ok() || !rich.document) {
+        m_whole.unreadable = true;
+        m_whole.characters = m_characters;
+        if (links && !m_dropped)
+            m_whole.links = links(m_text, 0, m_text.size());
+        return;
+    }
+    if (m_dropped)
+        return;
+    std::unique_ptr<QTextDocument> document = std::move(rich.document);
+    setUp(*document);
+    const QString text = RichText::plainText(*document);
+    if (links) {
+        QTextCursor cursor(document.get());
+        cursor.beginEditBlock();
+        for (qsizetype from = 0; from < text.size() && !m_dropped;) {
+            const qsizetype to = lineEndFrom(text, from + StretchATurn);
+            for (const FreeformTextView::Link& link : links(text, from, to)) {
+                cursor.setPosition(int(link.location));
+                cursor.setPosition(int(link.location + link.length), QTextCursor::KeepAnchor);
+                QTextCharFormat linked;
+                linked.setAnchor(true);
+                linked.setAnchorHref(link.url);
+                cursor.mergeCharFormat(linked);
+            }
+            from = to;
+        }
+        cursor.endEditBlock();
+    }
+    // Every link of the text, those it was stored with too.
+    for (QTextBlock block = document->begin(); block.isValid() && !m_dropped;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isAnchor())
+                m_whole.links.append(
+                    {fragment.position(), fragment.length(), fragment.charFormat().anchorHref()});
+        }
+    }
+    m_whole.tooTall = qreal(document->blockCount()) > m_mostLines;
+    m_whole.wrapMode = TextWrapping::wrapModeFor(text);
+    QTextOption option = m_textOption;
+    option.setWrapMode(m_whole.wrapMode);
+    document->setDefaultTextOption(option);
     document->moveToThread(owner);
     m_whole.document = std::move(document);
 }

@@ -2,6 +2,7 @@
 
 #include "FreeformTextView.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QFutureWatcher>
 #include <QObject>
@@ -11,34 +12,45 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QTextCursor;
 class QTextDocument;
 class QThread;
 
-// A long plain text put into a text document of its own on a worker thread, as the view
-// puts a short one into its own, so that the window answers while it goes in. The worker
-// never lays the text out; the document is the window thread's once it is whole. Dropped
-// before that, the build stops at its next stretch and its document goes with it.
+// A long text put into a text document of its own on a worker thread, so that the window
+// answers while it goes in: a plain one as the view puts a short one into its own, a rich one
+// read from its RTFD. The worker never lays the text out; the document is the window thread's
+// once it is whole. Dropped before that, the build stops at its next stretch (a rich text once
+// read) and its document goes with it.
 class FreeformTextBuild : public QObject {
     Q_OBJECT
 
 public:
     struct Whole {
-        // None for a text of too many lines.
+        // None for a text of too many lines, or a rich text that cannot be read.
         std::unique_ptr<QTextDocument> document;
+        // The RTFD could not be read: the plain text stands in for it.
+        bool unreadable = false;
+        // A rich text of too many lines: taken in at once, not laid out a step a turn.
+        bool tooTall = false;
         // Its links, in the order of the text.
         QList<FreeformTextView::Link> links;
         // The words too long to break lines at, as TextWrapping reads them.
         QTextOption::WrapMode wrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
-        // What typing at its start takes.
-        QTextCharFormat characters;
+        // What typing at its start takes; a rich text's own at its start when none.
+        std::optional<QTextCharFormat> characters;
     };
     // `links` is called on the worker thread. A text of more than `mostLines` lines is not
-    // built: the whole has its links alone.
+    // built: the whole has the plain text's links alone.
     FreeformTextBuild(const QString& text, const QTextCharFormat& characters,
                       const QTextDocument& like, const FreeformTextView::LinksIn& links,
                       qreal mostLines);
+    // The rich text of the RTFD, with the links of its text given the link attribute; its
+    // plain string `text` in the characters stands in for an RTFD that cannot be read.
+    FreeformTextBuild(const QByteArray& rtfd, const QString& text,
+                      const QTextCharFormat& characters, const QTextDocument& like,
+                      const FreeformTextView::LinksIn& links, qreal mostLines);
     ~FreeformTextBuild() override;
 
     // How a plain text goes into a document, here and in FreeformTextView::loadPlainText:
@@ -59,15 +71,24 @@ public:
     // The whole text, waited for if need be. Once only.
     Whole take();
     const QString& text() const { return m_text; }
+    // Empty for a plain text.
+    const QByteArray& rtfd() const { return m_rtfd; }
 
 Q_SIGNALS:
     // The whole text is in, in the thread of the build.
     void done();
 
 private:
+    void start(const FreeformTextView::LinksIn& links);
+    bool isTooTall() const;
     void build(const FreeformTextView::LinksIn& links, QThread* owner);
+    void buildPlain(const FreeformTextView::LinksIn& links, QThread* owner);
+    void buildRich(const FreeformTextView::LinksIn& links, QThread* owner);
+    // As the view's own document is: its font, margin and wrapping.
+    void setUp(QTextDocument& document) const;
 
     const QString m_text;
+    const QByteArray m_rtfd;
     const QTextCharFormat m_characters;
     const QFont m_defaultFont;
     const QTextOption m_textOption;

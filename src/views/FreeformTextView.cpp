@@ -358,10 +358,14 @@ bool FreeformTextView::loadRtfd(const QByteArray& rtfd)
     dropLoading();
     bool loaded = false;
     m_links.clear();
-    changeQuietly([&] {
-        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        loaded = VKTextViewCategories::setRTFDValue(this, rtfd);
-    });
+    const RichTextResult rich = RichText::fromRtfd(rtfd);
+    if (rich.ok() && rich.document) {
+        loaded = true;
+        changeQuietly([&] {
+            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            showRichText(*rich.document);
+        });
+    }
     ++m_loadCount;
     if (loaded)
         m_changedSinceLoad = false;
@@ -413,15 +417,28 @@ void FreeformTextView::showPlainText(const QString& text, const QList<Link>& lin
     showLinks();
 }
 
+void FreeformTextView::showRichText(const QTextDocument& text)
+{
+    // The emptied text and all of the new one in one edit, as a plain text goes in: laid out
+    // as far as it is shown, the rest as the window has time.
+    setTextCursor(QTextCursor());
+    QTextCursor cursor(QTextEdit::document());
+    cursor.beginEditBlock();
+    QTextEdit::document()->clear();
+    VKTextViewCategories::setDocumentValue(this, text);
+    cursor.endEditBlock();
+    setTextCursor(QTextCursor(QTextEdit::document()));
+}
+
 qreal FreeformTextView::mostLinesLaidOutInSteps() const
 {
     const QFontMetricsF metrics(m_textFont);
     return m_tallestLaidOutInSteps / (metrics.lineSpacing() * m_scale);
 }
 
-bool FreeformTextView::loadsInBackground(const QString& text) const
+bool FreeformTextView::loadsInBackground(const QString& text, qsizetype longestAtOnce) const
 {
-    if (text.size() <= m_longestLoadedAtOnce)
+    if (text.size() <= longestAtOnce)
         return false;
     // Its lines are counted on the worker; what its characters wrapped fill is known now.
     const QFontMetricsF metrics(m_textFont);
@@ -432,8 +449,34 @@ bool FreeformTextView::loadsInBackground(const QString& text) const
 
 bool FreeformTextView::loadPlainTextInBackground(const QString& text, const LinksIn& links)
 {
-    if (!loadsInBackground(text))
+    if (!loadsInBackground(text, m_longestLoadedAtOnce))
         return false;
+    startBuild(text, links, [&](const QTextCharFormat& characters) {
+        return new FreeformTextBuild(text, characters, *QTextEdit::document(), links,
+                                     mostLinesLaidOutInSteps());
+    });
+    return true;
+}
+
+bool FreeformTextView::loadRtfdInBackground(const QByteArray& rtfd, const QString& text,
+                                            const LinksIn& links)
+{
+    // Read and copied in, a rich text goes in at about a quarter of a plain one's pace.
+    if (!loadsInBackground(text, m_longestLoadedAtOnce / 4))
+        return false;
+    // Read as the text is shown at once: words broken at their boundaries.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    startBuild(text, links, [&](const QTextCharFormat& characters) {
+        return new FreeformTextBuild(rtfd, text, characters, *QTextEdit::document(), links,
+                                     mostLinesLaidOutInSteps());
+    });
+    return true;
+}
+
+void FreeformTextView::startBuild(
+    const QString& text, const LinksIn& links,
+    const std::function<FreeformTextBuild*(const QTextCharFormat&)>& build)
+{
     dropLoading();
     // The start up to a line's end, where no link is cut; a paragraph longer than that is
     // cut anywhere, but not inside a character.
@@ -445,13 +488,12 @@ bool FreeformTextView::loadPlainTextInBackground(const QString& text, const Link
             ++startEnd;
     }
     const QTextCharFormat characters = plainTextCharacters(text.size());
-    showPlainText(text.first(startEnd), links ? links(0, startEnd) : QList<Link>(), characters);
-    m_building = new FreeformTextBuild(text, characters, *QTextEdit::document(), links,
-                                       mostLinesLaidOutInSteps());
+    showPlainText(text.first(startEnd), links ? links(text, 0, startEnd) : QList<Link>(),
+                  characters);
+    m_building = build(characters);
     m_building->setParent(this);
     connect(m_building, &FreeformTextBuild::done, this, &FreeformTextView::takeWholeText);
     QTextEdit::setReadOnly(true);
-    return true;
 }
 
 void FreeformTextView::dropLoading()
@@ -478,9 +520,25 @@ void FreeformTextView::takeWholeText()
     // Not at once: it may be telling that it is done.
     build->deleteLater();
     if (!whole.document) {
-        // Too tall to be laid out a step a turn: it goes in here and now, with its links.
-        showPlainText(build->text(), whole.links, whole.characters);
+        // Too tall to be laid out a step a turn, or a rich text that cannot be read: the
+        // plain text goes in here and now, with its links.
+        showPlainText(build->text(), whole.links, *whole.characters);
         QTextEdit::setReadOnly(m_readOnlyAsked);
+        if (whole.unreadable)
+            Q_EMIT richTextUnreadable();
+        return;
+    }
+    if (whole.tooTall) {
+        // A rich text as tall goes in here and now, as one read at once does.
+        changeQuietly([&] {
+            setWordWrapMode(whole.wrapMode);
+            m_wrapModeChosen = true;
+            showRichText(*whole.document);
+            m_wrapModeChosen = false;
+        });
+        m_changedSinceLoad = false;
+        QTextEdit::setReadOnly(m_readOnlyAsked);
+        showLinks();
         return;
     }
     QTextDocument* document = whole.document.release();
@@ -505,7 +563,8 @@ void FreeformTextView::takeWholeText()
     connectDocument();
     m_textCommands.setDocument(document);
     setTextCursor(QTextCursor(document));
-    setCurrentCharFormat(whole.characters);
+    if (whole.characters)
+        setCurrentCharFormat(*whole.characters);
     if (firstInSight > 0) {
         QTextCursor top(document);
         top.setPosition(firstInSight);

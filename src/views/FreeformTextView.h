@@ -57,7 +57,7 @@ public:
     // the text, given the link attribute as they are loaded.
     void loadPlainText(const QString& text, const QList<Link>& links = {});
     // The links of the text's characters [from, to), at their positions in the whole text.
-    using LinksIn = std::function<QList<Link>(qsizetype from, qsizetype to)>;
+    using LinksIn = std::function<QList<Link>(const QString& text, qsizetype from, qsizetype to)>;
     // Loads a long text as loadPlainText would, but in the background: its start shows at
     // once, read-only, with its links, while the whole text goes into a document of its own
     // on a worker thread (`links` is called there), which takes the start's place once it is
@@ -65,11 +65,18 @@ public:
     // waits for it first; loading another text drops it. False, loading nothing, for a text
     // that loads at once.
     bool loadPlainTextInBackground(const QString& text, const LinksIn& links = {});
+    // Loads a long rich text so too: the start of `text`, its plain string, shows while the
+    // RTFD is read on the worker, which gives its text's links the link attribute. An RTFD
+    // that cannot be read gives way to the plain string, as loadPlainText would show it,
+    // and the view says so (richTextUnreadable). False, loading nothing, for a text that
+    // loads at once.
+    bool loadRtfdInBackground(const QByteArray& rtfd, const QString& text,
+                              const LinksIn& links = {});
     bool isLoading() const { return m_building != nullptr; }
     // Waits for the whole text and shows it.
     void finishLoading();
     // What loads at once in about 50 ms (a text of twice the length took 160-210 ms); a
-    // longer text loads in the background.
+    // longer text loads in the background, and a rich text a quarter as long.
     static constexpr qsizetype LongestTextLoadedAtOnce = 512 * 1024;
     void setLongestTextLoadedAtOnce(qsizetype characters) { m_longestLoadedAtOnce = characters; }
     // Qt lays a text out a step a turn once it has a document of its own, and no step ends
@@ -148,6 +155,8 @@ Q_SIGNALS:
     void textRestored();
     // A click (not a drag) on text with the link attribute.
     void linkClicked(const QString& url);
+    // The RTFD loading in the background could not be read: its plain string is shown.
+    void richTextUnreadable();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -161,10 +170,15 @@ private:
     template <typename Change> void changeQuietly(Change change);
     void connectDocument();
     qreal mostLinesLaidOutInSteps() const;
-    bool loadsInBackground(const QString& text) const;
+    bool loadsInBackground(const QString& text, qsizetype longestAtOnce) const;
     QTextCharFormat plainTextCharacters(qsizetype length) const;
     void showPlainText(const QString& text, const QList<Link>& links,
                        const QTextCharFormat& characters);
+    // Shows the start of the text and has the build take its place once whole.
+    void startBuild(const QString& text, const LinksIn& links,
+                    const std::function<FreeformTextBuild*(const QTextCharFormat&)>& build);
+    // The whole text replaced by the rich text's, within a quiet change.
+    void showRichText(const QTextDocument& text);
     void dropLoading();
     // The whole text of the background load in place of its start.
     void takeWholeText();

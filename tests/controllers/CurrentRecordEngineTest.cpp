@@ -24,7 +24,7 @@ struct FakeViews : CurrentRecordTextArea,
     }
     QByteArray rtfd() const override { return "RTFD:" + text.toUtf8(); }
     bool isChangedSinceShown() const override { return text != shown; }
-    bool showRtfd(const QByteArray& rtfd) override
+    bool showRtfd(const QByteArray& rtfd, const QString&) override
     {
         if (!rtfdReadable)
             return false;

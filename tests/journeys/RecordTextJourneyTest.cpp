@@ -4,16 +4,20 @@
 #include "JourneyTestBase.h"
 
 #include "EditorTableController.h"
+#include "FlatRtfd.h"
 #include "FreeformTextView.h"
 #include "ListViewModel.h"
 #include "RXTableView.h"
 #include "RichText.h"
+#include "SystemLog.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <functional>
@@ -102,6 +106,33 @@ protected:
     static std::shared_ptr<RecordData> record(EditorWindowController* editor, int number)
     {
         return editor->engine().recordForIdentifier(identifierOf(number));
+    }
+
+    // A bold heading over the message, stored as the text area stores rich text.
+    static QByteArray headedRtfd(const QString& heading, const QString& message)
+    {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.insertText(heading, bold);
+        cursor.insertText(QStringLiteral("\n"));
+        cursor.insertText(message, QTextCharFormat());
+        return RichText::toRtfd(document);
+    }
+
+    // The record's stored rich text replaced in the datafile written.
+    static void giveRichText(const QString& path, int number, const QByteArray& rtfd)
+    {
+        PlistDictionary datafile = readDatafile(path);
+        PlistValue* records = datafile.find("Records");
+        ASSERT_TRUE(records && records->asDictionary());
+        PlistValue* record = records->asDictionary()->find(identifierOf(number));
+        ASSERT_TRUE(record && record->asDictionary());
+        record->asDictionary()->insert("TextRTFD", rtfd);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(writePropertyList(datafile, file, PlistFormat::Xml));
     }
 };
 
@@ -455,4 +486,130 @@ TEST_F(RecordTextJourneyTest, LongTextTooTallForStepwiseLayout_GoesInWholeAtOnce
     key(editor, Qt::Key_Semicolon);
     EXPECT_EQ(record(editor, 2)->textString(), message);
     EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
+}
+
+// A long rich text is read on the worker, its plain string's start shown meanwhile; once in,
+// it has its own look and its links, and until then nothing cuts it short.
+TEST_F(RecordTextJourneyTest, LongRichTextGoingIn_KeepsItsLookAndIsNeverCutShort)
+{
+    QString message;
+    for (int line = 0; line < 2000; ++line)
+        message += QStringLiteral("line %1 see www.example.org/%1\n").arg(line);
+    const QString whole = "Minutes\n" + message;
+    const QString path = m_dir.filePath("rich.nv3");
+    writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", whole}},
+                 PlistDictionary{{"AutomaticallyEnableLinks", true}});
+    giveRichText(path, 2, headedRtfd("Minutes", message));
+    const QByteArray before = contentsOf(path);
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* text = editor->freeformTextView();
+    text->setLongestTextLoadedAtOnce(4 * 1024);
+    const auto shown = [text] { return RichText::plainText(*text->loadedDocument()); };
+    const auto formatAt = [text, shown](const QString& at) {
+        QTextCursor in(text->loadedDocument());
+        in.setPosition(int(shown().indexOf(at)) + 1);
+        return in.charFormat();
+    };
+
+    // Its start, read-only, with its links; left and saved before the whole is in: the
+    // stored rich text as it was read.
+    key(editor, Qt::Key_Apostrophe);
+    ASSERT_TRUE(text->isLoading());
+    EXPECT_TRUE(whole.startsWith(shown()));
+    EXPECT_LT(shown().size(), whole.size() / 4);
+    EXPECT_EQ(formatAt("www.example.org/0").anchorHref(), "http://www.example.org/0");
+    EXPECT_TRUE(text->isReadOnly());
+    text->setFocus();
+    QTest::keyClicks(text, "typed");
+    EXPECT_TRUE(whole.startsWith(shown()));
+    key(editor, Qt::Key_Semicolon);
+    key(editor, Qt::Key_S);
+    EXPECT_EQ(contentsOf(path), before);
+
+    // Left alone: the rich text in the start's place, its heading bold, its later links
+    // made, editable with nothing to undo.
+    key(editor, Qt::Key_Apostrophe);
+    ASSERT_TRUE(text->isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
+    EXPECT_EQ(shown(), whole);
+    EXPECT_EQ(formatAt("Minutes").fontWeight(), QFont::Bold);
+    EXPECT_NE(formatAt("line 0").fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt("www.example.org/1999").anchorHref(), "http://www.example.org/1999");
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_FALSE(text->loadedDocument()->isUndoAvailable());
+    key(editor, Qt::Key_Semicolon);
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
+
+    // Typed into, it is stored whole, still rich.
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
+    QTextCursor end(text->loadedDocument());
+    end.movePosition(QTextCursor::End);
+    text->setTextCursor(end);
+    text->setFocus();
+    QTest::keyClicks(text, "typed");
+    key(editor, Qt::Key_Semicolon);
+    EXPECT_EQ(record(editor, 2)->textString(), whole + "typed");
+    const RichTextResult stored = RichText::fromRtfd(record(editor, 2)->textRTFD());
+    ASSERT_TRUE(stored.document);
+    EXPECT_EQ(RichText::plainText(*stored.document), whole + "typed");
+    EXPECT_EQ(stored.document->begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+}
+
+// A long rich text that cannot be read gives way to its plain string, and one too tall to be
+// laid out a step a turn goes in at once: both in the view's own document, whole, with their
+// links, and the stored rich text kept as it was.
+TEST_F(RecordTextJourneyTest, LongRichTextUnreadableOrTooTall_GoesInWholeAtOnce)
+{
+    QString message;
+    for (int line = 0; line < 2000; ++line)
+        message += QStringLiteral("line %1 see www.example.org/%1\n").arg(line);
+    const QString whole = "Minutes\n" + message;
+    struct Case {
+        const char* name;
+        QByteArray rtfd;
+        bool tooTall;
+    };
+    const QList<Case> cases{
+        {"unreadable", FlatRtfd::write({{RichText::textFileName(), "{\\rtf1 never closed"}}),
+         false},
+        {"too tall", headedRtfd("Minutes", message), true},
+    };
+    for (const Case& shape : cases) {
+        SCOPED_TRACE(shape.name);
+        const QString path = m_dir.filePath(QStringLiteral("%1.nv3").arg(shape.name));
+        writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", whole}},
+                     PlistDictionary{{"AutomaticallyEnableLinks", true}});
+        giveRichText(path, 2, shape.rtfd);
+        const QByteArray before = contentsOf(path);
+        EditorWindowController* editor = openWithCommand(path);
+        ASSERT_TRUE(editor);
+        FreeformTextView* text = editor->freeformTextView();
+        text->setLongestTextLoadedAtOnce(4 * 1024);
+        if (shape.tooTall)
+            text->setTallestLaidOutInSteps(1000 * QFontMetricsF(text->textFont()).lineSpacing());
+        QTextDocument* const shownIn = text->loadedDocument();
+
+        ScopedLogCapture log;
+        key(editor, Qt::Key_Apostrophe);
+        EXPECT_TRUE(text->isLoading());
+        EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
+        EXPECT_EQ(text->loadedDocument(), shownIn);
+        EXPECT_EQ(RichText::plainText(*text->loadedDocument()), whole);
+        QTextCursor last(text->loadedDocument());
+        last.setPosition(int(whole.indexOf("www.example.org/1999")) + 1);
+        EXPECT_EQ(last.charFormat().anchorHref(), "http://www.example.org/1999");
+        QTextCursor first(text->loadedDocument());
+        first.setPosition(1);
+        EXPECT_EQ(first.charFormat().fontWeight() == QFont::Bold, shape.tooTall);
+        EXPECT_FALSE(text->isReadOnly());
+        EXPECT_FALSE(text->loadedDocument()->isUndoAvailable());
+        EXPECT_EQ(log.lines().size(), shape.tooTall ? 0 : 1)
+            << log.lines().join('\n').toStdString();
+
+        key(editor, Qt::Key_Semicolon);
+        key(editor, Qt::Key_S);
+        EXPECT_EQ(contentsOf(path), before);
+    }
 }

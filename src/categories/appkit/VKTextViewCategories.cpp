@@ -150,6 +150,11 @@ void setAttributedStringValue(QTextEdit* view, const std::optional<QTextDocument
         cursor.insertFragment(*string);
 }
 
+void setDocumentValue(QTextEdit* view, const QTextDocument& text)
+{
+    replaceWholeText(view, text);
+}
+
 bool setRTFValue(QTextEdit* view, QByteArrayView rtf)
 {
     return replaceWithResult(view, RichText::fromRtf(rtf));

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QTextDocument;
 class QTextEdit;
 
 // The whole-text accessors of a text view. Plain strings are the system's: paragraph
@@ -38,6 +39,8 @@ void appendAttributedStringValue(QTextEdit* view, const QTextDocumentFragment& s
 // Replace the whole text; nothing for no value.
 void setStringValue(QTextEdit* view, const std::optional<QString>& string);
 void setAttributedStringValue(QTextEdit* view, const std::optional<QTextDocumentFragment>& string);
+// The text of the document, with its pictures, replaces the whole text.
+void setDocumentValue(QTextEdit* view, const QTextDocument& text);
 // False, leaving the text as it is, when the data cannot be read.
 bool setRTFValue(QTextEdit* view, QByteArrayView rtf);
 bool setRTFDValue(QTextEdit* view, QByteArrayView rtfd);
