@@ -1,10 +1,11 @@
 // The shapes that once held the editor window: a datafile of 300,000 fields opened into
 // its window, a record whose text is one paragraph of 320 KB holding over 20,000 "@" shown with
 // its links made, a record with a field of 20 MB shown in both views and its cell editor opened,
-// and a mail message of 113 MB as a record's text. Each is the time until the window has painted,
-// and then the longest the window stays deaf while the rest is done in the background; a user
-// should wait under 100 ms for any record to show. A message loading on a worker thread also
-// says when its whole text was in, and how long the turn that took it in was.
+// and a mail message of 113 MB as a record's text, stored plain and as rich text. Each is the
+// time until the window has painted, and then the longest the window stays deaf while the rest
+// is done in the background; a user should wait under 100 ms for any record to show. A message
+// loading on a worker thread also says when its whole text was in, and how long the turn that took
+// it in was.
 //
 //   huge_inputs_bench [FIELDS [MESSAGE_MB]]    (300,000 and 113 when not given; 0 skips;
 //                                              MESSAGE_MB may be a fraction)
@@ -35,6 +36,19 @@
 // A text of up to 512 K characters still loads at once: 40 ms for 256 K, 52 ms for 512 K.
 // A message of 113 MB is taller than Qt lays out a step a turn (its lengths are fixed-point
 // numbers of 2^25 pixels at most): it still goes in at once, in 10.5-10.6 s.
+//
+// Before and after a long rich text was read on a worker thread, its plain string's start
+// shown meanwhile, and a short one went in laid out as far as it is shown (FIELDS 0, the
+// message stored as rich text, two pairs run alternately on a shared machine, load 1.8 to
+// 2.3):
+//   40 MB message shown                    not within 4 minutes (nor 14 in a first run)
+//                                                      ->  11 ms (the whole text in 5.9-6.1 s
+//                                                          more, taken in a turn of 65-68 ms)
+//   8 MB message shown                     5715-5733 ms -> 10-16 ms (whole in 1.0 s more)
+//   0.45 MB message shown                  274-277 ms  ->  10 ms
+//   8 MB message left while being read     19-21 ms    ->  8-17 ms
+// A rich text of up to 128 K characters still goes in at once: 100 K took 79 ms before, and
+// 33 ms laid out as far as it is shown (one run each).
 #include "BasicViewModel.h"
 #include "BenchMain.h"
 #include "DatafileDocument.h"
@@ -351,6 +365,10 @@ int runBenchmark(int argc, char** argv)
         EditorWindowController* editor = openInEditorWindow(document, path);
         if (!editor)
             return 1;
+        // Left at once, while it is still being read, and then shown to stay.
+        millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
+        const double leftAtOnce =
+            millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
         double loaded = 0;
@@ -361,9 +379,10 @@ int runBenchmark(int argc, char** argv)
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
         std::printf("The message as rich text, %.0f MB of RTFD (written in %.1f s, read in %.1f "
                     "s): record shown in %.0f ms, whole text in %.1f s more (taken in a turn of "
-                    "%.0f ms), then deaf for at most %.0f ms; left for another in %.0f ms\n",
+                    "%.0f ms), then deaf for at most %.0f ms; left for another in %.0f ms, at "
+                    "once in %.0f ms\n",
                     double(rtfd.size()) / (1024 * 1024), written / 1000, parsed / 1000, shown,
-                    loaded / 1000, swapped, deaf, left);
+                    loaded / 1000, swapped, deaf, left, leftAtOnce);
         document.close();
     }
 

@@ -147,7 +147,10 @@ void FreeformTextBuild::buildPlain(const FreeformTextView::LinksIn& links, QThre
 
 void FreeformTextBuild::buildRich(const FreeformTextView::LinksIn& links, QThread* owner)
 {
-    RichTextResult rich = RichText::fromRtfd(m_rtfd);
+    // Stopped once the text is dropped: reading a long one takes seconds.
+    RichTextResult rich = RichText::fromRtfd(m_rtfd, &m_dropped);
+    if (m_dropped)
+        return;
     if (!rich.ok() || !rich.document) {
         m_whole.unreadable = true;
         m_whole.characters = m_characters;
@@ -155,8 +158,6 @@ void FreeformTextBuild::buildRich(const FreeformTextView::LinksIn& links, QThrea
             m_whole.links = links(m_text, 0, m_text.size());
         return;
     }
-    if (m_dropped)
-        return;
     std::unique_ptr<QTextDocument> document = std::move(rich.document);
     setUp(*document);
     const QString text = RichText::plainText(*document);

@@ -464,8 +464,6 @@ bool FreeformTextView::loadRtfdInBackground(const QByteArray& rtfd, const QStrin
     // Read and copied in, a rich text goes in at about a quarter of a plain one's pace.
     if (!loadsInBackground(text, m_longestLoadedAtOnce / 4))
         return false;
-    // Read as the text is shown at once: words broken at their boundaries.
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     startBuild(text, links, [&](const QTextCharFormat& characters) {
         return new FreeformTextBuild(rtfd, text, characters, *QTextEdit::document(), links,
                                      mostLinesLaidOutInSteps());

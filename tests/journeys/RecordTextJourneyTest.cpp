@@ -526,6 +526,14 @@ TEST_F(RecordTextJourneyTest, LongRichTextGoingIn_KeepsItsLookAndIsNeverCutShort
     key(editor, Qt::Key_Semicolon);
     key(editor, Qt::Key_S);
     EXPECT_EQ(contentsOf(path), before);
+    // Shown and left again while workers are still reading it: each is dropped in turn.
+    for (int again = 0; again < 6; ++again) {
+        key(editor, Qt::Key_Apostrophe);
+        if (again % 2 == 0)
+            QCoreApplication::processEvents();
+        key(editor, Qt::Key_Semicolon);
+    }
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
 
     // Left alone: the rich text in the start's place, its heading bold, its later links
     // made, editable with nothing to undo.

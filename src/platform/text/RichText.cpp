@@ -11,7 +11,7 @@ RichTextResult RichText::fromRtf(QByteArrayView rtf)
     return RtfReader::read(rtf);
 }
 
-RichTextResult RichText::fromRtfd(QByteArrayView flattenedRtfd)
+RichTextResult RichText::fromRtfd(QByteArrayView flattenedRtfd, const std::atomic_bool* stop)
 {
     FlatRtfd::ReadResult folder = FlatRtfd::read(flattenedRtfd);
     if (!folder.ok()) {
@@ -19,14 +19,14 @@ RichTextResult RichText::fromRtfd(QByteArrayView flattenedRtfd)
         result.error = folder.error;
         return result;
     }
-    return fromRtfdFiles(folder.files);
+    return fromRtfdFiles(folder.files, stop);
 }
 
-RichTextResult RichText::fromRtfdFiles(const QList<RtfdFile>& files)
+RichTextResult RichText::fromRtfdFiles(const QList<RtfdFile>& files, const std::atomic_bool* stop)
 {
     for (const RtfdFile& file : files) {
         if (file.name == textFileName())
-            return RtfReader::read(file.contents, files);
+            return RtfReader::read(file.contents, files, stop);
     }
     RichTextResult result;
     result.error = QStringLiteral("The RTFD has no %1.").arg(textFileName());

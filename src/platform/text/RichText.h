@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 class QTextDocument;
 
 // Rich text as the system stores and exchanges it: RTF, the RTFD folder (its files in
@@ -19,8 +21,11 @@ public:
     static QString textFileName() { return QStringLiteral("TXT.rtf"); }
 
     static RichTextResult fromRtf(QByteArrayView rtf);
-    static RichTextResult fromRtfd(QByteArrayView flattenedRtfd);
-    static RichTextResult fromRtfdFiles(const QList<RtfdFile>& files);
+    // A read stopped on the way, once `stop` is set, gives an error.
+    static RichTextResult fromRtfd(QByteArrayView flattenedRtfd,
+                                   const std::atomic_bool* stop = nullptr);
+    static RichTextResult fromRtfdFiles(const QList<RtfdFile>& files,
+                                        const std::atomic_bool* stop = nullptr);
 
     static QByteArray toRtf(const QTextDocument& document,
                             const DocumentAttributes& attributes = {});

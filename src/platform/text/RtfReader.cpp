@@ -15,6 +15,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -457,8 +458,8 @@ QString withoutOuterSpaces(const QString& text)
 
 class Parser {
 public:
-    Parser(QByteArrayView rtf, const QList<RtfdFile>& files)
-        : m_rtf(rtf), m_tokens(rtf), m_files(files), m_document(new QTextDocument),
+    Parser(QByteArrayView rtf, const QList<RtfdFile>& files, const std::atomic_bool* stop)
+        : m_rtf(rtf), m_tokens(rtf), m_files(files), m_stop(stop), m_document(new QTextDocument),
           m_cursor(m_document.get())
     {
         // The first of equal names wins, as a search from the start would find it.
@@ -519,6 +520,7 @@ private:
     QByteArrayView m_rtf;
     RtfTokenizer m_tokens;
     const QList<RtfdFile>& m_files;
+    const std::atomic_bool* m_stop;
     std::unique_ptr<QTextDocument> m_document;
     QTextCursor m_cursor;
     RtfCodePage m_codePages;
@@ -578,7 +580,12 @@ RichTextResult Parser::run()
         return std::move(m_result);
     }
     m_document->setUndoRedoEnabled(false);
-    for (;;) {
+    for (quint32 read = 1;; ++read) {
+        // Looked at now and then: a look per token would cost more than the token.
+        if (m_stop && read % 4096 == 0 && m_stop->load(std::memory_order_relaxed)) {
+            m_result.error = QStringLiteral("The RTF was not read to its end.");
+            return std::move(m_result);
+        }
         const RtfToken token = m_tokens.next();
         if (token.kind == RtfToken::Kind::End)
             break;
@@ -1659,8 +1666,9 @@ void Parser::setColor(QTextFormat::Property property, int index)
 
 } // namespace
 
-RichTextResult RtfReader::read(QByteArrayView rtf, const QList<RtfdFile>& folderFiles)
+RichTextResult RtfReader::read(QByteArrayView rtf, const QList<RtfdFile>& folderFiles,
+                               const std::atomic_bool* stop)
 {
-    Parser parser(rtf, folderFiles);
+    Parser parser(rtf, folderFiles, stop);
     return parser.run();
 }

@@ -1,3 +1,4 @@
+#include "RtfReader.h"
 #include "FlatRtfd.h"
 #include "RichText.h"
 #include "RtfTextProperty.h"
@@ -320,6 +321,20 @@ TEST(RtfReaderTest, MalformedRtf_GivesAnErrorAndNoDocument)
         EXPECT_FALSE(result.ok()) << rtf.left(40).toStdString();
         EXPECT_EQ(result.document, nullptr);
         EXPECT_FALSE(result.error.value_or(QString()).isEmpty());
+    }
+}
+
+TEST(RtfReaderTest, StoppedRead_GivesAnErrorAndNoDocument)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int paragraph = 0; paragraph < 10000; ++paragraph)
+        rtf += "{\\b line} of text\\par\n";
+    rtf += "}";
+    for (const bool stopped : {false, true}) {
+        const std::atomic_bool stop = stopped;
+        const RichTextResult result = RtfReader::read(rtf, {}, &stop);
+        EXPECT_EQ(result.ok(), !stopped);
+        EXPECT_EQ(result.document == nullptr, stopped);
     }
 }
 
