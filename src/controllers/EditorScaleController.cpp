@@ -47,6 +47,16 @@ void EditorScaleController::applyScaleFactor(int index)
 {
     if (index < 0 || index >= int(Steps.size()))
         return;
+    const Step& step = Steps[std::size_t(index)];
+    if (step.factor != m_currentScale) {
+        // A text too tall at that scale would never be laid out: the step is refused.
+        if (FreeformTextView* text = m_editor.freeformTextView();
+            text && !text->setScale(step.factor)) {
+            Presenter::shared().beep();
+            return;
+        }
+        m_currentScale = step.factor;
+    }
     m_currentScaleIndex = index;
     if (m_scaleMenu)
         for (QAction* item : m_scaleMenu->actions())
@@ -55,14 +65,18 @@ void EditorScaleController::applyScaleFactor(int index)
     m_currentScaleMenuItem = itemForStep(index);
     if (m_currentScaleMenuItem)
         m_currentScaleMenuItem->setChecked(true);
-    const Step& step = Steps[std::size_t(index)];
     if (m_scaleInfo)
         m_scaleInfo->setText(QString::fromLatin1(step.label));
-    if (step.factor == m_currentScale)
-        return;
-    m_currentScale = step.factor;
-    if (FreeformTextView* text = m_editor.freeformTextView())
-        text->setScale(step.factor);
+}
+
+void EditorScaleController::textScaleLowered(double factor)
+{
+    int index = 0;
+    while (index + 1 < int(Steps.size()) && Steps[std::size_t(index + 1)].factor <= factor)
+        ++index;
+    // The text is at the factor already: the step only lowers it further, to the step's.
+    m_currentScale = factor;
+    applyScaleFactor(index);
 }
 
 void EditorScaleController::scaleFTA(QObject* sender)

@@ -47,10 +47,14 @@ public:
     QLabel* scaleInfo() const;
 
     // Sets the step: the text area shows the step's factor, the step's item of the Scale
-    // menu alone carries the check mark, the status bar names the step.
+    // menu alone carries the check mark, the status bar names the step. A step at which the
+    // text would be too tall to lay out is refused with a beep.
     void applyScaleFactor(int index);
     // The action of the Scale menu's items: the step of the item chosen.
     void scaleFTA(QObject* sender);
+    // The text area lowered its scale for a text too tall at the step in force: the largest
+    // step within the factor is in force instead.
+    void textScaleLowered(double factor);
     // One step down or up; beyond the first or the last only a beep.
     void decreaseScale();
     void increaseScale();

@@ -289,6 +289,8 @@ std::unique_ptr<QWidget> EditorWindowController::makeWindow()
                                      [this] { m_engine->textDidChange(); });
     m_textRestoredConnection = connect(m_freeformTextView, &FreeformTextView::textRestored, this,
                                        [this] { m_engine->textDidRestore(); });
+    connect(m_freeformTextView, &FreeformTextView::scaleLowered, this,
+            [this](double factor) { m_scaleController->textScaleLowered(factor); });
     connect(m_freeformTextView, &FreeformTextView::richTextUnreadable, this,
             [this] { m_engine->richTextUnreadable(); });
     connect(m_freeformTextView, &FreeformTextView::linkClicked, this,

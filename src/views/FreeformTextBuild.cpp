@@ -12,20 +12,18 @@
 
 FreeformTextBuild::FreeformTextBuild(const QString& text, const QTextCharFormat& characters,
                                      const QTextDocument& like,
-                                     const FreeformTextView::LinksIn& links, qreal mostLines)
+                                     const FreeformTextView::LinksIn& links)
     : m_text(text), m_characters(characters), m_defaultFont(like.defaultFont()),
-      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin()),
-      m_mostLines(mostLines)
+      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin())
 {
     start(links);
 }
 
 FreeformTextBuild::FreeformTextBuild(const QByteArray& rtfd, const QString& text,
                                      const QTextCharFormat& characters, const QTextDocument& like,
-                                     const FreeformTextView::LinksIn& links, qreal mostLines)
+                                     const FreeformTextView::LinksIn& links)
     : m_text(text), m_rtfd(rtfd), m_characters(characters), m_defaultFont(like.defaultFont()),
-      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin()),
-      m_mostLines(mostLines)
+      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin())
 {
     start(links);
 }
@@ -89,11 +87,6 @@ void FreeformTextBuild::build(const FreeformTextView::LinksIn& links, QThread* o
         buildRich(links, owner);
 }
 
-bool FreeformTextBuild::isTooTall() const
-{
-    return qreal(m_text.count(QLatin1Char('\n')) + 1) > m_mostLines;
-}
-
 void FreeformTextBuild::setUp(QTextDocument& document) const
 {
     // The record's text, not an edit to undo.
@@ -105,14 +98,6 @@ void FreeformTextBuild::setUp(QTextDocument& document) const
 void FreeformTextBuild::buildPlain(const FreeformTextView::LinksIn& links, QThread* owner)
 {
     m_whole.characters = m_characters;
-    if (isTooTall()) {
-        for (qsizetype from = 0; from < m_text.size() && links && !m_dropped;) {
-            const qsizetype to = lineEndFrom(m_text, from + StretchATurn);
-            m_whole.links += links(m_text, from, to);
-            from = to;
-        }
-        return;
-    }
     auto document = std::make_unique<QTextDocument>();
     setUp(*document);
     bool longWord = false;
@@ -188,7 +173,6 @@ void FreeformTextBuild::buildRich(const FreeformTextView::LinksIn& links, QThrea
                     {fragment.position(), fragment.length(), fragment.charFormat().anchorHref()});
         }
     }
-    m_whole.tooTall = qreal(document->blockCount()) > m_mostLines;
     m_whole.wrapMode = TextWrapping::wrapModeFor(text);
     QTextOption option = m_textOption;
     option.setWrapMode(m_whole.wrapMode);

@@ -28,12 +28,10 @@ class FreeformTextBuild : public QObject {
 
 public:
     struct Whole {
-        // None for a text of too many lines, or a rich text that cannot be read.
+        // None for a rich text that cannot be read.
         std::unique_ptr<QTextDocument> document;
         // The RTFD could not be read: the plain text stands in for it.
         bool unreadable = false;
-        // A rich text of too many lines: taken in at once, not laid out a step a turn.
-        bool tooTall = false;
         // Its links, in the order of the text.
         QList<FreeformTextView::Link> links;
         // The words too long to break lines at, as TextWrapping reads them.
@@ -41,16 +39,14 @@ public:
         // What typing at its start takes; a rich text's own at its start when none.
         std::optional<QTextCharFormat> characters;
     };
-    // `links` is called on the worker thread. A text of more than `mostLines` lines is not
-    // built: the whole has the plain text's links alone.
+    // `links` is called on the worker thread.
     FreeformTextBuild(const QString& text, const QTextCharFormat& characters,
-                      const QTextDocument& like, const FreeformTextView::LinksIn& links,
-                      qreal mostLines);
+                      const QTextDocument& like, const FreeformTextView::LinksIn& links);
     // The rich text of the RTFD, with the links of its text given the link attribute; its
     // plain string `text` in the characters stands in for an RTFD that cannot be read.
     FreeformTextBuild(const QByteArray& rtfd, const QString& text,
                       const QTextCharFormat& characters, const QTextDocument& like,
-                      const FreeformTextView::LinksIn& links, qreal mostLines);
+                      const FreeformTextView::LinksIn& links);
     ~FreeformTextBuild() override;
 
     // How a plain text goes into a document, here and in FreeformTextView::loadPlainText:
@@ -80,7 +76,6 @@ Q_SIGNALS:
 
 private:
     void start(const FreeformTextView::LinksIn& links);
-    bool isTooTall() const;
     void build(const FreeformTextView::LinksIn& links, QThread* owner);
     void buildPlain(const FreeformTextView::LinksIn& links, QThread* owner);
     void buildRich(const FreeformTextView::LinksIn& links, QThread* owner);
@@ -93,7 +88,6 @@ private:
     const QFont m_defaultFont;
     const QTextOption m_textOption;
     const qreal m_margin;
-    const qreal m_mostLines;
     std::atomic_bool m_dropped = false;
     // Written by the worker alone until its future is finished.
     Whole m_whole;

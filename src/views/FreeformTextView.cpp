@@ -29,6 +29,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -160,9 +161,59 @@ FreeformTextView::~FreeformTextView()
     QTextEdit::document()->documentLayout()->setPaintDevice(nullptr);
 }
 
-void FreeformTextView::setScale(double factor)
+bool FreeformTextView::setScale(double factor)
 {
-    if (factor <= 0 || factor == m_scale)
+    if (factor <= 0)
+        return false;
+    if (factor > m_scale && factor > largestScale())
+        return false;
+    applyScale(factor);
+    return true;
+}
+
+double FreeformTextView::largestScale() const
+{
+    qreal lines = QTextEdit::document()->blockCount();
+    qreal characters = QTextEdit::document()->characterCount();
+    if (m_building) {
+        lines = std::max<qreal>(lines, m_buildingLines);
+        characters = std::max<qreal>(characters, m_buildingCharacters);
+    }
+    return largestScaleFor(lines, characters);
+}
+
+double FreeformTextView::largestScaleFor(qreal lines, qreal characters) const
+{
+    // At a factor f each line is f times as tall, and the characters wrapped fill f times as
+    // many lines of the view: the text takes the more of the two.
+    const QFontMetricsF metrics(m_textFont);
+    const qreal tallest = m_tallestLaidOut / metrics.lineSpacing();
+    double largest = lines > 0 ? tallest / lines : std::numeric_limits<double>::infinity();
+    // A view not yet shown has no width of its own: it is measured once it is.
+    if (isVisible() && characters > 0) {
+        const qreal filled =
+            characters * metrics.averageCharWidth() / std::max(1, viewport()->width());
+        largest = std::min(largest, std::sqrt(tallest / filled));
+    }
+    return largest;
+}
+
+void FreeformTextView::keepWithinLayoutRange()
+{
+    lowerScaleTo(largestScale());
+}
+
+void FreeformTextView::lowerScaleTo(double largest)
+{
+    if (m_scale <= largest)
+        return;
+    applyScale(largest);
+    Q_EMIT scaleLowered(largest);
+}
+
+void FreeformTextView::applyScale(double factor)
+{
+    if (factor == m_scale)
         return;
     m_scale = factor;
     std::unique_ptr<ScaledTextDevice> device =
@@ -216,6 +267,8 @@ void FreeformTextView::clearSearchHits()
 
 void FreeformTextView::resizeEvent(QResizeEvent* event)
 {
+    // Narrower, the text wraps into more lines.
+    keepWithinLayoutRange();
     QTextEdit::resizeEvent(event);
     showExtraSelections();
 }
@@ -414,6 +467,7 @@ void FreeformTextView::showPlainText(const QString& text, const QList<Link>& lin
     });
     m_changedSinceLoad = false;
     ++m_loadCount;
+    keepWithinLayoutRange();
     showLinks();
 }
 
@@ -428,23 +482,12 @@ void FreeformTextView::showRichText(const QTextDocument& text)
     VKTextViewCategories::setDocumentValue(this, text);
     cursor.endEditBlock();
     setTextCursor(QTextCursor(QTextEdit::document()));
-}
-
-qreal FreeformTextView::mostLinesLaidOutInSteps() const
-{
-    const QFontMetricsF metrics(m_textFont);
-    return m_tallestLaidOutInSteps / (metrics.lineSpacing() * m_scale);
+    keepWithinLayoutRange();
 }
 
 bool FreeformTextView::loadsInBackground(const QString& text, qsizetype longestAtOnce) const
 {
-    if (text.size() <= longestAtOnce)
-        return false;
-    // Its lines are counted on the worker; what its characters wrapped fill is known now.
-    const QFontMetricsF metrics(m_textFont);
-    const qreal wrapped =
-        qreal(text.size()) * metrics.averageCharWidth() / std::max(1, viewport()->width());
-    return wrapped <= mostLinesLaidOutInSteps();
+    return text.size() > longestAtOnce;
 }
 
 bool FreeformTextView::loadPlainTextInBackground(const QString& text, const LinksIn& links)
@@ -452,8 +495,7 @@ bool FreeformTextView::loadPlainTextInBackground(const QString& text, const Link
     if (!loadsInBackground(text, m_longestLoadedAtOnce))
         return false;
     startBuild(text, links, [&](const QTextCharFormat& characters) {
-        return new FreeformTextBuild(text, characters, *QTextEdit::document(), links,
-                                     mostLinesLaidOutInSteps());
+        return new FreeformTextBuild(text, characters, *QTextEdit::document(), links);
     });
     return true;
 }
@@ -465,8 +507,7 @@ bool FreeformTextView::loadRtfdInBackground(const QByteArray& rtfd, const QStrin
     if (!loadsInBackground(text, m_longestLoadedAtOnce / 4))
         return false;
     startBuild(text, links, [&](const QTextCharFormat& characters) {
-        return new FreeformTextBuild(rtfd, text, characters, *QTextEdit::document(), links,
-                                     mostLinesLaidOutInSteps());
+        return new FreeformTextBuild(rtfd, text, characters, *QTextEdit::document(), links);
     });
     return true;
 }
@@ -488,6 +529,9 @@ void FreeformTextView::startBuild(
     const QTextCharFormat characters = plainTextCharacters(text.size());
     showPlainText(text.first(startEnd), links ? links(text, 0, startEnd) : QList<Link>(),
                   characters);
+    m_buildingLines = text.count(QLatin1Char('\n')) + 1;
+    m_buildingCharacters = text.size();
+    lowerScaleTo(largestScaleFor(qreal(m_buildingLines), qreal(m_buildingCharacters)));
     m_building = build(characters);
     m_building->setParent(this);
     connect(m_building, &FreeformTextBuild::done, this, &FreeformTextView::takeWholeText);
@@ -518,25 +562,11 @@ void FreeformTextView::takeWholeText()
     // Not at once: it may be telling that it is done.
     build->deleteLater();
     if (!whole.document) {
-        // Too tall to be laid out a step a turn, or a rich text that cannot be read: the
-        // plain text goes in here and now, with its links.
+        // A rich text that cannot be read: its plain string goes in here and now, with its
+        // links.
         showPlainText(build->text(), whole.links, *whole.characters);
         QTextEdit::setReadOnly(m_readOnlyAsked);
-        if (whole.unreadable)
-            Q_EMIT richTextUnreadable();
-        return;
-    }
-    if (whole.tooTall) {
-        // A rich text as tall goes in here and now, as one read at once does.
-        changeQuietly([&] {
-            setWordWrapMode(whole.wrapMode);
-            m_wrapModeChosen = true;
-            showRichText(*whole.document);
-            m_wrapModeChosen = false;
-        });
-        m_changedSinceLoad = false;
-        QTextEdit::setReadOnly(m_readOnlyAsked);
-        showLinks();
+        Q_EMIT richTextUnreadable();
         return;
     }
     QTextDocument* document = whole.document.release();

@@ -33,7 +33,11 @@ public:
     // tab stops all scale, and clicks, the caret and scrolling follow. The text itself,
     // its undo and what is stored never change with it.
     double scale() const { return m_scale; }
-    void setScale(double factor);
+    // False, the scale as it was, for a larger factor at which the text would be taller than
+    // Qt can lay out (TallestLaidOut): its layout would never end.
+    bool setScale(double factor);
+    // The largest factor at which the text, wrapped in the view's width, stays within reach.
+    double largestScale() const;
 
     // The datafile's default text attributes, used for text without its own.
     const QFont& textFont() const { return m_textFont; }
@@ -79,12 +83,11 @@ public:
     // longer text loads in the background, and a rich text a quarter as long.
     static constexpr qsizetype LongestTextLoadedAtOnce = 512 * 1024;
     void setLongestTextLoadedAtOnce(qsizetype characters) { m_longestLoadedAtOnce = characters; }
-    // Qt lays a text out a step a turn once it has a document of its own, and no step ends
-    // past the range of its fixed-point lengths (2^25 pixels): a text that tall goes in at
-    // once, laid out whole as it goes in. Half that range, as long lines wrapped may make a
-    // text twice as tall as its lines and characters say.
-    static constexpr qreal TallestLaidOutInSteps = 16'000'000;
-    void setTallestLaidOutInSteps(qreal pixels) { m_tallestLaidOutInSteps = pixels; }
+    // No text is laid out taller: Qt's layout of one past the range of its fixed-point
+    // lengths (2^25 pixels) never ends, and one not far short of it did not either. The scale
+    // is lowered for a taller text; half that range, as a text's height is but estimated.
+    static constexpr qreal TallestLaidOut = 16'000'000;
+    void setTallestLaidOut(qreal pixels) { m_tallestLaidOut = pixels; }
     // About what the start of a text loading in the background shows: a large window's worth.
     static constexpr qsizetype StartShown = 64 * 1024;
 
@@ -157,6 +160,9 @@ Q_SIGNALS:
     void linkClicked(const QString& url);
     // The RTFD loading in the background could not be read: its plain string is shown.
     void richTextUnreadable();
+    // A text shown, or the view narrowed, would have been too tall at the scale in force:
+    // the scale is lowered to the factor, which is no more than largestScale().
+    void scaleLowered(double factor);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -169,7 +175,6 @@ protected:
 private:
     template <typename Change> void changeQuietly(Change change);
     void connectDocument();
-    qreal mostLinesLaidOutInSteps() const;
     bool loadsInBackground(const QString& text, qsizetype longestAtOnce) const;
     QTextCharFormat plainTextCharacters(qsizetype length) const;
     void showPlainText(const QString& text, const QList<Link>& links,
@@ -177,6 +182,11 @@ private:
     // Shows the start of the text and has the build take its place once whole.
     void startBuild(const QString& text, const LinksIn& links,
                     const std::function<FreeformTextBuild*(const QTextCharFormat&)>& build);
+    void applyScale(double factor);
+    double largestScaleFor(qreal lines, qreal characters) const;
+    // Lowers the scale for a text too tall at the one in force, before it is laid out.
+    void keepWithinLayoutRange();
+    void lowerScaleTo(double largest);
     // The whole text replaced by the rich text's, within a quiet change.
     void showRichText(const QTextDocument& text);
     void dropLoading();
@@ -195,8 +205,11 @@ private:
     bool m_loading = false;
     // The whole text going in in the background; a child of the view.
     FreeformTextBuild* m_building = nullptr;
+    // Its lines and characters: it may be laid out once in.
+    qsizetype m_buildingLines = 0;
+    qsizetype m_buildingCharacters = 0;
     qsizetype m_longestLoadedAtOnce = LongestTextLoadedAtOnce;
-    qreal m_tallestLaidOutInSteps = TallestLaidOutInSteps;
+    qreal m_tallestLaidOut = TallestLaidOut;
     bool m_readOnlyAsked = false;
     QMetaObject::Connection m_contentsChanged;
     QMetaObject::Connection m_sizeChanged;

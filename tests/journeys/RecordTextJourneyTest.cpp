@@ -3,6 +3,7 @@
 // And the List View's text column after the text was typed and saved.
 #include "JourneyTestBase.h"
 
+#include "EditorScaleController.h"
 #include "EditorTableController.h"
 #include "FlatRtfd.h"
 #include "FreeformTextView.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -450,44 +452,6 @@ TEST_F(RecordTextJourneyTest, LongTextGoingIn_IsNeverCutShort)
     EXPECT_TRUE(editor->datafileDocument()->isDocumentEdited());
 }
 
-// A text of more lines than Qt lays out a step a turn goes in at once once its lines are
-// counted on the worker, whole and with all its links, in the view's own document.
-TEST_F(RecordTextJourneyTest, LongTextTooTallForStepwiseLayout_GoesInWholeAtOnce)
-{
-    QString message;
-    for (int line = 0; line < 2000; ++line)
-        message += QStringLiteral("line %1 see www.example.org/%1\n").arg(line);
-    const QString path = m_dir.filePath("tall.nv3");
-    writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", message}},
-                 PlistDictionary{{"AutomaticallyEnableLinks", true}});
-    EditorWindowController* editor = openWithCommand(path);
-    ASSERT_TRUE(editor);
-    FreeformTextView* text = editor->freeformTextView();
-    text->setLongestTextLoadedAtOnce(4 * 1024);
-    // Room for fewer lines than the text has, but for more than its characters fill: the
-    // lines are counted on the worker.
-    editor->window()->resize(1200, 800);
-    const QFontMetricsF metrics(text->textFont());
-    const qreal filled = message.size() * metrics.averageCharWidth() / text->viewport()->width();
-    ASSERT_LT(filled, 2000);
-    text->setTallestLaidOutInSteps((filled + 2000) / 2 * metrics.lineSpacing());
-    QTextDocument* const shownIn = text->loadedDocument();
-
-    key(editor, Qt::Key_Apostrophe);
-    EXPECT_TRUE(text->isLoading());
-    EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
-    EXPECT_EQ(text->loadedDocument(), shownIn);
-    EXPECT_EQ(RichText::plainText(*text->loadedDocument()), message);
-    QTextCursor last(text->loadedDocument());
-    last.setPosition(int(message.indexOf("www.example.org/1999")) + 1);
-    EXPECT_EQ(last.charFormat().anchorHref(), "http://www.example.org/1999");
-    EXPECT_FALSE(text->isReadOnly());
-    EXPECT_FALSE(text->loadedDocument()->isUndoAvailable());
-    key(editor, Qt::Key_Semicolon);
-    EXPECT_EQ(record(editor, 2)->textString(), message);
-    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
-}
-
 // A long rich text is read on the worker, its plain string's start shown meanwhile; once in,
 // it has its own look and its links, and until then nothing cuts it short.
 TEST_F(RecordTextJourneyTest, LongRichTextGoingIn_KeepsItsLookAndIsNeverCutShort)
@@ -565,59 +529,79 @@ TEST_F(RecordTextJourneyTest, LongRichTextGoingIn_KeepsItsLookAndIsNeverCutShort
     EXPECT_EQ(stored.document->begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
 }
 
-// A long rich text that cannot be read gives way to its plain string, and one too tall to be
-// laid out a step a turn goes in at once: both in the view's own document, whole, with their
-// links, and the stored rich text kept as it was.
-TEST_F(RecordTextJourneyTest, LongRichTextUnreadableOrTooTall_GoesInWholeAtOnce)
+// A long rich text that cannot be read gives way to its plain string, whole and with its
+// links, in the view's own document; the stored rich text is kept as it was.
+TEST_F(RecordTextJourneyTest, LongRichTextUnreadable_GivesWayToItsPlainString)
 {
     QString message;
     for (int line = 0; line < 2000; ++line)
         message += QStringLiteral("line %1 see www.example.org/%1\n").arg(line);
     const QString whole = "Minutes\n" + message;
-    struct Case {
-        const char* name;
-        QByteArray rtfd;
-        bool tooTall;
-    };
-    const QList<Case> cases{
-        {"unreadable", FlatRtfd::write({{RichText::textFileName(), "{\\rtf1 never closed"}}),
-         false},
-        {"too tall", headedRtfd("Minutes", message), true},
-    };
-    for (const Case& shape : cases) {
-        SCOPED_TRACE(shape.name);
-        const QString path = m_dir.filePath(QStringLiteral("%1.nv3").arg(shape.name));
-        writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", whole}},
-                     PlistDictionary{{"AutomaticallyEnableLinks", true}});
-        giveRichText(path, 2, shape.rtfd);
-        const QByteArray before = contentsOf(path);
-        EditorWindowController* editor = openWithCommand(path);
-        ASSERT_TRUE(editor);
-        FreeformTextView* text = editor->freeformTextView();
-        text->setLongestTextLoadedAtOnce(4 * 1024);
-        if (shape.tooTall)
-            text->setTallestLaidOutInSteps(1000 * QFontMetricsF(text->textFont()).lineSpacing());
-        QTextDocument* const shownIn = text->loadedDocument();
+    const QString path = m_dir.filePath("unreadable.nv3");
+    writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", whole}},
+                 PlistDictionary{{"AutomaticallyEnableLinks", true}});
+    giveRichText(path, 2, FlatRtfd::write({{RichText::textFileName(), "{\\rtf1 never closed"}}));
+    const QByteArray before = contentsOf(path);
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* text = editor->freeformTextView();
+    text->setLongestTextLoadedAtOnce(4 * 1024);
+    QTextDocument* const shownIn = text->loadedDocument();
 
-        ScopedLogCapture log;
-        key(editor, Qt::Key_Apostrophe);
-        EXPECT_TRUE(text->isLoading());
-        EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
-        EXPECT_EQ(text->loadedDocument(), shownIn);
-        EXPECT_EQ(RichText::plainText(*text->loadedDocument()), whole);
-        QTextCursor last(text->loadedDocument());
-        last.setPosition(int(whole.indexOf("www.example.org/1999")) + 1);
-        EXPECT_EQ(last.charFormat().anchorHref(), "http://www.example.org/1999");
-        QTextCursor first(text->loadedDocument());
-        first.setPosition(1);
-        EXPECT_EQ(first.charFormat().fontWeight() == QFont::Bold, shape.tooTall);
-        EXPECT_FALSE(text->isReadOnly());
-        EXPECT_FALSE(text->loadedDocument()->isUndoAvailable());
-        EXPECT_EQ(log.lines().size(), shape.tooTall ? 0 : 1)
-            << log.lines().join('\n').toStdString();
+    ScopedLogCapture log;
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_TRUE(text->isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
+    EXPECT_EQ(text->loadedDocument(), shownIn);
+    EXPECT_EQ(RichText::plainText(*text->loadedDocument()), whole);
+    QTextCursor last(text->loadedDocument());
+    last.setPosition(int(whole.indexOf("www.example.org/1999")) + 1);
+    EXPECT_EQ(last.charFormat().anchorHref(), "http://www.example.org/1999");
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_FALSE(text->loadedDocument()->isUndoAvailable());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains(identifierOf(2)));
 
-        key(editor, Qt::Key_Semicolon);
-        key(editor, Qt::Key_S);
-        EXPECT_EQ(contentsOf(path), before);
-    }
+    key(editor, Qt::Key_Semicolon);
+    key(editor, Qt::Key_S);
+    EXPECT_EQ(contentsOf(path), before);
+}
+
+// A step of the Scale menu at which the record's text would be too tall to lay out is refused
+// with a beep; a record too tall for the step in force lowers it to the largest step within
+// reach, and the status bar says so.
+TEST_F(RecordTextJourneyTest, ScaleTooLargeForALongText_IsRefusedOrLoweredToAStep)
+{
+    QString message;
+    for (int line = 0; line < 3000; ++line)
+        message += QStringLiteral("line %1\n").arg(line);
+    const QString path = m_dir.filePath("zoom.nv3");
+    writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", message}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* text = editor->freeformTextView();
+    text->setTallestLaidOut(2000 * QFontMetricsF(text->textFont()).lineSpacing());
+    const auto step = [editor] { return editor->scaleController().scaleInfo()->text(); };
+
+    for (int up = 0; up < 4; ++up)
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "increaseScale:"));
+    EXPECT_EQ(step(), "400%");
+    EXPECT_EQ(text->scale(), 4.0);
+
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_EQ(text->plainText(), message);
+    EXPECT_EQ(step(), "50%");
+    EXPECT_EQ(text->scale(), 0.5);
+    const int beeps = m_presenter.beepCount();
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "increaseScale:"));
+    EXPECT_EQ(m_presenter.beepCount(), beeps + 1);
+    EXPECT_EQ(step(), "50%");
+    EXPECT_EQ(text->scale(), 0.5);
+
+    // The short text takes any step again.
+    key(editor, Qt::Key_Semicolon);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "increaseScale:"));
+    EXPECT_EQ(step(), "75%");
+    EXPECT_EQ(text->scale(), 0.75);
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
 }

@@ -3,10 +3,14 @@
 #include "RichText.h"
 #include "TextWrapping.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -225,6 +229,57 @@ TEST(FreeformTextViewTest, TextAfterALongerOne_NeverLooksForTheLinksOfTheOneBefo
     EXPECT_EQ(g_warnings.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(view.plainText(), "short");
     EXPECT_TRUE(view.extraSelections().isEmpty());
+}
+
+// Qt never ends laying out a text taller than its fixed-point lengths reach: no scale asked
+// for, no text shown and no narrowing of the view may make it that tall.
+TEST(FreeformTextViewTest, TooTallAtAScale_TheScaleIsRefusedOrLowered)
+{
+    FreeformTextView view;
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const qreal spacing = QFontMetricsF(view.textFont()).lineSpacing();
+    const qreal tallest = 2000 * spacing;
+    view.setTallestLaidOut(tallest);
+    const auto lines = [](int count, int width = 1) {
+        QString text;
+        for (int line = 0; line < count; ++line)
+            text += QStringLiteral("line %1 ").arg(line).repeated(width) + QLatin1Char('\n');
+        return text;
+    };
+    QSignalSpy lowered(&view, &FreeformTextView::scaleLowered);
+
+    view.loadPlainText(lines(500));
+    EXPECT_TRUE(view.setScale(2.0));
+    EXPECT_FALSE(view.setScale(8.0));
+    EXPECT_EQ(view.scale(), 2.0);
+    EXPECT_TRUE(view.setScale(0.5));
+    EXPECT_TRUE(view.setScale(2.0));
+    EXPECT_EQ(lowered.count(), 0);
+
+    // A taller text lowers the scale before it is laid out, and says to what; laid out, it
+    // is within reach (the tallest keeps half of it to spare for what the measure misses).
+    view.loadPlainText(lines(3000));
+    ASSERT_EQ(lowered.count(), 1);
+    EXPECT_EQ(lowered.first().first().toDouble(), view.scale());
+    EXPECT_LT(view.scale(), 1.0);
+    EXPECT_LE(view.scale(), view.largestScale());
+    QElapsedTimer laying;
+    laying.start();
+    while (laying.elapsed() < 500)
+        QApplication::processEvents();
+    EXPECT_LE(view.loadedDocument()->documentLayout()->documentSize().height(), 2 * tallest);
+
+    // Long lines wrap into more as the view narrows.
+    view.setScale(0.1);
+    view.loadPlainText(lines(100, 20));
+    ASSERT_TRUE(view.setScale(1.0));
+    lowered.clear();
+    view.resize(60, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(lowered.count(), 1);
+    EXPECT_LT(view.scale(), 1.0);
 }
 
 TEST(FreeformTextViewTest, WordsLongerThanAnyLine_BreakAnywhereAndTheTextStaysWhole)
