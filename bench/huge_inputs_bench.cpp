@@ -34,8 +34,8 @@
 //   1 MB message shown (two pairs, load 2.9 to 3.4)
 //                                          148-154 ms  ->  15 ms (the whole text in 4 ms more)
 // A text of up to 512 K characters still loads at once: 40 ms for 256 K, 52 ms for 512 K.
-// A message of 113 MB is taller than Qt lays out a step a turn (its lengths are fixed-point
-// numbers of 2^25 pixels at most): it still goes in at once, in 10.5-10.6 s.
+// A message of 113 MB was taller than Qt lays out a step a turn (its lengths are fixed-point
+// numbers of 2^25 pixels at most), and went in at once, in 10.5-10.6 s.
 //
 // Before and after a long rich text was read on a worker thread, its plain string's start
 // shown meanwhile, and a short one went in laid out as far as it is shown (FIELDS 0, the
@@ -49,6 +49,17 @@
 //   8 MB message left while being read     19-21 ms    ->  8-17 ms
 // A rich text of up to 128 K characters still goes in at once: 100 K took 79 ms before, and
 // 33 ms laid out as far as it is shown (one run each).
+//
+// Before and after a text too tall for Qt's layout at the scale in force had the scale lowered
+// to the largest step within reach, instead of going in at once (FIELDS 0 MESSAGE_MB 113, the
+// old build's figures from three runs of this sitting, the new one's from two, load 2.1 to
+// 3.2; the old build never showed the message stored as rich text: one run was stopped after
+// 54 minutes):
+//   113 MB message shown (at 75%)          10.3-11.6 s ->  177-192 ms (the whole text in 7.9-10.0 s
+//                                                          more, taken in a turn of 75-107 ms)
+//   longest turn while the rest is done    83-247 ms   ->  339-371 ms
+//   113 MB message as rich text shown      never       ->  174-185 ms (the whole in 18.6-25.6 s
+//                                                          more, taken in a turn of 194-284 ms)
 #include "BasicViewModel.h"
 #include "BenchMain.h"
 #include "DatafileDocument.h"
