@@ -74,8 +74,6 @@ void EditorScaleController::textScaleLowered(double factor)
     int index = 0;
     while (index + 1 < int(Steps.size()) && Steps[std::size_t(index + 1)].factor <= factor)
         ++index;
-    // The text is at the factor already: the step only lowers it further, to the step's.
-    m_currentScale = factor;
     applyScaleFactor(index);
 }
 

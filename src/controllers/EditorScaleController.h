@@ -52,8 +52,8 @@ public:
     void applyScaleFactor(int index);
     // The action of the Scale menu's items: the step of the item chosen.
     void scaleFTA(QObject* sender);
-    // The text area lowered its scale for a text too tall at the step in force: the largest
-    // step within the factor is in force instead.
+    // The text area's text is too tall at the step in force: the largest step within the
+    // factor is put in force instead.
     void textScaleLowered(double factor);
     // One step down or up; beyond the first or the last only a beep.
     void decreaseScale();

@@ -207,8 +207,11 @@ void FreeformTextView::lowerScaleTo(double largest)
 {
     if (m_scale <= largest)
         return;
-    applyScale(largest);
+    // Whoever follows the scale sets a step within reach as it hears of this: the text is
+    // laid out again once.
     Q_EMIT scaleLowered(largest);
+    if (m_scale > largest)
+        applyScale(largest);
 }
 
 void FreeformTextView::applyScale(double factor)
@@ -526,12 +529,13 @@ void FreeformTextView::startBuild(
         if (text.at(startEnd - 1).isHighSurrogate())
             ++startEnd;
     }
-    const QTextCharFormat characters = plainTextCharacters(text.size());
-    showPlainText(text.first(startEnd), links ? links(text, 0, startEnd) : QList<Link>(),
-                  characters);
+    // At a scale within reach for the whole text before its start is laid out.
     m_buildingLines = text.count(QLatin1Char('\n')) + 1;
     m_buildingCharacters = text.size();
     lowerScaleTo(largestScaleFor(qreal(m_buildingLines), qreal(m_buildingCharacters)));
+    const QTextCharFormat characters = plainTextCharacters(text.size());
+    showPlainText(text.first(startEnd), links ? links(text, 0, startEnd) : QList<Link>(),
+                  characters);
     m_building = build(characters);
     m_building->setParent(this);
     connect(m_building, &FreeformTextBuild::done, this, &FreeformTextView::takeWholeText);

@@ -160,8 +160,9 @@ Q_SIGNALS:
     void linkClicked(const QString& url);
     // The RTFD loading in the background could not be read: its plain string is shown.
     void richTextUnreadable();
-    // A text shown, or the view narrowed, would have been too tall at the scale in force:
-    // the scale is lowered to the factor, which is no more than largestScale().
+    // A text shown, or the view narrowed, would be too tall at the scale in force: the scale
+    // comes down to the factor at most, to a step under it when the receiver sets one
+    // (setScale), or else to the factor itself.
     void scaleLowered(double factor);
 
 protected:
