@@ -137,7 +137,6 @@ void FreeformTextBuild::buildRich(const FreeformTextView::LinksIn& links, QThrea
     if (m_dropped)
         return;
     if (!rich.ok() || !rich.document) {
-        m_whole.unreadable = true;
         m_whole.characters = m_characters;
         if (links && !m_dropped)
             m_whole.links = links(m_text, 0, m_text.size());

@@ -28,10 +28,8 @@ class FreeformTextBuild : public QObject {
 
 public:
     struct Whole {
-        // None for a rich text that cannot be read.
+        // None for a rich text that cannot be read: the plain text stands in for it.
         std::unique_ptr<QTextDocument> document;
-        // The RTFD could not be read: the plain text stands in for it.
-        bool unreadable = false;
         // Its links, in the order of the text.
         QList<FreeformTextView::Link> links;
         // The words too long to break lines at, as TextWrapping reads them.
@@ -67,8 +65,6 @@ public:
     // The whole text, waited for if need be. Once only.
     Whole take();
     const QString& text() const { return m_text; }
-    // Empty for a plain text.
-    const QByteArray& rtfd() const { return m_rtfd; }
 
 Q_SIGNALS:
     // The whole text is in, in the thread of the build.
@@ -79,7 +75,7 @@ private:
     void build(const FreeformTextView::LinksIn& links, QThread* owner);
     void buildPlain(const FreeformTextView::LinksIn& links, QThread* owner);
     void buildRich(const FreeformTextView::LinksIn& links, QThread* owner);
-    // As the view's own document is: its font, margin and wrapping.
+    // As the view's own document is: no undo, its font and margin.
     void setUp(QTextDocument& document) const;
 
     const QString m_text;
