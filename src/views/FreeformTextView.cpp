@@ -450,23 +450,26 @@ void FreeformTextView::showPlainText(const QString& text, const QList<Link>& lin
 {
     // The links of the text before are not looked for in this one as it goes in.
     m_links.clear();
-    changeQuietly([&] {
-        // The emptied text and all of the new one in one edit: the document is then laid
-        // out once, and only as far as it is shown, the rest as the window has time.
-        // No caret while the text goes in: carried to its end, it would have the whole text
-        // laid out to say where it was once it moves back.
-        setTextCursor(QTextCursor());
-        QTextCursor cursor(QTextEdit::document());
-        cursor.beginEditBlock();
-        QTextEdit::document()->clear();
-        setWordWrapMode(TextWrapping::wrapModeFor(text));
-        m_wrapModeChosen = true;
-        FreeformTextBuild::startParagraph(cursor, characters);
-        FreeformTextBuild::insert(cursor, text, 0, text.size(), links, characters);
-        cursor.endEditBlock();
-        m_wrapModeChosen = false;
-        setTextCursor(QTextCursor(QTextEdit::document()));
-        setCurrentCharFormat(characters);
+    const qreal lines = qreal(text.count(QLatin1Char('\n')) + 1);
+    withScrollBarFor(lines, qreal(text.size()), [&] {
+        changeQuietly([&] {
+            // The emptied text and all of the new one in one edit: the document is then laid
+            // out once, and only as far as it is shown, the rest as the window has time.
+            // No caret while the text goes in: carried to its end, it would have the whole text
+            // laid out to say where it was once it moves back.
+            setTextCursor(QTextCursor());
+            QTextCursor cursor(QTextEdit::document());
+            cursor.beginEditBlock();
+            QTextEdit::document()->clear();
+            setWordWrapMode(TextWrapping::wrapModeFor(text));
+            m_wrapModeChosen = true;
+            FreeformTextBuild::startParagraph(cursor, characters);
+            FreeformTextBuild::insert(cursor, text, 0, text.size(), links, characters);
+            cursor.endEditBlock();
+            m_wrapModeChosen = false;
+            setTextCursor(QTextCursor(QTextEdit::document()));
+            setCurrentCharFormat(characters);
+        });
     });
     m_changedSinceLoad = false;
     ++m_loadCount;
@@ -478,14 +481,40 @@ void FreeformTextView::showRichText(const QTextDocument& text)
 {
     // The emptied text and all of the new one in one edit, as a plain text goes in: laid out
     // as far as it is shown, the rest as the window has time.
-    setTextCursor(QTextCursor());
-    QTextCursor cursor(QTextEdit::document());
-    cursor.beginEditBlock();
-    QTextEdit::document()->clear();
-    VKTextViewCategories::setDocumentValue(this, text);
-    cursor.endEditBlock();
-    setTextCursor(QTextCursor(QTextEdit::document()));
+    withScrollBarFor(qreal(text.blockCount()), qreal(text.characterCount()), [&] {
+        setTextCursor(QTextCursor());
+        QTextCursor cursor(QTextEdit::document());
+        cursor.beginEditBlock();
+        QTextEdit::document()->clear();
+        VKTextViewCategories::setDocumentValue(this, text);
+        cursor.endEditBlock();
+        setTextCursor(QTextCursor(QTextEdit::document()));
+    });
     keepWithinLayoutRange();
+}
+
+bool FreeformTextView::surelyOverflows(qreal lines, qreal characters) const
+{
+    // Half the rows its characters would fill at an average width: narrow letters fill fewer.
+    const QFontMetricsF metrics(m_textFont);
+    const qreal rows = std::max(lines, characters * metrics.averageCharWidth() * m_scale /
+                                           std::max(1, viewport()->width()) / 2);
+    return rows * metrics.lineSpacing() * m_scale > viewport()->height();
+}
+
+template <typename Replace>
+void FreeformTextView::withScrollBarFor(qreal lines, qreal characters, Replace replace)
+{
+    // Shown only once the text has been laid out, the scroll bar narrows the view, and Qt lays
+    // the text out twice more: a long paragraph, laid out whole each time, took three times as
+    // long to show.
+    const bool barFirst =
+        verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && surelyOverflows(lines, characters);
+    if (barFirst)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    replace();
+    if (barFirst)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 bool FreeformTextView::loadsInBackground(const QString& text, qsizetype longestAtOnce) const

@@ -188,6 +188,12 @@ private:
     // Lowers the scale for a text too tall at the one in force, before it is laid out.
     void keepWithinLayoutRange();
     void lowerScaleTo(double largest);
+    // Whether a text of so many lines and characters surely fills more than the view.
+    bool surelyOverflows(qreal lines, qreal characters) const;
+    // Has the text laid out by `replace` with the scroll bar shown from the start when it
+    // surely needs one.
+    template <typename Replace>
+    void withScrollBarFor(qreal lines, qreal characters, Replace replace);
     // The whole text replaced by the rich text's, within a quiet change.
     void showRichText(const QTextDocument& text);
     void dropLoading();

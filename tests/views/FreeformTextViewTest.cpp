@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -318,4 +319,29 @@ TEST(FreeformTextViewTest, WordsLongerThanAnyLine_BreakAnywhereAndTheTextStaysWh
     space.deleteChar();
     EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAnywhere);
     EXPECT_EQ(view.plainText(), half + half);
+}
+
+// Qt lays a paragraph out whole: a long one that needs the scroll bar is laid out once, with
+// the bar already shown, not again for the bar and again for the narrower view.
+TEST(FreeformTextViewTest, LongParagraph_LaidOutOnceAndTheScrollBarFollowsTheText)
+{
+    FreeformTextView view;
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QString paragraph = QStringLiteral("word ").repeated(20000);
+    const QAbstractTextDocumentLayout* layout = view.document()->documentLayout();
+    for (const QString& text : {QStringLiteral("short"), paragraph, QStringLiteral("short"),
+                                QStringLiteral("a\n").repeated(100), paragraph}) {
+        QSignalSpy sized(layout, &QAbstractTextDocumentLayout::documentSizeChanged);
+        view.loadPlainText(text);
+        QApplication::processEvents();
+        const bool tall = text.size() > 100;
+        EXPECT_EQ(view.verticalScrollBar()->isVisible(), tall) << text.size();
+        EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        const auto laidOut = std::count_if(sized.cbegin(), sized.cend(), [](const auto& size) {
+            return size.first().toSizeF().height() > 10000;
+        });
+        EXPECT_EQ(laidOut, text == paragraph ? 1 : 0) << text.size();
+    }
 }
