@@ -59,8 +59,9 @@ const SpellChecker::Ranges& IncrementalSpelling::misspelledRanges(const QString&
 const SpellChecker::Ranges& IncrementalSpelling::checkMore(qsizetype characters)
 {
     qsizetype to = std::min(m_text.size(), m_checkedTo + std::max<qsizetype>(characters, 1));
-    // No word reaches across white space: the stretch ends at some.
-    while (to < m_text.size() && !m_text[to].isSpace())
+    // No word reaches across white space: the stretch ends at some. Read through at(): the
+    // text is shared with the document's copy, and a writable look would copy it all.
+    while (to < m_text.size() && !m_text.at(to).isSpace())
         ++to;
     check(m_text, m_checkedTo, to, m_ranges);
     m_checkedTo = to;

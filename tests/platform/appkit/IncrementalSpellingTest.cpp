@@ -79,6 +79,10 @@ TEST(IncrementalSpellingTest, CheckedAStretchAtATime_WithEditsBetween_EndsAsAFul
     EXPECT_FALSE(spelling.isComplete());
     ASSERT_FALSE(first.isEmpty());
     EXPECT_LT(first.last().first, 600);
+    // The text checked is the one given, never a copy of it: a long text took a third of a
+    // second a stretch to copy.
+    spelling.checkMore(500);
+    EXPECT_EQ(spelling.text().constData(), text.constData());
     // Edits before, inside and after what was checked, each followed by one more stretch.
     for (int step = 0; !spelling.isComplete(); ++step) {
         ASSERT_LT(step, 1000);
