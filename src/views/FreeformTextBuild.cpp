@@ -1,5 +1,6 @@
 #include "FreeformTextBuild.h"
 
+#include "ParallelChunks.h"
 #include "RichText.h"
 #include "TextWrapping.h"
 
@@ -9,6 +10,8 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
 
 FreeformTextBuild::FreeformTextBuild(const QString& text, const QTextCharFormat& characters,
                                      const QTextDocument& like,
@@ -68,6 +71,18 @@ qsizetype FreeformTextBuild::lineEndFrom(const QString& text, qsizetype from)
         return text.size();
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), from);
     return lineEnd < 0 ? text.size() : lineEnd + 1;
+}
+
+qsizetype FreeformTextBuild::lineCount(const QString& text)
+{
+    std::atomic<qsizetype> lineEnds{0};
+    forEachChunk(
+        text.size(),
+        [&](qsizetype begin, qsizetype end) {
+            lineEnds += QStringView(text).sliced(begin, end - begin).count(u'\n');
+        },
+        qsizetype(1) << 20);
+    return lineEnds + 1;
 }
 
 FreeformTextBuild::~FreeformTextBuild()

@@ -56,6 +56,9 @@ public:
                        const QTextCharFormat& characters);
     // Just after the first line end from the position on, or the text's end.
     static qsizetype lineEndFrom(const QString& text, qsizetype from);
+    // The lines of the text: a long one is counted in parts side by side, as it is counted
+    // before its start is shown.
+    static qsizetype lineCount(const QString& text);
 
     // About what the worker puts in between looks at whether it is still wanted: its stretch
     // ends at the end of a line after it.

@@ -559,7 +559,7 @@ void FreeformTextView::startBuild(
             ++startEnd;
     }
     // At a scale within reach for the whole text before its start is laid out.
-    m_buildingLines = text.count(QLatin1Char('\n')) + 1;
+    m_buildingLines = FreeformTextBuild::lineCount(text);
     m_buildingCharacters = text.size();
     lowerScaleTo(largestScaleFor(qreal(m_buildingLines), qreal(m_buildingCharacters)));
     const QTextCharFormat characters = plainTextCharacters(text.size());
