@@ -60,6 +60,21 @@
 //   longest turn while the rest is done    83-247 ms   ->  339-371 ms
 //   113 MB message as rich text shown      never       ->  174-185 ms (the whole in 18.6-25.6 s
 //                                                          more, taken in a turn of 194-284 ms)
+//
+// Before and after a long paragraph was laid out with the scroll bar it needs already shown
+// (once, not three times), a long text's lines were counted in parts side by side, and the
+// spelling check stopped copying the whole text a stretch (FIELDS 0 MESSAGE_MB 113, the old
+// build against the new alternately, two pairs, load 1.0 to 1.9):
+//   320 KB paragraph shown                 106-171 ms  ->  63-78 ms (eight pairs; one new run
+//                                                          of eight took 117 ms)
+//   113 MB message shown                   159-172 ms  ->  32-50 ms
+//   longest turn while the rest is done    299-322 ms  ->  155-163 ms (the whole text in the
+//                                                          same 7.8-8.5 s)
+//   113 MB message as rich text shown      140-153 ms  ->  37-40 ms
+//   longest turn while the rest is done    326-371 ms  ->  188-193 ms
+// Unchanged: the 20 MB field's cell editor opens in 3.3-3.6 s (Qt lays the one paragraph out
+// whole, and again to place the caret), and leaving the message for another record takes
+// 190-230 ms (Qt frees the layout of each of its 1.5 million paragraphs).
 #include "BasicViewModel.h"
 #include "BenchMain.h"
 #include "DatafileDocument.h"
