@@ -4,7 +4,7 @@
 // waited during each (what the user feels of the window), and the peak memory. Then the
 // same through Dropbox, against the tests' service in a process of its own on this machine.
 //
-//   sync_bench [--one-after-the-other] [--in-window] [--added N] [--local-only | --dropbox-only]
+//   sync_bench [--in-window] [--added N] [--local-only | --dropbox-only]
 //
 // Records added there used to be placed one at a time, each with passes over the whole
 // catalog; placed together (load 2 to 6, local only):
@@ -16,11 +16,12 @@
 #include "EditorRecordsController.h"
 #include "EditorWindowController.h"
 #include "ImportFileWork.h"
-#include "LocalSyncTransport.h"
 #include "MergeEngine.h"
+#include "SafeFileWriter.h"
 #include "SyncBenchData.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -59,7 +60,7 @@ std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
 }
 
 // The local sync of the bench's files; false when a file could not be read.
-bool runLocalSync(SyncBench& bench, bool oneAfterTheOther, bool inWindow)
+bool runLocalSync(SyncBench& bench, bool inWindow)
 {
     const QString& localPath = bench.localPath;
     const QString& syncPath = bench.syncPath;
@@ -103,12 +104,9 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther, bool inWindow)
     const qint64 mergeWait = waits.takeLongest();
     timer.restart();
     remote.reset();
-    for (const auto& record : local->datafileRecords()->collection())
-        record->setNeedsSync(false);
-    // As the local sync does it: the sync file written from the save's own bytes, beside
-    // the datafile, and replaced once the datafile is.
-    if (!oneAfterTheOther)
-        local->setCopyOfNextSave(syncPath);
+    // As the local sync does it: the merge saved with the sync marks still on disk, the
+    // sync file written without them, then the datafile takes the sync file's bytes.
+    local->holdSyncMarks();
     local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
     const bool saved =
         local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
@@ -116,24 +114,28 @@ bool runLocalSync(SyncBench& bench, bool oneAfterTheOther, bool inWindow)
     const double saveSeconds = seconds(timer);
     const qint64 saveWait = waits.takeLongest();
     timer.restart();
-    const std::optional<DatafileDocument::SavedCopy> copy = local->takeSavedCopy();
     const std::optional<QString> written =
-        copy ? copy->failure : LocalSyncTransport::writeSavedCopy(*local, syncPath);
+        local->writeSyncCopyToPath(syncPath, &ImportFileWork::runUnderSheet);
     const double writeBackSeconds = seconds(timer);
     const qint64 writeBackWait = waits.takeLongest();
+    timer.restart();
+    local->dropHeldSyncMarks();
+    const bool cleared = SafeFileWriter::copy(localPath, syncPath).ok;
+    const double clearSeconds = seconds(timer);
     const double totalSeconds = double(total.nsecsElapsed()) / 1e9;
 
     std::printf("Local sync, %d records, %d changed on each side (%d deleted), match %s, "
                 "%lld conflicts, %lld taken over, %lld deleted:\n"
-                "  open %.2f s, merge %.2f s, save with the write-back beside it %.2f s, "
-                "write-back after it %.2f s; total %.2f s "
+                "  open %.2f s, merge %.2f s, save with the marks %.2f s, "
+                "write-back %.2f s, marks cleared %.2f s; total %.2f s "
                 "(%s); file %.0f MB; peak RSS %.0f MB\n"
                 "  longest wait of the event loop: open %lld ms, merge %lld ms, save %lld ms, "
                 "write-back %lld ms\n",
                 RecordCount, ChangedPerSide, DeletedPerSide, match ? "yes" : "no",
                 qlonglong(conflicts.size()), qlonglong(merge.overwrittenCount()),
                 qlonglong(merge.deletedCount()), openSeconds, mergeSeconds, saveSeconds,
-                writeBackSeconds, totalSeconds, !saved || written ? "a write failed" : "written",
+                writeBackSeconds, clearSeconds, totalSeconds,
+                !saved || written || !cleared ? "a write failed" : "written",
                 double(QFileInfo(syncPath).size()) / (1024.0 * 1024.0), peakRssMB(),
                 qlonglong(openWait), qlonglong(mergeWait), qlonglong(saveWait),
                 qlonglong(writeBackWait));
@@ -151,9 +153,6 @@ int runBenchmark(int argc, char** argv)
     QByteArrayList options;
     for (int i = 1; i < argc; ++i)
         options.append(argv[i]);
-    // --one-after-the-other: the sync file copied from the saved datafile after the save,
-    // as a write-back without the save's bytes does it.
-    const bool oneAfterTheOther = options.contains("--one-after-the-other");
     // --in-window: the datafile shown in its editor window, which deletes the records.
     const bool inWindow = options.contains("--in-window");
     // --dropbox-only: the Dropbox sync alone, on the files as first made.
@@ -170,7 +169,7 @@ int runBenchmark(int argc, char** argv)
     std::unique_ptr<DatafileDocument>& local = bench.local;
     if (!local)
         return 1;
-    if (!dropboxOnly && !runLocalSync(bench, oneAfterTheOther, inWindow))
+    if (!dropboxOnly && !runLocalSync(bench, inWindow))
         return 1;
     if (localOnly)
         return 0;
@@ -215,23 +214,28 @@ int runBenchmark(int argc, char** argv)
     const QStringList dropboxConflicts = mergeAsTheSyncDoes(dropboxMerge);
     const double dropboxMergeSeconds = seconds(timer);
     remote.reset();
-    for (const auto& record : local->datafileRecords()->collection())
-        record->setNeedsSync(false);
+    local->holdSyncMarks();
     local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
     const bool dropboxSaved =
         local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
                          Document::SaveOperation::Save);
+    const QString copyPath = bench.folder.filePath(QStringLiteral("upload/Local.nv3"));
+    QDir().mkpath(QFileInfo(copyPath).absolutePath());
+    const bool copyWritten =
+        !local->writeSyncCopyToPath(copyPath, &ImportFileWork::runUnderSheet).has_value();
     const double dropboxSaveSeconds = seconds(timer);
     const double peakAfterSave = peakRssMB();
     bool uploaded = false;
     bool committed = false;
-    client.batchUploadFiles({{localPath, DropboxCommitInfo{QStringLiteral("/Local.nv3")}}}, nullptr,
+    client.batchUploadFiles({{copyPath, DropboxCommitInfo{QStringLiteral("/Local.nv3")}}}, nullptr,
                             [&](const DropboxBatchResponse& response) {
                                 committed =
                                     response.results && response.results->front().second.success;
                                 uploaded = true;
                             });
     waitFor(uploaded);
+    local->dropHeldSyncMarks();
+    committed = committed && SafeFileWriter::copy(localPath, copyPath).ok;
     const double uploadSeconds = seconds(timer);
     const double dropboxTotal = double(total.nsecsElapsed()) / 1e9;
     const double peakAfter = peakRssMB();
@@ -245,12 +249,13 @@ int runBenchmark(int argc, char** argv)
     std::printf(
         "Dropbox sync of the same files through a service in another process on 127.0.0.1, "
         "%lld conflicts:\n"
-        "  download %.2f s, open and merge %.2f s, save %.2f s, upload %.2f s; total %.2f s (%s); "
+        "  download %.2f s, open and merge %.2f s, save and sync copy %.2f s, upload and marks "
+        "cleared %.2f s; total %.2f s (%s); "
         "peak RSS %.0f MB before, %.0f MB after the download, %.0f MB after the save, "
         "%.0f MB after the upload\n",
         qlonglong(dropboxConflicts.size()), downloadSeconds, dropboxMergeSeconds,
         dropboxSaveSeconds, uploadSeconds, dropboxTotal,
-        !dropboxSaved || !committed ? "a transfer failed"
+        !dropboxSaved || !copyWritten || !committed ? "a transfer failed"
         : same                      ? "uploaded, the same bytes there"
                                     : "uploaded, but other bytes there",
         peakBefore, peakAfterDownload, peakAfterSave, peakAfter);

@@ -336,6 +336,17 @@ bool EditorWindowController::hasSyncID() const
     return !settings()->syncID().isEmpty();
 }
 
+bool EditorWindowController::isTransferring() const
+{
+    return m_syncController && m_syncController->transferring();
+}
+
+void EditorWindowController::stopTransfer()
+{
+    if (m_syncController)
+        m_syncController->stopTransfer();
+}
+
 bool EditorWindowController::hasClone() const
 {
     return document()->windowControllers().size() > 1;

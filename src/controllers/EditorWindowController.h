@@ -226,6 +226,8 @@ public:
     bool hasSyncID() const override;
     int openTemplateCount() const override { return int(m_openTemplateCount); }
     QString windowTitle() const override;
+    bool isTransferring() const override;
+    void stopTransfer() override;
     // A field being edited ends (the find box takes the focus from it); the text is
     // committed in place.
     void commitEdits() override;

@@ -207,7 +207,8 @@ bool DatafileFormat::write(const Parts& parts, QIODevice& device)
 }
 
 bool DatafileFormat::write(const PlistDictionary& settings, const DatafileRecordsData& records,
-                           const PlistArray& catalog, QIODevice& device)
+                           const PlistArray& catalog, QIODevice& device,
+                           const QSet<QString>& stillToSync)
 {
     PlistXmlWriter::DictionarySource source;
     std::vector<const QString*> keys;
@@ -225,7 +226,13 @@ bool DatafileFormat::write(const PlistDictionary& settings, const DatafileRecord
             source.keys[size_t(index)] = *keys[size_t(index)];
     });
     source.appendEntries = [&](size_t index, PlistDictionary::Entries& entries) {
+        const size_t first = entries.size();
         written[index]->appendEntries(entries);
+        if (stillToSync.isEmpty() || !stillToSync.contains(written[index]->identifier()))
+            return;
+        for (size_t entry = first; entry < entries.size(); ++entry)
+            if (entries[entry].key == VKKeyedRecordData::NeedsSyncKey)
+                entries[entry].value = true;
     };
     return PlistXmlWriter::write(PlistDictionary{{SettingsKey, settings}, {CatalogKey, catalog}},
                                  RecordsKey, source, device);

@@ -6,6 +6,7 @@
 #include "PlistXmlReader.h"
 
 #include <QByteArrayView>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -51,9 +52,11 @@ public:
 
     static bool write(const Parts& parts, QIODevice& device);
     // The same from the model's records, written from themselves: no dictionary is made
-    // for any of them.
+    // for any of them. The records named in stillToSync are written as needing a sync,
+    // whatever they hold: a sync file that does not yet hold their changes.
     static bool write(const PlistDictionary& settings, const DatafileRecordsData& records,
-                      const PlistArray& catalog, QIODevice& device);
+                      const PlistArray& catalog, QIODevice& device,
+                      const QSet<QString>& stillToSync = {});
 
     // Whether the catalog names every record once, and nothing else.
     static bool catalogMatchesRecords(const PlistArray& catalog, const PlistDictionary& records);

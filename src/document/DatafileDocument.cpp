@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -219,58 +220,27 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
     if (isDocumentEdited() && editor())
         editor()->commitEdits();
 
-    PlistDictionary settings = m_settings->dictionary();
+    PlistDictionary settings = settingsToWrite();
     if (saveOperation() == SaveOperation::SaveAs && hasSyncID()) {
         // The copy is a datafile of its own, not the one that syncs.
         settings = settings.shallowCopy();
         settings.insert(QStringLiteral("SyncID"), QStringLiteral(""));
     }
-    const QString copyPath = std::exchange(m_copyOfNextSave, QString());
     const SaveRunner runner = std::exchange(m_runnerOfNextSave, {});
-    const auto run = [&runner](const std::function<void()>& write) {
-        if (!runner) {
-            write();
-            return true;
-        }
-        return runner(write);
-    };
-    const QString notEnoughMemory =
-        localized(QStringLiteral("There was not enough memory to save the datafile."));
-    m_savedCopy.reset();
-    if (!copyPath.isEmpty() && saveOperation() == SaveOperation::Save && !m_updatingSettingsOnly &&
-        url == fileURL()) {
-        SafeFileWriter::PairResult result;
-        if (!run([&] {
-                result = SafeFileWriter::writeWithCopy(url.toLocalFile(), copyPath,
-                                                       datafileWithSettings(std::move(settings)));
-            }))
-            return refuse(notEnoughMemory);
-        if (!result.file.ok)
-            return refuse(result.file.errorString);
-        m_savedCopy = SavedCopy{copyPath, result.copy.ok ? std::nullopt
-                                                         : std::optional(result.copy.errorString)};
+    SafeFileWriter::Result result;
+    const bool ran = runWith(runner, [&] {
+        result = SafeFileWriter::write(
+            url.toLocalFile(), datafileWithSettings(std::move(settings), m_heldSyncMarks.flagged));
+    });
+    if (!ran)
+        return refuse(localized(QStringLiteral("There was not enough memory to save the datafile.")));
+    if (!result.ok)
+        return refuse(result.errorString);
+    didWrite();
+    if (QFileInfo(url.toLocalFile()) == QFileInfo(fileURL().toLocalFile()))
         noteFileState();
-        didWrite();
-    } else {
-        SafeFileWriter::Result result;
-        if (!run([&] {
-                result = SafeFileWriter::write(url.toLocalFile(),
-                                               datafileWithSettings(std::move(settings)));
-            }))
-            return refuse(notEnoughMemory);
-        if (!result.ok)
-            return refuse(result.errorString);
-        didWrite();
-        if (QFileInfo(url.toLocalFile()) == QFileInfo(fileURL().toLocalFile()))
-            noteFileState();
-    }
     m_settings->setDatafileSettingsDidChange(false);
     return true;
-}
-
-void DatafileDocument::setCopyOfNextSave(const QString& path)
-{
-    m_copyOfNextSave = path;
 }
 
 void DatafileDocument::setRunnerOfNextSave(SaveRunner runner)
@@ -278,9 +248,88 @@ void DatafileDocument::setRunnerOfNextSave(SaveRunner runner)
     m_runnerOfNextSave = std::move(runner);
 }
 
-std::optional<DatafileDocument::SavedCopy> DatafileDocument::takeSavedCopy()
+bool DatafileDocument::runWith(const SaveRunner& runner, const std::function<void()>& write)
 {
-    return std::exchange(m_savedCopy, std::nullopt);
+    if (!runner) {
+        write();
+        return true;
+    }
+    return runner(write);
+}
+
+void DatafileDocument::holdSyncMarks()
+{
+    for (const auto& record : m_records->collection())
+        if (record && record->needsSync()) {
+            m_heldSyncMarks.flagged.insert(record->identifier());
+            record->setNeedsSync(false);
+        }
+    const PlistArray tombstones = m_settings->deletedIdentifiers();
+    if (tombstones.isEmpty())
+        return;
+    const PlistArray joined = joinedTombstones(m_heldSyncMarks.tombstones, tombstones);
+    m_heldSyncMarks.tombstones.clear();
+    m_heldSyncMarks.tombstones.reserve(joined.size());
+    for (const PlistValue& identifier : joined)
+        m_heldSyncMarks.tombstones.append(*identifier.asString());
+    m_settings->setDeletedIdentifiers(PlistArray());
+}
+
+void DatafileDocument::restoreHeldSyncMarks()
+{
+    const SyncMarks held = std::exchange(m_heldSyncMarks, {});
+    for (const QString& identifier : held.flagged)
+        if (const std::shared_ptr<RecordData> record = m_records->recordForIdentifier(identifier))
+            record->setNeedsSync(true);
+    if (!held.tombstones.isEmpty())
+        m_settings->setDeletedIdentifiers(
+            joinedTombstones(held.tombstones, m_settings->deletedIdentifiers()));
+}
+
+PlistArray DatafileDocument::joinedTombstones(const QStringList& held, const PlistArray& current)
+{
+    // Those held first, then those made meanwhile, each once.
+    PlistArray joined;
+    QSet<QString> listed;
+    const auto add = [&](const QString& identifier) {
+        if (!listed.contains(identifier)) {
+            listed.insert(identifier);
+            joined.append(identifier);
+        }
+    };
+    for (const QString& identifier : held)
+        add(identifier);
+    for (const PlistValue& tombstone : current)
+        if (const QString* identifier = tombstone.asString())
+            add(*identifier);
+    return joined;
+}
+
+PlistDictionary DatafileDocument::settingsToWrite() const
+{
+    PlistDictionary settings = m_settings->dictionary();
+    if (m_heldSyncMarks.tombstones.isEmpty())
+        return settings;
+    settings = settings.shallowCopy();
+    settings.insert(DatafileSettingsData::DeletedRecordsKey,
+                    joinedTombstones(m_heldSyncMarks.tombstones, m_settings->deletedIdentifiers()));
+    return settings;
+}
+
+std::optional<QString> DatafileDocument::writeSyncCopyToPath(const QString& path,
+                                                             const SaveRunner& runner)
+{
+    if (isDocumentEdited() && editor())
+        editor()->commitEdits();
+    SafeFileWriter::Result result;
+    if (!runWith(runner, [&] {
+            result = SafeFileWriter::write(path, datafileWithSettings(m_settings->dictionary()));
+        }))
+        return localized(QStringLiteral("There was not enough memory to save the datafile."));
+    if (!result.ok)
+        return result.errorString;
+    didWrite();
+    return std::nullopt;
 }
 
 bool DatafileDocument::writeDatafile(const QString& path,
@@ -293,10 +342,13 @@ bool DatafileDocument::writeDatafile(const QString& path,
     return true;
 }
 
-SafeFileWriter::Serializer DatafileDocument::datafileWithSettings(PlistDictionary settings) const
+SafeFileWriter::Serializer DatafileDocument::datafileWithSettings(PlistDictionary settings,
+                                                                 QSet<QString> stillToSync) const
 {
-    return [this, settings = std::move(settings)](QIODevice& device) {
-        return DatafileFormat::write(settings, *m_records, m_catalog->sortedArray(), device);
+    return [this, settings = std::move(settings),
+            stillToSync = std::move(stillToSync)](QIODevice& device) {
+        return DatafileFormat::write(settings, *m_records, m_catalog->sortedArray(), device,
+                                     stillToSync);
     };
 }
 
@@ -340,7 +392,7 @@ std::optional<QString> DatafileDocument::writeCopyToPath(const QString& path)
 {
     if (isDocumentEdited() && editor())
         editor()->commitEdits();
-    return writeSafely(path, datafileWithSettings(m_settings->dictionary()));
+    return writeSafely(path, datafileWithSettings(settingsToWrite(), m_heldSyncMarks.flagged));
 }
 
 void DatafileDocument::setReadOnlyReason(ReadOnlyReason reason)
@@ -520,6 +572,10 @@ void DatafileDocument::canCloseDocument(std::function<void(bool shouldClose)> de
     // itself would leave them without records.
     const Application& application = Application::shared();
     const bool quitting = application.isReviewingDocuments() || application.isQuitting();
+    if (editor() && editor()->isTransferring()) {
+        askToStopTransfer(quitting, std::move(decided));
+        return;
+    }
     if (!cannotSave && !quitting && editor() && editor()->openTemplateCount() > 0) {
         AlertRequest alert;
         alert.messageText = stringWithFormat(
@@ -535,6 +591,33 @@ void DatafileDocument::canCloseDocument(std::function<void(bool shouldClose)> de
         return;
     }
     Document::canCloseDocument(std::move(decided));
+}
+
+void DatafileDocument::askToStopTransfer(bool quitting,
+                                         std::function<void(bool shouldClose)> decided)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.messageText = stringWithFormat(
+        localized(QStringLiteral("\u201c%@\u201d is being synchronized.")), displayName());
+    alert.informativeText = localized(
+        QStringLiteral("The synchronization stops if you go on. Nothing made here is lost: "
+                       "what has not reached the sync file goes there with the next sync."));
+    alert.buttons = {quitting ? localized(QStringLiteral("Stop and Quit"))
+                              : localized(QStringLiteral("Stop and Close")),
+                     localized(QStringLiteral("Cancel"))};
+    const QPointer<DatafileDocument> self(this);
+    Presenter::shared().beginAlertSheet(
+        alert, windowForSheet(), [self, decided](const AlertResponse& response) {
+            if (!self || response.returnCode != AlertFirstButtonReturn) {
+                decided(false);
+                return;
+            }
+            if (self->editor())
+                self->editor()->stopTransfer();
+            // Then as any close: unsaved changes are asked about.
+            self->canCloseDocument(decided);
+        });
 }
 
 bool DatafileDocument::validateAction(const QString& selector) const
@@ -567,7 +650,7 @@ void DatafileDocument::updateSettingsOnly()
         if (file.open(QIODevice::ReadOnly))
             onDisk = DatafileFormat::readParts(file);
         if (onDisk.ok()) {
-            onDisk.value->settings = m_settings->dictionary();
+            onDisk.value->settings = settingsToWrite();
             const auto serialize = [&](QIODevice& device) {
                 return DatafileFormat::write(*onDisk.value, device);
             };

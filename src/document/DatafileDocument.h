@@ -36,19 +36,32 @@ public:
                                                       const PlistDictionary& settings,
                                                       const DatafileRecordsData& records,
                                                       const PlistArray& catalog);
-    // For the next save to its own file only: the same bytes, serialised once, also go to
-    // this path, which is replaced only once the datafile is. An empty path makes none.
-    void setCopyOfNextSave(const QString& path);
-    // The copy the last save made: where, and why it could not be written, if it failed.
-    struct SavedCopy {
-        QString path;
-        std::optional<QString> failure;
-    };
-    std::optional<SavedCopy> takeSavedCopy();
     // For the next save only: what serialises and writes the file, run through this (on a
     // worker, say), which answers false when it could not run it.
     using SaveRunner = std::function<bool(const std::function<void()>& write)>;
     void setRunnerOfNextSave(SaveRunner runner);
+
+    // The sync marks a sync file being written takes away: the records' "NeedsSync" and
+    // the tombstones. Until the sync file is known to hold the copy, the records here show
+    // neither (an edit meanwhile flags its record anew), yet every save and copy of the
+    // datafile keeps them, so that a write-back that fails, or is cut short by a quit or a
+    // crash, leaves them for the next sync.
+    struct SyncMarks {
+        QSet<QString> flagged;
+        QStringList tombstones;
+        bool isEmpty() const { return flagged.isEmpty() && tombstones.isEmpty(); }
+    };
+    // Takes the marks off the records and the settings and holds them for every save.
+    void holdSyncMarks();
+    const SyncMarks& heldSyncMarks() const { return m_heldSyncMarks; }
+    // The sync file holds the copy: the marks held go for good.
+    void dropHeldSyncMarks() { m_heldSyncMarks = {}; }
+    // The copy did not reach the sync file: the marks held return to the records that remain.
+    void restoreHeldSyncMarks();
+    // The sync file's content: the datafile as it is here, without the marks held; written
+    // safely, through the runner when there is one. Why it could not be written, if so.
+    std::optional<QString> writeSyncCopyToPath(const QString& path,
+                                               const SaveRunner& runner = {});
 
     static inline const QString ProDatafileType = QStringLiteral("Norva Pro Datafile");
     static inline const QString MobileDatafileType = QStringLiteral("Norva Mobile Datafile");
@@ -174,6 +187,8 @@ protected:
     void didSave(SaveOperation operation, bool succeeded) override;
 
 private:
+    // A sync is fetching or sending the sync file: the user decides whether it stops.
+    void askToStopTransfer(bool quitting, std::function<void(bool shouldClose)> decided);
     // Once the datafile is read whole: when its catalog did not list exactly the records,
     // the user chooses between a rebuilt one and the one as read.
     void offerCatalogCorrection();
@@ -189,8 +204,14 @@ private:
     bool hasSyncID() const;
     QString ownType() const { return m_isMobile ? MobileDatafileType : ProDatafileType; }
     bool writeDatafile(const QString& path, const SafeFileWriter::Serializer& serialize);
-    // Writes the document's records and catalog with these settings.
-    SafeFileWriter::Serializer datafileWithSettings(PlistDictionary settings) const;
+    // Writes the document's records and catalog with these settings, the records named
+    // flagged whatever they hold.
+    SafeFileWriter::Serializer datafileWithSettings(PlistDictionary settings,
+                                                    QSet<QString> stillToSync = {}) const;
+    // The settings as a save writes them: with the tombstones held for an unconfirmed sync.
+    PlistDictionary settingsToWrite() const;
+    static bool runWith(const SaveRunner& runner, const std::function<void()>& write);
+    static PlistArray joinedTombstones(const QStringList& held, const PlistArray& current);
     static std::optional<QString> writeSafely(const QString& path,
                                               const SafeFileWriter::Serializer& serialize);
     // The hook's moment after a successful write.
@@ -210,9 +231,8 @@ private:
     // The catalog as read, while the user has not been asked about it.
     std::optional<PlistArray> m_unmatchedCatalog;
     bool m_updatingSettingsOnly = false;
-    QString m_copyOfNextSave;
     SaveRunner m_runnerOfNextSave;
-    std::optional<SavedCopy> m_savedCopy;
+    SyncMarks m_heldSyncMarks;
     bool m_isMobile = false;
     bool m_openedAsSyncFile = false;
     bool m_correctedCatalog = false;

@@ -23,4 +23,7 @@ public:
     virtual void setIsClone(bool clone) = 0;
     // Reloads the Basic and List tables.
     virtual void reloadTables() = 0;
+    // A sync of the datafile is sending or fetching its sync file, and can be stopped.
+    virtual bool isTransferring() const { return false; }
+    virtual void stopTransfer() {}
 };

@@ -81,8 +81,14 @@ void DropboxSyncController::writeBack(SyncController& sync, const QUrl&, Written
 {
     m_sync = &sync;
     m_writtenBack = std::move(done);
-    batchUploadDatafileToDropbox(sync.context().document()->fileURL().toLocalFile());
     removeTemporaryDownload();
+    const SyncController::SyncCopy copy = sync.writeSyncCopy();
+    if (copy.failure) {
+        if (WrittenBack failed = std::exchange(m_writtenBack, nullptr))
+            failed(copy.failure);
+        return;
+    }
+    batchUploadDatafileToDropbox(copy.path);
 }
 
 // Sign-in
@@ -153,10 +159,15 @@ void DropboxSyncController::syncDatafileOnDropbox()
         bar->setRange(0, 0);
         bar->setValue(1);
     }
-    const QString folder =
-        FileURL::folderPath(UserDefaults::standardUserDefaults()
-                                .stringForKey(QStringLiteral("DatafilesFolderURL"))
-                                .value_or(QString()));
+    // Never among the user's datafiles, where a stray download would be listed.
+    const QString folder = m_sync->transferFolder();
+    if (folder.isEmpty()) {
+        badDropboxDownload(localized(QStringLiteral(
+            "The download could not be stored on this computer: no temporary folder could be "
+            "made.")));
+        fetchEnded(std::nullopt);
+        return;
+    }
     g_pathToTemporaryDownloadedFile = temporaryPath(folder, context.isMobile());
     downloadDatafileFromDropbox(context.document()->displayName(), g_pathToTemporaryDownloadedFile);
     g_uploading = false;
@@ -177,6 +188,9 @@ void DropboxSyncController::downloadDatafileFromDropbox(const QString& name,
     }
     _taskType = SyncController::SynchronizeTask;
     _uploadedDatafilePath = downloadedFile;
+    m_downloading = true;
+    m_cancelled = false;
+    offerCancel();
     const QPointer<DropboxSyncController> self(this);
     client->downloadToFile(stringWithFormat(QStringLiteral("/%@"), name), downloadedFile,
                            [self](const DropboxDownloadResponse& response) {
@@ -187,30 +201,54 @@ void DropboxSyncController::downloadDatafileFromDropbox(const QString& name,
 
 QString DropboxSyncController::downloadFailureText(const DropboxDownloadResponse& response)
 {
+    QString sentence;
+    QString detail;
     if (response.routeError) {
         const DropboxRouteError& route = *response.routeError;
-        const QString detail =
-            route.isPath() ? stringWithFormat(QStringLiteral("Invalid path: %@"), route.lookupTag)
-                           : stringWithFormat(QStringLiteral("Unknown error: %@"),
-                                              route.summary.isEmpty() ? route.tag : route.summary);
-        return QStringLiteral("Route-specific error") + QLatin1Char('\n') + detail;
+        sentence = route.isPath() && route.lookupTag == QLatin1String("not_found")
+                       ? localized(QStringLiteral(
+                             "Dropbox holds no copy of this datafile. To give Dropbox one, "
+                             "choose Datafile \u25b8 Save As New Sync File with Dropbox as "
+                             "the sync method."))
+                       : localized(QStringLiteral("Dropbox refused to send the datafile."));
+        detail = QStringLiteral("Route-specific error") + QLatin1Char('\n') +
+                 (route.isPath()
+                      ? stringWithFormat(QStringLiteral("Invalid path: %@"), route.lookupTag)
+                      : stringWithFormat(QStringLiteral("Unknown error: %@"),
+                                         route.summary.isEmpty() ? route.tag : route.summary));
+    } else if (response.requestError) {
+        sentence = requestFailureSentence(*response.requestError);
+        detail = QStringLiteral("Generic request error") + QLatin1Char('\n') +
+                 response.requestError->description();
+    } else {
+        sentence = localized(QStringLiteral("The download could not be stored on this computer."));
+        detail = response.writeError;
     }
-    const QString detail = response.requestError ? response.requestError->description() : QString();
-    return QStringLiteral("Generic request error") + QLatin1Char('\n') +
-           stringWithFormat(QStringLiteral("%@"), detail);
+    return detail.isEmpty() ? sentence
+                            : sentence + QStringLiteral("\n\n") +
+                                  stringWithFormat(localized(QStringLiteral("Dropbox Error: %@")),
+                                                   detail);
 }
 
 void DropboxSyncController::downloadDidEnd(const DropboxDownloadResponse& response)
 {
+    m_downloading = false;
+    withdrawCancel();
     endProgress();
-    if (!response.succeeded()) {
+    if (std::exchange(m_cancelled, false)) {
         removeTemporaryDownload();
-        badDropboxDownload(downloadFailureText(response));
+        if (m_sync)
+            m_sync->reportResult(
+                localized(QStringLiteral("Synchronization cancelled: neither file was changed.")));
         fetchEnded(std::nullopt);
         return;
     }
-    if (!response.written) {
-        SyncController::updateMinorStatus(QStringLiteral("Failed to write temporary datafile.\n"));
+    if (!response.succeeded() || !response.written) {
+        if (!response.written && response.succeeded())
+            SyncController::updateMinorStatus(
+                QStringLiteral("Failed to write temporary datafile.\n"));
+        removeTemporaryDownload();
+        badDropboxDownload(downloadFailureText(response));
         fetchEnded(std::nullopt);
         return;
     }
@@ -246,8 +284,15 @@ void DropboxSyncController::createDropboxSyncFile()
         bar->setValue(1);
     }
     m_barValue = 1.0;
-    m_sync->resetSyncFlags();
-    batchUploadDatafileToDropbox(context.document()->fileURL().toLocalFile());
+    const SyncController::SyncCopy copy = m_sync->writeSyncCopy();
+    if (copy.failure) {
+        m_sync->setCreatingSyncFile(false);
+        m_sync->removeTransferFolder();
+        endProgress();
+        m_sync->reportWriteBackFailure(*copy.failure);
+        return;
+    }
+    batchUploadDatafileToDropbox(copy.path);
 }
 
 void DropboxSyncController::batchUploadDatafileToDropbox(const QString& localPath)
@@ -255,13 +300,6 @@ void DropboxSyncController::batchUploadDatafileToDropbox(const QString& localPat
     if (!m_sync)
         return;
     FeatureContext& context = m_sync->context();
-    DatafileDocument* document = context.document();
-    // After a merge the engine has just saved it so: the same bytes would be written again.
-    if (document->isDocumentEdited() || m_sync->creatingSyncFile()) {
-        m_sync->resetSyncFlags();
-        document->updateChangeCount(Document::ChangeType::Done);
-        document->saveDocument();
-    }
     DropboxClient* client = DBClientsManager::authorizedClient();
     if (!client) {
         SystemLog::log(QStringLiteral("DBUserClient == nil"));
@@ -270,6 +308,8 @@ void DropboxSyncController::batchUploadDatafileToDropbox(const QString& localPat
         return;
     }
     g_uploading = true;
+    m_cancelled = false;
+    offerCancel();
     if (QProgressBar* bar = progressBarOf(context))
         m_barValue = bar->value();
     const DropboxCommitInfo commit{
@@ -308,32 +348,23 @@ void DropboxSyncController::uploadProgress(qint64, qint64 totalSent, qint64 tota
 void DropboxSyncController::uploadDidEnd(const QString&, const DropboxBatchResponse& response)
 {
     g_uploading = false;
-    std::optional<bool> succeeded;
+    withdrawCancel();
+    const bool cancelled = std::exchange(m_cancelled, false);
+    const bool creating = m_sync && m_sync->creatingSyncFile();
+    // The copy is uploaded under the datafile's own name: the trace names the datafile.
+    const QString datafilePath =
+        m_sync ? m_sync->context().document()->fileURL().toLocalFile() : QString();
+    bool succeeded = response.results && !response.results->isEmpty();
     if (response.results) {
         SystemLog::log(QStringLiteral("Call to `/upload_session/finish_batch/check` succeeded"));
         for (const auto& [localPath, entry] : *response.results) {
-            if (entry.success) {
+            if (entry.success)
                 SystemLog::log(stringWithFormat(
                     QStringLiteral(
                         "File successfully uploaded from %@ on local machine to %@ in Dropbox."),
-                    localPath, entry.pathDisplay));
-                if (m_sync && m_sync->creatingSyncFile()) {
-                    m_sync->setCreatingSyncFile(false);
-                    m_sync->updateSyncID();
-                    m_sync->reportResult(localized(QStringLiteral("Sync file saved to Dropbox.")));
-                }
-                endProgress();
-                succeeded = succeeded.value_or(true);
-                continue;
-            }
-            QString reason;
-            if (response.requestErrors.contains(localPath))
-                reason = QStringLiteral("uploadNetworkError");
-            if (entry.failure)
-                reason = QStringLiteral("uploadSessionFinishError");
-            endProgress();
-            showAlert(localized(QStringLiteral("Synchronization Failed:")), reason);
-            succeeded = false;
+                    datafilePath, entry.pathDisplay));
+            else
+                succeeded = false;
         }
     }
     if (response.finishRouteError) {
@@ -353,18 +384,81 @@ void DropboxSyncController::uploadDidEnd(const QString&, const DropboxBatchRespo
              ++error)
             SystemLog::log(error.key() + QStringLiteral(": ") + error.value().description());
     }
-    if (!response.results) {
-        // Only batch-level errors: the sheet would stay up and nothing would be said.
-        endProgress();
-        const bool finishFailed = response.finishRouteError || response.finishRequestError;
-        showAlert(localized(QStringLiteral("Synchronization Failed:")),
-                  finishFailed ? QStringLiteral("uploadSessionFinishError")
-                               : QStringLiteral("uploadNetworkError"));
-        succeeded = false;
-    }
-    if (m_sync && m_sync->creatingSyncFile() && !succeeded.value_or(false))
+    endProgress();
+    if (!succeeded && !cancelled)
+        badDropboxUpload(uploadFailureText(response, creating));
+    if (creating && m_sync) {
+        // A new sync file ends here; a sync's write-back ends with the engine.
         m_sync->setCreatingSyncFile(false);
-    uploadEnded(succeeded.value_or(false));
+        if (succeeded) {
+            m_sync->updateSyncID();
+            m_sync->reportResult(localized(QStringLiteral("Sync file saved to Dropbox.")));
+        } else {
+            m_sync->syncCopyLost();
+            m_sync->reportResult(
+                cancelled ? localized(QStringLiteral("Cancelled: the sync file was not saved to "
+                                                     "Dropbox."))
+                          : localized(QStringLiteral("The sync file was not saved to Dropbox.")));
+        }
+        m_sync->removeTransferFolder();
+    }
+    const QPointer<DropboxSyncController> self(this);
+    uploadEnded(succeeded);
+    if (self && m_sync && cancelled && !creating)
+        m_sync->reportResult(localized(
+            QStringLiteral("Upload cancelled: the changes made here are kept for the next sync.")));
+}
+
+QString DropboxSyncController::requestFailureSentence(const DropboxRequestError& error)
+{
+    switch (error.kind) {
+    case DropboxRequestError::Kind::Auth:
+        return localized(QStringLiteral(
+            "Dropbox no longer accepts Norva's sign-in. Synchronize again to sign in anew."));
+    case DropboxRequestError::Kind::RateLimit:
+        return localized(QStringLiteral("Dropbox is busy. Wait a little, then try again."));
+    case DropboxRequestError::Kind::InternalServer:
+        return localized(QStringLiteral("Dropbox could not answer just now. Try again later."));
+    case DropboxRequestError::Kind::BadInput:
+    case DropboxRequestError::Kind::Http:
+        return localized(QStringLiteral("Dropbox refused the request."));
+    case DropboxRequestError::Kind::Client:
+        break;
+    }
+    return error.timedOut()
+               ? localized(QStringLiteral("Dropbox stopped answering, so the transfer was given up."))
+               : localized(QStringLiteral("Norva could not reach Dropbox. Check the connection to "
+                                          "the Internet, then try again."));
+}
+
+QString DropboxSyncController::uploadFailureText(const DropboxBatchResponse& response,
+                                                 bool creating)
+{
+    QString sentence = localized(QStringLiteral("Dropbox refused to store the datafile."));
+    QString detail;
+    if (!response.requestErrors.isEmpty()) {
+        sentence = requestFailureSentence(response.requestErrors.first());
+        detail = response.requestErrors.first().description();
+    } else if (response.finishRequestError) {
+        sentence = requestFailureSentence(*response.finishRequestError);
+        detail = response.finishRequestError->description();
+    } else if (response.finishRouteError) {
+        detail = response.finishRouteError->summary.isEmpty() ? response.finishRouteError->tag
+                                                              : response.finishRouteError->summary;
+    } else if (response.results) {
+        for (const auto& [localPath, entry] : *response.results)
+            if (!entry.success && entry.failure)
+                detail = *entry.failure;
+    }
+    QString text = sentence;
+    if (!creating)
+        text += QStringLiteral("\n\n") +
+                localized(QStringLiteral("The copy in Dropbox was not replaced. The changes made "
+                                         "here are kept and go to Dropbox with the next sync."));
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n") +
+                stringWithFormat(localized(QStringLiteral("Dropbox Error: %@")), detail);
+    return text;
 }
 
 // Outcome reports
@@ -374,11 +468,13 @@ void DropboxSyncController::goodDropboxDownload()
     performDropboxSync();
 }
 
-void DropboxSyncController::badDropboxDownload(const QString& error)
+void DropboxSyncController::badDropboxDownload(const QString& text)
 {
     endProgress();
-    showAlert(localized(QStringLiteral("Could not download to Dropbox")),
-              stringWithFormat(localized(QStringLiteral("Dropbox Error: %@")), error));
+    if (m_sync)
+        m_sync->reportResult(
+            localized(QStringLiteral("Synchronization failed: neither file was changed.")));
+    showAlert(localized(QStringLiteral("Could not download from Dropbox")), text);
 }
 
 void DropboxSyncController::goodDropboxUpload()
@@ -386,11 +482,10 @@ void DropboxSyncController::goodDropboxUpload()
     endProgress();
 }
 
-void DropboxSyncController::badDropboxUpload(const QString& error)
+void DropboxSyncController::badDropboxUpload(const QString& text)
 {
     endProgress();
-    showAlert(localized(QStringLiteral("Could not upload to Dropbox")),
-              stringWithFormat(localized(QStringLiteral("Dropbox Error: %@")), error));
+    showAlert(localized(QStringLiteral("Could not upload to Dropbox")), text);
 }
 
 void DropboxSyncController::userAbortedSynchronization()
@@ -418,6 +513,33 @@ void DropboxSyncController::userAborted()
 }
 
 // Helpers
+
+void DropboxSyncController::cancelTransfer()
+{
+    if (!transferring())
+        return;
+    m_cancelled = true;
+    SyncController::updateMinorStatus(QStringLiteral("Transfer cancelled"));
+    if (DropboxClient* client = DBClientsManager::authorizedClient())
+        client->cancel();
+}
+
+void DropboxSyncController::offerCancel()
+{
+    if (!m_sync)
+        return;
+    const QPointer<DropboxSyncController> self(this);
+    m_sync->context().progress().setCancelAction([self] {
+        if (self)
+            self->cancelTransfer();
+    });
+}
+
+void DropboxSyncController::withdrawCancel()
+{
+    if (m_sync)
+        m_sync->context().progress().setCancelAction({});
+}
 
 void DropboxSyncController::showAlert(const QString& title, const QString& message)
 {

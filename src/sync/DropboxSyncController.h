@@ -9,6 +9,7 @@
 struct DBOAuthResult;
 struct DropboxBatchResponse;
 struct DropboxDownloadResponse;
+struct DropboxRequestError;
 
 // The sync file at the root of the user's Dropbox folder: the sign-in in the browser,
 // the download into a temporary file that the merge opens, and the upload of the whole
@@ -33,6 +34,9 @@ public:
     bool titlesRemoteAfterItself() const override { return false; }
     void writeBack(SyncController& sync, const QUrl& file, WrittenBack done) override;
     void didEnd(SyncController& sync, const QUrl& file) override;
+    // A download or an upload is on its way and not being stopped.
+    bool transferring() const override { return (m_downloading || g_uploading) && !m_cancelled; }
+    void cancelTransfer() override;
 
     // Signs in when no client is signed in, then goes on by the task type.
     void connectToDropbox();
@@ -61,8 +65,11 @@ public:
 
     // "%@/%@%@": the datafiles folder, a new UUID and the datafile's own extension.
     static QString temporaryPath(const QString& datafilesFolder, bool mobile);
-    // The text of a failed download: a heading and what went wrong.
+    // The text of a failed download or upload: what went wrong in a sentence, then the
+    // service's own words.
     static QString downloadFailureText(const DropboxDownloadResponse& response);
+    static QString uploadFailureText(const DropboxBatchResponse& response, bool creating);
+    static QString requestFailureSentence(const DropboxRequestError& error);
 
 private:
     void continueByTaskType();
@@ -73,6 +80,9 @@ private:
     void showAlert(const QString& title, const QString& message);
     void endProgress();
     void removeTemporaryDownload();
+    // The sheet's Cancel (and Escape) stops the running transfer, or takes itself away.
+    void offerCancel();
+    void withdrawCancel();
     void userAborted();
     // How the running transfer ended, to whoever waits for it.
     void fetchEnded(const std::optional<QUrl>& file);
@@ -84,6 +94,9 @@ private:
     QString g_pathToTemporaryDownloadedFile;
     QString _uploadedDatafilePath;
     bool g_uploading = false;
+    bool m_downloading = false;
+    // The user stopped the transfer: it ends without an alert.
+    bool m_cancelled = false;
     Fetched m_fetched;
     WrittenBack m_writtenBack;
     double m_barValue = 0;

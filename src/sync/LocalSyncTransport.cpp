@@ -3,9 +3,9 @@
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
 #include "FeatureContext.h"
+#include "FileIdentity.h"
 #include "Localization.h"
 #include "Presenter.h"
-#include "SafeFileWriter.h"
 #include "StringFormat.h"
 #include "SyncController.h"
 #include "UserDefaults.h"
@@ -22,18 +22,6 @@ namespace {
 QString ownExtension(const FeatureContext& context)
 {
     return context.isMobile() ? QStringLiteral("nvm") : QStringLiteral("nv3");
-}
-
-bool isSameFile(const QString& path, const QString& other)
-{
-    if (path.isEmpty() || other.isEmpty())
-        return false;
-    const auto resolved = [](const QString& file) {
-        const QFileInfo info(file);
-        const QString canonical = info.canonicalFilePath();
-        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-    };
-    return resolved(path) == resolved(other);
 }
 
 } // namespace
@@ -81,44 +69,10 @@ void LocalSyncTransport::didMatch(SyncController& sync, const QUrl& file)
     remember(sync.context().document()->fileURL().toLocalFile(), file);
 }
 
-QString LocalSyncTransport::copyPathOfSave(const QUrl& file) const
-{
-    return file.toLocalFile();
-}
-
 void LocalSyncTransport::writeBack(SyncController& sync, const QUrl& file, WrittenBack done)
 {
-    DatafileDocument& document = *sync.context().document();
-    // Written with the save, from the same bytes.
-    const std::optional<DatafileDocument::SavedCopy> copy = document.takeSavedCopy();
-    if (copy && copy->path == file.toLocalFile()) {
-        done(copy->failure);
-        return;
-    }
-    done(writeSavedCopy(document, file.toLocalFile()));
-}
-
-std::optional<QString> LocalSyncTransport::writeSavedCopy(DatafileDocument& document,
-                                                          const QString& path)
-{
-    QFile source(document.fileURL().toLocalFile());
-    // Just saved: the copy takes the bytes written, without serialising them again.
-    if (!document.isDocumentEdited() && !document.fileChangedOnDisk() &&
-        source.open(QIODevice::ReadOnly)) {
-        const SafeFileWriter::Result result = SafeFileWriter::write(path, [&source](QIODevice& device) {
-            QByteArray chunk;
-            while (!(chunk = source.read(CopyChunkSize)).isEmpty()) {
-                if (device.write(chunk) != chunk.size())
-                    return false;
-            }
-            return source.error() == QFileDevice::NoError;
-        });
-        if (result.ok)
-            return std::nullopt;
-        return result.errorString.isEmpty() ? localized(QStringLiteral("The file could not be written."))
-                                            : result.errorString;
-    }
-    return document.writeCopyToPath(path);
+    // Written safely in place: once it is, the sync file holds the copy.
+    done(sync.writeSyncCopy(file.toLocalFile()).failure);
 }
 
 void LocalSyncTransport::createSyncFile(SyncController& sync)
@@ -127,7 +81,7 @@ void LocalSyncTransport::createSyncFile(SyncController& sync)
     DatafileDocument* document = context.document();
     const QString datafilePath = document->fileURL().toLocalFile();
     SavePanelRequest request;
-    request.title = QStringLiteral(" ");
+    request.title = localized(QStringLiteral("Save As New Sync File"));
     // Never the datafile's own name: in its own folder, Replace would write over it.
     const QString baseName = datafilePath.isEmpty() ? context.host().windowTitle()
                                                     : QFileInfo(datafilePath).completeBaseName();
@@ -137,35 +91,27 @@ void LocalSyncTransport::createSyncFile(SyncController& sync)
     if (!chosen)
         return;
     const QUrl file = request.completedUrl(*chosen);
-    if (isSameFile(file.toLocalFile(), datafilePath)) {
+    if (FileIdentity::same(file.toLocalFile(), datafilePath)) {
         sync.showAlert(
             localized(QStringLiteral("You cannot synchronize a datafile with itself.")),
             localized(QStringLiteral("Choose another name or another folder for the sync file.")));
         return;
     }
 
+    // The copy carries the Sync ID the datafile takes with it.
     const std::shared_ptr<DatafileSettingsData> settings = context.settings();
     const bool creatingID = settings->syncID().isEmpty();
-    QStringList flagged;
-    if (creatingID) {
-        flagged = sync.flaggedRecords();
+    if (creatingID)
         settings->setSyncID(VKStringCategories::universallyUniqueIdentifier());
-        sync.resetSyncFlags();
-    }
-    if (const std::optional<QString> failure = document->writeCopyToPath(file.toLocalFile())) {
+    if (const std::optional<QString> failure = sync.writeSyncCopy(file.toLocalFile()).failure) {
         // No copy, no pairing: the datafile stays as it was.
-        if (creatingID) {
+        if (creatingID)
             settings->setSyncID(QStringLiteral(""));
-            sync.restoreSyncFlags(flagged);
-        }
         sync.reportWriteBackFailure(*failure);
         return;
     }
     remember(document->fileURL().toLocalFile(), file);
-    if (creatingID) {
-        document->updateChangeCount(Document::ChangeType::Done);
-        document->saveDocument();
-    }
+    sync.syncCopyConfirmed(creatingID);
     sync.reportResult(stringWithFormat(localized(QStringLiteral("Sync file saved as %@.")),
                                        QFileInfo(file.toLocalFile()).fileName()));
 }

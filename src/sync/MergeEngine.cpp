@@ -219,10 +219,6 @@ QStringList MergeEngine::merge()
         if (deleted < slice.size())
             break;
     }
-
-    // The sync file becomes a copy of this datafile: nothing is left to delete there.
-    if (!m_local.datafileSettings()->deletedIdentifiers().isEmpty())
-        m_local.datafileSettings()->setDeletedIdentifiers(PlistArray());
     return conflicts;
 }
 

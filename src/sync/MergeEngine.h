@@ -15,9 +15,9 @@ class RecordData;
 
 // Brings the changes made in a sync file into the local datafile. The local datafile is
 // the master: a remote record flagged "NeedsSync" is taken over unless the local one is
-// flagged too (a conflict, left to the user), remote deletions are applied unless the
-// local record changed, and the local tombstones are emptied, as the sync file is
-// replaced by a full copy afterwards. Records are matched by identifier, field values by
+// flagged too (a conflict, left to the user) and remote deletions are applied unless the
+// local record changed. The local tombstones stay: they go with the flags once the sync
+// file holds the full copy that replaces it. Records are matched by identifier, field values by
 // field identifier. Every local change goes through the document's records door.
 class MergeEngine {
 public:
@@ -62,10 +62,9 @@ public:
                          const PlistArray& localFields, const RecordData& remoteRecord,
                          const PlistArray& remoteFields);
 
-    // The pull loop over the remote catalog, the remote deletions and the emptying of the
-    // local tombstones. The identifiers of the records changed on both sides, in remote
-    // catalog order. A merge its pause stopped has taken over what it reached, and has
-    // neither deleted records nor emptied the tombstones.
+    // The pull loop over the remote catalog, then the remote deletions. The identifiers of
+    // the records changed on both sides, in remote catalog order. A merge its pause
+    // stopped has taken over what it reached, and has deleted no records.
     QStringList merge();
     bool stopped() const { return m_stopped; }
 

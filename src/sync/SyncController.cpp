@@ -7,11 +7,13 @@
 #include "EditorViewController.h"
 #include "EditorWindowController.h"
 #include "FeatureContext.h"
+#include "FileIdentity.h"
 #include "ImportFileWork.h"
 #include "LocalSyncTransport.h"
 #include "Localization.h"
 #include "MergeEngine.h"
 #include "Presenter.h"
+#include "SafeFileWriter.h"
 #include "StringFormat.h"
 #include "SyncChoiceSheetController.h"
 #include "SynchronizationController.h"
@@ -22,8 +24,10 @@
 #include "WindowPlacement.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
@@ -46,21 +50,12 @@ std::function<bool()>& dropboxAllowed()
     return allowed;
 }
 
-QString canonicalPath(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
-}
-
 // The open document of the file, however the path reaches it.
 DatafileDocument* openDatafileAt(const QString& path)
 {
-    const QString wanted = canonicalPath(path);
-    for (Document* document : DocumentController::shared().documents()) {
-        const QString own = document->fileURL().toLocalFile();
-        if (!own.isEmpty() && canonicalPath(own) == wanted)
+    for (Document* document : DocumentController::shared().documents())
+        if (FileIdentity::same(document->fileURL().toLocalFile(), path))
             return qobject_cast<DatafileDocument*>(document);
-    }
     return nullptr;
 }
 
@@ -132,6 +127,14 @@ bool SyncController::refusesToSync()
     if (!document || m_context.nowSyncing() ||
         (m_context.hasCurrentRecordEngine() && m_context.engine().isClone())) {
         Presenter::shared().beep();
+        return true;
+    }
+    // One sync of a datafile at a time: a second beside it would merge and write the same
+    // files at once.
+    if (m_running || m_conflicts || transferring()) {
+        showAlert(localized(QStringLiteral("Cannot synchronize")),
+                  localized(QStringLiteral("This datafile is being synchronized already. Wait "
+                                           "until that ends, or cancel it.")));
         return true;
     }
     const bool canSave = !m_context.hasCurrentRecordEngine() || m_context.engine().canSaveChanges();
@@ -257,8 +260,12 @@ void SyncController::handleSynchronization()
         return;
     const QPointer<SyncController> self(this);
     chosen->fetchSyncFile(*this, [self, chosen](const std::optional<QUrl>& file) {
-        if (self && file)
+        if (!self)
+            return;
+        if (file)
             self->synchronizeWithFile(*chosen, *file);
+        else
+            self->removeTransferFolder();
     });
 }
 
@@ -289,8 +296,13 @@ void SyncController::saveAsNewSyncFile()
     }
     AlertRequest alert;
     alert.messageText = localized(QStringLiteral("This datafile already has a Sync ID."));
+    // The copy there carries this Sync ID: what was changed in it since the last sync
+    // would go with it.
     alert.informativeText =
-        localized(QStringLiteral("Are you sure you want to create a new version?"));
+        localized(QStringLiteral("Are you sure you want to create a new version?")) +
+        QStringLiteral("\n\n") +
+        localized(QStringLiteral("A new sync file replaces the copy there and any changes made "
+                                 "to it since the last sync."));
     alert.buttons = {localized(QStringLiteral("Save As New")), localized(QStringLiteral("Cancel"))};
     askFirstOrCancel(alert, &SyncController::queryCreateChoiceDidEnd);
 }
@@ -363,47 +375,92 @@ void SyncController::removeSyncIDDidEnd(int returnCode)
 
 // Pairing state
 
-void SyncController::resetSyncFlags()
-{
-    const std::shared_ptr<SubsetSortedData> catalog = m_context.document()->datafileCatalog();
-    const std::shared_ptr<DatafileRecordsData>& records = m_context.document()->datafileRecords();
-    for (const PlistValue& entry : catalog->sortedArray()) {
-        const PlistDictionary* dictionary = entry.asDictionary();
-        if (const std::shared_ptr<RecordData> record =
-                dictionary ? records->recordForIdentifier(
-                                 dictionary->stringForKey(SortedData::IdentifierKey))
-                           : nullptr)
-            record->setNeedsSync(false);
-    }
-}
-
-QStringList SyncController::flaggedRecords() const
-{
-    QStringList flagged;
-    for (const std::shared_ptr<RecordData>& record :
-         m_context.document()->datafileRecords()->collection())
-        if (record && record->needsSync())
-            flagged.append(record->identifier());
-    return flagged;
-}
-
-void SyncController::restoreSyncFlags(const QStringList& flagged)
-{
-    const std::shared_ptr<DatafileRecordsData>& records = m_context.document()->datafileRecords();
-    for (const QString& identifier : flagged)
-        if (const std::shared_ptr<RecordData> record = records->recordForIdentifier(identifier))
-            record->setNeedsSync(true);
-}
-
 void SyncController::updateSyncID()
 {
     const std::shared_ptr<DatafileSettingsData> settings = m_context.settings();
-    if (!settings->syncID().isEmpty())
+    const bool newID = settings->syncID().isEmpty();
+    if (newID)
+        settings->setSyncID(VKStringCategories::universallyUniqueIdentifier());
+    syncCopyConfirmed(newID);
+}
+
+SyncController::SyncCopy SyncController::writeSyncCopy(const QString& path)
+{
+    DatafileDocument* document = m_context.document();
+    SyncCopy copy{path, std::nullopt};
+    if (copy.path.isEmpty()) {
+        const QString folder = transferFolder();
+        const QString name = QFileInfo(document->fileURL().toLocalFile()).fileName();
+        if (folder.isEmpty() || name.isEmpty()) {
+            copy.failure = localized(QStringLiteral("The temporary folder could not be made."));
+            return copy;
+        }
+        copy.path = folder + QLatin1Char('/') + name;
+    }
+    document->holdSyncMarks();
+    // Serialised and written on a worker, the window painting under the sheet meanwhile.
+    copy.failure = document->writeSyncCopyToPath(copy.path, &ImportFileWork::runUnderSheet);
+    if (copy.failure) {
+        syncCopyLost();
+        return copy;
+    }
+    m_syncCopyPath = copy.path;
+    return copy;
+}
+
+void SyncController::syncCopyConfirmed(bool save)
+{
+    DatafileDocument* document = m_context.document();
+    const std::optional<FileStamp> savedWithMarks = std::exchange(m_savedWithMarks, std::nullopt);
+    const QString copy = std::exchange(m_syncCopyPath, QString());
+    if (!document)
         return;
-    settings->setSyncID(VKStringCategories::universallyUniqueIdentifier());
-    resetSyncFlags();
-    m_context.document()->updateChangeCount(Document::ChangeType::Done);
-    m_context.document()->saveDocument();
+    const bool held = !document->heldSyncMarks().isEmpty();
+    document->dropHeldSyncMarks();
+    if (!held && !save)
+        return;
+    const QString own = document->fileURL().toLocalFile();
+    // Nothing wrote the datafile since it was saved with the marks: it takes the copy's
+    // bytes, which are the same without them.
+    if (!save && savedWithMarks && !copy.isEmpty() && *savedWithMarks == stampOf(own) &&
+        SafeFileWriter::copy(own, copy).ok) {
+        document->noteFileState();
+        return;
+    }
+    document->updateChangeCount(Document::ChangeType::Done);
+    document->saveDocument();
+}
+
+void SyncController::syncCopyLost()
+{
+    m_savedWithMarks.reset();
+    m_syncCopyPath.clear();
+    if (DatafileDocument* document = m_context.document())
+        document->restoreHeldSyncMarks();
+}
+
+QString SyncController::transferFolder()
+{
+    if (!m_transferFolder) {
+        m_transferFolder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/norva-sync-XXXXXX"));
+        if (!m_transferFolder->isValid()) {
+            m_transferFolder.reset();
+            return {};
+        }
+    }
+    return m_transferFolder->path();
+}
+
+void SyncController::removeTransferFolder()
+{
+    m_transferFolder.reset();
+}
+
+SyncController::FileStamp SyncController::stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? FileStamp{info.lastModified(), info.size()} : FileStamp{};
 }
 
 void SyncController::updateMinorStatus(const QString& status)
@@ -421,7 +478,7 @@ void SyncController::synchronizeWithFile(SyncTransport& transport, const QUrl& f
         return;
     const QString path = file.toLocalFile();
     DatafileDocument* open = openDatafileAt(path);
-    if (open == local || canonicalPath(path) == canonicalPath(local->fileURL().toLocalFile())) {
+    if (open == local || FileIdentity::same(path, local->fileURL().toLocalFile())) {
         showAlert(
             localized(QStringLiteral("You cannot synchronize a datafile with itself.")),
             localized(QStringLiteral("Perhaps you intended to synchronize with a file with the "
@@ -453,6 +510,7 @@ void SyncController::synchronizeWithFile(SyncTransport& transport, const QUrl& f
         SystemLog::log(transport.openErrorLogLine(file, failure));
         m_running = nullptr;
         transport.didEnd(*this, file);
+        removeTransferFolder();
         cannotSynchronize(failure);
         return;
     }
@@ -511,6 +569,7 @@ void SyncController::mergeRemoteDocument(SyncTransport& transport, const QUrl& f
         transport.didMismatch(*this, file);
         closeRemoteDocument();
         m_running = nullptr;
+        removeTransferFolder();
         cannotSynchronize(localized(
             QStringLiteral("The field structure of the selected datafile does not match.")));
         return;
@@ -564,6 +623,7 @@ void SyncController::askAboutForeignSyncFile(SyncTransport& transport, const QUr
             else
                 self->closeRemoteDocument();
             self->m_running = nullptr;
+            self->removeTransferFolder();
             self->endProgress();
             self->reportResult(
                 localized(QStringLiteral("Synchronization cancelled: neither file was changed.")));
@@ -659,14 +719,24 @@ void SyncController::showConflicts(SyncTransport& transport, const QStringList& 
 
 void SyncController::placeSideBySide(QWidget* local, QWidget* remote)
 {
-    // Each record is read against its other version: neither window may cover the other.
-    const QRect area = WindowPlacement::availableGeometryAt(local->frameGeometry().center());
+    // Each record is read against its other version: neither window may cover the other,
+    // nor the conflict window, which opens below them.
+    const QRect localFrame = local->frameGeometry();
+    const QRect area = WindowPlacement::availableGeometryAt(localFrame.center());
+    // A window not framed yet is placed by what its frame will hold: its decorations are
+    // taken to be the local window's.
+    const QMargins decorations = WindowPlacement::decorationsOf(local);
+    const int room = area.height() - SynchronizationController::WindowSize.height() -
+                     decorations.top() - decorations.bottom();
     const int half = area.width() / 2;
-    const int height = std::min(
-        area.height(), std::max(local->frameGeometry().height(), remote->frameGeometry().height()));
+    const int height =
+        std::min(room, std::max(localFrame.height(), remote->frameGeometry().height()));
     WindowPlacement::setFrame(local, QRect(area.left(), area.top(), half, height));
-    WindowPlacement::setFrame(remote,
-                              QRect(area.left() + half, area.top(), area.width() - half, height));
+    const QRect remoteFrame(area.left() + half, area.top(), area.width() - half, height);
+    if (remote->frameGeometry() != remote->geometry())
+        WindowPlacement::setFrame(remote, remoteFrame);
+    else
+        remote->setGeometry(remoteFrame.marginsRemoved(decorations));
 }
 
 void SyncController::conflictsResolved()
@@ -692,6 +762,7 @@ void SyncController::conflictsCancelled()
             localized(QStringLiteral("Synchronization cancelled: the sync file was not written.")));
     if (SyncTransport* running = std::exchange(m_running, nullptr))
         running->didEnd(*this, file);
+    removeTransferFolder();
     if (SynchronizationController* window = m_conflicts.release()) {
         window->closeWindow();
         window->deleteLater();
@@ -707,20 +778,17 @@ void SyncController::closeRemoteDocument()
     }
 }
 
-bool SyncController::saveLocalDatafile(const QString& copyPath)
+bool SyncController::saveLocalDatafile()
 {
     DatafileDocument* document = m_context.document();
     if (document->fileURL().isEmpty())
         return false;
     if (DatafileEditor* editor = document->editor())
         editor->commitEdits();
-    // For this save only: a save refused before writing must not leave it for the next.
-    document->setCopyOfNextSave(copyPath);
     // Serialised and written on a worker, the window painting under the sheet meanwhile.
     document->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
     const bool saved = document->saveToURL(document->fileURL(), document->fileType(),
                                            Document::SaveOperation::Save);
-    document->setCopyOfNextSave(QString());
     document->setRunnerOfNextSave({});
     return saved;
 }
@@ -729,42 +797,44 @@ void SyncController::finishSynchronization(SyncTransport& transport, const QUrl&
 {
     closeRemoteDocument();
     DatafileDocument* document = m_context.document();
-    // What still needs a sync if the sync file cannot be written: flagged again, the next
-    // sync repeats and finds the same conflicts instead of taking the remote versions.
-    const QStringList flagged = flaggedRecords();
-    resetSyncFlags();
+    // The merge is saved with the marks still on disk: until the sync file holds the copy,
+    // a failure, a quit or a crash leaves them for the next sync.
+    document->holdSyncMarks();
     document->updateChangeCount(Document::ChangeType::Done);
-    if (!saveLocalDatafile(transport.copyPathOfSave(file))) {
+    if (!saveLocalDatafile()) {
         // The failed save has been reported; the sync file stays as it was.
-        restoreSyncFlags(flagged);
+        syncCopyLost();
         m_running = nullptr;
         transport.didEnd(*this, file);
+        removeTransferFolder();
         endProgress();
         return;
     }
+    m_savedWithMarks = stampOf(document->fileURL().toLocalFile());
     const QPointer<SyncController> self(this);
-    transport.writeBack(
-        *this, file, [self, flagged, &transport](const std::optional<QString>& failure) {
-            if (!self)
-                return;
-            self->m_running = nullptr;
+    transport.writeBack(*this, file, [self, &transport](const std::optional<QString>& failure) {
+        if (!self)
+            return;
+        self->m_running = nullptr;
+        if (!failure) {
+            self->syncCopyConfirmed();
+            self->removeTransferFolder();
             self->endProgress();
-            if (!failure) {
-                self->reportResult(stringWithFormat(
-                    localized(QStringLiteral(
-                        "Synchronized. Records taken over: %ld, added: %ld, deleted: %ld.")),
-                    qint64(self->m_merged.overwritten), qint64(self->m_merged.added),
-                    qint64(self->m_merged.deleted)));
-                return;
-            }
-            self->reportResult(localized(
-                QStringLiteral("Synchronization failed: the sync file was not written.")));
-            self->restoreSyncFlags(flagged);
-            self->m_context.document()->updateChangeCount(Document::ChangeType::Done);
-            self->saveLocalDatafile();
-            if (!failure->isEmpty())
-                transport.writeBackFailed(*self, *failure);
-        });
+            self->reportResult(stringWithFormat(
+                localized(QStringLiteral(
+                    "Synchronized. Records taken over: %ld, added: %ld, deleted: %ld.")),
+                qint64(self->m_merged.overwritten), qint64(self->m_merged.added),
+                qint64(self->m_merged.deleted)));
+            return;
+        }
+        self->syncCopyLost();
+        self->removeTransferFolder();
+        self->endProgress();
+        self->reportResult(
+            localized(QStringLiteral("Synchronization failed: the sync file was not written.")));
+        if (!failure->isEmpty())
+            transport.writeBackFailed(*self, *failure);
+    });
 }
 
 void SyncController::reportWriteBackFailure(const QString& reason)
@@ -807,6 +877,18 @@ void SyncController::shutDownNetServices()
 {
     for (const auto& [method, made] : m_transports)
         made->shutDownNetServices();
+}
+
+bool SyncController::transferring() const
+{
+    return std::any_of(m_transports.begin(), m_transports.end(),
+                       [](const auto& made) { return made.second->transferring(); });
+}
+
+void SyncController::stopTransfer()
+{
+    for (const auto& [method, made] : m_transports)
+        made->cancelTransfer();
 }
 
 void SyncController::windowShouldClose()

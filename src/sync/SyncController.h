@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,6 +18,7 @@ class EditorWindowController;
 class FeatureContext;
 class SyncTransport;
 class SynchronizationController;
+class QTemporaryDir;
 class QWidget;
 
 // The editor window's synchronisation: the three commands, the choice of the sync method,
@@ -24,8 +26,9 @@ class QWidget;
 // one sync: bring the sync file here through its transport, open it, merge it into this
 // datafile, let the user resolve the conflicts, save this datafile and write the sync file
 // back. A sync never costs a record: every file is written safely, this datafile is saved
-// before the sync file is written, and a failed write-back keeps the changed records
-// flagged for the next sync.
+// before the sync file is written, and its records stay flagged on disk until the sync
+// file is known to hold them, so that a write-back that fails or never ends sends them
+// again with the next sync.
 class SyncController : public QObject {
     Q_OBJECT
 
@@ -67,13 +70,28 @@ public:
     void removeSyncIDDidEnd(int returnCode);
 
     // Pairing state.
-    // Every record of the catalog needs no sync; the datafile is not marked.
-    void resetSyncFlags();
-    // A new Sync ID, with every record cleared and the datafile saved, when there is none.
+    // A new Sync ID when there is none, and the sync file just written confirmed: the
+    // datafile saved.
     void updateSyncID();
-    // The records that need a sync now, and the same records flagged again.
-    QStringList flaggedRecords() const;
-    void restoreSyncFlags(const QStringList& flagged);
+    // The sync file's content as a transport sends it: this datafile without its sync
+    // marks (the records' flags and the tombstones), which the datafile keeps in every save
+    // until the transport says whether the sync file took the copy. Written to the path,
+    // or into the transfer folder when none is given: where it went, or why it could not
+    // be written (the marks back then).
+    struct SyncCopy {
+        QString path;
+        std::optional<QString> failure;
+    };
+    SyncCopy writeSyncCopy(const QString& path = QString());
+    // The sync file holds the copy: the marks it took go for good, from the file on disk
+    // too (saved, when save is true or it cannot take the copy's bytes).
+    void syncCopyConfirmed(bool save = false);
+    // The copy never got there: the marks are back on the records that remain.
+    void syncCopyLost();
+    // A folder of the running transfer's own among the temporary files, for what the
+    // transports bring here and send; empty when none can be made. Removed at every end.
+    QString transferFolder();
+    void removeTransferFolder();
     // The transports' trace: two blanks, the text and a newline on standard error.
     static void updateMinorStatus(const QString& status);
 
@@ -110,6 +128,9 @@ public:
     void windowShouldClose();
     // Every transport stops looking for its peer.
     void shutDownNetServices();
+    // A transport is sending or fetching the sync file; stopTransfer stops it.
+    bool transferring() const;
+    void stopTransfer();
 
 private:
     SyncTransport* transport(int method);
@@ -136,8 +157,14 @@ private:
     // failure the flagged records are flagged again.
     void finishSynchronization(SyncTransport& transport, const QUrl& file);
     void closeRemoteDocument();
-    // With a copy path, the save also writes the sync file, replaced after the datafile.
-    bool saveLocalDatafile(const QString& copyPath = QString());
+    bool saveLocalDatafile();
+    // The file as a save left it, to tell whether anything wrote it since.
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const QString& path);
 
     FeatureContext& m_context;
     int m_localSyncChoice = NoMethod;
@@ -155,5 +182,9 @@ private:
         qsizetype deleted = 0;
     } m_merged;
     std::unique_ptr<SynchronizationController> m_conflicts;
+    std::unique_ptr<QTemporaryDir> m_transferFolder;
+    QString m_syncCopyPath;
+    // The datafile saved with the marks a sync copy took.
+    std::optional<FileStamp> m_savedWithMarks;
     QMetaObject::Connection m_remoteClosed;
 };

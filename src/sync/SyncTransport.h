@@ -44,17 +44,18 @@ public:
     // Whether the "-REMOTE" window is titled after its own datafile, or else after the
     // local one (a download's name means nothing to the user).
     virtual bool titlesRemoteAfterItself() const { return true; }
-    // Where the local save also writes its bytes when the write-back is a plain copy of
-    // them (the disk takes both in one stretch); empty when the write-back is otherwise.
-    virtual QString copyPathOfSave(const QUrl&) const { return {}; }
-    // Replaces the sync file by the local datafile as it was just saved.
+    // Replaces the sync file by the copy the sync controller writes (writeSyncCopy), and
+    // calls back once it is known whether the sync file holds it.
     virtual void writeBack(SyncController& sync, const QUrl& file, WrittenBack done) = 0;
     // The sync stopped short of a write-back: the file could not be opened, or the
     // conflicts were given up.
     virtual void didEnd(SyncController&, const QUrl&) {}
-    // The write-back failed and the changed records are flagged and saved again: the user
-    // is told.
+    // The write-back failed and the changed records are flagged again: the user is told.
     virtual void writeBackFailed(SyncController& sync, const QString& failure);
     // A transport that looks for its peer on the network stops looking.
     virtual void shutDownNetServices() {}
+    // The sync file is on its way here or there, and cancelTransfer stops it: a download
+    // ends changing nothing, an upload as a failed one.
+    virtual bool transferring() const { return false; }
+    virtual void cancelTransfer() {}
 };

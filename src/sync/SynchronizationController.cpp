@@ -5,6 +5,7 @@
 #include "EditorWindowController.h"
 #include "Localization.h"
 #include "VKArrayCategories.h"
+#include "WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -25,7 +27,7 @@ SynchronizationController::~SynchronizationController() = default;
 
 void SynchronizationController::makeWindow()
 {
-    m_window = std::make_unique<QWidget>(nullptr, Qt::Window);
+    m_window = std::make_unique<QWidget>(nullptr, Qt::Tool);
     m_window->setObjectName(WindowName);
     m_window->setWindowTitle(localized(QStringLiteral("Synchronization Conflicts")));
     m_window->installEventFilter(this);
@@ -69,7 +71,7 @@ void SynchronizationController::makeWindow()
             [this] { clickedRecordFinishedButton(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { clickedCancelButton(); });
     connect(m_doneButton, &QPushButton::clicked, this, [this] { clickedDoneButton(); });
-    m_window->resize(360, 300);
+    m_window->resize(WindowSize);
 }
 
 void SynchronizationController::switchToBasicView(EditorWindowController& editor)
@@ -112,8 +114,27 @@ void SynchronizationController::initSyncController(EditorWindowController& local
     remote.window()->raise();
     remote.window()->update();
     m_doneButton->setEnabled(false);
+    placeBelow(local.window(), remote.window());
+    // A tool window of the local window, where the user edits: the window manager keeps it
+    // in front of that one. Its native window is made now to be told so.
+    m_window->winId();
+    m_window->windowHandle()->setTransientParent(local.window()->windowHandle());
+    if (QWindow* remoteWindow = remote.window()->windowHandle())
+        remoteWindow->installEventFilter(this);
     m_window->show();
     m_window->raise();
+}
+
+void SynchronizationController::placeBelow(const QWidget* local, const QWidget* remote)
+{
+    // Centred under the two record windows, so that neither covers it. It is not framed yet:
+    // placed by what its frame will hold, its decorations taken to be the local window's.
+    const QMargins decorations = WindowPlacement::decorationsOf(local);
+    const QRect records = local->frameGeometry().united(remote->frameGeometry());
+    QRect frame(QPoint(), m_window->size().grownBy(decorations));
+    frame.moveTopLeft(QPoint(records.center().x() - frame.width() / 2, records.bottom() + 1));
+    frame = WindowPlacement::fitted(frame, WindowPlacement::availableGeometryAt(records.center()));
+    m_window->setGeometry(frame.marginsRemoved(decorations));
 }
 
 QString SynchronizationController::tableViewObjectValue(int columnIdentifier, qsizetype row) const
@@ -235,5 +256,12 @@ bool SynchronizationController::eventFilter(QObject* watched, QEvent* event)
         clickedCancelButton();
         return false;
     }
+    // A click into the remote window brings that one over it, the active one or not: it
+    // comes back in front.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::FocusIn || type == QEvent::MouseButtonPress) && m_remoteDatafile &&
+        watched == m_remoteDatafile->window()->windowHandle() && m_window &&
+        m_window->isVisible() && !m_closing)
+        m_window->raise();
     return QObject::eventFilter(watched, event);
 }

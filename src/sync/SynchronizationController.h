@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 #include <functional>
@@ -16,7 +17,8 @@ class QWidget;
 // their numbers in the two datafiles. Each pair shows side by side, the local record in
 // the local window and the remote one in the read-only "-REMOTE" window; the user edits
 // the local record into shape, marks it finished, and once none is left Done completes
-// the sync. Cancel gives it up.
+// the sync. Cancel gives it up. It is a tool window of the local window, in front of both
+// record windows for as long as it is open, below the two where they leave it room.
 class SynchronizationController : public QObject {
     Q_OBJECT
 
@@ -24,6 +26,8 @@ public:
     static inline const QString WindowName = QStringLiteral("SynchronizationController");
     // The identifiers of the table's columns.
     enum Column { LocalNumberColumn = 0, RemoteNumberColumn = 1 };
+    // The window's size inside its decorations; the record windows leave it that room.
+    static constexpr QSize WindowSize{360, 300};
 
     using Finished = std::function<void()>;
 
@@ -31,8 +35,9 @@ public:
     ~SynchronizationController() override;
 
     // Both windows switch to the Basic View (when the datafile has fields), the first
-    // conflict shows, the remote window comes to the front and the window opens with Done
-    // disabled. Done and Cancel end through the callbacks.
+    // conflict shows, the remote window comes to the front and the window opens in front of
+    // it, below the two record windows, with Done disabled. Done and Cancel end through the
+    // callbacks.
     void initSyncController(EditorWindowController& local, EditorWindowController& remote,
                             const QStringList& recordList, int creationMethod,
                             EditorWindowController* sender, Finished done, Finished cancelled);
@@ -76,6 +81,7 @@ protected:
 
 private:
     void makeWindow();
+    void placeBelow(const QWidget* local, const QWidget* remote);
     void reloadTable();
     static void switchToBasicView(EditorWindowController& editor);
 

@@ -233,7 +233,8 @@ bool WiFiListRequestController::performListRequest()
     if (!result.succeeded()) {
         updateMinorStatus(QStringLiteral("LIST REQUEST failed"));
         showAlert(localized(QStringLiteral("Connection Failed")),
-                  WiFiRequests::explained(result, WiFiRequests::connectionFailureText(result)));
+                  WiFiRequests::explained(result, WiFiRequests::connectionFailureText(result),
+                                         WiFiRequests::editionName(false)));
         return false;
     }
     handleReturnedList(*result.data);
@@ -346,7 +347,8 @@ bool WiFiListRequestController::performGet()
     }
     if (!result.succeeded()) {
         showAlert(localized(QStringLiteral("Download Failed")),
-                  WiFiRequests::explained(result, WiFiRequests::downloadFailureText(result)));
+                  WiFiRequests::explained(result, WiFiRequests::downloadFailureText(result),
+                                         WiFiRequests::editionName(false)));
         return false;
     }
     const WiFiRequests::Reply reply = WiFiRequests::readReply(*result.data);

@@ -68,33 +68,43 @@ QString WiFiRequests::connectionFailureText(const HttpExchange::Result& result)
     return stringWithFormat(QStringLiteral("%@\n\nCode = %lu"), text, result.code);
 }
 
-QString WiFiRequests::failureSentence(const HttpExchange::Result& result)
+QString WiFiRequests::editionName(bool mobileDatafile)
+{
+    return mobileDatafile ? QStringLiteral("Norva Mobile") : QStringLiteral("Norva Mobile PLUS");
+}
+
+QString WiFiRequests::failureSentence(const HttpExchange::Result& result, const QString& edition)
 {
     switch (result.code) {
     case QNetworkReply::ConnectionRefusedError:
-        return localized(
-            QStringLiteral("Norva Mobile did not accept the connection. Make sure its WiFi "
-                           "Server page is open."));
+        return stringWithFormat(localized(QStringLiteral(
+                                    "%@ did not accept the connection. Make sure its WiFi "
+                                    "Server page is open.")),
+                                edition);
     case QNetworkReply::RemoteHostClosedError:
-        return localized(QStringLiteral("Norva Mobile ended the connection before the transfer was "
-                                        "complete."));
+        return stringWithFormat(localized(QStringLiteral(
+                                    "%@ ended the connection before the transfer was complete.")),
+                                edition);
     case QNetworkReply::HostNotFoundError:
-        return localized(QStringLiteral("Norva Mobile could not be found on the network."));
+        return stringWithFormat(
+            localized(QStringLiteral("%@ could not be found on the network.")), edition);
     case QNetworkReply::TimeoutError:
-        return localized(
-            QStringLiteral("Norva Mobile stopped answering, so the transfer was given up."));
+        return stringWithFormat(
+            localized(QStringLiteral("%@ stopped answering, so the transfer was given up.")),
+            edition);
     case QNetworkReply::OperationCanceledError:
         return localized(QStringLiteral("The transfer was cancelled."));
     case QNetworkReply::UnknownContentError:
         return localized(QStringLiteral("The transfer could not be completed."));
     default:
-        return localized(QStringLiteral("The connection to Norva Mobile failed."));
+        return stringWithFormat(localized(QStringLiteral("The connection to %@ failed.")), edition);
     }
 }
 
-QString WiFiRequests::explained(const HttpExchange::Result& result, const QString& technical)
+QString WiFiRequests::explained(const HttpExchange::Result& result, const QString& technical,
+                                const QString& edition)
 {
-    return failureSentence(result) + QStringLiteral("\n\n") + technical;
+    return failureSentence(result, edition) + QStringLiteral("\n\n") + technical;
 }
 
 QString WiFiRequests::incorrectDatafileTypeText(bool mobileDatafile)

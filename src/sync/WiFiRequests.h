@@ -36,9 +36,13 @@ public:
                                            qint64 maxReplySize = HttpExchange::MaxReplySize);
     static QString downloadFailureText(const HttpExchange::Result& result);
     static QString connectionFailureText(const HttpExchange::Result& result);
-    // What went wrong, in a sentence for the user; the technical text follows it.
-    static QString failureSentence(const HttpExchange::Result& result);
-    static QString explained(const HttpExchange::Result& result, const QString& technical);
+    // The app's edition that serves the datafile's kind, by its name.
+    static QString editionName(bool mobileDatafile);
+    // What went wrong with the edition's server, in a sentence for the user; the technical
+    // text follows it.
+    static QString failureSentence(const HttpExchange::Result& result, const QString& edition);
+    static QString explained(const HttpExchange::Result& result, const QString& technical,
+                             const QString& edition);
     // What the user is told when the app's other edition answers: the one for mobile
     // datafiles, or the one for desktop datafiles.
     static QString incorrectDatafileTypeText(bool mobileDatafile);

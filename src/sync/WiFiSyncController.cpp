@@ -111,7 +111,8 @@ void WiFiSyncController::startExchange(int operation)
     case WiFiRequests::PostOperation:
         context().progress().startIndeterminateProgressPanel(localized(QStringLiteral("Uploading...")));
         if (performPost())
-            m_sync->reportResult(localized(QStringLiteral("Sync file saved to Norva Mobile.")));
+            m_sync->reportResult(stringWithFormat(
+                localized(QStringLiteral("Sync file saved to %@.")), editionName()));
         m_sync->setCreatingSyncFile(false);
         break;
     default:
@@ -168,10 +169,15 @@ void WiFiSyncController::didMismatch(SyncController&, const QUrl& file)
     cancelWiFiSync(file);
 }
 
-void WiFiSyncController::writeBack(SyncController&, const QUrl&, WrittenBack done)
+void WiFiSyncController::writeBack(SyncController& sync, const QUrl&, WrittenBack done)
 {
     removeDownload();
-    if (post(context().document()->fileURL().toLocalFile(), false))
+    const SyncController::SyncCopy copy = sync.writeSyncCopy();
+    if (copy.failure) {
+        done(copy.failure);
+        return;
+    }
+    if (post(copy.path))
         done(std::nullopt);
     else
         done(m_postFailure);
@@ -179,12 +185,13 @@ void WiFiSyncController::writeBack(SyncController&, const QUrl&, WrittenBack don
 
 void WiFiSyncController::writeBackFailed(SyncController& sync, const QString& failure)
 {
-    // The changed records are flagged again and saved; the pairing goes, as after any
-    // failed upload, and the user is told why.
-    showAlert(localized(QStringLiteral("Connection Failed")), unpairedText(failure));
-    sync.removeSyncIDDidEnd(1);
-    sync.reportResult(localized(
-        QStringLiteral("Upload failed: this datafile is no longer paired with Norva Mobile.")));
+    // The user's own Cancel needs no alert: the status line says what became of it.
+    if (m_postCancelled) {
+        sync.reportResult(cancelledUploadText());
+        return;
+    }
+    showAlert(localized(QStringLiteral("Connection Failed")), keptPairedText(failure));
+    sync.reportResult(failedUploadText());
 }
 
 // GET
@@ -212,7 +219,8 @@ bool WiFiSyncController::performGet()
     if (!result.succeeded()) {
         m_sync->endProgress();
         showAlert(localized(QStringLiteral("Download Failed")),
-                  WiFiRequests::explained(result, WiFiRequests::downloadFailureText(result)));
+                  WiFiRequests::explained(result, WiFiRequests::downloadFailureText(result),
+                                           editionName()));
         endFetch();
         return false;
     }
@@ -257,13 +265,13 @@ void WiFiSyncController::downloadFailed(const QString& informative)
 
 void WiFiSyncController::saveGottenFile(QByteArray data)
 {
-    const QString folder = FileURL::folderPath(
-        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("DatafilesFolderURL")).value_or(QString()));
+    // Never among the user's datafiles, where a stray download would be listed.
+    const QString folder = m_sync->transferFolder();
     const QString extension = context().isMobile() ? QStringLiteral(".nvm") : QStringLiteral(".nv3");
     SafeFileWriter::Result written;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    if (folder.isEmpty()) {
         m_fullDatafileName.clear();
-        written.errorString = localized(QStringLiteral("The datafiles folder is not set or cannot be found."));
+        written.errorString = localized(QStringLiteral("The temporary folder could not be made."));
     } else {
         m_fullDatafileName = stringWithFormat(QStringLiteral("%@/%@%@"), folder,
                                               VKStringCategories::universallyUniqueIdentifier(), extension);
@@ -310,22 +318,38 @@ void WiFiSyncController::removeDownload()
 
 bool WiFiSyncController::performPost()
 {
-    return post(context().document()->fileURL().toLocalFile(), true);
+    const SyncController::SyncCopy copy = m_sync->writeSyncCopy();
+    if (copy.failure) {
+        m_sync->removeTransferFolder();
+        m_sync->endProgress();
+        m_sync->reportWriteBackFailure(*copy.failure);
+        return false;
+    }
+    const bool posted = post(copy.path);
+    if (posted)
+        m_sync->syncCopyConfirmed();
+    else
+        m_sync->syncCopyLost();
+    m_sync->removeTransferFolder();
+    if (!posted)
+        writeBackFailed(*m_sync, m_postFailure);
+    return posted;
 }
 
-bool WiFiSyncController::post(const QString& filePath, bool unpairOnFailure)
+bool WiFiSyncController::post(const QString& filePath)
 {
     shutDownNetServices();
+    m_postCancelled = false;
     if (m_discovery.iPhonePath().isEmpty()) {
         m_sync->endProgress();
         showAlert(localized(QStringLiteral("No Norva Mobile Server Detected")),
                   localized(QStringLiteral("Make sure the WiFi Server page is open in Norva Mobile.")));
-        m_postFailure = localized(QStringLiteral("No Norva Mobile Server Detected"));
+        m_postFailure = QString();
         return false;
     }
     if (refusesName()) {
         m_sync->endProgress();
-        m_postFailure = localized(QStringLiteral("The datafile's name holds a line break."));
+        m_postFailure = QString();
         return false;
     }
     m_uploading = true;
@@ -342,10 +366,10 @@ bool WiFiSyncController::post(const QString& filePath, bool unpairOnFailure)
         SyncController::updateMinorStatus(QStringLiteral("POST succeeded"));
         return true;
     }
-    m_postFailure = WiFiRequests::explained(result, WiFiRequests::connectionFailureText(result));
+    m_postCancelled = result.code == QNetworkReply::OperationCanceledError;
+    m_postFailure = WiFiRequests::explained(result, WiFiRequests::connectionFailureText(result),
+                                           editionName());
     SyncController::updateMinorStatus(QStringLiteral("POST failed"));
-    if (unpairOnFailure)
-        postFailed(m_postFailure, true);
     return false;
 }
 
@@ -364,51 +388,48 @@ WiFiSyncController::sendCancellable(const QString& message,
     return result;
 }
 
-void WiFiSyncController::postFailed(const QString& text, bool unpair)
+QString WiFiSyncController::keptPairedText(const QString& failure) const
 {
-    if (!unpair) {
-        showAlert(localized(QStringLiteral("Connection Failed")), text);
-        return;
-    }
-    showAlert(localized(QStringLiteral("Connection Failed")), unpairedText(text));
-    context().document()->saveDocument();
-    m_sync->removeSyncIDDidEnd(1);
-    m_sync->reportResult(localized(
-        QStringLiteral("Upload failed: this datafile is no longer paired with Norva Mobile.")));
-}
-
-QString WiFiSyncController::unpairedText(const QString& failure)
-{
-    // The pairing goes silently otherwise, and the next save makes that permanent.
+    // The copy there may or may not be whole; either one carries this datafile's Sync ID,
+    // and the changes made here stay flagged, so the next sync merges whichever it is.
     const qsizetype end = failure.indexOf(QStringLiteral("\n\n"));
     const QString sentence = end < 0 ? failure : failure.left(end);
     const QString detail = end < 0 ? QString() : failure.mid(end);
     return sentence + QStringLiteral("\n\n") +
-           localized(QStringLiteral(
-               "This datafile is no longer paired with its sync file in Norva Mobile, "
-               "because the copy there may be incomplete. To pair them again, "
-               "choose Datafile \u25b8 Save As New Sync File.")) +
+           stringWithFormat(localized(QStringLiteral(
+                                "This datafile stays paired with its copy in %@. The changes "
+                                "made here are kept and go there with the next sync.")),
+                            editionName()) +
            detail;
+}
+
+QString WiFiSyncController::editionName() const
+{
+    return WiFiRequests::editionName(context().isMobile());
+}
+
+QString WiFiSyncController::failedUploadText() const
+{
+    return localized(
+        QStringLiteral("Upload failed: the changes made here are kept for the next sync."));
+}
+
+QString WiFiSyncController::cancelledUploadText() const
+{
+    return localized(
+        QStringLiteral("Upload cancelled: the changes made here are kept for the next sync."));
 }
 
 bool WiFiSyncController::cancelWiFiSync(const QUrl& file)
 {
-    shutDownNetServices();
-    m_uploading = true;
-    const HttpExchange::Result result =
-        sendCancellable(localized(QStringLiteral("Uploading...")), [&] {
-            return WiFiRequests::sendUpload(wifiDocumentURL(), QByteArrayLiteral("POST"),
-                                            displayName(), FileURL::localPath(file))
-                .asUpload();
-        });
-    m_uploading = false;
-    m_sync->endProgress();
-    if (result.succeeded()) {
-        SyncController::updateMinorStatus(QStringLiteral("POST succeeded"));
+    // The app gets its own copy back: nothing of it is lost, and nothing here changed.
+    if (post(FileURL::localPath(file)))
         return true;
-    }
-    SyncController::updateMinorStatus(QStringLiteral("POST failed"));
-    postFailed(WiFiRequests::explained(result, WiFiRequests::connectionFailureText(result)), true);
+    if (m_postCancelled)
+        m_sync->reportResult(localized(
+            QStringLiteral("Synchronization cancelled: nothing here was changed.")));
+    else if (!m_postFailure.isEmpty())
+        showAlert(localized(QStringLiteral("Connection Failed")), m_postFailure);
     return false;
 }
 

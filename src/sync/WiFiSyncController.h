@@ -81,11 +81,16 @@ private:
     void showAlert(const QString& message, const QString& informative);
     // The download came to nothing: the sheet ends and the user is told.
     void downloadFailed(const QString& informative);
-    // A POST that failed: told, the datafile saved and unpaired.
-    void postFailed(const QString& text, bool unpair);
-    // The failure's sentence, then that the pairing is gone and why, then the detail.
-    static QString unpairedText(const QString& failure);
-    bool post(const QString& filePath, bool unpairOnFailure);
+    // The failure's sentence, then that the pairing and the changes here are kept, then
+    // the detail.
+    QString keptPairedText(const QString& failure) const;
+    QString failedUploadText() const;
+    QString cancelledUploadText() const;
+    // The app's edition that serves this datafile's kind.
+    QString editionName() const;
+    // Sends the file as the app's copy of this datafile; false, with m_postFailure set
+    // (empty when the user has been told), when the app did not take it.
+    bool post(const QString& filePath);
     // The request sent under the progress sheet, whose Cancel stops it while it waits.
     HttpExchange::Result sendCancellable(const QString& message,
                                          const std::function<HttpExchange::Result()>& send);
@@ -102,4 +107,6 @@ private:
     bool m_uploading = false;
     // The text of the last failed POST, for the write-back's report.
     QString m_postFailure;
+    // The last POST was stopped by the user's Cancel.
+    bool m_postCancelled = false;
 };

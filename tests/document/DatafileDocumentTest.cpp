@@ -7,6 +7,7 @@
 #include "FileURL.h"
 #include "PropertyList.h"
 #include "SafeFileWriter.h"
+#include "SyncDatafileTesting.h"
 #include "ScriptedPresenter.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -533,38 +534,28 @@ TEST_F(DatafileDocumentTest, Revert_RereadsTheFileWithoutSavingTheEdits)
 
 TEST_F(DatafileDocumentTest, SaveThroughARunner_WritesOnlyWhenItRuns_AndOnlyForTheNextSave)
 {
-    struct Case {
-        bool withCopy;
-        bool runs;
-    };
-    for (const Case c :
-         {Case{false, true}, Case{true, true}, Case{false, false}, Case{true, false}}) {
-        SCOPED_TRACE(testing::Message() << "copy " << c.withCopy << ", runs " << c.runs);
+    for (const bool runs : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "runs " << runs);
         const QString path = copyFixture("good.nv3");
-        const QString copyPath = m_dir.filePath("copy.nv3");
-        QFile::remove(copyPath);
         const QByteArray original = contents(path);
         DatafileDocument* document = open(path);
         ASSERT_TRUE(document);
         document->datafileRecords()->allRecords().front()->setName("Changed in memory");
         document->updateChangeCount(Document::ChangeType::Done);
-        if (c.withCopy)
-            document->setCopyOfNextSave(copyPath);
-        int runs = 0;
+        int ran = 0;
         document->setRunnerOfNextSave([&](const std::function<void()>& write) {
-            ++runs;
-            if (c.runs)
+            ++ran;
+            if (runs)
                 write();
-            return c.runs;
+            return runs;
         });
         const bool saved =
             document->saveToURL(QUrl::fromLocalFile(path), DatafileDocument::ProDatafileType,
                                 Document::SaveOperation::Save);
-        EXPECT_EQ(runs, 1);
-        EXPECT_EQ(saved, c.runs);
-        EXPECT_EQ(contents(path) != original, c.runs);
-        EXPECT_EQ(QFile::exists(copyPath), c.withCopy && c.runs);
-        if (!c.runs) {
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(saved, runs);
+        EXPECT_EQ(contents(path) != original, runs);
+        if (!runs) {
             EXPECT_EQ(document->failureReason(),
                       "There was not enough memory to save the datafile.");
         }
@@ -574,8 +565,74 @@ TEST_F(DatafileDocumentTest, SaveThroughARunner_WritesOnlyWhenItRuns_AndOnlyForT
         EXPECT_TRUE(document->saveToURL(QUrl::fromLocalFile(path),
                                         DatafileDocument::ProDatafileType,
                                         Document::SaveOperation::Save));
-        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(ran, 1);
         EXPECT_NE(contents(path), original);
+        document->close();
+    }
+}
+
+namespace {
+
+PlistValue tombstonesIn(const PlistDictionary& datafile)
+{
+    return datafile.value("Settings").asDictionary()->value("DeletedRecords");
+}
+
+} // namespace
+
+// While a sync copy is on its way the records here show no sync marks, yet every save
+// keeps them on disk; once the copy is known to have arrived they go, else they come back.
+TEST_F(DatafileDocumentTest, HeldSyncMarks_KeptBySavesLeftOutOfTheCopy_ThenDroppedOrRestored)
+{
+    for (const bool arrived : {true, false}) {
+        SCOPED_TRACE(arrived ? "arrived" : "lost");
+        const QString path = copyFixture("good.nv3");
+        const QString copy = m_dir.filePath("copy.nv3");
+        DatafileDocument* document = open(path);
+        ASSERT_TRUE(document);
+        const QList<std::shared_ptr<RecordData>> records =
+            document->datafileRecords()->allRecords();
+        ASSERT_GE(records.size(), 2);
+        const QString first = records[0]->identifier();
+        const QString second = records[1]->identifier();
+        const std::shared_ptr<DatafileSettingsData> settings = document->datafileSettings();
+        records[0]->setNeedsSync(true);
+        settings->setDeletedIdentifiers(PlistArray{"gone-1"});
+
+        document->holdSyncMarks();
+        EXPECT_FALSE(records[0]->needsSync());
+        EXPECT_TRUE(settings->deletedIdentifiers().isEmpty());
+        ASSERT_FALSE(document->writeSyncCopyToPath(copy));
+        // Meanwhile a record is edited and another deleted.
+        records[1]->setNeedsSync(true);
+        settings->addDeletedIdentifier("gone-2");
+        document->updateChangeCount(Document::ChangeType::Done);
+        ASSERT_TRUE(document->saveToURL(QUrl::fromLocalFile(path),
+                                        DatafileDocument::ProDatafileType,
+                                        Document::SaveOperation::Save));
+
+        const PlistDictionary sent = readDatafile(copy);
+        EXPECT_TRUE(SyncDatafileTesting::flagged(sent).isEmpty());
+        EXPECT_EQ(tombstonesIn(sent), PlistValue(PlistArray()));
+        QStringList both{first, second};
+        both.sort();
+        PlistDictionary saved = readDatafile(path);
+        EXPECT_EQ(SyncDatafileTesting::flagged(saved), both);
+        EXPECT_EQ(tombstonesIn(saved), PlistValue(PlistArray{"gone-1", "gone-2"}));
+
+        if (arrived)
+            document->dropHeldSyncMarks();
+        else
+            document->restoreHeldSyncMarks();
+        EXPECT_TRUE(document->heldSyncMarks().isEmpty());
+        document->updateChangeCount(Document::ChangeType::Done);
+        ASSERT_TRUE(document->saveToURL(QUrl::fromLocalFile(path),
+                                        DatafileDocument::ProDatafileType,
+                                        Document::SaveOperation::Save));
+        saved = readDatafile(path);
+        EXPECT_EQ(SyncDatafileTesting::flagged(saved), arrived ? QStringList{second} : both);
+        EXPECT_EQ(tombstonesIn(saved), arrived ? PlistValue(PlistArray{"gone-2"})
+                                               : PlistValue(PlistArray{"gone-1", "gone-2"}));
         document->close();
     }
 }

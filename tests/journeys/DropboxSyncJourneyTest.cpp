@@ -4,6 +4,7 @@
 #include "JourneyTestBase.h"
 #include "SyncRecordsTesting.h"
 
+#include "Application.h"
 #include "DBClientsManager.h"
 #include "DropboxClient.h"
 #include "DropboxSyncController.h"
@@ -21,8 +22,12 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QElapsedTimer>
+#include <QMainWindow>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -163,6 +168,7 @@ protected:
 
     FakeDropboxServer m_dropbox;
     QString m_localPath;
+    ScopedTemporaryFolder m_temporary{m_dir.filePath("tmp")};
 };
 
 } // namespace
@@ -271,12 +277,14 @@ TEST_F(DropboxSyncJourneyTest, Sync_ConflictsCancelled_NothingUploadedAndTheDown
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return editor->syncController().synchronizationController() != nullptr; },
         waitMilliseconds));
-    EXPECT_EQ(temporaryDownloads().size(), 1);
+    // Downloaded among the temporary files, never among the user's datafiles.
+    EXPECT_EQ(m_temporary.contents().size(), 2);
+    EXPECT_TRUE(temporaryDownloads().isEmpty());
     QTest::mouseClick(editor->syncController().synchronizationController()->cancelButton(),
                       Qt::LeftButton);
     QTest::qWait(100);
     EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), before);
-    EXPECT_TRUE(temporaryDownloads().isEmpty());
+    EXPECT_TRUE(m_temporary.contents().isEmpty());
 }
 
 TEST_F(DropboxSyncJourneyTest, Sync_FieldMismatch_UploadsNothing)
@@ -299,6 +307,183 @@ TEST_F(DropboxSyncJourneyTest, Sync_FieldMismatch_UploadsNothing)
     EXPECT_TRUE(m_dropbox.requestsTo("/2/files/upload_session/start").size() == finished);
     EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), before);
     EXPECT_TRUE(temporaryDownloads().isEmpty());
+}
+
+// An upload that does not finish costs no edit: the edit made here stays flagged on disk,
+// so that when another machine changes the same record in the copy there, the next sync
+// offers the conflict instead of taking the other version over.
+TEST_F(DropboxSyncJourneyTest, UploadRefused_ThenTheSameRecordChangedThere_TheNextSyncOffersTheConflict)
+{
+    signIn();
+    EditorWindowController* editor = openAndCreate();
+    ASSERT_TRUE(editor);
+    changeDropboxCopy([](PlistDictionary& records, PlistDictionary&) {
+        setRemoteValue(records, recordId(2), "Bob there");
+    });
+    editLocally(editor, 1, "Ann here");
+    m_dropbox.script(finishRoute, {503, "down"});
+    synchronize(editor);
+    waitForTheEnd(editor, [&] { return !m_presenter.alerts().isEmpty(); });
+
+    // The merge is kept, the edit still to be sent; the copy there as it was.
+    PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+
+    changeDropboxCopy([](PlistDictionary& records, PlistDictionary&) {
+        setRemoteValue(records, recordId(1), "Ann there");
+    });
+    const qsizetype finished = m_dropbox.requestsTo(finishRoute).size();
+    synchronize(editor);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->syncController().synchronizationController() != nullptr; },
+        waitMilliseconds));
+    SynchronizationController* conflicts = editor->syncController().synchronizationController();
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(1)});
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    waitForTheEnd(editor, [&] { return m_dropbox.requestsTo(finishRoute).size() > finished; });
+
+    local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_EQ(valueIn(local, recordId(3)), "Cid");
+    EXPECT_TRUE(flagged(local).isEmpty());
+    EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), bytesOf(m_localPath));
+    EXPECT_TRUE(m_temporary.contents().isEmpty());
+}
+
+TEST_F(DropboxSyncJourneyTest, QuitDuringTheUpload_TheMergeAndTheFlagOfTheEditHereAreOnDisk)
+{
+    signIn();
+    EditorWindowController* editor = openAndCreate();
+    ASSERT_TRUE(editor);
+    changeDropboxCopy([](PlistDictionary&, PlistDictionary& settings) {
+        settings.insert("DeletedRecords", PlistArray{recordId(3)});
+    });
+    editLocally(editor, 1, "Ann here");
+    // A record deleted here: its tombstone is kept too.
+    editor->featureContext().changes().removeRecords(
+        {editor->engine().recordForIdentifier(recordId(2))});
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    const QByteArray before = m_dropbox.files.value("/My Cards.nv3");
+    FakeDropboxServer::Scripted silent;
+    silent.silent = true;
+    m_dropbox.script("/2/files/upload_session/start", silent);
+    const qsizetype started = m_dropbox.requestsTo("/2/files/upload_session/start").size();
+    synchronize(editor);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_dropbox.requestsTo("/2/files/upload_session/start").size() > started; },
+        waitMilliseconds));
+
+    // Quit asks first; Cancel leaves the transfer going, a second Quit stops it.
+    QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+    m_presenter.answerAlertWithButton("Cancel");
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "quit:"));
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "“My Cards.nv3” is being synchronized.");
+    EXPECT_EQ(m_presenter.lastAlert().request.buttons, (QStringList{"Stop and Quit", "Cancel"}));
+    EXPECT_EQ(quitting.count(), 0);
+    EXPECT_TRUE(editor->syncController().transferring());
+    m_presenter.answerAlertWithButton("Stop and Quit");
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "quit:"));
+    EXPECT_EQ(quitting.count(), 1);
+
+    const PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(3)), "<no record>");
+    EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+    EXPECT_EQ(local.value("Settings").asDictionary()->value("DeletedRecords"),
+              PlistValue(PlistArray{recordId(2), recordId(3)}));
+    EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), before);
+}
+
+// The sheet's Cancel and Escape stop a transfer at once, with nothing more to come from
+// it: a download changes neither file, an upload leaves the merge here with its edit still
+// flagged. A second sync beside a running one is refused, and nothing is left behind.
+TEST_F(DropboxSyncJourneyTest, CancelDuringDownloadOrUpload_StopsAtOnceAndLosesNothing)
+{
+    signIn();
+    EditorWindowController* editor = openAndCreate();
+    ASSERT_TRUE(editor);
+    changeDropboxCopy([](PlistDictionary& records, PlistDictionary&) {
+        setRemoteValue(records, recordId(2), "Bob there");
+    });
+    editLocally(editor, 1, "Ann here");
+    struct Case {
+        const char* route;
+        bool escape;
+    };
+    for (const Case& c : {Case{"/2/files/download", false},
+                          Case{"/2/files/upload_session/start", true}}) {
+        SCOPED_TRACE(c.route);
+        const bool download = QString::fromLatin1(c.route) == "/2/files/download";
+        m_presenter.clear();
+        const QByteArray localBefore = bytesOf(m_localPath);
+        const QByteArray remoteBefore = m_dropbox.files.value("/My Cards.nv3");
+        FakeDropboxServer::Scripted silent;
+        silent.silent = true;
+        m_dropbox.script(c.route, silent);
+        const qsizetype sent = m_dropbox.requestsTo(c.route).size();
+        synchronize(editor);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return m_dropbox.requestsTo(c.route).size() > sent &&
+                       editor->progressCancelButton()->isVisible();
+            },
+            waitMilliseconds));
+
+        // A second sync is refused, chosen from the menu or reached otherwise while the
+        // menu has it off.
+        if (!chooseMenuItem(editor->window(), "synchronizeDatafiles:"))
+            editor->syncController().synchronizeDatafiles();
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+                  "This datafile is being synchronized already. Wait until that ends, or "
+                  "cancel it.");
+        EXPECT_EQ(m_dropbox.requestsTo(c.route).size(), sent + 1);
+
+        QElapsedTimer clock;
+        clock.start();
+        if (c.escape)
+            QTest::keyClick(editor->progressPanel(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(editor->progressCancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(settled(editor));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_FALSE(editor->syncController().transferring());
+        // Nothing comes of it later.
+        QTest::qWait(300);
+        EXPECT_EQ(m_presenter.alerts().size(), 1) << lastAlertText().toStdString();
+        auto* window = qobject_cast<QMainWindow*>(editor->window());
+        EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), remoteBefore);
+        EXPECT_TRUE(m_temporary.contents().isEmpty());
+        EXPECT_TRUE(temporaryDownloads().isEmpty());
+        const PlistDictionary local = readDatafile(m_localPath);
+        EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+        EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+        if (download) {
+            EXPECT_EQ(bytesOf(m_localPath), localBefore);
+            EXPECT_EQ(window->statusBar()->currentMessage(),
+                      "Synchronization cancelled: neither file was changed.");
+        } else {
+            EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+            EXPECT_EQ(window->statusBar()->currentMessage(),
+                      "Upload cancelled: the changes made here are kept for the next sync.");
+        }
+        EXPECT_FALSE(editor->document()->isDocumentEdited());
+    }
+
+    // The next sync, left alone, completes: the same in both places.
+    const qsizetype finished = m_dropbox.requestsTo(finishRoute).size();
+    synchronize(editor);
+    waitForTheEnd(editor, [&] { return m_dropbox.requestsTo(finishRoute).size() > finished; });
+    const PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_TRUE(flagged(local).isEmpty());
+    EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), bytesOf(m_localPath));
+    EXPECT_TRUE(m_temporary.contents().isEmpty());
 }
 
 TEST_F(DropboxSyncJourneyTest, Create_ThreeProgressReports_AdvanceTheBarByThreeSteps)
@@ -444,7 +629,8 @@ TEST_F(DropboxSignInJourneyTest, RedirectsThatStartNothing)
 // user told, and the records changed here still flagged for the next sync.
 struct DropboxFailure {
     const char* name;
-    std::function<void(FakeDropboxServer&, QString& datafilesFolder)> arrange;
+    // May name a temporary folder in which nothing can be made.
+    std::function<void(FakeDropboxServer&, QString& temporaryFolder)> arrange;
     QString alert; // "title / text"; empty: none
     bool signInNextTime = false;
 };
@@ -467,9 +653,12 @@ TEST_P(DropboxFailureJourneyTest, EndsCleanly)
     QString folder;
     failure.arrange(m_dropbox, folder);
     const QByteArray before = m_dropbox.files.value("/My Cards.nv3");
-    if (!folder.isEmpty())
-        m_defaults.setObject(QUrl::fromLocalFile(m_dir.filePath(folder)).toString() + '/',
-                             "DatafilesFolderURL");
+    if (!folder.isEmpty()) {
+        // A file where the folder should be: nothing can be made in it.
+        QFile blocker(m_dir.filePath(folder));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        qputenv("TMPDIR", blocker.fileName().toLocal8Bit());
+    }
     const qsizetype requests = m_dropbox.requests().size();
     ScopedLogCapture log;
     synchronize(editor);
@@ -485,6 +674,7 @@ TEST_P(DropboxFailureJourneyTest, EndsCleanly)
     EXPECT_EQ(valueIn(local, recordId(2)), "Bob here");
     EXPECT_EQ(flagged(local), QStringList{recordId(2)});
     EXPECT_TRUE(temporaryDownloads().isEmpty());
+    EXPECT_TRUE(m_temporary.contents().isEmpty());
     EXPECT_EQ(QFile::exists(tokenPath()), !failure.signInNextTime);
     EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
 
@@ -505,22 +695,28 @@ void silentAt(FakeDropboxServer& server, const QString& route)
     server.script(route, silent);
 }
 
+// What a failed upload adds: the user's changes are safe.
+const QString keptForTheNextSync =
+    "\n\nThe copy in Dropbox was not replaced. The changes made here are kept and go to "
+    "Dropbox with the next sync.\n\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, DropboxFailureJourneyTest,
     ::testing::Values(
         DropboxFailure{
             "NotFound",
             [](FakeDropboxServer& server, QString&) { server.files.remove("/My Cards.nv3"); },
-            "Could not download to Dropbox / Dropbox Error: Route-specific error\nInvalid path: "
-            "not_found"},
+            "Could not download from Dropbox / Dropbox holds no copy of this datafile. To give "
+            "Dropbox one, choose Datafile \u25b8 Save As New Sync File with Dropbox as the sync "
+            "method.\n\nDropbox Error: Route-specific error\nInvalid path: not_found"},
         DropboxFailure{"RefreshRefused",
                        [](FakeDropboxServer& server, QString&) {
                            server.expireAccessTokens();
                            server.setRefusesRefresh(true);
                        },
-                       "Could not download to Dropbox / Dropbox Error: Generic request error\nAuth "
-                       "error (401): "
-                       "expired_access_token/",
+                       "Could not download from Dropbox / Dropbox no longer accepts Norva's "
+                       "sign-in. Synchronize again to sign in anew.\n\nDropbox Error: Generic "
+                       "request error\nAuth error (401): expired_access_token/",
                        true},
         DropboxFailure{
             "FinishFailureEntry",
@@ -530,36 +726,51 @@ INSTANTIATE_TEST_SUITE_P(
                     {200,
                      R"({"entries":[{".tag":"failure","failure":{".tag":"lookup_failed"}}]})"});
             },
-            "Synchronization Failed: / uploadSessionFinishError"},
+            "Could not upload to Dropbox / Dropbox refused to store the datafile." +
+                keptForTheNextSync + "Dropbox Error: lookup_failed"},
         DropboxFailure{"FinishRequestFailed",
                        [](FakeDropboxServer& server, QString&) {
                            server.script("/2/files/upload_session/finish_batch_v2", {503, "down"});
                        },
-                       "Synchronization Failed: / uploadSessionFinishError"},
+                       "Could not upload to Dropbox / Dropbox could not answer just now. Try "
+                       "again later." +
+                           keptForTheNextSync + "Dropbox Error: Internal server error (503): down"},
         DropboxFailure{"DroppedMidAppend",
                        [](FakeDropboxServer& server, QString&) {
                            server.script("/2/files/upload_session/append_v2", {200, {}, true});
                        },
-                       "Synchronization Failed: / uploadNetworkError"},
+                       "Could not upload to Dropbox / Norva could not reach Dropbox. Check the "
+                       "connection to the Internet, then try again." +
+                           keptForTheNextSync +
+                           "Dropbox Error: Client error: The connection closed before the reply "
+                           "was complete."},
         DropboxFailure{"SilentDownload",
                        [](FakeDropboxServer& server, QString&) {
                            silentAt(server, "/2/files/download");
                        },
-                       "Could not download to Dropbox / Dropbox Error: Generic request error\n"
+                       "Could not download from Dropbox / Dropbox stopped answering, so the "
+                       "transfer was given up.\n\nDropbox Error: Generic request error\n"
                        "Client error: The service took too long to answer."},
         DropboxFailure{"SilentUploadStart",
                        [](FakeDropboxServer& server, QString&) {
                            silentAt(server, "/2/files/upload_session/start");
                        },
-                       "Synchronization Failed: / uploadNetworkError"},
+                       "Could not upload to Dropbox / Dropbox stopped answering, so the transfer "
+                       "was given up." +
+                           keptForTheNextSync +
+                           "Dropbox Error: Client error: The service took too long to answer."},
         DropboxFailure{"SilentFinish",
                        [](FakeDropboxServer& server, QString&) {
                            silentAt(server, "/2/files/upload_session/finish_batch_v2");
                        },
-                       "Synchronization Failed: / uploadSessionFinishError"},
-        DropboxFailure{"TemporaryFileUnwritable",
-                       [](FakeDropboxServer&, QString& folder) { folder = "no such folder"; },
-                       QString()}),
+                       "Could not upload to Dropbox / Dropbox stopped answering, so the transfer "
+                       "was given up." +
+                           keptForTheNextSync +
+                           "Dropbox Error: Client error: The service took too long to answer."},
+        DropboxFailure{"TemporaryFolderUnmade",
+                       [](FakeDropboxServer&, QString& folder) { folder = "not a folder"; },
+                       "Could not download from Dropbox / The download could not be stored on "
+                       "this computer: no temporary folder could be made."}),
     [](const ::testing::TestParamInfo<DropboxFailure>& info) {
         return std::string(info.param.name);
     });

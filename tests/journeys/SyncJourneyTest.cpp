@@ -17,12 +17,17 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLibrary>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +123,7 @@ TEST_F(SyncJourneyTest,
     EXPECT_EQ(remote.value("Settings").asDictionary()->stringForKey("SyncID"), syncID);
     EXPECT_EQ(m_defaults.stringForKey(m_localPath + "-sync"),
               QUrl::fromLocalFile(m_syncPath).toString());
+    EXPECT_EQ(m_presenter.savePanels().last().request.title, "Save As New Sync File");
     EXPECT_EQ(m_presenter.savePanels().last().request.nameFieldValue, "cards-sync");
     EXPECT_EQ(statusLine(editor), "Sync file saved as cards.nv3.");
     EXPECT_EQ(m_presenter.savePanels().last().request.allowedFileTypes, QStringList{"nv3"});
@@ -299,19 +305,29 @@ TEST_F(SyncJourneyTest, Synchronize_TheDatafileItselfThroughALink_IsRefused)
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
-    const QString link = m_dir.filePath("elsewhere/link.nv3");
-    ASSERT_TRUE(QFile::link(m_localPath, link));
-    const QByteArray before = contentsOf(m_localPath);
+    const QString remembered = m_defaults.stringForKey(m_localPath + "-sync").value_or(QString());
+    // A symbolic link, and a second name of the same file.
+    const QString symbolic = m_dir.filePath("elsewhere/link.nv3");
+    const QString hard = m_dir.filePath("elsewhere/hard.nv3");
+    ASSERT_TRUE(QFile::link(m_localPath, symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(m_localPath).constData(), QFile::encodeName(hard).constData()),
+              0);
+    for (const QString& link : {symbolic, hard}) {
+        SCOPED_TRACE(link.toStdString());
+        const QByteArray before = contentsOf(m_localPath);
+        m_presenter.clear();
 
-    synchronize(editor, link);
+        synchronize(editor, link);
 
-    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
-              "You cannot synchronize a datafile with itself.");
-    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-              "Perhaps you intended to synchronize with a file with the same name, but in a "
-              "different location.");
-    EXPECT_EQ(contentsOf(m_localPath), before);
-    EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+                  "You cannot synchronize a datafile with itself.");
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+                  "Perhaps you intended to synchronize with a file with the same name, but in a "
+                  "different location.");
+        EXPECT_EQ(contentsOf(m_localPath), before);
+        EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+        EXPECT_EQ(m_defaults.stringForKey(m_localPath + "-sync").value_or(QString()), remembered);
+    }
 }
 
 TEST_F(SyncJourneyTest, Synchronize_FileWithoutThisSyncID_AsksFirstAndCancelChangesNeitherFile)
@@ -510,20 +526,21 @@ TEST_F(SyncJourneyTest, Synchronize_WriteBackFails_SyncFileUntouchedAndTheNextSy
     editLocally(editor, recordId(1), "Ann here");
     save(editor);
     const QByteArray remote = contentsOf(m_syncPath);
-    // The local datafile is saved; the sync file, written beside it, fails.
-    SafeFileWriter::setFailCopyAfterBytesForTesting(0);
+    // The local datafile is saved; the sync file, written after it, fails.
+    SafeFileWriter::setFailWritesToForTesting(m_syncPath);
 
     synchronize(editor, m_syncPath);
 
-    SafeFileWriter::setFailCopyAfterBytesForTesting(std::nullopt);
+    SafeFileWriter::setFailWritesToForTesting(QString());
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Error Saving Remote Datafile");
     EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith("Error: "));
     EXPECT_EQ(contentsOf(m_syncPath), remote);
-    // Saved once more, with the change made here still to be synchronised.
-    editor->datafileDocument()->saveDocument();
+    // On disk already, without another save: the merge, and the change made here still to
+    // be synchronised.
     PlistDictionary local = readDatafile(m_localPath);
     EXPECT_EQ(flagged(local), QStringList{recordId(1)});
     EXPECT_EQ(valueIn(local, "NEW-THERE"), "Eve");
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
 
     // The same again, without the failure: nothing doubled, nothing of here overwritten.
     synchronize(editor, m_syncPath);
@@ -836,7 +853,8 @@ TEST_F(SyncCommandsJourneyTest, SaveAsNew_DropboxDefaultWithASyncID_AsksThenCrea
     m_presenter.answerAlertWithButton("Save As New");
     ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-              "Are you sure you want to create a new version?");
+              "Are you sure you want to create a new version?\n\nA new sync file replaces the "
+              "copy there and any changes made to it since the last sync.");
     EXPECT_EQ(m_presenter.lastAlert().request.buttons, (QStringList{"Save As New", "Cancel"}));
     EXPECT_EQ(RecordingTransport::created, QList<unsigned>{1});
     EXPECT_EQ(editor->syncController().taskType(), 1u);
@@ -1017,4 +1035,167 @@ TEST_F(SyncKeyboardJourneyTest, DoneInTheConflictWindow_CtrlSWithoutAClickSavesU
     QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(editor->syncController().synchronizationController());
     expectKeyboardBackIn(editor);
+}
+
+namespace {
+
+// The conflict window among the two record windows it serves, as the user sees and clicks
+// them.
+class SyncConflictWindowJourneyTest : public SyncConflictJourneyTest {
+protected:
+    static bool underWindowManager() { return QGuiApplication::platformName() == "xcb"; }
+
+    static std::string describe(const QRect& frame)
+    {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .toStdString();
+    }
+
+    // The window manager's windows from the bottom of its stack to the top.
+    static QList<WId> stackingOrder()
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        if (!xprop.waitForFinished(5000))
+            return {};
+        // _NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x400011
+        const QString listed = QString::fromLatin1(xprop.readAllStandardOutput()).section('#', 1);
+        QList<WId> order;
+        for (const QString& id : listed.split(',', Qt::SkipEmptyParts))
+            order.append(id.trimmed().toULongLong(nullptr, 16));
+        return order;
+    }
+
+    // A click of the pointer made through the X server's test extension: the window manager
+    // sees it as it sees the user's, and brings the window clicked to the front.
+    static void clickOnScreen(const QPoint& point)
+    {
+        QLibrary x11(QStringLiteral("X11"), 6);
+        QLibrary xtest(QStringLiteral("Xtst"), 6);
+        using OpenDisplay = void* (*)(const char*);
+        using SyncDisplay = int (*)(void*, int);
+        using CloseDisplay = int (*)(void*);
+        using FakeMotion = int (*)(void*, int, int, int, unsigned long);
+        using FakeButton = int (*)(void*, unsigned, int, unsigned long);
+        const auto open = reinterpret_cast<OpenDisplay>(x11.resolve("XOpenDisplay"));
+        const auto sync = reinterpret_cast<SyncDisplay>(x11.resolve("XSync"));
+        const auto close = reinterpret_cast<CloseDisplay>(x11.resolve("XCloseDisplay"));
+        const auto motion = reinterpret_cast<FakeMotion>(xtest.resolve("XTestFakeMotionEvent"));
+        const auto button = reinterpret_cast<FakeButton>(xtest.resolve("XTestFakeButtonEvent"));
+        ASSERT_TRUE(open && sync && close && motion && button)
+            << x11.errorString().toStdString() << " " << xtest.errorString().toStdString();
+        void* display = open(nullptr);
+        ASSERT_TRUE(display);
+        motion(display, -1, point.x(), point.y(), 0);
+        button(display, 1, 1, 0);
+        button(display, 1, 0, 0);
+        sync(display, 0);
+        close(display);
+    }
+
+    // The user's click into the middle of a record window, or into a button.
+    static void clickInto(QWidget* widget)
+    {
+        const QPoint middle = widget->rect().center();
+        if (underWindowManager()) {
+            clickOnScreen(widget->mapToGlobal(middle));
+            QTest::qWait(400);
+            return;
+        }
+        // Through the window, which hands the click to whatever lies there.
+        QWidget* window = widget->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          widget->mapTo(window, middle));
+    }
+
+    // The conflict window shows whole on the screen, clear of both record windows, and
+    // above both in the window manager's stack; the record windows side by side.
+    static void expectInFront(QWidget* conflicts, QWidget* local, QWidget* remote,
+                              const QString& moment)
+    {
+        SCOPED_TRACE(moment.toStdString());
+        const auto inFront = [&] {
+            if (!conflicts->isVisible())
+                return false;
+            const QRect frame = conflicts->frameGeometry();
+            if (local->frameGeometry().intersects(frame) ||
+                remote->frameGeometry().intersects(frame))
+                return false;
+            if (!underWindowManager())
+                return true;
+            const QList<WId> order = stackingOrder();
+            const qsizetype above = order.indexOf(conflicts->winId());
+            return above > order.indexOf(local->winId()) && above > order.indexOf(remote->winId());
+        };
+        // The window manager restacks a moment after the click; what is wrong is told below.
+        static_cast<void>(QTest::qWaitFor(inFront, 2000));
+        ASSERT_TRUE(conflicts->isVisible());
+        const QRect frame = conflicts->frameGeometry();
+        EXPECT_TRUE(conflicts->screen()->availableGeometry().contains(frame)) << describe(frame);
+        for (QWidget* record : {local, remote})
+            EXPECT_FALSE(record->frameGeometry().intersects(frame))
+                << record->windowTitle().toStdString() << " " << describe(record->frameGeometry())
+                << " covers " << describe(frame);
+        EXPECT_FALSE(local->frameGeometry().intersects(remote->frameGeometry()))
+            << describe(local->frameGeometry()) << " and " << describe(remote->frameGeometry());
+        if (!underWindowManager())
+            return;
+        const QList<WId> order = stackingOrder();
+        const qsizetype above = order.indexOf(conflicts->winId());
+        ASSERT_GE(above, 0) << "the conflict window is not managed";
+        EXPECT_GT(above, order.indexOf(local->winId())) << "under the local window";
+        EXPECT_GT(above, order.indexOf(remote->winId())) << "under the remote window";
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots() + "/sync-conflicts-" + moment +
+                                                             ".png");
+    }
+};
+
+} // namespace
+
+TEST_F(SyncConflictWindowJourneyTest,
+       ClicksIntoEachRecordWindow_TheConflictWindowStaysInFrontAndDoneIsReachedUnderWindowManager)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    SynchronizationController* conflicts = syncWithConflicts(editor, {1});
+    ASSERT_TRUE(conflicts);
+    EditorWindowController* remote = editor->syncController().remoteWindowController();
+    ASSERT_TRUE(remote);
+    QWidget* local = editor->window();
+    QWidget* list = conflicts->window();
+    if (underWindowManager()) {
+        // Framed by the window manager, and past the first moments of the windows' showing.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::ranges::all_of(
+                    std::initializer_list<QWidget*>{local, remote->window(), list},
+                    [](QWidget* window) { return window->frameGeometry() != window->geometry(); });
+            },
+            3000));
+        QTest::qWait(500);
+    }
+    expectInFront(list, local, remote->window(), "opened");
+    // Into the remote window, to read its version, while it is the active one still; into the
+    // local one, to edit the record; and into the remote one again.
+    const std::pair<QWidget*, const char*> clicks[] = {{remote->window(), "after-remote-click"},
+                                                       {local, "after-local-click"},
+                                                       {remote->window(), "after-remote-again"}};
+    for (const auto& [window, moment] : clicks) {
+        clickInto(window);
+        expectInFront(list, local, remote->window(), QString::fromLatin1(moment));
+    }
+
+    // Its buttons take the user's clicks where the window stands.
+    clickInto(conflicts->recordFinishedButton());
+    EXPECT_TRUE(conflicts->doneButton()->isEnabled());
+    clickInto(conflicts->doneButton());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !editor->syncController().synchronizationController(); }, 3000));
+    EXPECT_EQ(valueIn(readDatafile(m_localPath), recordId(1)), "here 1");
+    EXPECT_EQ(valueIn(readDatafile(m_syncPath), recordId(1)), "here 1");
 }

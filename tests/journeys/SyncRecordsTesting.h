@@ -1,9 +1,12 @@
 #pragma once
 
 // Reading and changing the records of a datafile's property list as a sync sees them:
-// the first field's value and the "NeedsSync" flags.
+// the first field's value and the "NeedsSync" flags; and the temporary files a sync makes.
 #include "PropertyList.h"
+#include "SyncDatafileTesting.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QString>
 #include <QStringList>
 
@@ -24,14 +27,42 @@ inline QString valueIn(const PlistDictionary& datafile, const QString& id)
     return record.asDictionary()->value("Fields").asDictionary()->stringForKey("F0");
 }
 
-// The identifiers of the records that need a sync, sorted.
-inline QStringList flagged(const PlistDictionary& datafile)
-{
-    QStringList ids;
-    const PlistValue records = datafile.value("Records");
-    for (const auto& entry : *records.asDictionary())
-        if (entry.value.asDictionary()->value("NeedsSync").boolValue())
-            ids.append(entry.key);
-    ids.sort();
-    return ids;
-}
+using SyncDatafileTesting::flagged;
+
+// The program's temporary folder, one of the test's own while this lives: what a sync
+// leaves there can be seen, and nothing else's.
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const QString& path)
+        : m_path(path), m_had(qEnvironmentVariableIsSet("TMPDIR")), m_old(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(path);
+        qputenv("TMPDIR", path.toLocal8Bit());
+    }
+    ~ScopedTemporaryFolder()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
+    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
+
+    // Every file and folder in it, at any depth, by its path below it.
+    QStringList contents() const
+    {
+        QStringList found;
+        QDirIterator it(m_path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(QDir(m_path).relativeFilePath(it.next()));
+        found.sort();
+        return found;
+    }
+
+private:
+    QString m_path;
+    bool m_had;
+    QByteArray m_old;
+};

@@ -283,8 +283,8 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_ServerRefuses_DownloadFailedWithItsThree
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Download Failed");
     // A sentence first, the detail after it.
     EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(
-        "Norva Mobile did not accept the connection. Make sure its WiFi Server page is open.\n\n"
-        "Description = "));
+        "Norva Mobile PLUS did not accept the connection. Make sure its WiFi Server page is "
+        "open.\n\nDescription = "));
     EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.endsWith(
         "\n\nReason = The server refused the connection.\n\nCode = 1"))
         << m_presenter.lastAlert().request.informativeText.toStdString();
@@ -307,13 +307,13 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_APeerDrippingItsReply_FailsAtTheDeadline
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Download Failed");
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-              "Norva Mobile stopped answering, so the transfer was given up.\n\n"
+              "Norva Mobile PLUS stopped answering, so the transfer was given up.\n\n"
               "Description = The server took too long to answer.\n\n"
               "Reason = It sent no whole reply in time.\n\nCode = 4");
     EXPECT_FALSE(progressShown(editor));
 }
 
-TEST_F(WiFiSyncJourneyTest, Synchronize_UploadRefusedAfterAGoodDownload_UnpairsButKeepsTheChangesFlagged)
+TEST_F(WiFiSyncJourneyTest, Synchronize_UploadRefusedAfterAGoodDownload_StaysPairedWithTheChangesFlagged)
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
@@ -328,21 +328,23 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_UploadRefusedAfterAGoodDownload_UnpairsB
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.alerts().size() == 2; }, 5000));
 
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Connection Failed");
-    // What happened, then that the pairing is gone, then the detail.
+    // What happened, then that the pairing and the changes are kept, then the detail.
     const QString informative = m_presenter.lastAlert().request.informativeText;
     EXPECT_TRUE(informative.startsWith(
-        "Norva Mobile ended the connection before the transfer was complete.\n\n"
-        "This datafile is no longer paired with its sync file in Norva Mobile"))
+        "Norva Mobile PLUS ended the connection before the transfer was complete.\n\n"
+        "This datafile stays paired with its copy in Norva Mobile PLUS. The changes made here "
+        "are kept and go there with the next sync.\n\nDescription = "))
         << informative.toStdString();
-    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.contains("\n\nDescription = "));
-    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.contains("\n\nReason = "));
-    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.contains("\n\nCode = "));
+    EXPECT_TRUE(informative.contains("\n\nReason = "));
+    EXPECT_TRUE(informative.contains("\n\nCode = "));
+    EXPECT_EQ(statusLine(editor), "Upload failed: the changes made here are kept for the next sync.");
     const PlistDictionary disk = readDatafile(m_localPath);
     EXPECT_EQ(disk.value("Settings").asDictionary()->stringForKey("SyncID"), syncID);
-    EXPECT_TRUE(disk.value("Records").asDictionary()->value(recordId(3)).asDictionary()->value("NeedsSync").boolValue());
+    EXPECT_EQ(flagged(disk), QStringList{recordId(3)});
     EXPECT_EQ(valueIn(disk, recordId(3)), "Cid here");
-    EXPECT_EQ(editor->featureContext().settings()->syncID(), "");
-    EXPECT_FALSE(m_defaults.stringForKey(m_localPath + "-sync"));
+    EXPECT_EQ(editor->featureContext().settings()->syncID(), syncID);
+    EXPECT_EQ(m_defaults.stringForKey(m_localPath + "-sync"), "somewhere");
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
     EXPECT_TRUE(downloadsLeft().isEmpty());
 }
 
@@ -361,13 +363,12 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_UploadAnswered500_IsAFailedUploadSaidInW
 
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Connection Failed");
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-              "The connection to Norva Mobile failed.\n\n"
-              "This datafile is no longer paired with its sync file in Norva Mobile, because the "
-              "copy there may be incomplete. To pair them again, choose "
-              "Datafile \u25b8 Save As New Sync File.\n\n"
+              "The connection to Norva Mobile PLUS failed.\n\n"
+              "This datafile stays paired with its copy in Norva Mobile PLUS. The changes made "
+              "here are kept and go there with the next sync.\n\n"
               "Description = The server did not take the upload.\n\n"
               "Reason = The server answered \"500 Internal Server Error\".\n\nCode = 500");
-    EXPECT_EQ(editor->featureContext().settings()->syncID(), "");
+    EXPECT_EQ(editor->featureContext().settings()->syncID().size(), 36);
     const PlistDictionary disk = readDatafile(m_localPath);
     EXPECT_TRUE(disk.value("Records")
                     .asDictionary()
@@ -644,14 +645,14 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_AppHoldsAnotherPairingsCopy_CancelGivesI
     EXPECT_TRUE(downloadsLeft().isEmpty());
 }
 
-TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndTheAlertNamesTheLostPairing)
+TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndKeepsThePairing)
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
+    const QString syncID = editor->featureContext().settings()->syncID();
     m_server->answer(QStringLiteral("//My%20Cards.nv3"),
                      {200, filePart(m_server->requests().front())});
     editLocally(editor, recordId(3), "Cid here");
-    m_presenter.answerAlertWithButton("Save Changes");
     m_server->answer(QStringLiteral("/"), frozen());
 
     // The sync's upload stopped by Cancel, then a new sync file's upload stopped by Escape.
@@ -664,6 +665,10 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndTheAlert
          {Case{"synchronizeDatafiles:", 2, false}, Case{"saveAsNewSyncFile:", 1, true}}) {
         SCOPED_TRACE(c.command);
         m_presenter.clear();
+        // The edit is saved first; a new sync file replaces the paired copy only when asked.
+        m_presenter.answerAlertWithButton(QString::fromLatin1(c.command) == "saveAsNewSyncFile:"
+                                              ? "Save As New"
+                                              : "Save Changes");
         m_cancelOffered = false;
         const qsizetype before = m_server->requests().size();
         QElapsedTimer clock;
@@ -671,29 +676,85 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndTheAlert
 
         stopWhenWaiting(editor, "Uploading...", before + c.requests, c.escape);
         ASSERT_TRUE(chooseMenuItem(editor->window(), c.command));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_presenter.alertMessages().contains("Connection Failed"); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_cancelOffered && !HttpExchange::isWaiting(); },
+                                    10000));
+        settle();
 
-        EXPECT_TRUE(m_cancelOffered);
+        // The user's own Cancel: said in the status line, not as a failed connection.
+        EXPECT_FALSE(m_presenter.alertMessages().contains("Connection Failed"));
         EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_EQ(m_server->requests().size(), before + c.requests);
         EXPECT_TRUE(m_server->requests().back().startsWith("POST / HTTP/1.1\r\n"));
-        const QString informative = m_presenter.lastAlert().request.informativeText;
-        EXPECT_TRUE(informative.startsWith(
-            "The transfer was cancelled.\n\n"
-            "This datafile is no longer paired with its sync file in Norva Mobile"))
-            << informative.toStdString();
-        EXPECT_TRUE(informative.contains("Description = The request was cancelled."))
-            << informative.toStdString();
-        EXPECT_EQ(editor->featureContext().settings()->syncID(), "");
+        EXPECT_EQ(editor->featureContext().settings()->syncID(), syncID);
         EXPECT_EQ(statusLine(editor),
-                  "Upload failed: this datafile is no longer paired with Norva Mobile.");
+                  "Upload cancelled: the changes made here are kept for the next sync.");
         EXPECT_FALSE(progressShown(editor));
         EXPECT_FALSE(editor->progressCancelButton()->isVisible());
         EXPECT_FALSE(HttpExchange::isWaiting());
         EXPECT_TRUE(downloadsLeft().isEmpty());
+        const PlistDictionary disk = readDatafile(m_localPath);
+        EXPECT_EQ(valueIn(disk, recordId(3)), "Cid here");
+        EXPECT_EQ(flagged(disk), QStringList{recordId(3)});
+        EXPECT_EQ(disk.value("Settings").asDictionary()->stringForKey("SyncID"), syncID);
     }
-    EXPECT_EQ(valueIn(readDatafile(m_localPath), recordId(3)), "Cid here");
+}
+
+// The upload reached the phone whole but its answer never came: cancelled, or given up at
+// the deadline. Either way the pairing stays, and the next sync takes over an edit made
+// on the phone meanwhile while the edit made here still goes to the phone.
+TEST_F(WiFiSyncJourneyTest, UploadUnanswered_TheNextSyncMergesAnEditMadeOnThePhoneMeanwhile)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    const QString syncID = editor->featureContext().settings()->syncID();
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "timed out");
+        const QString here = cancelled ? "Cid here" : "Cid here again";
+        const QString there = cancelled ? "Bob on the phone" : "Bob on the phone again";
+        // The phone's copy: the last upload it took.
+        m_server->answer(QStringLiteral("//My%20Cards.nv3"),
+                         {200, filePart(m_server->requests().back())});
+        editLocally(editor, recordId(3), here);
+        m_presenter.answerAlertWithButton("Save Changes");
+        m_server->answer(QStringLiteral("/"), frozen());
+        m_cancelOffered = false;
+        const qsizetype before = m_server->requests().size();
+        if (cancelled)
+            stopWhenWaiting(editor, "Uploading...", before + 2, false);
+        else
+            TransferDeadline::setAllowanceForTesting(1000);
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_server->requests().size() == before + 2 && !HttpExchange::isWaiting(); },
+            10000));
+        TransferDeadline::setAllowanceForTesting(0);
+        settle();
+        if (!cancelled) {
+            EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Connection Failed");
+            EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(
+                "Norva Mobile PLUS stopped answering, so the transfer was given up.\n\n"
+                "This datafile stays paired"))
+                << m_presenter.lastAlert().request.informativeText.toStdString();
+        }
+
+        // The phone took what it was sent whole, and then another record is changed there.
+        const QByteArray theirs =
+            peerCopy([&](PlistDictionary& records) { setValue(records, recordId(2), there); });
+        m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, theirs});
+        m_server->answer(QStringLiteral("/"), {200, "OK"});
+        m_presenter.clear();
+        synchronize(editor, before + 4);
+
+        const PlistDictionary local = readDatafile(m_localPath);
+        EXPECT_EQ(valueIn(local, recordId(1)), "Ann");
+        EXPECT_EQ(valueIn(local, recordId(2)), there);
+        EXPECT_EQ(valueIn(local, recordId(3)), here);
+        EXPECT_TRUE(flagged(local).isEmpty());
+        EXPECT_EQ(local.value("Settings").asDictionary()->stringForKey("SyncID"), syncID);
+        EXPECT_EQ(filePart(m_server->requests().back()), contentsOf(m_localPath));
+        EXPECT_TRUE(m_presenter.alerts().isEmpty())
+            << m_presenter.alertMessages().join('|').toStdString();
+    }
 }
 
 TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringDownload_CancelEndsQuietlyAndChangesNothing)

@@ -31,6 +31,18 @@ inline QString valueIn(const PlistDictionary& datafile, const QString& id)
                                  : QStringLiteral("<no record>");
 }
 
+// The identifiers of the records that need a sync, sorted.
+inline QStringList flagged(const PlistDictionary& datafile)
+{
+    QStringList ids;
+    const PlistValue records = datafile.value("Records");
+    for (const auto& entry : *records.asDictionary())
+        if (entry.value.asDictionary()->value("NeedsSync").boolValue())
+            ids.append(entry.key);
+    ids.sort();
+    return ids;
+}
+
 // Files named by a UUID in the folder: downloads left behind.
 inline QStringList downloadsLeftIn(const QString& folder)
 {

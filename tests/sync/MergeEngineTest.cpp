@@ -191,7 +191,7 @@ TEST_F(MergeEngineTest, Merge_NewRecordLocationAtTheBeginning_PutsNewRecordsFirs
     EXPECT_EQ(order(m_local), (QStringList{"n2", "n1", "x"}));
 }
 
-TEST_F(MergeEngineTest, Merge_Deletions_AppliedUnlessChangedHereAndTombstonesEmptied)
+TEST_F(MergeEngineTest, Merge_Deletions_AppliedUnlessChangedHereAndTombstonesKept)
 {
     fill(m_local, {},
          {{"gone", {}, "", false},
@@ -213,7 +213,9 @@ TEST_F(MergeEngineTest, Merge_Deletions_AppliedUnlessChangedHereAndTombstonesEmp
     // Deleted here but changed there: back under its own identifier.
     ASSERT_TRUE(local("localTombstone"));
     EXPECT_EQ(local("localTombstone")->textString(), "back");
-    EXPECT_TRUE(m_local.datafileSettings()->deletedIdentifiers().isEmpty());
+    // They go once the sync file holds the copy, not before.
+    EXPECT_EQ(PlistValue(m_local.datafileSettings()->deletedIdentifiers()),
+              PlistValue(PlistArray{"localTombstone", "gone"}));
     EXPECT_EQ(order(m_local),
               (QStringList{"changedHere", "stays", "localTombstone", "deletedHere"}));
 }

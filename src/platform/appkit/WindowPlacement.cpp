@@ -42,6 +42,14 @@ QRect availableGeometryAt(const QPoint& point)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QMargins decorationsOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inside = window->geometry();
+    return {inside.left() - frame.left(), inside.top() - frame.top(),
+            frame.right() - inside.right(), frame.bottom() - inside.bottom()};
+}
+
 void setFrame(QWidget* window, const QRect& frame)
 {
     // A window's position is its frame's; its size is that of what lies inside. A window

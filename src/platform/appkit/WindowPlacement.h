@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 
 class QWidget;
@@ -13,6 +14,8 @@ namespace WindowPlacement {
 QRect fitted(QRect frame, const QRect& available);
 // The free area of the screen the point is on; the primary screen's when it is on none.
 QRect availableGeometryAt(const QPoint& point);
+// What the window manager added around the window: the frame's edges beyond the inside.
+QMargins decorationsOf(const QWidget* window);
 // The window's frame, decorations included, at that place and size.
 void setFrame(QWidget* window, const QRect& frame);
 // Moves the window, and makes it smaller where it must, so that its frame is inside the

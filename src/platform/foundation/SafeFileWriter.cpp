@@ -26,6 +26,7 @@ namespace {
 
 std::optional<qint64> failAfterBytes;
 std::optional<qint64> failCopyAfterBytes;
+QString failingPath;
 
 // A large file's bytes past its first stretch go to the disk straight from memory of our
 // own (O_DIRECT), in blocks of a whole number of pages: filling the system's cache with
@@ -490,14 +491,38 @@ void SafeFileWriter::setFailCopyAfterBytesForTesting(std::optional<qint64> bytes
     failCopyAfterBytes = bytes;
 }
 
+void SafeFileWriter::setFailWritesToForTesting(const QString& path)
+{
+    failingPath = path;
+}
+
 SafeFileWriter::Result SafeFileWriter::write(const QString& path, const Serializer& serialize)
 {
-    Target file(path, failAfterBytes);
+    Target file(path, !failingPath.isEmpty() && path == failingPath ? std::optional<qint64>(0)
+                                                                     : failAfterBytes);
     if (!file.isOpen())
         return file.cancel();
     if (!serialize(file.device()))
         return file.cancel();
     return file.commit();
+}
+
+SafeFileWriter::Result SafeFileWriter::copy(const QString& path, const QString& sourcePath)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return {false, source.errorString()};
+    constexpr qint64 pieceSize = 4 << 20;
+    Result result = write(path, [&source](QIODevice& device) {
+        QByteArray piece;
+        while (!(piece = source.read(pieceSize)).isEmpty())
+            if (device.write(piece) != piece.size())
+                return false;
+        return source.error() == QFileDevice::NoError;
+    });
+    if (!result.ok && result.errorString.isEmpty())
+        result.errorString = source.errorString();
+    return result;
 }
 
 SafeFileWriter::PairResult SafeFileWriter::writeWithCopy(const QString& path,

@@ -23,6 +23,9 @@ public:
 
     static Result write(const QString& path, const QByteArray& bytes);
     static Result write(const QString& path, const Serializer& serialize);
+    // The file becomes a copy of another, read a piece at a time; a source that cannot be
+    // read whole keeps the old file.
+    static Result copy(const QString& path, const QString& sourcePath);
 
     // The same bytes, serialised once, to a file and to a copy of it elsewhere: both are
     // written side by side, so the disk takes them in one stretch, and the copy replaces
@@ -39,6 +42,9 @@ public:
     // Makes every write fail once that many bytes are written, as a full disk would;
     // nullopt writes normally again.
     static void setFailAfterBytesForTesting(std::optional<qint64> bytes);
+    // Makes every write to that path alone fail at once, as a full disk would; an empty
+    // path writes normally again.
+    static void setFailWritesToForTesting(const QString& path);
     // The same for the copy of writeWithCopy alone.
     static void setFailCopyAfterBytesForTesting(std::optional<qint64> bytes);
 };

@@ -78,7 +78,7 @@ void bound(QNetworkReply* reply)
     QObject::connect(watch, &QTimer::timeout, reply, [reply, deadline] {
         if (!deadline->expired() || reply->isFinished())
             return;
-        reply->setProperty(StoppedProperty, QStringLiteral("The service took too long to answer."));
+        reply->setProperty(StoppedProperty, DropboxRequestError::TookTooLong);
         reply->abort();
     });
     watch->start(250);

@@ -43,6 +43,9 @@ struct DropboxRequestError {
     int statusCode = 0;
     // The reply's "error_summary", else the text of the failure.
     QString summary;
+    // The summary of a request given up because the service stopped answering.
+    static inline const QString TookTooLong = QStringLiteral("The service took too long to answer.");
+    bool timedOut() const { return kind == Kind::Client && summary == TookTooLong; }
     QString description() const;
     static DropboxRequestError ofStatus(int status, const QString& summary);
 };
