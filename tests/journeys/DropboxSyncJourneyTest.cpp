@@ -443,6 +443,10 @@ TEST_F(DropboxSyncJourneyTest, CancelDuringDownloadOrUpload_StopsAtOnceAndLosesN
                   "cancel it.");
         EXPECT_EQ(m_dropbox.requestsTo(c.route).size(), sent + 1);
 
+        // Not among the temporary files, which this test watches.
+        editor->progressPanel()->grab().save(
+            qEnvironmentVariable("NORVA_SHOTS", m_dir.path()) +
+            (download ? "/dropbox-downloading.png" : "/dropbox-uploading-cancel.png"));
         QElapsedTimer clock;
         clock.start();
         if (c.escape)
