@@ -10,6 +10,12 @@
 // catalog; placed together (load 2 to 6, local only):
 //   --added 1000   merge 7.26 s  ->  0.12-0.16 s, longest wait 41 -> 50-71 ms
 //   --added 5000   merge 35.5 s  ->  0.38-0.58 s, longest wait 51 -> 53-79 ms
+//
+// The sync marks stay on disk until the sync file is known to hold the copy, so the
+// datafile is written three times instead of two (with the marks, the copy, then the
+// copy's bytes). Old and new alternately, two pairs each, load 4 to 8:
+//   local only     total 1.06-1.39 s  ->  1.69-1.81 s, longest wait 30 -> 28 ms
+//   Dropbox        total 2.66-3.44 s  ->  5.00-5.41 s
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
@@ -120,8 +126,10 @@ bool runLocalSync(SyncBench& bench, bool inWindow)
     const qint64 writeBackWait = waits.takeLongest();
     timer.restart();
     local->dropHeldSyncMarks();
-    const bool cleared = SafeFileWriter::copy(localPath, syncPath).ok;
+    bool cleared = false;
+    ImportFileWork::runUnderSheet([&] { cleared = SafeFileWriter::copy(localPath, syncPath).ok; });
     const double clearSeconds = seconds(timer);
+    const qint64 clearWait = waits.takeLongest();
     const double totalSeconds = double(total.nsecsElapsed()) / 1e9;
 
     std::printf("Local sync, %d records, %d changed on each side (%d deleted), match %s, "
@@ -130,7 +138,7 @@ bool runLocalSync(SyncBench& bench, bool inWindow)
                 "write-back %.2f s, marks cleared %.2f s; total %.2f s "
                 "(%s); file %.0f MB; peak RSS %.0f MB\n"
                 "  longest wait of the event loop: open %lld ms, merge %lld ms, save %lld ms, "
-                "write-back %lld ms\n",
+                "write-back %lld ms, marks cleared %lld ms\n",
                 RecordCount, ChangedPerSide, DeletedPerSide, match ? "yes" : "no",
                 qlonglong(conflicts.size()), qlonglong(merge.overwrittenCount()),
                 qlonglong(merge.deletedCount()), openSeconds, mergeSeconds, saveSeconds,
@@ -138,7 +146,7 @@ bool runLocalSync(SyncBench& bench, bool inWindow)
                 !saved || written || !cleared ? "a write failed" : "written",
                 double(QFileInfo(syncPath).size()) / (1024.0 * 1024.0), peakRssMB(),
                 qlonglong(openWait), qlonglong(mergeWait), qlonglong(saveWait),
-                qlonglong(writeBackWait));
+                qlonglong(writeBackWait), qlonglong(clearWait));
     if (merge.addedCount() > 0)
         std::printf("  records added there, taken in by the merge: %lld\n",
                     qlonglong(merge.addedCount()));

@@ -421,11 +421,14 @@ void SyncController::syncCopyConfirmed(bool save)
         return;
     const QString own = document->fileURL().toLocalFile();
     // Nothing wrote the datafile since it was saved with the marks: it takes the copy's
-    // bytes, which are the same without them.
-    if (!save && savedWithMarks && !copy.isEmpty() && *savedWithMarks == stampOf(own) &&
-        SafeFileWriter::copy(own, copy).ok) {
-        document->noteFileState();
-        return;
+    // bytes, which are the same without them, copied on a worker under the sheet.
+    if (!save && savedWithMarks && !copy.isEmpty() && *savedWithMarks == stampOf(own)) {
+        bool copied = false;
+        if (ImportFileWork::runUnderSheet([&] { copied = SafeFileWriter::copy(own, copy).ok; }) &&
+            copied) {
+            document->noteFileState();
+            return;
+        }
     }
     document->updateChangeCount(Document::ChangeType::Done);
     document->saveDocument();
