@@ -178,6 +178,8 @@ TEST_F(WiFiSyncJourneyTest, SaveAsNewSyncFile_UploadsTheSavedDatafileUnderItsNam
     EXPECT_EQ(readDatafile(m_localPath).value("Settings").asDictionary()->stringForKey("SyncID").size(), 36);
     EXPECT_FALSE(progressShown(editor));
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    // Named as the edition the datafile's kind goes to.
+    EXPECT_EQ(statusLine(editor), "Sync file saved to Norva Mobile PLUS.");
     // One server: no choice, nothing remembered.
     EXPECT_FALSE(m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey));
 }
