@@ -331,7 +331,8 @@ bool WiFiSyncController::performPost()
     else
         m_sync->syncCopyLost();
     m_sync->removeTransferFolder();
-    if (!posted)
+    // An empty failure has been told already.
+    if (!posted && !m_postFailure.isEmpty())
         writeBackFailed(*m_sync, m_postFailure);
     return posted;
 }
