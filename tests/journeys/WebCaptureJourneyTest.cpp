@@ -120,7 +120,11 @@ TEST_F(WebCaptureJourneyTest, DesktopBrowsers_ChromiumByItsPortFile_FirefoxByIts
     ASSERT_EQ(::symlink(("127.0.1.1:+" + lockOwner).constData(),
                         QFile::encodeName(firefoxLock).constData()),
               0);
-    LinuxBrowserBridge desktop(QStringLiteral("/proc"), config.path(), home.path());
+    // A process table of its own, holding this process alone: a browser running on the
+    // machine must not be found.
+    QTemporaryDir proc;
+    ASSERT_TRUE(QDir().mkpath(proc.filePath(QString::number(qint64(::getpid())))));
+    LinuxBrowserBridge desktop(proc.path(), config.path(), home.path());
     BrowserBridge::setSharedForTesting(&desktop);
 
     ASSERT_TRUE(chooseMenuItem(editor->window(), "grabURLWithoutPaste:"));
