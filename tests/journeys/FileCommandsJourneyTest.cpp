@@ -492,3 +492,38 @@ TEST_F(FileCommandsJourneyTest, ASettingOfTheWrongKindWhileTheWindowIsOpen_IsLog
     // The value is the file's, and stays in it.
     EXPECT_EQ(valueAt(readDatafile(path), {"Settings", "SyncID"}), PlistValue(42));
 }
+
+// A datafile the user did not change keeps its bytes and its modification time through
+// an open and a quit (backups and sync tools see no change). One changed is still asked
+// about: QuitCancelledAtTheSaveQuestion_KeepsEverythingOpen.
+TEST_F(FileCommandsJourneyTest, OpenedAndQuit_AnUnchangedDatafileIsNotWrittenUnderWindowManager)
+{
+    const QString path = copyFixture("good.nv3");
+    // Saved by this program first, with all it stores, then closed.
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    typeIntoText(editor, " saved");
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(editor->document()->isDocumentEdited());
+    QTest::keyClick(editor->window(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(DocumentController::shared().documents().empty());
+    activate(&m_assembly->startWindow());
+    // Far enough back that a new write cannot share its time.
+    const QDateTime back = QDateTime::currentDateTime().addSecs(-3600);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(back, QFileDevice::FileModificationTime));
+    }
+    const QByteArray saved = contentsOf(path);
+
+    editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "quit:"));
+    EXPECT_EQ(quitting.count(), 1);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    EXPECT_EQ(contentsOf(path), saved);
+    EXPECT_EQ(QFileInfo(path).lastModified(), back);
+}
