@@ -168,7 +168,8 @@ bool WebCaptureController::capture(const Capture& capture)
     const bool wentIntoText = titleInText || urlInText || pasted;
     if (capture.activation == Activation::Always ? wentIntoText : pasted)
         activateFTA(pasted);
-    return pasteTried ? pasted : true;
+    // The page is in: a paste that brought nothing takes nothing away from that.
+    return true;
 }
 
 void WebCaptureController::activateFTA(bool append)

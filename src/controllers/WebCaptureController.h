@@ -25,7 +25,8 @@ public:
     void grabURLPastePlainText();
     // Alt inverts the paste decision, Shift pastes plain text.
     void grabURLWithToggle(Qt::KeyboardModifiers modifiers);
-    // The service's capture, with its pasteboard (none: no paste); whether it worked.
+    // The service's capture, with its pasteboard (none: no paste); whether the page was
+    // added, whatever the paste brought.
     bool grabURLWithPasteboard(const QMimeData* pasteboard, Qt::KeyboardModifiers modifiers);
 
 private:
@@ -37,7 +38,7 @@ private:
         Activation activation = Activation::Always;
     };
 
-    // The shared procedure; false when nothing was captured or a paste tried failed.
+    // The shared procedure; false when no page was captured.
     bool capture(const Capture& capture);
     void grabURLWithPasteClipboard(bool paste);
     void reportNoBrowser();

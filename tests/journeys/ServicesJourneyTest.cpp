@@ -224,6 +224,17 @@ TEST_F(ServicesJourneyTest, WebPageService_EmptyClipboard_AddsThePageWithoutAPas
     EXPECT_EQ(editor->engine().currentRecord()->textString(),
               "Front\n\nhttps://example.org/front\n\n");
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
+
+    // A clipboard holding empty text pastes nothing, yet the page was added: success, so
+    // that nothing retries and adds it twice.
+    const qsizetype records = editor->engine().catalog()->count();
+    QMimeData emptyText;
+    emptyText.setText(QString());
+    const Answer added = ask(command->service, emptyText);
+    EXPECT_TRUE(added.result) << added.reason.toStdString();
+    EXPECT_EQ(editor->engine().catalog()->count(), records + 1);
+    EXPECT_EQ(editor->engine().currentRecord()->textString(),
+              "Front\n\nhttps://example.org/front\n\n");
 }
 
 TEST_F(ServicesJourneyTest, SecondProcess_HandsItsTextToTheRunningProgram)
