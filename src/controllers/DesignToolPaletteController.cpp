@@ -199,7 +199,8 @@ QWidget* DesignToolPaletteController::window()
 void DesignToolPaletteController::windowDidLoad()
 {
     // Above the sheet it serves, even as the sheet comes forward: it is shown only while
-    // that sheet is the active window.
+    // that sheet is the active window, and the sheets and panels opened over that sheet
+    // are placed clear of it.
     m_window =
         new QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
     QWidget* palette = m_window.data();
@@ -372,6 +373,56 @@ void DesignToolPaletteController::showPalette()
     m_placed = true;
     m_window->show();
     WindowPlacement::keepOnScreen(m_window);
+    keepClearOfSheet();
+    // The sheet grows as its canvas takes the focus and shows the rulers.
+    owner->installEventFilter(this);
+}
+
+void DesignToolPaletteController::keepClearOfSheet()
+{
+    QWidget* owner = m_mainWindow;
+    if (!owner || !m_window || !m_window->isVisible())
+        return;
+    // Wherever it was left, it never lies over the sheet's controls: beside it where the
+    // screen has room, else the sheet steps aside.
+    if (!WindowPlacement::moveClearOf(m_window, {owner->frameGeometry()}))
+        WindowPlacement::moveClearOf(owner, {m_window->frameGeometry()});
+}
+
+bool DesignToolPaletteController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == m_mainWindow)
+        keepClearOfSheet();
+    return QObject::eventFilter(watched, event);
+}
+
+QMargins DesignToolPaletteController::dialogDecorations() const
+{
+    // A window just shown is framed a moment later: as the sheet served is.
+    return m_mainWindow ? WindowPlacement::decorationsOf(m_mainWindow) : QMargins();
+}
+
+void DesignToolPaletteController::keepClearOfPalette(QWidget* window)
+{
+    if (!window || !m_window || !m_window->isVisible() || window == m_window)
+        return;
+    if (!WindowPlacement::moveClearOf(window, {m_window->frameGeometry()}, dialogDecorations()))
+        WindowPlacement::moveClearOf(m_window, {window->frameGeometry()});
+}
+
+void DesignToolPaletteController::keepFontPanelClear(QWidget* window)
+{
+    if (!window || !m_window || !m_window->isVisible())
+        return;
+    const QRect palette = m_window->frameGeometry();
+    for (QFontDialog* panel : window->window()->findChildren<QFontDialog*>()) {
+        if (!panel->isVisible())
+            continue;
+        // Clear of its sheet too where the screen has room for all three.
+        if (!WindowPlacement::moveClearOf(panel, {window->window()->frameGeometry(), palette},
+                                          dialogDecorations()))
+            keepClearOfPalette(panel);
+    }
 }
 
 void DesignToolPaletteController::setNotifications()
@@ -675,8 +726,10 @@ void DesignToolPaletteController::radiusSliderHit()
 
 void DesignToolPaletteController::openFontPanel()
 {
-    if (m_inspectingDesignView)
-        m_inspectingDesignView->orderFrontFontPanel();
+    if (!m_inspectingDesignView)
+        return;
+    m_inspectingDesignView->orderFrontFontPanel();
+    keepFontPanelClear(m_mainWindow);
 }
 
 void DesignToolPaletteController::enableFontSettingsButton(bool enabled)

@@ -4,6 +4,7 @@
 #include "DesignToolPalette.h"
 #include "Responder.h"
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -59,6 +60,16 @@ public:
     void mainWindowResigned();
     // The palette back on screen beside the sheet it serves (the sheet's Show Tools).
     void showPalette();
+    // A sheet or panel opened while the palette shows goes where the palette does not
+    // cover it; where the screen has no such room, the palette moves off it instead.
+    void keepClearOfPalette(QWidget* window);
+    // The font panel now hanging on the window kept clear of the palette and the window.
+    void keepFontPanelClear(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
 
     std::optional<GraphicClass> currentGraphicClass() const override;
     int selectedToolRow() const;
@@ -138,6 +149,10 @@ public:
     QPushButton* fontSettingsButton() const { return m_fontSettingsButton; }
 
 private:
+    // The palette off the sheet it serves, or the sheet off the palette.
+    void keepClearOfSheet();
+    // What the window manager adds around a dialog, as it framed the sheet served.
+    QMargins dialogDecorations() const;
     DesignToolPaletteController();
     void windowDidLoad();
     void followActiveWindow();

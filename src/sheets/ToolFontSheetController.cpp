@@ -120,6 +120,8 @@ void ToolFontSheetController::standCentred()
     QDialog* sheet = window();
     sheet->adjustSize();
     WindowPlacement::centre(sheet);
+    if (m_modalDelegate)
+        m_modalDelegate->keepClearOfPalette(sheet);
 }
 
 void ToolFontSheetController::updateText()
@@ -143,6 +145,8 @@ void ToolFontSheetController::selectFont()
         if (self)
             self->changeFont(picked);
     });
+    if (m_modalDelegate)
+        m_modalDelegate->keepFontPanelClear(window());
 }
 
 qint64 ToolFontSheetController::alignmentFromButtons() const

@@ -61,7 +61,7 @@ protected:
                                const QStringList& titles);
     // Keeps the palette, follows the minimum size and shows the sheet on its own.
     void beginSheet(DesignToolPaletteController* palette, DidEndCallback didEnd);
-    // Sized to its controls and centred on the screen.
+    // Sized to its controls and centred on the screen, clear of the palette.
     void standCentred();
     // 1 with the centre cell on, else 2 with the right cell on, else 0.
     qint64 alignmentFromButtons() const;

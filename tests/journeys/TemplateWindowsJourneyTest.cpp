@@ -2,19 +2,23 @@
 // their windows and sheets open, and what their page shows as the datafile changes.
 #include "TemplatesJourneyFixture.h"
 
+#include "AddressToolFontController.h"
 #include "Application.h"
 #include "AssociateDatafileSheetController.h"
 #include "DesignToolPaletteController.h"
+#include "FieldToolFontController.h"
 #include "LabelCopiesSheetController.h"
 #include "LogOutRequest.h"
 #include "MutableDesignView.h"
 #include "PageViewController.h"
+#include "QtPresenter.h"
 #include "SinglePageSheetController.h"
 #include "TemplatePageWindowController.h"
 #include "TextGraphic.h"
 #include "TextGraphicEditor.h"
 
 #include <QClipboard>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,6 +161,17 @@ protected:
             contents.append(contentsOf(path));
         return contents;
     }
+
+    // The program's own panels in place of the script's, for as long as it lives.
+    struct ProgramPanels {
+        QtPresenter presenter;
+        Presenter* script;
+        explicit ProgramPanels(Presenter* scripted) : script(scripted)
+        {
+            Presenter::setShared(&presenter);
+        }
+        ~ProgramPanels() { Presenter::setShared(script); }
+    };
 
     // Every top-level window's frame, once the window manager has framed it.
     static void settle() { QTest::qWait(underWindowManager() ? 400 : 0); }
@@ -602,5 +617,92 @@ TEST_F(TemplateWindowsJourneyTest, EditDesign_SheetSizeFollowsTheLabelAfterAWide
     // No more around the canvas than its rulers, the menu bar and the buttons take.
     EXPECT_LT(around.width(), 80);
     EXPECT_LT(around.height(), 160);
+    sheet->cancel();
+}
+
+TEST_F(TemplateWindowsJourneyTest,
+       ToolsPalette_CoversNoSheetOrFontPanelItServesUnderWindowManager)
+{
+    const QString envelopePath =
+        writeLabels("Templates/Envelope.zenv", [](PlistDictionary& settings) {
+            settings.insert("IsEnvelope", true);
+            settings.insert("Width", 684.0);
+            settings.insert("Height", 306.0);
+        });
+    DesignToolPaletteController& palette =
+        DesignToolPaletteController::sharedDesignToolPaletteController();
+    QWidget* tools = palette.window();
+    // What the user sees of the window, its inside, clear of the palette. The offscreen
+    // platform's one small screen has no room for both beside each other.
+    const auto uncovered = [tools](const QWidget* window, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(window && window->isVisible());
+        ASSERT_TRUE(tools->isVisible());
+        if (!underWindowManager())
+            return;
+        const QRect covering = tools->frameGeometry();
+        EXPECT_FALSE(covering.intersects(window->geometry()))
+            << "palette " << covering.x() << "," << covering.y() << " " << covering.width()
+            << "x" << covering.height() << " over " << window->geometry().x() << ","
+            << window->geometry().y() << " " << window->width() << "x" << window->height();
+    };
+    // The Address Block Font sheet from the selected block's button, the Field Font sheet
+    // from the Field tool, each with the font panel its Select button opens.
+    const auto fontSheets = [&](TemplateDesignSheetController* design, const QString& shot) {
+        const ProgramPanels panels(&m_presenter);
+        for (const bool address : {true, false}) {
+            SCOPED_TRACE(address ? "address" : "field");
+            if (address) {
+                design->designView()->selectGraphic(design->designView()->addressGraphic());
+                ASSERT_TRUE(palette.changeAddressFontButton()->isEnabled());
+                QTest::mouseClick(palette.changeAddressFontButton(), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(palette.toolButton(DesignToolPaletteController::FieldTool),
+                                  Qt::LeftButton);
+            }
+            ToolFontSheetController* sheet =
+                address ? static_cast<ToolFontSheetController*>(
+                              VKSheetController::topmostController<AddressToolFontController>())
+                        : VKSheetController::topmostController<FieldToolFontController>();
+            ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet->window()));
+            settle();
+            uncovered(sheet->window(), "font sheet");
+            QTest::mouseClick(sheet->textFontButton(), Qt::LeftButton);
+            settle();
+            QFontDialog* panel = sheet->window()->findChild<QFontDialog*>();
+            uncovered(panel, "font panel");
+            if (panel && underWindowManager()) {
+                tools->screen()->grabWindow(0).save(
+                    QDir::temp().filePath(shot + (address ? "address.png" : "field.png")));
+            }
+            sheet->cancel();
+        }
+    };
+
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    settle();
+    TemplateDesignSheetController* sheet = openDesignSheet(windowOf(labels));
+    ASSERT_TRUE(sheet);
+    settle();
+    uncovered(sheet->window(), "label design");
+    fontSheets(sheet, "norva-palette-label-font-sheet-");
+    sheet->cancel();
+
+    // On an envelope's wider sheet, the palette left beside the label's.
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(envelopePath)});
+    activate(windowOf(labels));
+    QTest::keyClick(windowOf(labels), Qt::Key_O, Qt::ControlModifier);
+    Document* envelope =
+        DocumentController::shared().documentForURL(QUrl::fromLocalFile(envelopePath));
+    ASSERT_TRUE(envelope);
+    settle();
+    sheet = openDesignSheet(windowOf(envelope));
+    ASSERT_TRUE(sheet);
+    settle();
+    uncovered(sheet->window(), "envelope design");
+    if (underWindowManager())
+        tools->screen()->grabWindow(0).save(QDir::temp().filePath("norva-palette-envelope.png"));
+    fontSheets(sheet, "norva-palette-envelope-font-sheet-");
     sheet->cancel();
 }

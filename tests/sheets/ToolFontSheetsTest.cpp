@@ -92,10 +92,21 @@ TEST_F(ToolFontSheetsTest, AddressSheet_StartsFromTheBlockAloneCentredAndApplica
     ASSERT_TRUE(sheet && sheet->window()->isVisible());
     EXPECT_EQ(sheet->window()->parentWidget(), nullptr);
     EXPECT_EQ(sheet->window()->windowModality(), Qt::ApplicationModal);
+    // Centred on the screen, unless the palette lies there: then the nearest place clear
+    // of it, still centred the other way.
     const QRect screen = sheet->window()->screen()->availableGeometry();
-    const QPoint centre = sheet->window()->frameGeometry().center();
-    EXPECT_LE(std::abs(centre.x() - screen.center().x()), 1);
-    EXPECT_LE(std::abs(centre.y() - screen.center().y()), 1);
+    const QRect frame = sheet->window()->frameGeometry();
+    QRect centred = frame;
+    centred.moveCenter(screen.center());
+    const QWidget* tools = palette().window();
+    if (tools->isVisible() && centred.intersects(tools->frameGeometry())) {
+        EXPECT_FALSE(frame.intersects(tools->frameGeometry()));
+        EXPECT_TRUE(std::abs(frame.center().x() - screen.center().x()) <= 1 ||
+                    std::abs(frame.center().y() - screen.center().y()) <= 1);
+    } else {
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
+        EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
+    }
     // A stored minimum below 1 opens as 8.
     EXPECT_EQ(sheet->minimumPointSize(), 8.0f);
     EXPECT_EQ(sheet->minimumPointSizeStepper()->value(), 8.0);

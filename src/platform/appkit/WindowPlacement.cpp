@@ -11,6 +11,8 @@ namespace {
 
 // About a title bar's height: each cascaded window shows the title of the one behind.
 constexpr int cascadeStep = 24;
+// Between a window and what it keeps clear of: a border the window manager adds later.
+constexpr int clearance = 8;
 
 // Where the last cascaded window's frame began.
 std::optional<QPoint>& lastCascadePoint()
@@ -127,6 +129,61 @@ void cascade(QWidget* window)
     // Moved even where it is already: a window never moved is placed by the desktop.
     window->resize(frame.size() - (window->frameGeometry().size() - window->size()));
     window->move(frame.topLeft());
+}
+
+std::optional<QRect> clearedOf(const QRect& frame, const QList<QRect>& obstacles,
+                               const QRect& available)
+{
+    QList<QRect> kept;
+    for (const QRect& obstacle : obstacles)
+        kept.append(obstacle.adjusted(-clearance, -clearance, clearance, clearance));
+    const auto meetsNone = [&kept](const QRect& place) {
+        return std::none_of(kept.cbegin(), kept.cend(),
+                            [&place](const QRect& obstacle) { return place.intersects(obstacle); });
+    };
+    if (meetsNone(frame))
+        return frame;
+    std::optional<QRect> best;
+    const auto consider = [&](QRect place) {
+        if (!available.isEmpty())
+            place = fitted(place, available);
+        if (place.size() != frame.size() || !meetsNone(place))
+            return;
+        if (!best || (place.topLeft() - frame.topLeft()).manhattanLength() <
+                         (best->topLeft() - frame.topLeft()).manhattanLength())
+            best = place;
+    };
+    for (const QRect& obstacle : kept) {
+        QRect place = frame;
+        place.moveRight(obstacle.left() - 1);
+        consider(place);
+        place = frame;
+        place.moveLeft(obstacle.right() + 1);
+        consider(place);
+        place = frame;
+        place.moveBottom(obstacle.top() - 1);
+        consider(place);
+        place = frame;
+        place.moveTop(obstacle.bottom() + 1);
+        consider(place);
+    }
+    return best;
+}
+
+bool moveClearOf(QWidget* window, const QList<QRect>& obstacles,
+                 const QMargins& expectedDecorations)
+{
+    QRect frame = window->frameGeometry();
+    // The frame's top left stays where it is once the decorations come.
+    if (frame == window->geometry())
+        frame.setSize(frame.size().grownBy(expectedDecorations));
+    const std::optional<QRect> cleared =
+        clearedOf(frame, obstacles, availableGeometryAt(frame.center()));
+    if (!cleared)
+        return false;
+    if (cleared->topLeft() != frame.topLeft())
+        window->move(cleared->topLeft());
+    return true;
 }
 
 } // namespace WindowPlacement

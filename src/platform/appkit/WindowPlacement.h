@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
+
+#include <optional>
 
 class QWidget;
 
@@ -32,5 +35,14 @@ void besideOf(QWidget* window, const QWidget* owner, Side preferred = Side::Righ
 // The window's frame a step below and right of the last window placed so, or at the
 // top left of the free area when it would not fit there.
 void cascade(QWidget* window);
+// The frame moved the shortest way, at its size and inside the area, so that it meets none
+// of the obstacles (each kept a small gap away, for decorations not known yet); nothing
+// when no such place is on a side of one of them.
+std::optional<QRect> clearedOf(const QRect& frame, const QList<QRect>& obstacles,
+                               const QRect& available);
+// Moves the window clear of the obstacles, where its screen has room; whether it is clear.
+// A window not framed yet is taken with the decorations it is expected to get.
+bool moveClearOf(QWidget* window, const QList<QRect>& obstacles,
+                 const QMargins& expectedDecorations = {});
 
 } // namespace WindowPlacement
