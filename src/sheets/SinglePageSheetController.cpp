@@ -216,6 +216,13 @@ void SinglePageSheetController::sizeToPaper()
 {
     if (!m_templateDocument)
         return;
+    // Measured from the size its controls give it: a sheet not yet shown still has the
+    // default size of a window, far from what it shows in.
+    if (QDialog* sheet = window(); !sheet->isVisible()) {
+        if (QLayout* layout = sheet->layout())
+            layout->activate();
+        sheet->adjustSize();
+    }
     // The preview shows the whole paper where the screen has room for it.
     const int frame = m_previewScrollView->frameWidth() * 2;
     QSize wanted = m_pageView->size() + QSize(frame, frame);

@@ -16,6 +16,7 @@
 #include "TemplatePageWindowController.h"
 #include "TextGraphic.h"
 #include "TextGraphicEditor.h"
+#include "WindowPlacement.h"
 
 #include <QClipboard>
 #include <QFontDialog>
@@ -705,4 +706,31 @@ TEST_F(TemplateWindowsJourneyTest,
         tools->screen()->grabWindow(0).save(QDir::temp().filePath("norva-palette-envelope.png"));
     fontSheets(sheet, "norva-palette-envelope-font-sheet-");
     sheet->cancel();
+}
+
+TEST_F(TemplateWindowsJourneyTest, PrintSingle_OpensCentredOnItsWindowAtItsOwnSizeUnderWindowManager)
+{
+    EditorWindowController* editor = openWithCommand(m_datafile);
+    ASSERT_TRUE(editor);
+    settle();
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "printSingleEnvelopeOrLabel:"));
+    auto* sheet = VKSheetController::topmostController<SinglePageSheetController>();
+    ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet->window()));
+    settle();
+    QWidget* shown = sheet->window();
+    const QRect available = shown->screen()->availableGeometry();
+    // The paper's preview and the controls, where the screen has room: not squeezed into it.
+    EXPECT_LT(shown->frameGeometry().width(), available.width());
+    EXPECT_LT(shown->frameGeometry().height(), available.height());
+    // Centred on the window, as far as the screen's edges let it: the offscreen one is small.
+    if (underWindowManager()) {
+        QRect centred = shown->frameGeometry();
+        centred.moveCenter(editor->window()->frameGeometry().center());
+        centred = WindowPlacement::fitted(centred, available);
+        EXPECT_LE((shown->frameGeometry().topLeft() - centred.topLeft()).manhattanLength(), 40);
+        EXPECT_TRUE(wholeOnScreen(shown));
+        shown->screen()->grabWindow(0).save(QDir::temp().filePath("norva-print-single.png"));
+    }
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
 }
