@@ -126,6 +126,8 @@ public:
                     Qt::KeyboardModifiers modifiers, bool fromEditedCell);
     // Marks the links in the text of the cell being edited.
     void activateURLInField();
+    // A value Make Telephone Links wrote: "tel://" or "tel:" and the number.
+    static bool isTelephoneField(const QString& value);
     // Follows a link clicked in a field: a record link shows that record; web, mail,
     // telephone and file links go to the system; any other scheme is reported as not
     // found. False when nothing could follow it.

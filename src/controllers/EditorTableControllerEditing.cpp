@@ -7,16 +7,16 @@
 #include "FieldCellEditor.h"
 #include "FreeformTextView.h"
 #include "LinkFinder.h"
+#include "LinkLook.h"
 #include "ListViewModel.h"
-#include "Presenter.h"
+#include "Telephony.h"
 #include "UserDefaults.h"
 
-#include <QUrl>
+#include <QGuiApplication>
 
 namespace {
 
 const QString HighlightFieldTextKey = QStringLiteral("GeneralHighlightFieldText");
-const QString RecordLinkPrefix = QStringLiteral("uuid://");
 
 } // namespace
 
@@ -116,6 +116,15 @@ void EditorTableController::tableViewHit(std::optional<int> clickedColumn,
         if (FreeformTextView* text = m_editor.freeformTextView())
             text->setFocus();
         return;
+    }
+    // A field Make Telephone Links made is a link as a whole: Ctrl+click dials it, as on a
+    // link in the text, instead of editing it.
+    if (clickedRow && QGuiApplication::keyboardModifiers() == linkOpeningModifiers) {
+        const QString value = table->model()->index(row, column).data(Qt::EditRole).toString();
+        if (isTelephoneField(value)) {
+            m_editor.clickedOnLink(value);
+            return;
+        }
     }
     if (!editCell(table, column, row, select))
         return;
@@ -223,10 +232,22 @@ void EditorTableController::setFieldFoundTextColor(const QColor& color)
         editor->setTextColor(color);
 }
 
+bool EditorTableController::isTelephoneField(const QString& value)
+{
+    return Telephony::withoutTelephoneScheme(value).size() != value.size();
+}
+
 void EditorTableController::activateURLInField()
 {
     FieldCellEditor* editor = currentTableView()->cellEditor();
-    if (!editor || !m_editor.settings()->automaticallyEnableLinks())
+    if (!editor)
+        return;
+    // Linked as a whole, blanks and all, whatever the setting says of other links.
+    if (isTelephoneField(editor->text())) {
+        editor->setLinks({{0, editor->text().size(), editor->text()}});
+        return;
+    }
+    if (!m_editor.settings()->automaticallyEnableLinks())
         return;
     QList<FieldCellEditor::Link> links;
     for (const LinkFinder::Link& link : LinkFinder::linksInString(editor->text()))
@@ -236,17 +257,5 @@ void EditorTableController::activateURLInField()
 
 bool EditorTableController::clickedOnLink(const QString& link)
 {
-    if (link.startsWith(RecordLinkPrefix)) {
-        // From the text itself: a URL's host would come back lower-cased.
-        m_editor.followRecordLink(link.mid(RecordLinkPrefix.size()));
-        return true;
-    }
-    const QUrl url(link);
-    if (!url.isValid())
-        return false;
-    if (!LinkFinder::isOpenedBySystem(url)) {
-        m_editor.reportLinkNotFound(link);
-        return true;
-    }
-    return Presenter::shared().openUrl(url);
+    return m_editor.clickedOnLink(link);
 }

@@ -375,14 +375,12 @@ void EditorTelephonyController::dialWithSet(const QString& number, std::optional
 
 void EditorTelephonyController::dialByFaceTime(const QString& number)
 {
-    const QString text = QStringLiteral("tel://") + number;
-    std::optional<QUrl> url = Telephony::telephoneUrl(text);
-    if (!url) {
-        QString stripped = text;
+    // A number written with blanks goes as its digits alone.
+    QString text = QStringLiteral("tel://") + number;
+    if (number.contains(u' '))
         for (const QChar character : {u'-', u' ', u'(', u')'})
-            stripped.remove(character);
-        url = Telephony::telephoneUrl(stripped);
-    }
+            text.remove(character);
+    std::optional<QUrl> url = Telephony::telephoneUrl(text);
     if (url && !Presenter::shared().openUrl(*url))
         showDialingFailure(localized(QStringLiteral("No program handles telephone links.")),
                            localized(QStringLiteral(

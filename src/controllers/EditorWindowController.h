@@ -172,12 +172,14 @@ public:
     // Links (EditorWindowControllerLinks.cpp).
     // Gives every web, mail, file and record address in the text the link attribute.
     void activateFreeformLinks();
-    // A click on a link in the text area: record links show their record, web, mail,
-    // telephone and file links go to the system; a file that cannot be opened, and a
-    // link of any other scheme, is reported. False when unhandled.
+    // A click on a link in the text area or a field: record links show their record, web,
+    // mail, telephone and file links go to the system, a telephone link as "tel:" and
+    // the number. A link that cannot be opened is reported, with why. Always handled.
     bool clickedOnLink(const QString& link);
     // The alert for a link that leads nowhere Norva will follow.
     void reportLinkNotFound(const QString& location);
+    // The alert for a link no program here opens: which, and why.
+    void reportLinkNotOpened(const QString& link, const QString& why);
     // Shows the record a "uuid://" link names and enters it in the history.
     void followRecordLink(const QString& identifier);
     // Shows the record a record link names: a selected one at once; an omitted one after

@@ -7,6 +7,7 @@
 #include "Localization.h"
 #include "Presenter.h"
 #include "StringFormat.h"
+#include "Telephony.h"
 
 namespace {
 
@@ -36,6 +37,15 @@ bool EditorWindowController::clickedOnLink(const QString& link)
         followRecordLink(text.mid(RecordLinkPrefix.size()));
         return true;
     }
+    if (Telephony::withoutTelephoneScheme(text).size() != text.size()) {
+        const std::optional<QUrl> url = Telephony::telephoneUrl(text);
+        if (!url || !Presenter::shared().openUrl(*url))
+            reportLinkNotOpened(text, localized(QStringLiteral(
+                                          "Norva hands telephone links to the desktop's program "
+                                          "for \"tel\" links, but none is set up, or the number "
+                                          "cannot be dialed as written.")));
+        return true;
+    }
     const QUrl url(link);
     if (!LinkFinder::isOpenedBySystem(url)) {
         reportLinkNotFound(text);
@@ -43,10 +53,27 @@ bool EditorWindowController::clickedOnLink(const QString& link)
     }
     if (Presenter::shared().openUrl(url))
         return true;
-    if (!text.startsWith(FileLinkPrefix))
-        return false;
-    reportLinkNotFound(text.mid(FileLinkPrefix.size()));
+    if (text.startsWith(FileLinkPrefix))
+        reportLinkNotFound(text.mid(FileLinkPrefix.size()));
+    else
+        reportLinkNotOpened(text, stringWithFormat(
+                                      localized(QStringLiteral(
+                                          "No program on this computer opens \"%@\" links. "
+                                          "Choose one in the desktop's settings for default "
+                                          "applications.")),
+                                      url.scheme()));
     return true;
+}
+
+void EditorWindowController::reportLinkNotOpened(const QString& link, const QString& why)
+{
+    AlertRequest alert;
+    alert.messageText =
+        stringWithFormat(localized(QStringLiteral("The link \u201c%@\u201d could not be opened.")),
+                         link);
+    alert.informativeText = why;
+    alert.buttons = {localized(QStringLiteral("OK"))};
+    Presenter::shared().beginAlertSheet(alert, window(), [](const AlertResponse&) {});
 }
 
 void EditorWindowController::reportLinkNotFound(const QString& location)

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -10,17 +11,26 @@ const QString URLCharacters = QStringLiteral(
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.!~*'();/?:@&=+$,#%");
 const QString TrailingPunctuation = QStringLiteral(".!?,");
 
-// The starts searched, in the order that settles a tie; then "www." and "@".
-const std::array<QString, 9>& starts()
+// The starts searched, in the order that settles a tie; then "www." and "@". A telephone
+// link is written "tel://" here and "tel:" by the desktop's programs.
+const std::array<QString, 10>& starts()
 {
-    static const std::array<QString, 9> texts = {
+    static const std::array<QString, 10> texts = {
         QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("uuid://"),
         QStringLiteral("ftp://"),  QStringLiteral("file://"),  QStringLiteral("mailto:"),
-        QStringLiteral("tel://"),  QStringLiteral("www."),     QStringLiteral("@")};
+        QStringLiteral("tel://"),  QStringLiteral("tel:"),     QStringLiteral("www."),
+        QStringLiteral("@")};
     return texts;
 }
-constexpr std::size_t Www = 7;
-constexpr std::size_t At = 8;
+constexpr std::size_t Www = 8;
+constexpr std::size_t At = 9;
+
+// A telephone link holds a number, not the word before a colon ("Hotel:").
+bool holdsNumberIfTelephone(const QString& text)
+{
+    return !text.startsWith(QLatin1String("tel:")) ||
+           std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+}
 
 const std::array<bool, 128>& urlCharacterTable()
 {
@@ -145,7 +155,8 @@ QList<LinkFinder::Link> LinkFinder::linksInString(const QString& string, Charact
         const Found found =
             urlRangeInString(string, {position, string.size() - position}, characters, next);
         const QString text = string.mid(found.range.location, found.range.length);
-        if (text.size() >= 3 && (!found.needMailto || isCompleteMailAddress(text))) {
+        if (text.size() >= 3 && (!found.needMailto || isCompleteMailAddress(text)) &&
+            holdsNumberIfTelephone(text)) {
             const QString url = found.needHttp     ? QStringLiteral("http://") + text
                                 : found.needMailto ? QStringLiteral("mailto:") + text
                                                    : text;

@@ -59,6 +59,7 @@ bool TelephoneLinkPass::runSlice(int milliseconds)
     slice.start();
     DatafileChanges::Batch batch(m_context.changes());
     TelephoneLinks::RecordInput input;
+    input.textFont = m_context.settings()->textFont();
     while (m_next < m_records.size()) {
         const std::shared_ptr<RecordData>& record = m_records.at(m_next++);
         input.fields.clear();
@@ -70,6 +71,7 @@ bool TelephoneLinkPass::runSlice(int milliseconds)
                                             m_formats)
                  .isEmpty();
         input.rtfd = textMayMatch ? record->textRTFD() : QByteArray();
+        input.plainText = textMayMatch && input.rtfd.isEmpty() ? record->textString() : QString();
         const TelephoneLinks::RecordLinks links = TelephoneLinks::linksForRecord(input, m_formats);
         if (!links.isEmpty()) {
             DatafileChanges& changes = m_context.changes();

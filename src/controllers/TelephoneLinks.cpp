@@ -47,13 +47,23 @@ RecordLinks linksForRecord(const RecordInput& record, const QStringList& formats
             ++links.linkCount;
         }
     }
-    if (record.rtfd.isEmpty())
-        return links;
     qint64 inText = 0;
-    links.text = FreeformTextEdits::editRtfd(record.rtfd, [&](QTextDocument& text) {
+    if (!record.rtfd.isEmpty()) {
+        links.text = FreeformTextEdits::editRtfd(record.rtfd, [&](QTextDocument& text) {
+            inText = linkNumbersInText(text, formats);
+            return inText > 0;
+        });
+    } else if (!record.plainText.isEmpty()) {
+        QTextDocument text;
+        QTextCharFormat characters;
+        characters.setFont(record.textFont);
+        characters.setForeground(Qt::black);
+        QTextCursor(&text).insertText(record.plainText, characters);
         inText = linkNumbersInText(text, formats);
-        return inText > 0;
-    });
+        if (inText > 0)
+            links.text = FreeformTextEdits::EditedText{RichText::toRtfd(text),
+                                                       RichText::plainText(text)};
+    }
     links.linkCount += inText;
     return links;
 }

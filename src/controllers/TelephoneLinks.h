@@ -2,6 +2,7 @@
 
 #include "FreeformTextEdits.h"
 
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,10 @@ struct RecordInput {
     // Identifier and value, in the order of the field definitions.
     QList<std::pair<QString, QString>> fields;
     QByteArray rtfd;
+    // A record stored without rich text (as the mobile app and older files store it) is
+    // linked in its plain text, which then becomes rich text in this font, as typed.
+    QString plainText;
+    QFont textFont;
 };
 
 struct RecordLinks {

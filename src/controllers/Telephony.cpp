@@ -68,20 +68,19 @@ bool isStrictUrlText(const QString& text)
 
 std::optional<QUrl> telephoneUrl(const QString& text)
 {
-    if (!isStrictUrlText(text))
+    // The desktop's programs take "tel:" and the number; the links here write "tel://",
+    // and a field Make Telephone Links filled keeps the number's blanks.
+    const QStringView number = withoutTelephoneScheme(text);
+    if (number.size() == text.size())
         return std::nullopt;
-    QUrl url(text, QUrl::StrictMode);
+    QString compact = QUrl::fromPercentEncoding(number.toUtf8());
+    compact.remove(u' ');
+    const QString address = QStringLiteral("tel:") + compact;
+    if (compact.isEmpty() || !isStrictUrlText(address))
+        return std::nullopt;
+    QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("tel"))
         return std::nullopt;
-    // A number of digits alone reads as an IPv4 host ("2747481542" becomes
-    // "163.195.61.198"): such a number goes as "tel:" and the digits, unchanged.
-    const QString prefix = QStringLiteral("tel://");
-    if (text.startsWith(prefix) && !url.host().isEmpty() &&
-        url.host() != text.sliced(prefix.size()).section(u'/', 0, 0).toLower()) {
-        url = QUrl(QStringLiteral("tel:") + text.sliced(prefix.size()), QUrl::StrictMode);
-        if (!url.isValid())
-            return std::nullopt;
-    }
     return url;
 }
 

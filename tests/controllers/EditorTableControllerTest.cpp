@@ -227,7 +227,8 @@ TEST_F(EditorTableControllerTest, LinksInACell_MarkedWhenEditingStarts_DroppedOn
 {
     EditorWindowController* editor = openEditor();
     const QString text =
-        QStringLiteral("see www.example.com. or ann@example.org, tel://5551234 and bob@host");
+        QStringLiteral("see www.example.com. or ann@example.org, tel://5551234 and bob@host, "
+                       "tel:555-9876 at the Hotel: 5");
     FieldCellEditor* cell = editFirstField(editor, text);
     ASSERT_TRUE(cell);
     using Link = FieldCellEditor::Link;
@@ -235,6 +236,8 @@ TEST_F(EditorTableControllerTest, LinksInACell_MarkedWhenEditingStarts_DroppedOn
         {text.indexOf("www."), 15, QStringLiteral("http://www.example.com")},
         {text.indexOf("ann@"), 15, QStringLiteral("mailto:ann@example.org")},
         {text.indexOf("tel:"), 13, QStringLiteral("tel://5551234")},
+        // As the desktop's programs write them.
+        {text.indexOf("tel:555"), 12, QStringLiteral("tel:555-9876")},
     };
     EXPECT_EQ(cell->links(), expected);
 
@@ -307,14 +310,22 @@ TEST_F(EditorTableControllerTest, RecordLinks_ToADeletedOrOmittedRecord_AskOrWar
     EXPECT_EQ(tables.listViewModel()->rowCount(), 2);
 }
 
-TEST_F(EditorTableControllerTest, OtherLinks_GoToTheSystem_UnhandledWhenItCannotOpenThem)
+TEST_F(EditorTableControllerTest, OtherLinks_GoToTheSystem_ToldWhyWhenNoneOpensThem)
 {
     EditorWindowController* editor = openEditor();
     EditorTableController& tables = *editor->tableController();
     EXPECT_TRUE(tables.clickedOnLink(QStringLiteral("tel://5551234")));
-    EXPECT_EQ(m_presenter.openedUrls(), QList<QUrl>({QUrl(QStringLiteral("tel://5551234"))}));
+    // As the desktop's programs for telephone links take it.
+    EXPECT_EQ(m_presenter.openedUrls(), QList<QUrl>({QUrl(QStringLiteral("tel:5551234"))}));
+    // None opens it: the user is told which link and why.
     m_presenter.setOpensUrls(false);
-    EXPECT_FALSE(tables.clickedOnLink(QStringLiteral("http://www.example.com")));
+    EXPECT_TRUE(tables.clickedOnLink(QStringLiteral("http://www.example.com")));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "The link \u201chttp://www.example.com\u201d could not be opened.");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "No program on this computer opens \"http\" links. Choose one in the desktop's "
+              "settings for default applications.");
 }
 
 TEST_F(EditorTableControllerTest, Links_OnlyWebMailTelephoneAndFileSchemesReachTheSystem)
@@ -324,6 +335,8 @@ TEST_F(EditorTableControllerTest, Links_OnlyWebMailTelephoneAndFileSchemesReachT
     const struct {
         const char* link;
         bool opened;
+        // The address the desktop gets, when not the link itself.
+        const char* openedAs = nullptr;
     } cases[] = {
         {"http://www.example.com", true},
         {"https://example.com/a?b=c", true},
@@ -331,7 +344,7 @@ TEST_F(EditorTableControllerTest, Links_OnlyWebMailTelephoneAndFileSchemesReachT
         {"ftp://ftp.example.com/pub", true},
         {"mailto:ann@example.com", true},
         {"tel:5551234", true},
-        {"tel://5551234", true},
+        {"tel://5551234", true, "tel:5551234"},
         {"file:///tmp/note.txt", true},
         {"javascript:alert(1)", false},
         {"smb://server/share", false},
@@ -353,7 +366,8 @@ TEST_F(EditorTableControllerTest, Links_OnlyWebMailTelephoneAndFileSchemesReachT
             EXPECT_TRUE(follow(QString::fromLatin1(testCase.link)));
             if (testCase.opened) {
                 ASSERT_EQ(m_presenter.openedUrls().size(), openedBefore + 1);
-                EXPECT_EQ(m_presenter.openedUrls().last(), QUrl(testCase.link));
+                EXPECT_EQ(m_presenter.openedUrls().last(),
+                          QUrl(testCase.openedAs ? testCase.openedAs : testCase.link));
                 EXPECT_EQ(m_presenter.alerts().size(), alertsBefore);
             } else {
                 EXPECT_EQ(m_presenter.openedUrls().size(), openedBefore);

@@ -88,35 +88,36 @@ TEST(TelephoneNumberSearch, FirstMatchingRunInTheWindow)
     EXPECT_EQ(Telephony::firstMatchingNumber(QStringLiteral("555-1234"), 0, 8, {}), "");
 }
 
-TEST(TelephoneUrls, StrictAddressesOnly)
+TEST(TelephoneUrls, HandedToTheDesktopAsTelAndTheNumber)
 {
     const struct {
         QString text;
-        bool linkable; // as the text of a link
-        bool opens;    // as an address handed to the desktop
-    } cases[] = {{"tel://555-1234", true, true},
-                 {"tel://(555)%20123-4567", true, false},
-                 {"tel://(555)123-4567", true, false},
-                 {"tel://5551234567", true, true},
-                 {"tel://(555) 123-4567", false, false},
-                 {"tel://555\u00a01234", false, false},
-                 {"tel://555\t1234", false, false},
-                 {"tel://555<1234", false, false},
-                 {"tel://555|1234", false, false},
-                 {"tel://555\\1234", false, false},
-                 {"", false, false}};
+        bool linkable;  // as the text of a link
+        QString opened; // the address handed to the desktop; empty: none
+    } cases[] = {{"tel://555-1234", true, "tel:555-1234"},
+                 {"tel:555-9876", true, "tel:555-9876"},
+                 {"TEL://555-1234", true, "tel:555-1234"},
+                 {"tel://(555)%20123-4567", true, "tel:(555)123-4567"},
+                 {"tel://(555)123-4567", true, "tel:(555)123-4567"},
+                 // A field Make Telephone Links filled keeps the number's blanks.
+                 {"tel://(555) 123-4567", false, "tel:(555)123-4567"},
+                 // Digits that would read as an IPv4 host keep their number.
+                 {"tel://2747481542", true, "tel:2747481542"},
+                 {"tel://5551234", true, "tel:5551234"},
+                 {"tel://555\u00a01234", false, ""},
+                 {"tel://555\t1234", false, ""},
+                 {"tel://555<1234", false, ""},
+                 {"tel://555|1234", false, ""},
+                 {"tel://555\\1234", false, ""},
+                 {"tel://", true, ""},
+                 {"http://example.org", true, ""},
+                 {"", false, ""}};
     for (const auto& each : cases) {
         EXPECT_EQ(Telephony::isStrictUrlText(each.text), each.linkable) << each.text.toStdString();
         const std::optional<QUrl> url = Telephony::telephoneUrl(each.text);
-        EXPECT_EQ(url.has_value(), each.opens) << each.text.toStdString();
-        if (url) {
-            EXPECT_EQ(url->toString(QUrl::FullyEncoded), each.text);
-        }
+        EXPECT_EQ(url ? url->toString(QUrl::FullyEncoded) : QString(), each.opened)
+            << each.text.toStdString();
     }
-    // Digits that would read as an IPv4 host keep their number.
-    for (const char* digits : {"2747481542", "5551234"})
-        EXPECT_EQ(Telephony::telephoneUrl(QStringLiteral("tel://") + digits)->toString(),
-                  QStringLiteral("tel:") + digits);
 }
 
 // Where dialed numbers go, as the engine and the sheets would get them.
@@ -369,8 +370,8 @@ TEST_F(EditorTelephonyTest, DialCommands)
         {"no set", "555-1234", 2, std::nullopt, false, {{"engine", {"555-1234"}, "", 2}}, "", 0},
         {"set past the list", "555-1234", 2, 9, false, {{"engine", {"555-1234"}, "", 2}}, "", 0},
         {"modem", "555-1234", 3, 0, false, {{"engine", {"555-1234"}, "/dev/modem", 3}}, "", 0},
-        {"url, no prefix", "555-1234", 1, 1, false, {}, "tel://555-1234", 0},
-        {"url, blanks", "(555) 123-4567", 1, 0, false, {}, "tel://5551234567", 0},
+        {"url, no prefix", "555-1234", 1, 1, false, {}, "tel:555-1234", 0},
+        {"url, blanks", "(555) 123-4567", 1, 0, false, {}, "tel:5551234567", 0},
         {"now dialing", "555-1234", 2, 0, true, {{"showing", {"555-1234"}, "", 2}}, "", 0},
         {"unknown method", "555-1234", 7, 0, false, {}, "", 0},
     };

@@ -356,14 +356,16 @@ TEST_F(EditorWindowControllerTest, FreeformLinks_ClickedFollowedOrReported_Remov
     EXPECT_EQ(editor->engine().currentRecord(), second);
     EXPECT_EQ(editor->engine().viewedRecordList().last(), second->identifier());
 
-    // A file that cannot be opened is reported; another link is left to the view.
+    // A file that cannot be opened is reported; so is a link no program opens.
     m_presenter.setOpensUrls(false);
     EXPECT_TRUE(editor->clickedOnLink("file:///nowhere"));
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Could not find the file at:");
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
               "/nowhere\n\nYou should update the link or remove it.");
-    EXPECT_FALSE(editor->clickedOnLink("http://www.example.com"));
-    EXPECT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_TRUE(editor->clickedOnLink("http://www.example.com"));
+    ASSERT_EQ(m_presenter.alerts().size(), 2);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "The link \u201chttp://www.example.com\u201d could not be opened.");
 
     // Remove Links takes the link off the selection only, as the user's edit.
     editor->engine().goBackOneRecord();

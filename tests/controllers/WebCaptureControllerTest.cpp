@@ -159,13 +159,15 @@ TEST_F(WebCaptureControllerTest, MobileDatafile_StoresPlainTextOnly)
     EXPECT_TRUE(current(editor)->textRTFD().isEmpty());
 }
 
-TEST_F(WebCaptureControllerTest, ServicePasteboard_AnswersWhetherThePasteWorked)
+// The service answers whether the page was added: a paste that brought nothing takes
+// nothing away from that, so that a script does not add the page again.
+TEST_F(WebCaptureControllerTest, ServicePasteboard_AnswersWhetherThePageWasAdded)
 {
     EditorWindowController* editor = openDatafile();
     WebCaptureController& capture = editor->webCaptureController();
     QMimeData unreadable;
     unreadable.setData("application/x-nothing", "??");
-    EXPECT_FALSE(capture.grabURLWithPasteboard(&unreadable, Qt::NoModifier));
+    EXPECT_TRUE(capture.grabURLWithPasteboard(&unreadable, Qt::NoModifier));
     EXPECT_EQ(current(editor)->textString(), PageTitle + "\n\n" + PageUrl + "\n\n");
 
     QMimeData text;
@@ -179,7 +181,7 @@ TEST_F(WebCaptureControllerTest, ServicePasteboard_AnswersWhetherThePasteWorked)
     // A paste that throws: the alert, and the record keeps title and address.
     editor->recordsController().setPasteForTesting(
         [](const QMimeData*, bool) -> bool { throw std::runtime_error("unsteady"); });
-    EXPECT_FALSE(capture.grabURLWithPasteboard(&text, Qt::NoModifier));
+    EXPECT_TRUE(capture.grabURLWithPasteboard(&text, Qt::NoModifier));
     EXPECT_EQ(current(editor)->textString(), PageTitle + "\n\n" + PageUrl + "\n\n");
     ASSERT_EQ(m_presenter.alerts().size(), 1);
     EXPECT_EQ(m_presenter.alerts().front().request.messageText, "Memory Error.");

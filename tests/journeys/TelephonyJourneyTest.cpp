@@ -3,9 +3,12 @@
 // presenter's URL opener.
 #include "JourneyTestBase.h"
 
+#include "BasicViewModel.h"
+#include "EditorTableController.h"
 #include "EditorToolbarController.h"
 #include "FreeformTextView.h"
 #include "PreferencesController.h"
+#include "RXTableView.h"
 #include "RichText.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
@@ -85,12 +88,13 @@ TEST_F(TelephonyJourneyTest, DialBasic_OpensTheRecordsNumber_RecordAfterRecord)
 
     // The Dial menu's first set is Basic.
     ASSERT_TRUE(chooseMenuItem(editor->window(), "dialPhone:"));
-    EXPECT_EQ(openedUrls(), QStringList{"tel://555-1234"});
+    // As the desktop's programs for telephone links take it: "tel:" and the number.
+    EXPECT_EQ(openedUrls(), QStringList{"tel:555-1234"});
 
     // The next record's number; the blanks make the address the digits alone.
     ASSERT_TRUE(chooseMenuItem(editor->window(), "goToNextRecord:"));
     ASSERT_TRUE(chooseMenuItem(editor->window(), "dialPhone:"));
-    EXPECT_EQ(openedUrls(), (QStringList{"tel://555-1234", "tel://5551234567"}));
+    EXPECT_EQ(openedUrls(), (QStringList{"tel:555-1234", "tel:5551234567"}));
 
     // A record without a number beeps, and nothing opens.
     ASSERT_TRUE(chooseMenuItem(editor->window(), "goToNextRecord:"));
@@ -108,7 +112,7 @@ TEST_F(TelephonyJourneyTest, DialBasic_OpensTheRecordsNumber_RecordAfterRecord)
     ASSERT_TRUE(phone);
     QTest::mouseClick(phone, Qt::LeftButton);
     EXPECT_EQ(openedUrls().size(), 3);
-    EXPECT_EQ(openedUrls().back(), "tel://555-1234");
+    EXPECT_EQ(openedUrls().back(), "tel:555-1234");
 
     // By the modem with none chosen: the Modem pane, and the method stays.
     m_defaults.setInteger(3, "DialingMethod");
@@ -252,3 +256,72 @@ TEST_F(TelephonyFreshHomeJourneyTest, FirstDial_AndDialAfterMakeTelephoneLinks_F
 }
 
 } // namespace
+
+// A record stored with its plain text alone, as the mobile app and older files store it:
+// its number is linked too, and the record then keeps rich text with the link.
+TEST_F(TelephonyJourneyTest, MakeTelephoneLinks_ARecordWithoutRichText_GetsItsLinkAndKeepsIt)
+{
+    const QString path = m_dir.filePath("Plain.nv3");
+    writeRecords(path, {"Name"}, {{"Ada", "Call (555) 123-4567"}, {"Bob", "no number"}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->engine().recordAtIndex(0)->textRTFD().isEmpty());
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "createLinksForAllTelephoneNumbers:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 5000));
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "1 Link Added");
+    const std::shared_ptr<RecordData> record = editor->engine().recordAtIndex(0);
+    EXPECT_EQ(record->textString(), "Call (555) 123-4567");
+    EXPECT_FALSE(record->textRTFD().isEmpty());
+    EXPECT_TRUE(editor->engine().recordAtIndex(1)->textRTFD().isEmpty());
+    activate(editor->window());
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    editor->window()->close();
+    QCoreApplication::processEvents();
+
+    activate(&m_assembly->startWindow());
+    editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(linksOf(*editor->freeformTextView()->document()),
+              (QList<QPair<QString, QString>>{{"(555) 123-4567", "tel://(555)%20123-4567"}}));
+}
+
+// Ctrl+click on any link opens or dials it, or says why not: a field Make Telephone Links
+// made, and a web link when no program opens web links.
+TEST_F(TelephonyJourneyTest, CtrlClickOnALink_DialsOrOpensIt_OrSaysWhyNot)
+{
+    const QString path = writeDatafile("Links.nv3", {{"F1", "Name"}, {"F2", "Phone"}},
+                                       {{"Ada", "(555) 123-4567"}}, "Basic");
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "createLinksForAllTelephoneNumbers:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 5000));
+    ASSERT_EQ(editor->engine().currentRecord()->fields().stringForKey("F2"),
+              "tel://(555) 123-4567");
+    activate(editor->window());
+
+    RXTableView* table = editor->tableController()->basicTableView();
+    const QModelIndex phone = table->model()->index(1, BasicViewModel::ValueColumn);
+    const QPoint cell = table->visualRect(phone).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, cell);
+    EXPECT_EQ(openedUrls(), QStringList{"tel:(555)123-4567"});
+
+    // In the text: "tel:" as the desktop writes it is a link too, and a web link with no
+    // program to open it says so.
+    m_presenter.clear();
+    m_presenter.setOpensUrls(false);
+    FreeformTextView* view = editor->freeformTextView();
+    view->setFocus();
+    QTest::keyClicks(view, "tel:555-9876 and http://example.org/");
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "activateLinks:"));
+    EXPECT_EQ(linksOf(*view->document()),
+              (QList<QPair<QString, QString>>{{"tel:555-9876", "tel:555-9876"},
+                                              {"http://example.org/", "http://example.org/"}}));
+    QTextCursor cursor(view->document());
+    cursor.setPosition(int(view->toPlainText().indexOf("example")));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->cursorRect(cursor).center() + QPoint(2, 0));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "The link \u201chttp://example.org/\u201d could not be opened.");
+}
