@@ -320,7 +320,7 @@ void ApplicationMenus::buildFieldsMenu()
 
 void ApplicationMenus::buildDatafileMenu()
 {
-    QMenu* datafile = makeMenu(QStringLiteral("Data&file"));
+    QMenu* datafile = makeMenu(QStringLiteral("D&atafile"));
     m_datafileOnlyMenus.push_back(datafile);
     addItem(datafile, QStringLiteral("Datafile Settings…"), QStringLiteral("editDatafileSettings:"));
     addItem(datafile, QStringLiteral("Freeform Text Font…"), QStringLiteral("setCurrentTextFont:"));
@@ -341,7 +341,7 @@ void ApplicationMenus::buildDatafileMenu()
 void ApplicationMenus::buildFormatMenu()
 {
     // "Format": a mobile datafile's editor knows this menu by its title.
-    QMenu* format = makeMenu(QStringLiteral("Format"));
+    QMenu* format = makeMenu(QStringLiteral("F&ormat"));
     m_datafileOnlyMenus.push_back(format);
     addItem(format, QStringLiteral("Bold"), QStringLiteral("toggleBold:"), QStringLiteral("b"));
     addItem(format, QStringLiteral("Italic"), QStringLiteral("toggleItalic:"), QStringLiteral("i"));

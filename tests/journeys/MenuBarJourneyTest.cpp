@@ -10,6 +10,7 @@
 
 #include <QTextCursor>
 
+#include <QMenuBar>
 #include <QSet>
 
 namespace {
@@ -129,6 +130,27 @@ TEST_F(MenuBarJourneyTest, EveryEditorCommandIsThere_NoShortcutTwice_NothingEnab
         EXPECT_TRUE(selectors.contains(QString::fromLatin1(command))) << command;
     // Defined by no command of the editor.
     EXPECT_FALSE(selectors.contains("setVisible:"));
+}
+
+// Alt and a letter opens one menu: each menu of the bar has a letter of its own.
+TEST_F(MenuBarJourneyTest, EveryMenuOfTheBar_HasAnAltLetterOfItsOwn)
+{
+    EditorWindowController* editor = openWithCommand(copyFixture("good.nv3"));
+    ASSERT_TRUE(editor);
+    QMenuBar* bar = editor->window()->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QHash<QChar, QString> letters;
+    for (QAction* menu : bar->actions()) {
+        if (!menu->isVisible())
+            continue;
+        const QString title = menu->text();
+        const qsizetype at = title.indexOf(u'&');
+        ASSERT_TRUE(at >= 0 && at + 1 < title.size()) << title.toStdString() << " has none";
+        const QChar letter = title.at(at + 1).toLower();
+        EXPECT_FALSE(letters.contains(letter))
+            << title.toStdString() << " and " << letters.value(letter).toStdString();
+        letters.insert(letter, title);
+    }
 }
 
 TEST_F(MenuBarJourneyTest, RemoveLink_EnabledBySelectedLinkText_DoneByCtrlMetaR_OffInACell)
