@@ -98,7 +98,13 @@ std::unique_ptr<QWidget> PreferencesController::makeWindow()
     if (MainController* application = MainController::mainController())
         application->menus().installKeyEquivalentsInto(window.get());
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
-    QObject::connect(escape, &QShortcut::activated, this, [this] { performClose(); });
+    // A running modem test is what Escape stops first.
+    QObject::connect(escape, &QShortcut::activated, this, [this] {
+        if (isProbingModems())
+            cancelModemTest();
+        else
+            performClose();
+    });
     auto* stack = new QStackedWidget;
     m_prefsTabView = stack;
     window->setCentralWidget(stack);

@@ -129,8 +129,8 @@ public:
     void generalFactorySettingsButtonHit();
 
     // The Modem pane. The ports are listed as the system describes them and none is
-    // opened until the user picks one, types its path or presses Test; the test runs on a
-    // worker thread and tells its progress in the pane.
+    // opened until the user presses Test; the test runs on a worker thread, tells its
+    // progress in the pane and can be cancelled (its Cancel button, or Escape).
     struct ModemControls {
         QLineEdit* dialingDelay = nullptr;
         QLineEdit* startCallsWith = nullptr;
@@ -138,6 +138,7 @@ public:
         PopUpButton* chooseModemPopup = nullptr;
         QLineEdit* devicePath = nullptr;
         QPushButton* testButton = nullptr;
+        QPushButton* cancelTestButton = nullptr; // shown while a test runs
         QLabel* testStatus = nullptr;
         QProgressBar* testProgress = nullptr;
         QPushButton* factorySettingsButton = nullptr;
@@ -154,10 +155,13 @@ public:
     static QStringList modemPreferenceKeys();
     static QStringList restorablePreferenceKeys();
     void modemPrefHit();
-    // A port picked in the pop-up or a path typed: stored, then tested.
+    // A port picked in the pop-up or a path typed: stored, not tested.
     void modemPopupHit();
     void modemPathHit();
+    // Refused, and said in the pane, while a dial holds the port.
     void testModem();
+    // Stops the test at once; its port is closed when this returns.
+    void cancelModemTest();
     void modemEnableControls();
     void modemFactorySettingsButtonHit();
 

@@ -1,8 +1,9 @@
 // The Modem pane: the port to dial through, picked from the system's list or typed, and
-// tested only when the user asks; the strings and delay the dialer sends.
+// tested only when the user presses Test; the strings and delay the dialer sends.
 #include "PreferencesController.h"
 
 #include "Localization.h"
+#include "ModemPortClaims.h"
 #include "PopUpButton.h"
 #include "UserDefaults.h"
 #include "VKPopUpButtonCategories.h"
@@ -100,8 +101,13 @@ QWidget* PreferencesController::makeModemPane()
             &PreferencesController::modemPathHit);
     m_modem.testButton = new QPushButton(localized(QStringLiteral("Test")));
     connect(m_modem.testButton, &QPushButton::clicked, this, &PreferencesController::testModem);
+    m_modem.cancelTestButton = new QPushButton(localized(QStringLiteral("Cancel")));
+    m_modem.cancelTestButton->setVisible(false);
+    connect(m_modem.cancelTestButton, &QPushButton::clicked, this,
+            &PreferencesController::cancelModemTest);
     pathRow->addWidget(m_modem.devicePath, 1);
     pathRow->addWidget(m_modem.testButton);
+    pathRow->addWidget(m_modem.cancelTestButton);
     form->addRow(localized(QStringLiteral("Device:")), pathRow);
     m_modem.testStatus = new QLabel;
     m_modem.testStatus->setWordWrap(true);
@@ -210,7 +216,7 @@ void PreferencesController::chooseModem(const QString& name, const QString& path
 
 void PreferencesController::modemPopupHit()
 {
-    // Only a port the user picks becomes the modem, and only that one is tested.
+    // Only a port the user picks becomes the modem; Test tests it.
     const QAction* selected = m_modem.chooseModemPopup->selectedItem();
     const QString path = selected ? PopUpButton::representedObject(selected).toString() : QString();
     modemPrefHit();
@@ -218,7 +224,6 @@ void PreferencesController::modemPopupHit()
         return;
     chooseModem(selected->text(), path);
     modemEnableControls();
-    testModem();
 }
 
 void PreferencesController::modemPathHit()
@@ -230,10 +235,11 @@ void PreferencesController::modemPathHit()
     for (const SerialPortEntry& port : m_ports)
         if (port.path == path)
             name = serialPortTitle(port);
+    // The field's editing also ends when the focus leaves it: a half-typed path is no
+    // reason to open a port.
     chooseModem(name, path);
     initModemPopup();
     modemEnableControls();
-    testModem();
 }
 
 void PreferencesController::testModem()
@@ -245,7 +251,16 @@ void PreferencesController::testModem()
             false);
         return;
     }
-    // A test of another port ends first; its port is given back.
+    if (isProbingModems())
+        return;
+    // The test's commands would end the call.
+    const QString busy =
+        localized(QStringLiteral("The modem on %1 is dialing. Test it once the call has ended."))
+            .arg(path);
+    if (ModemPortClaims::isDialing(path)) {
+        showModemStatus(busy, false);
+        return;
+    }
     m_modemProbe = std::make_unique<ModemProbe>(probeSeams().duration);
     connect(m_modemProbe.get(), &ModemProbe::progress, this,
             [this, path](ModemProbe::Step step) { showModemStatus(stepText(step, path), true); });
@@ -256,8 +271,23 @@ void PreferencesController::testModem()
                                       .arg(path),
                         false);
     });
+    if (!m_modemProbe->start(path)) {
+        m_modemProbe.reset();
+        showModemStatus(busy, false);
+        return;
+    }
     showModemStatus(stepText(ModemProbe::Step::Opening, path), true);
-    m_modemProbe->start(path);
+}
+
+void PreferencesController::cancelModemTest()
+{
+    if (!isProbingModems())
+        return;
+    const QString path = m_modemProbe->path();
+    // Waits for the worker to close the port, which it does within moments.
+    m_modemProbe.reset();
+    showModemStatus(
+        localized(QStringLiteral("The test of the modem on %1 was cancelled.")).arg(path), false);
 }
 
 void PreferencesController::showModemStatus(const QString& text, bool testing)
@@ -265,6 +295,7 @@ void PreferencesController::showModemStatus(const QString& text, bool testing)
     m_modem.testStatus->setText(text);
     m_modem.testProgress->setVisible(testing);
     m_modem.testButton->setEnabled(!testing);
+    m_modem.cancelTestButton->setVisible(testing);
 }
 
 void PreferencesController::modemEnableControls()

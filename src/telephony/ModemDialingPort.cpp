@@ -1,12 +1,30 @@
 #include "ModemDialingPort.h"
 
+#include "ModemPortClaims.h"
+
+#include <cerrno>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <utility>
 
 int ModemDialingPort::openSerialPort(const QString& path)
 {
     closeSerialPort();
+    if (!ModemPortClaims::claimForDial(path)) {
+        errno = EBUSY;
+        return -1;
+    }
     m_port = openRawSerialPort(path, 0);
+    if (!m_port.isOpen()) {
+        // The reason the open failed is the caller's to tell.
+        const int error = errno;
+        ModemPortClaims::releaseDial(path);
+        errno = error;
+        return -1;
+    }
+    m_path = path;
     return m_port.fd;
 }
 
@@ -19,6 +37,7 @@ void ModemDialingPort::closeSerialPort()
     int dataTerminalReady = TIOCM_DTR;
     ::ioctl(m_port.fd, TIOCMBIC, &dataTerminalReady);
     restoreSerialPort(m_port);
+    ModemPortClaims::releaseDial(std::exchange(m_path, QString()));
 }
 
 QList<QByteArray> ModemDialingPort::dialCommandWrites(const QString& startString,

@@ -29,9 +29,11 @@ public:
     ModemDialingPort& operator=(const ModemDialingPort&) = delete;
 
     // The descriptor, or -1. A port still open is closed first: a client has one at a time.
+    // A port under test in the Modem preferences is not opened (errno EBUSY): the test's
+    // commands would end the call.
     int openSerialPort(const QString& path);
     // Drops DTR, which hangs the modem up, gives the port its attributes back and closes
-    // it. Nothing when none is open.
+    // it, which frees it for a test. Nothing when none is open.
     void closeSerialPort();
     int fileDescriptor() const { return m_port.fd; }
     bool isOpen() const { return m_port.isOpen(); }
@@ -45,4 +47,5 @@ public:
 private:
     Command m_command;
     ModemPort m_port;
+    QString m_path;
 };

@@ -549,7 +549,7 @@ protected:
 
 } // namespace
 
-TEST_F(PreferencesModemTest, PortList_TouchesNoPort_PickingOneStoresAndTestsThatOneOnly)
+TEST_F(PreferencesModemTest, PortList_TouchesNoPort_PickingOneStoresIt_TestTestsThatOneOnly)
 {
     PseudoTerminalModem gps(false);
     PseudoTerminalModem modem(true);
@@ -579,6 +579,9 @@ TEST_F(PreferencesModemTest, PortList_TouchesNoPort_PickingOneStoresAndTestsThat
     Q_EMIT pane.chooseModemPopup->activated(pane.chooseModemPopup->itemAtIndex(2));
     EXPECT_EQ(m_defaults.stringForKey("ModemPreferredPath"), modem.path());
     EXPECT_EQ(pane.devicePath->text(), modem.path());
+    EXPECT_FALSE(controller().isProbingModems());
+    EXPECT_TRUE(untouched(modem));
+    pane.testButton->click();
     EXPECT_TRUE(controller().isProbingModems());
     EXPECT_FALSE(pane.testStatus->text().isEmpty());
     EXPECT_TRUE(pane.testProgress->isVisibleTo(pane.testStatus->parentWidget()));
@@ -598,7 +601,7 @@ TEST_F(PreferencesModemTest, PortList_TouchesNoPort_PickingOneStoresAndTestsThat
               modemName + " (USB Modem, Conexant, 0572:1329, modem)");
 }
 
-TEST_F(PreferencesModemTest, NoPortListed_TypedPathIsStoredAndTested_SilenceIsSaidInThePane)
+TEST_F(PreferencesModemTest, NoPortListed_TypedPathIsStored_TestSaysSilenceInThePane)
 {
     PseudoTerminalModem silent(false);
     listPorts({});
@@ -617,6 +620,9 @@ TEST_F(PreferencesModemTest, NoPortListed_TypedPathIsStoredAndTested_SilenceIsSa
     EXPECT_EQ(m_defaults.stringForKey("ModemPreferredName"), silent.path());
     EXPECT_EQ(modemTitles(), QStringList{silent.path()});
     EXPECT_FALSE(controller().modemError());
+    EXPECT_FALSE(controller().isProbingModems());
+    EXPECT_TRUE(untouched(silent));
+    pane.testButton->click();
     ASSERT_TRUE(testEnds());
     EXPECT_TRUE(log.lines().contains("Modem NOT Found 2\n"));
     EXPECT_EQ(pane.testStatus->text(), "No modem answers on " + silent.path() +

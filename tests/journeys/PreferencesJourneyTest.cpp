@@ -7,11 +7,15 @@
 #include "Toolbar.h"
 #include "ToolbarItem.h"
 
+#include "FakeDialingClock.h"
 #include "PopUpButton.h"
 #include "PseudoTerminalModem.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +23,8 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <mutex>
 
 namespace {
 
@@ -62,6 +68,43 @@ protected:
             return;
         }
         FAIL() << pane.toStdString();
+    }
+
+    // The Modem pane's Cancel button while it shows; nullptr otherwise.
+    static QPushButton* shownCancel(const PreferencesController& preferences)
+    {
+        QWidget* pane = preferences.modemControls().testButton->parentWidget();
+        for (QPushButton* button : pane->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Cancel") && button->isVisible())
+                return button;
+        return nullptr;
+    }
+    // The program's descriptors open on the terminal; the modem holds one of its own.
+    static int descriptorsOn(const PseudoTerminalModem& modem)
+    {
+        int count = 0;
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QString& name :
+             descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            count += QFile::symLinkTarget(descriptors.filePath(name)) == modem.path();
+        return count;
+    }
+    // Whether the program holds the modem's port, set up as it sets it: raw.
+    static bool portIsOpen(const PseudoTerminalModem& modem)
+    {
+        termios attributes{};
+        return ::tcgetattr(modem.slave(), &attributes) == 0 && !(attributes.c_lflag & ICANON);
+    }
+    // The Preferences window on its Modem pane, the modem at the path chosen.
+    PreferencesController* openModemPane(const QString& path)
+    {
+        m_defaults.setObject(path, QStringLiteral("ModemPreferredPath"));
+        if (!chooseMenuItem(&m_assembly->startWindow(), QStringLiteral("startPreferences:")))
+            return nullptr;
+        PreferencesController* preferences = openPreferences();
+        if (preferences)
+            clickPane(*preferences, QStringLiteral("Modem"));
+        return preferences;
     }
 
     static void saveGrab(QWidget* window, const QString& name)
@@ -261,6 +304,7 @@ TEST_F(PreferencesJourneyTest, ModemPane_ListsPortsUntouched_TypedPathIsTestedTh
     QTest::keyClicks(pane.devicePath, modem.path());
     QTest::keyClick(pane.devicePath, Qt::Key_Return);
     EXPECT_EQ(m_defaults.stringForKey(QStringLiteral("ModemPreferredPath")), modem.path());
+    QTest::mouseClick(pane.testButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([preferences] { return !preferences->isProbingModems(); }, 10000));
     EXPECT_EQ(pane.testStatus->text(), "The modem on " + modem.path() + " answers.");
     saveGrab(preferences->window(), QStringLiteral("preferences-modem.png"));
@@ -323,4 +367,181 @@ TEST_F(PreferencesJourneyTest, EscapeAndCtrlW_CloseTheWindowAsOtherWindowsDoUnde
                         key.keyboardModifiers());
         EXPECT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, 2000));
     }
+}
+
+TEST_F(PreferencesJourneyTest, ModemPath_LeavingTheFieldOpensNoPort_OnlyTheTestButtonTests)
+{
+    PseudoTerminalModem first(true);
+    PseudoTerminalModem second(true);
+    ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), QStringLiteral("startPreferences:")));
+    PreferencesController* preferences = openPreferences();
+    ASSERT_TRUE(preferences);
+    clickPane(*preferences, QStringLiteral("Modem"));
+    const PreferencesController::ModemControls& pane = preferences->modemControls();
+    activate(preferences->window());
+
+    // Tab moves on, Return ends the typing: either way the path is stored, untested.
+    for (const auto& [key, modem] :
+         {std::pair{Qt::Key_Tab, &first}, std::pair{Qt::Key_Return, &second}}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        pane.devicePath->setFocus();
+        pane.devicePath->selectAll();
+        QTest::keyClicks(pane.devicePath, modem->path());
+        QTest::keyClick(pane.devicePath, key);
+        EXPECT_EQ(m_defaults.stringForKey(QStringLiteral("ModemPreferredPath")), modem->path());
+        EXPECT_FALSE(preferences->isProbingModems());
+        EXPECT_TRUE(modem->receivedAfterAMoment().isEmpty());
+        EXPECT_FALSE(portIsOpen(*modem));
+        EXPECT_EQ(descriptorsOn(*modem), 1);
+    }
+
+    QTest::mouseClick(pane.testButton, Qt::LeftButton);
+    EXPECT_TRUE(preferences->isProbingModems());
+    ASSERT_TRUE(QTest::qWaitFor([preferences] { return !preferences->isProbingModems(); }, 10000));
+    EXPECT_EQ(pane.testStatus->text(), "The modem on " + second.path() + " answers.");
+    EXPECT_TRUE(second.received().startsWith("AT\r"));
+    EXPECT_TRUE(second.received().contains("ATI4\r"));
+    EXPECT_TRUE(first.receivedAfterAMoment().isEmpty());
+    EXPECT_EQ(descriptorsOn(second), 1);
+}
+
+TEST_F(PreferencesJourneyTest, ModemTest_CancelOrEscape_StopsItAtOnceAndClosesThePort)
+{
+    PseudoTerminalModem modem(true);
+    // Each wait of the test would last half a minute.
+    PreferencesController::setModemProbeSeams([] { return QList<SerialPortEntry>(); },
+                                              [](double) { return 30.0; });
+    PreferencesController* preferences = openModemPane(modem.path());
+    ASSERT_TRUE(preferences);
+    const PreferencesController::ModemControls& pane = preferences->modemControls();
+    QWidget* window = preferences->window();
+    EXPECT_FALSE(shownCancel(*preferences));
+
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+        QTest::mouseClick(pane.testButton, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portIsOpen(modem); }, 3000));
+        EXPECT_TRUE(preferences->isProbingModems());
+        EXPECT_FALSE(pane.testButton->isEnabled());
+        QPushButton* cancel = shownCancel(*preferences);
+        ASSERT_TRUE(cancel);
+
+        QElapsedTimer stopping;
+        stopping.start();
+        if (byEscape) {
+            activate(window);
+            pressInFront(Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        EXPECT_LT(stopping.elapsed(), 500);
+        EXPECT_FALSE(preferences->isProbingModems());
+        EXPECT_FALSE(portIsOpen(modem));
+        EXPECT_EQ(descriptorsOn(modem), 1);
+        EXPECT_EQ(pane.testStatus->text(),
+                  "The test of the modem on " + modem.path() + " was cancelled.");
+        EXPECT_TRUE(pane.testButton->isEnabled());
+        EXPECT_FALSE(shownCancel(*preferences));
+        // Escape stopped the test; the window stays.
+        EXPECT_TRUE(window->isVisible());
+        // A stopped test sends nothing more.
+        const QByteArray stopped = modem.received();
+        EXPECT_EQ(modem.receivedAfterAMoment(), stopped);
+    }
+    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('\n').toStdString();
+}
+
+TEST_F(PreferencesJourneyTest, ModemTest_SilentModem_EndsWithinSecondsAndSaysNoModemAnswers)
+{
+    PseudoTerminalModem silent(false);
+    // The waits the test asks for are noted and skipped.
+    struct Asked {
+        std::mutex mutex;
+        double longest = 0;
+        double total = 0;
+    };
+    auto asked = std::make_shared<Asked>();
+    PreferencesController::setModemProbeSeams([] { return QList<SerialPortEntry>(); },
+                                              [asked](double seconds) {
+                                                  const std::lock_guard lock(asked->mutex);
+                                                  asked->longest = std::max(asked->longest, seconds);
+                                                  asked->total += seconds;
+                                                  return 0.0;
+                                              });
+    PreferencesController* preferences = openModemPane(silent.path());
+    ASSERT_TRUE(preferences);
+    const PreferencesController::ModemControls& pane = preferences->modemControls();
+    QElapsedTimer testing;
+    testing.start();
+    QTest::mouseClick(pane.testButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([preferences] { return !preferences->isProbingModems(); }, 20000));
+    const std::lock_guard lock(asked->mutex);
+    // What a user waits for: the skipped waits and the time the replies were awaited.
+    EXPECT_LE(asked->longest, 3.0);
+    EXPECT_LT(asked->total + double(testing.elapsed()) / 1000, 20.0)
+        << asked->total << " s of waits, " << testing.elapsed() << " ms awaiting replies";
+    EXPECT_EQ(pane.testStatus->text(), "No modem answers on " + silent.path() +
+                                           ". Make sure that the modem is turned on and attached.");
+    EXPECT_TRUE(silent.received().startsWith("AT\r"));
+    EXPECT_FALSE(portIsOpen(silent));
+    EXPECT_EQ(descriptorsOn(silent), 1);
+    EXPECT_FALSE(shownCancel(*preferences));
+}
+
+TEST_F(PreferencesJourneyTest, ModemTestAndDial_NeverShareThePort_EachRefusalIsSaid)
+{
+    FakeDialingClock clock;
+    PseudoTerminalModem modem(true);
+    PreferencesController::setModemProbeSeams([] { return QList<SerialPortEntry>(); },
+                                              [](double) { return 30.0; });
+    m_defaults.setInteger(3, "DialingMethod");
+    const QString file = writeDatafile("Calls.nv3", {{"F1", "Name"}, {"F2", "Phone"}},
+                                       {{"Ada", "555-1234"}}, "Basic");
+    EditorWindowController* editor = openWithCommand(file);
+    ASSERT_TRUE(editor);
+    PreferencesController* preferences = openModemPane(modem.path());
+    ASSERT_TRUE(preferences);
+    const PreferencesController::ModemControls& pane = preferences->modemControls();
+
+    // A dial while the port is under test is refused, and said.
+    QTest::mouseClick(pane.testButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portIsOpen(modem); }, 3000));
+    activate(editor->window());
+    ASSERT_TRUE(chooseMenuItem(editor->window(), QStringLiteral("dialPhone:")));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.alerts().constFirst().request.messageText, "The modem is being tested.");
+    EXPECT_EQ(m_presenter.alerts().constFirst().request.informativeText,
+              "Norva does not dial through the modem at " + modem.path() +
+                  " while the Modem preferences test it. Wait for the test to end, or cancel it, "
+                  "and dial again.");
+    EXPECT_FALSE(modem.receivedAfterAMoment().contains("atdt"));
+    EXPECT_TRUE(preferences->isProbingModems());
+    ASSERT_TRUE(shownCancel(*preferences));
+    QTest::mouseClick(shownCancel(*preferences), Qt::LeftButton);
+
+    // The call goes out; the port is held for it, and a test is refused meanwhile.
+    const qsizetype before = modem.received().size();
+    activate(editor->window());
+    ASSERT_TRUE(chooseMenuItem(editor->window(), QStringLiteral("dialPhone:")));
+    EXPECT_EQ(modem.receivedEndingWith("atdt555-1234;\r\n").mid(before), "atdt555-1234;\r\n");
+    EXPECT_EQ(m_presenter.alerts().size(), 1);
+    clock.advance(60);
+    QTest::mouseClick(pane.testButton, Qt::LeftButton);
+    EXPECT_FALSE(preferences->isProbingModems());
+    EXPECT_EQ(pane.testStatus->text(),
+              "The modem on " + modem.path() + " is dialing. Test it once the call has ended.");
+    EXPECT_TRUE(pane.testButton->isEnabled());
+    clock.advance(64);
+    // Nothing but the call reached the modem while it was held.
+    EXPECT_EQ(modem.receivedAfterAMoment().mid(before), "atdt555-1234;\r\n");
+    EXPECT_TRUE(portIsOpen(modem));
+
+    // Once the call has ended the port is free to test.
+    clock.advance(1);
+    EXPECT_FALSE(portIsOpen(modem));
+    QTest::mouseClick(pane.testButton, Qt::LeftButton);
+    EXPECT_TRUE(preferences->isProbingModems());
+    ASSERT_TRUE(shownCancel(*preferences));
+    QTest::mouseClick(shownCancel(*preferences), Qt::LeftButton);
+    EXPECT_EQ(m_presenter.alerts().size(), 1);
 }

@@ -4,11 +4,16 @@
 #include "Application.h"
 #include "DialingSteps.h"
 #include "DialingTestFixture.h"
+#include "ModemDialingPort.h"
+#include "ModemPortClaims.h"
 #include "Responder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
 
 namespace {
 
@@ -179,3 +184,37 @@ TEST(EditorDialingControllerClockTest, SystemClock_RunsTheWaitsOnTheEventLoop)
 }
 
 } // namespace
+
+TEST_F(EditorDialingControllerTest, PortUnderTest_IsNotDialed_AndADialHoldsItFromTests)
+{
+    PreferencesDelegate delegate;
+    Application::shared().setDelegate(&delegate);
+    // The test may name the port by a link to it.
+    const QString link = m_dir.filePath(QStringLiteral("modem"));
+    ASSERT_TRUE(QFile::link(m_modem.path(), link));
+    for (const QString& tested : {m_modem.path(), link}) {
+        SCOPED_TRACE(tested.toStdString());
+        ASSERT_TRUE(ModemPortClaims::claimForTest(tested));
+        dialByModem(QStringLiteral("555-1234"));
+        EXPECT_EQ(trace(), QStringList{"open failed"});
+        ASSERT_EQ(m_presenter.alerts().size(), 1);
+        EXPECT_EQ(m_presenter.alerts().constFirst().request.messageText,
+                  "The modem is being tested.");
+        // The dialing sheets' port is refused alike.
+        ModemDialingPort sheetPort(ModemDialingPort::Command::OneWrite);
+        EXPECT_EQ(sheetPort.openSerialPort(m_modem.path()), -1);
+        EXPECT_EQ(errno, EBUSY);
+        EXPECT_TRUE(m_modem.receivedAfterAMoment().isEmpty());
+        ModemPortClaims::releaseTest(tested);
+        m_presenter.clear();
+    }
+
+    dialByModem(QStringLiteral("555-1234"));
+    EXPECT_EQ(m_modem.receivedEndingWith("\n"), QByteArray("atdt555-1234;\r\n"));
+    EXPECT_FALSE(ModemPortClaims::claimForTest(link));
+    m_clock.advance(125);
+    expectRestored();
+    EXPECT_TRUE(ModemPortClaims::claimForTest(m_modem.path()));
+    ModemPortClaims::releaseTest(m_modem.path());
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+}
