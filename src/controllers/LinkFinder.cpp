@@ -13,9 +13,10 @@ const QString TrailingPunctuation = QStringLiteral(".!?,");
 
 // The starts searched, in the order that settles a tie; then "www." and "@". A telephone
 // link is written "tel://" here and "tel:" by the desktop's programs.
-const std::array<QString, 10>& starts()
+constexpr std::size_t StartCount = 10;
+const std::array<QString, StartCount>& starts()
 {
-    static const std::array<QString, 10> texts = {
+    static const std::array<QString, StartCount> texts = {
         QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("uuid://"),
         QStringLiteral("ftp://"),  QStringLiteral("file://"),  QStringLiteral("mailto:"),
         QStringLiteral("tel://"),  QStringLiteral("tel:"),     QStringLiteral("www."),
@@ -72,8 +73,8 @@ public:
 
 private:
     const QString& m_string;
-    std::array<qsizetype, 9> m_searchedFrom;
-    std::array<qsizetype, 9> m_at{};
+    std::array<qsizetype, StartCount> m_searchedFrom;
+    std::array<qsizetype, StartCount> m_at{};
 };
 
 bool LinkFinder::isURLCharacter(QChar character, Characters characters)
