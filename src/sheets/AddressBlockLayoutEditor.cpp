@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -40,9 +41,22 @@ AddressBlockLayoutEditor::AddressBlockLayoutEditor(QWidget* parent) : QObject(pa
     m_layoutEditor->setAcceptRichText(false);
     SettingsTextAttachmentCell::installInto(m_layoutEditor);
     m_addressFieldNames = new QListWidget(parent);
+    // A click chooses a field, and so does Return. Not itemActivated: a double-click is a
+    // click and an activation, which would make two tokens of one choice.
     connect(m_addressFieldNames, &QListWidget::itemClicked, this, [this] { addressFieldNamesHit(); });
-    connect(m_addressFieldNames, &QListWidget::itemActivated, this,
-            [this] { addressFieldNamesHit(); });
+    m_addressFieldNames->installEventFilter(this);
+}
+
+bool AddressBlockLayoutEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_addressFieldNames && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addressFieldNamesHit();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 ArchivedFont AddressBlockLayoutEditor::defaultFieldsFont()

@@ -55,6 +55,9 @@ public:
     // (0 asks for the default size); the user font where that font is not installed.
     static ArchivedFont tokenFont();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setEditorFont();
     void showLayout(const AddressBlockLayout& layout);

@@ -188,6 +188,34 @@ TEST_F(AddressBlockLayoutEditorTest, TokenUnderTheFreeformSource_SwitchesToField
     EXPECT_EQ(m_editor->layout().segments().value(0).text, "Name");
 }
 
+
+// The mouse and the keyboard each make one token per choice: a double-click is one
+// choice, not a click and an activation.
+TEST_F(AddressBlockLayoutEditorTest, ClickDoubleClickAndReturn_EachInsertOneToken)
+{
+    m_window.resize(400, 300);
+    m_editor->addressFieldNames()->setGeometry(0, 0, 200, 200);
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    m_editor->loadLayout(settings());
+    QListWidget* names = m_editor->addressFieldNames();
+    const auto tokens = [this] {
+        return m_editor->layoutEditor()->toPlainText().count(QChar::ObjectReplacementCharacter);
+    };
+    const QPoint city = names->visualItemRect(names->item(1)).center();
+
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, city);
+    EXPECT_EQ(tokens(), 1);
+    // A double-click reaches the list as a click and then a second press.
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, city);
+    QTest::mouseDClick(names->viewport(), Qt::LeftButton, {}, city);
+    EXPECT_EQ(tokens(), 2);
+    names->setFocus();
+    QTest::keyClick(names, Qt::Key_Return);
+    EXPECT_EQ(tokens(), 3);
+    QTest::keyClick(names, Qt::Key_Enter);
+    EXPECT_EQ(tokens(), 4);
+}
 TEST_F(AddressBlockLayoutEditorTest, FontSizeZero_TokensAskForZeroTheTextTakesTwelve)
 {
     const QString family = QFontDatabase::families().value(0);
