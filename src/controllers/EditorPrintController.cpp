@@ -192,6 +192,7 @@ void EditorPrintController::printIndividualRecord()
     request.view = view;
     request.showsPrintPanel = m_currentRecord == 0;
     request.session = m_session;
+    request.fileNameProposal = m_context.document()->nameWithoutExtension();
     const QPointer<EditorPrintController> self(this);
     runPrintOperation(request, m_context.progress().progressPanel(),
                       [self](const PrintOperationResult& result) {
@@ -488,6 +489,7 @@ void EditorPrintController::printOnWindow(const PrintInfo& printInfo,
     PrintOperationRequest request;
     request.printInfo = printInfo;
     request.view = view;
+    request.fileNameProposal = m_context.document()->nameWithoutExtension();
     runPrintOperation(request, m_context.window());
 }
 

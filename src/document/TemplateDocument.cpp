@@ -288,6 +288,7 @@ void TemplateDocument::runPrintOperation(const std::shared_ptr<PrintableView>& v
     PrintOperationRequest request;
     request.printInfo = m_templateSettings->printInfo();
     request.view = view;
+    request.fileNameProposal = nameWithoutExtension();
     const QPointer<QWidget> shown(window);
     Presenter::shared().runPrintOperation(request, window,
                                           [shown](const PrintOperationResult& result) {

@@ -54,6 +54,7 @@ TEST_F(PrintJourneyTest, PrintWithCtrlP_TheShownRecordAsTypedWithItsHeaderToAPdf
 
     ASSERT_EQ(m_presenter.printJobs().size(), 1);
     EXPECT_TRUE(m_presenter.printJobs()[0].request.showsPrintPanel);
+    EXPECT_EQ(m_presenter.printJobs()[0].request.fileNameProposal, "five");
     EXPECT_EQ(m_presenter.printJobs()[0].window, editor->window());
     EXPECT_EQ(PdfReader::pageCount(pdfPath("record.pdf")), 1);
     const QString text = PdfReader::text(pdfPath("record.pdf"));

@@ -759,6 +759,8 @@ TEST_F(TemplatesJourneyTest, PrintAndTestSheet_FromTheTemplateWindowToPdfFiles)
     QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(m_presenter.printJobs().size(), 1);
     EXPECT_EQ(m_presenter.printJobs().back().window, window);
+    // "Labels.zlabel" is proposed as "Labels.pdf".
+    EXPECT_EQ(m_presenter.printJobs().back().request.fileNameProposal, "Labels");
     const QString pdf = m_dir.filePath("labels.pdf");
     m_presenter.answerPrintJob(true, pdf);
     ASSERT_TRUE(chooseMenuItem(window, "printDocument:"));

@@ -56,6 +56,13 @@ QString Document::displayName() const
     return QFileInfo(m_fileURL.toLocalFile()).fileName();
 }
 
+QString Document::nameWithoutExtension() const
+{
+    if (m_fileURL.isEmpty())
+        return displayName();
+    return QFileInfo(m_fileURL.toLocalFile()).completeBaseName();
+}
+
 void Document::noteFileState()
 {
     const QFileInfo file(m_fileURL.toLocalFile());

@@ -38,6 +38,8 @@ public:
     void setFileType(const QString& type) { m_fileType = type; }
     // The file's name, or "Untitled" for a document never saved.
     QString displayName() const;
+    // The display name without the file's extension: "Labels" for "Labels.zlabel".
+    QString nameWithoutExtension() const;
 
     // Remembers the file as it is now (modification time and size): read or written by us.
     void noteFileState();

@@ -67,6 +67,8 @@ struct PrintOperationRequest {
     PrintInfo printInfo;
     std::shared_ptr<PrintableView> view;
     bool showsPrintPanel = true;
+    // The name the panel proposes for a PDF file; empty: the view's job title.
+    QString fileNameProposal;
     // Jobs that share one print panel's choice; none: a session of the job's own.
     std::shared_ptr<PrintSession> session;
 };

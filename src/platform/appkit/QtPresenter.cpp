@@ -347,7 +347,8 @@ void QtPresenter::runPrintOperation(const PrintOperationRequest& request, QWidge
     // Also the name the panel proposes for a PDF file.
     session->printer().setDocName(request.view->printJobTitle());
     if (!m_lastPdfFolder.isEmpty() && session->printer().outputFileName().isEmpty()) {
-        QString name = request.view->printJobTitle();
+        QString name = request.fileNameProposal.isEmpty() ? request.view->printJobTitle()
+                                                          : request.fileNameProposal;
         name.replace(QLatin1Char('/'), QLatin1Char('-'));
         session->printer().setOutputFileName(
             QDir(m_lastPdfFolder)

@@ -312,3 +312,33 @@ TEST(QtPresenterTest, PageSetup_WorksWithoutAPrinter_AndGivesThePaperChosenBack)
     ASSERT_EQ(answers.size(), 1);
     EXPECT_FALSE(answers[0]);
 }
+
+TEST(QtPresenterTest, PrintPanel_ProposesTheDocumentsNameWithoutItsExtension)
+{
+    struct Titled : OnePage {
+        QString printJobTitle() const override { return QStringLiteral("Labels.zlabel"); }
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QWidget window;
+    window.show();
+    QtPresenter presenter;
+    PrintOperationRequest request;
+    request.view = std::make_shared<Titled>();
+    request.fileNameProposal = QStringLiteral("Labels");
+    const auto openPanel = [&] {
+        presenter.runPrintOperation(request, &window, [](const PrintOperationResult&) {});
+        return window.findChild<QPrintDialog*>();
+    };
+    QPrintDialog* first = openPanel();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->printer()->docName(), "Labels.zlabel");
+    first->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(folder.filePath("a.pdf"));
+    first->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QPrintDialog* second = openPanel();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->printer()->outputFileName(), folder.filePath("Labels.pdf"));
+    second->reject();
+}
