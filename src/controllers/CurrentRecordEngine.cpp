@@ -320,7 +320,7 @@ void CurrentRecordEngine::privateLoadValidatedRecord(const std::shared_ptr<Recor
     m_views.statusBar->reloadStatusBar();
     // A clone only follows the first window's record: what the user did there stays
     // undoable.
-    if (!m_isClone)
+    if (!m_isClone && !m_keepsUndoSteps)
         m_views.document->removeAllUndoActions();
     if (settings()->automaticallyEnableLinks())
         textArea.activateLinks();

@@ -121,6 +121,9 @@ public:
     void setCurrentRecordDirty(bool dirty);
     bool isClone() const { return m_isClone; }
     void setIsClone(bool clone) { m_isClone = clone; }
+    // While set, showing another record leaves the undo steps as they are: the List View's
+    // Return goes on to the next record with the edited row still in sight.
+    void setKeepsUndoSteps(bool keeps) { m_keepsUndoSteps = keeps; }
     bool nowSyncing() const { return m_nowSyncing; }
     void setNowSyncing(bool syncing);
     bool canSaveChanges() const { return m_canSaveChanges; }
@@ -251,6 +254,7 @@ private:
     std::shared_ptr<RecordData> m_currentRecord;
     bool m_currentRecordDirty = false;
     bool m_isClone = false;
+    bool m_keepsUndoSteps = false;
     bool m_nowSyncing = false;
     bool m_canSaveChanges = false;
     qint64 m_lastHitField = NoHit;

@@ -206,8 +206,12 @@ void EditorTableController::textDidEndEditing(RXTableView* table, TextMovement m
             m_currentField = quint64(target->field);
         return;
     }
-    if (target->nextRecord)
+    if (target->nextRecord) {
+        // The edit just ended stays undoable: its row is still on screen.
+        m_editor.engine().setKeepsUndoSteps(true);
         m_editor.goToNextRecord();
+        m_editor.engine().setKeepsUndoSteps(false);
+    }
     const qint64 row = m_editor.engine().indexOfCurrentRecord();
     if (row >= 0 && editCell(m_listTableView, int(target->field), int(row), true))
         m_currentField = quint64(target->field);

@@ -196,17 +196,33 @@ INSTANTIATE_TEST_SUITE_P(Views, FieldUndoJourneyTest,
                              return info.param.toStdString();
                          });
 
-// In the List View, Return ends the edit by going on to the next record.
-TEST_F(FieldUndoJourneyTest, ListCellReturn_ShowsTheNextRecord_WhoseFieldsHaveNoStepsYet)
+// In the List View, Return ends the edit by going on to the next record; the edit stays
+// undoable while its row is in sight, until another record is shown.
+TEST_F(FieldUndoJourneyTest, ListCellReturn_ShowsTheNextRecord_TheEditJustMadeStaysUndoable)
 {
     EditorWindowController* editor = openPeople(EditorTableController::ListMode);
     ASSERT_TRUE(editor);
+    QWidget* window = editor->window();
+    RXTableView* table = editor->tableController()->currentTableView();
     clickField(editor, 0);
     type("Anna");
     pressInFront(Qt::Key_Return);
     EXPECT_EQ(editor->engine().indexOfCurrentRecord(), 1);
     EXPECT_EQ(record(editor, 0)->fields().stringForKey("F0"), "Anna");
-    EXPECT_FALSE(enabledInMenus(editor->window(), "undo:"));
+
+    pressMenuKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(record(editor, 0)->fields().stringForKey("F0"), "Ann Lee");
+    EXPECT_EQ(table->model()->index(0, 0).data(Qt::DisplayRole).toString(), "Ann Lee");
+    EXPECT_EQ(editor->engine().indexOfCurrentRecord(), 1) << "undo shows no other record";
+    pressMenuKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(record(editor, 0)->fields().stringForKey("F0"), "Anna");
+
+    // Another Return with nothing typed, then the steps go with the record left.
+    pressInFront(Qt::Key_Escape);
+    ASSERT_TRUE(chooseMenuItem(window, "goToNextRecord:"));
+    EXPECT_EQ(editor->engine().indexOfCurrentRecord(), 2);
+    EXPECT_FALSE(enabledInMenus(window, "undo:"));
+    EXPECT_EQ(record(editor, 0)->fields().stringForKey("F0"), "Anna");
 }
 
 TEST_F(FieldUndoJourneyTest,
