@@ -317,7 +317,11 @@ void EditorTableController::storeColumnWidth(const QString& identifier, float wi
     if (identifier == ListViewModel::TextColumnIdentifier) {
         // Kept unscaled, as it is shown scaled: a width set while zoomed must not grow.
         const double scale = m_editor.scaleController().currentScale();
-        settings->setTextColumnWidth(scale > 0 ? float(width / scale) : width);
+        const float unscaled = scale > 0 ? float(width / scale) : width;
+        if (settings->settingExistsForKey(DatafileSettingsData::TextColumnWidthKey) &&
+            settings->textColumnWidth() == unscaled)
+            return;
+        settings->setTextColumnWidth(unscaled);
     } else {
         PlistArray fields = settings->fields();
         PlistDictionary* found = nullptr;
@@ -327,7 +331,8 @@ void EditorTableController::storeColumnWidth(const QString& identifier, float wi
                 definition->stringForKey(DatafileSettingsData::FieldIdentifierKey) == identifier)
                 found = definition;
         }
-        if (!found)
+        // Columns laid out at the widths the file holds change nothing to save.
+        if (!found || found->value(DatafileSettingsData::FieldWidthKey) == PlistValue(double(width)))
             return;
         found->insert(DatafileSettingsData::FieldWidthKey, double(width));
     }

@@ -39,7 +39,12 @@ std::shared_ptr<DatafileSettingsData> DatafileSettingsData::settings()
 std::shared_ptr<DatafileSettingsData>
 DatafileSettingsData::settingsWithDictionary(const std::optional<PlistDictionary>& dictionary)
 {
-    return createWithDictionary<DatafileSettingsData>(dictionary);
+    std::shared_ptr<DatafileSettingsData> settings =
+        createWithDictionary<DatafileSettingsData>(dictionary);
+    // Read as stored: nothing in it is a change yet.
+    if (settings)
+        settings->setDatafileSettingsDidChange(false);
+    return settings;
 }
 
 std::shared_ptr<VKKeyedAccessorData> DatafileSettingsData::newInstance() const
@@ -204,8 +209,33 @@ void DatafileSettingsData::setListViewFrame(const QString& frame, bool preparing
 void DatafileSettingsData::setFrame(const QString& frame, const QString& key, bool preparing)
 {
     setString(frame, key);
-    if (!preparing && !noUpdateForViewChanges())
-        m_datafileSettingsDidChange = true;
+    // A frame the window takes while it opens is no change of the user's; the window may
+    // still settle where the file put it.
+    if (preparing) {
+        QStringList& unchanged =
+            key == BasicViewFrameKey ? m_unchangedBasicViewFrames : m_unchangedListViewFrames;
+        if (!unchanged.contains(frame))
+            unchanged.append(frame);
+    }
+}
+
+bool DatafileSettingsData::datafileSettingsDidChange() const
+{
+    if (m_datafileSettingsDidChange)
+        return true;
+    if (noUpdateForViewChanges())
+        return false;
+    return !m_unchangedBasicViewFrames.contains(basicViewFrame()) ||
+           !m_unchangedListViewFrames.contains(listViewFrame());
+}
+
+void DatafileSettingsData::setDatafileSettingsDidChange(bool changed)
+{
+    m_datafileSettingsDidChange = changed;
+    if (!changed) {
+        m_unchangedBasicViewFrames = {basicViewFrame()};
+        m_unchangedListViewFrames = {listViewFrame()};
+    }
 }
 
 QString DatafileSettingsData::defaultTemplateName() const

@@ -113,8 +113,11 @@ public:
     static std::shared_ptr<DatafileSettingsData>
     settingsWithDictionary(const std::optional<PlistDictionary>& dictionary);
 
-    bool datafileSettingsDidChange() const { return m_datafileSettingsDidChange; }
-    void setDatafileSettingsDidChange(bool changed) { m_datafileSettingsDidChange = changed; }
+    // A window's frame counts only when the user put the window elsewhere than the file
+    // has it: a window that settles, or is moved and put back, changes nothing to save.
+    bool datafileSettingsDidChange() const;
+    // Lowered once the settings equal the file's (read or written).
+    void setDatafileSettingsDidChange(bool changed);
     // The user's choice that view changes alone do not mark a datafile changed.
     static bool noUpdateForViewChanges();
 
@@ -402,4 +405,8 @@ private:
     static qint64 defaultFontSize(const QString& userDefaultsKey);
 
     bool m_datafileSettingsDidChange = false;
+    // The frames the file holds, and those the windows took while opening: none of them
+    // is a change to save.
+    QStringList m_unchangedBasicViewFrames{QString()};
+    QStringList m_unchangedListViewFrames{QString()};
 };

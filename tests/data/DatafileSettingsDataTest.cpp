@@ -194,8 +194,39 @@ TEST_F(DatafileSettingsDataTest, ChangeFlag_RaisedOnlyByFramesWhenNotPreparingAn
                 settings.setBasicViewFrame("1 2 3 4", c.preparing);
             EXPECT_EQ(list ? settings.listViewFrame() : settings.basicViewFrame(), "1 2 3 4");
             EXPECT_EQ(settings.datafileSettingsDidChange(), c.raised) << c.name;
+            // The frame the file already holds, stored again as the window settles.
+            settings.setDatafileSettingsDidChange(false);
+            if (list)
+                settings.setListViewFrame("1 2 3 4", false);
+            else
+                settings.setBasicViewFrame("1 2 3 4", false);
+            EXPECT_FALSE(settings.datafileSettingsDidChange()) << c.name;
+            // Moved while settling, then back where the file has it.
+            for (const char* frame : {"5 6 7 8", "1 2 3 4"}) {
+                if (list)
+                    settings.setListViewFrame(frame, false);
+                else
+                    settings.setBasicViewFrame(frame, false);
+            }
+            EXPECT_FALSE(settings.datafileSettingsDidChange()) << c.name;
         }
     }
+
+    // A window that opens somewhere else first, then settles where the file put it; one
+    // of a file with no frame, where it first shows.
+    m_defaults.setBool(false, "GeneralNoUpdateForViewChanges");
+    const auto stored = DatafileSettingsData::settingsWithDictionary(
+        PlistDictionary{{"BasicViewFrame", "1 2 3 4"}});
+    ASSERT_TRUE(stored);
+    for (const char* frame : {"9 9 9 9", "1 2 3 4"})
+        stored->setBasicViewFrame(frame, frame[0] == '9');
+    EXPECT_FALSE(stored->datafileSettingsDidChange());
+    stored->setBasicViewFrame("5 5 5 5", false);
+    EXPECT_TRUE(stored->datafileSettingsDidChange());
+    const auto frameless = DatafileSettingsData::settingsWithDictionary(PlistDictionary{});
+    frameless->setListViewFrame("7 7 7 7", true);
+    frameless->setListViewFrame("7 7 7 7", false);
+    EXPECT_FALSE(frameless->datafileSettingsDidChange());
 
     DatafileSettingsData settings;
     settings.setMode("List");

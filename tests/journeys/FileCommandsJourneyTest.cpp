@@ -520,6 +520,8 @@ TEST_F(FileCommandsJourneyTest, OpenedAndQuit_AnUnchangedDatafileIsNotWrittenUnd
 
     editor = openWithCommand(path);
     ASSERT_TRUE(editor);
+    // The window manager places and decorates the window meanwhile, as it does for a user.
+    QTest::qWait(1500);
     QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
     ASSERT_TRUE(chooseMenuItem(editor->window(), "quit:"));
     EXPECT_EQ(quitting.count(), 1);
