@@ -1,7 +1,7 @@
 #pragma once
 
 // An import file's bytes, whatever they are: the decoder and the delimited readers answer
-// without crashing, a guessed set is offered first, every CSV record fits the first one, the
+// without crashing, a guessed set is offered, every CSV record fits the first one, the
 // lines named are real lines in order, and no tab-delimited record holds more values than it
 // was allowed.
 #include "CSVRecordReader.h"
@@ -17,9 +17,8 @@ inline bool delimitedTextHolds(QByteArrayView bytes)
     const std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(bytes);
     if (!reading)
         return true;
-    // A guess offers its set first among those the user may choose.
-    if (!reading->certain &&
-        (reading->charsets.isEmpty() || reading->charsets.front() != reading->charset))
+    // A guess offers its set among those the user may choose.
+    if (!reading->certain && !reading->charsets.contains(reading->charset))
         return false;
     const QString* text = &reading->text;
     const CSVRecordReader::Result csv =

@@ -80,8 +80,10 @@ constexpr CharacterSet Sets[] = {
     {"EUC-KR", "EUC-KR", "Korean", "", "EUC-KR"},
 };
 
-// The sets a reading is never guessed in, named for the user all the same.
-constexpr CharacterSet Unicode[] = {
+// The sets a reading is never guessed in, named for the user all the same: Unicode, which
+// the bytes tell, and Latin-1, a byte for a character when no set reads them.
+constexpr CharacterSet NamedOnly[] = {
+    {"ISO-8859-1", "ISO 8859-1", "Western", "", ""},
     {"UTF-8", "UTF-8", "Unicode", "", ""},
     {"UTF-16LE", "UTF-16 little-endian", "Unicode", "", ""},
     {"UTF-16BE", "UTF-16 big-endian", "Unicode", "", ""},
@@ -107,7 +109,7 @@ const CharacterSet* setNamed(QByteArrayView name)
         if (name == QByteArrayView(set.name))
             return &set;
     }
-    for (const CharacterSet& set : Unicode) {
+    for (const CharacterSet& set : NamedOnly) {
         if (name == QByteArrayView(set.name))
             return &set;
     }

@@ -148,11 +148,14 @@ std::optional<TextFileDecoding::Reading> guessed(QByteArrayView bytes, QByteArra
         read.certain =
             reading.charset == readings.front().charset && CharsetGuess::isClear(readings);
         if (!read.certain) {
-            read.charsets.append(read.charset);
-            for (const CharsetGuess::Reading& other : readings) {
-                if (other.charset != read.charset)
-                    read.charsets.append(other.charset);
-            }
+            // In the table's order, a region's sets together, for the user to find one.
+            std::vector<const CharsetGuess::Reading*> listed;
+            for (const CharsetGuess::Reading& other : readings)
+                listed.push_back(&other);
+            std::sort(listed.begin(), listed.end(),
+                      [](const auto* a, const auto* b) { return a->tableOrder < b->tableOrder; });
+            for (const CharsetGuess::Reading* other : listed)
+                read.charsets.append(other->charset);
         }
         return read;
     }

@@ -23,8 +23,8 @@ struct Reading {
     // reads them far better than any other. A text too short to tell is for the user to
     // look at.
     bool certain = true;
-    // The sets that read the bytes, the guess first and then the likeliest; only when not
-    // certain.
+    // The sets that read the bytes, the guess among them, in the order of the table of sets
+    // (CharsetGuess); only when not certain.
     QList<QByteArray> charsets;
 };
 

@@ -159,8 +159,8 @@ TEST(TextFileDecodingTest, OtherLanguagesCodePages_ReadInTheirOwnSet)
     }
 }
 
-// A word or two cannot tell a set: the reading says so and names the sets that read it, its
-// own first; a longer text, a mark or UTF-8 tells.
+// A word or two cannot tell a set: the reading says so and names the sets that read it; a
+// longer text, a mark or UTF-8 tells.
 TEST(TextFileDecodingTest, TooShortToTell_IsAGuessNamingTheSetsThatReadIt)
 {
     const std::optional<TextFileDecoding::Reading> word =
@@ -168,9 +168,10 @@ TEST(TextFileDecodingTest, TooShortToTell_IsAGuessNamingTheSetsThatReadIt)
     ASSERT_TRUE(word);
     EXPECT_FALSE(word->certain);
     EXPECT_EQ(word->charset, "windows-1250");
-    ASSERT_FALSE(word->charsets.isEmpty());
-    EXPECT_EQ(word->charsets.front(), "windows-1250");
-    EXPECT_TRUE(word->charsets.contains("windows-1252"));
+    // In the table's order: Western first.
+    ASSERT_GE(word->charsets.size(), 2);
+    EXPECT_EQ(word->charsets.at(0), "windows-1252");
+    EXPECT_TRUE(word->charsets.contains("windows-1250"));
     EXPECT_FALSE(word->charsets.contains("UTF-8"));
 
     QString rows;
@@ -209,7 +210,7 @@ TEST(TextFileDecodingTest, PreferredSet_FirstAmongEqualReadings_NeverOverABetter
     EXPECT_EQ(TextFileDecoding::read(danish)->text, QStringLiteral("K\u00f8benhavn\r\n"));
     EXPECT_EQ(TextFileDecoding::read(danish, "windows-1250")->text,
               QStringLiteral("K\u0159benhavn\r\n"));
-    EXPECT_EQ(TextFileDecoding::read(danish, "windows-1250")->charsets.front(), "windows-1250");
+    EXPECT_EQ(TextFileDecoding::read(danish, "windows-1250")->charset, "windows-1250");
     // Windows-1252 reads Děčín into three accents no language writes together.
     EXPECT_EQ(TextFileDecoding::read(QByteArray("D\xec\xe8\xedn"), "windows-1252")->text,
               QStringLiteral("D\u011b\u010d\u00edn"));
