@@ -156,9 +156,9 @@ TEST_F(ImportCharacterSetsTest, EveryCodePageFixture_ImportsAsPythonReadsIt_OrIs
     }
 }
 
-// The files of the bytes, too short to tell their set: the sheet shows the first
-// lines as the guess reads them and the sets that read them, and the user has the last word,
-// which is the guess for the next file that cannot tell.
+// Files too short to tell their set: the sheet shows the first lines as the guess reads them
+// and the sets that read them, and the user has the last word, which is the guess for the next
+// file that cannot tell.
 TEST_F(ImportCharacterSetsTest,
        ShortFile_SheetShowsTheGuessAndTheUsersChoiceIsImportedAndRemembered)
 {
