@@ -1,8 +1,9 @@
 #pragma once
 
-// An import file's bytes, whatever they are: the delimited readers answer without crashing,
-// every CSV record fits the first one, the lines named are real lines in order, and no
-// tab-delimited record holds more values than it was allowed.
+// An import file's bytes, whatever they are: the decoder and the delimited readers answer
+// without crashing, a guessed set is offered, every CSV record fits the first one, the
+// lines named are real lines in order, and no tab-delimited record holds more values than it
+// was allowed.
 #include "CSVRecordReader.h"
 #include "TabDelimitedRecordReader.h"
 #include "TextFileDecoding.h"
@@ -13,10 +14,15 @@
 
 inline bool delimitedTextHolds(QByteArrayView bytes)
 {
-    const std::optional<QString> text = TextFileDecoding::decode(bytes);
-    if (!text)
+    const std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(bytes);
+    if (!reading)
         return true;
-    const CSVRecordReader::Result csv = CSVRecordReader::convertCSVtoArrayOfRecords(*text);
+    // A guess offers its set among those the user may choose.
+    if (!reading->certain && !reading->charsets.contains(reading->charset))
+        return false;
+    const QString* text = &reading->text;
+    const CSVRecordReader::Result csv =
+        CSVRecordReader::convertCSVtoArrayOfRecords(*text, CSVRecordReader::delimiterOf(*text));
     if ((csv.fieldCount == 0) != csv.records.isEmpty())
         return false;
     for (const QStringList& record : csv.records) {

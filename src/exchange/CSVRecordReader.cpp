@@ -16,14 +16,14 @@ namespace CSVRecordReader {
 namespace {
 
 constexpr char16_t Quote = u'"';
-constexpr char16_t Comma = u',';
 
 // One pass over the text, record by record, counting lines as it goes: from a record's
 // start, taking the records that begin before the limit.
 class RecordParser {
 public:
-    RecordParser(QStringView text, qsizetype start, qsizetype limit)
-        : m_text(text), m_data(text.data()), m_end(text.size()), m_limit(limit), m_at(start)
+    RecordParser(QStringView text, QChar delimiter, qsizetype start, qsizetype limit)
+        : m_text(text), m_data(text.data()), m_end(text.size()), m_limit(limit),
+          m_delimiter(delimiter.unicode()), m_at(start)
     {
     }
 
@@ -59,7 +59,7 @@ public:
                 plainValue();
             }
             m_values.endString();
-            if (m_at < m_end && m_data[m_at] == Comma) {
+            if (m_at < m_end && m_data[m_at] == m_delimiter) {
                 ++m_at;
                 continue;
             }
@@ -76,18 +76,21 @@ public:
     // The lines up to the limit, when the parse passed it between records: only then does
     // a record begin there.
     std::optional<qint64> linesToLimit() const { return m_linesToLimit; }
+    // Whether a quoted value ran to the end of the text.
+    bool quoteNeverClosed() const { return m_quoteNeverClosed; }
 
 private:
     // Whether the character ends a plain value or a run of a quoted one.
-    static bool isSpecial(char16_t code)
+    bool isSpecial(char16_t code) const
     {
-        return code <= Comma ? code == Comma || code == Quote || code == u'\n' || code == u'\r'
-                             : code >= 0x0085 && TextLines::isLineEnd(QChar(code));
+        return code <= Semicolon.unicode()
+                   ? code == m_delimiter || code == Quote || code == u'\n' || code == u'\r'
+                   : code >= 0x0085 && TextLines::isLineEnd(QChar(code));
     }
 
     bool atValueEnd(qsizetype at) const
     {
-        return at >= m_end || m_data[at] == Comma || TextLines::isLineEnd(m_data[at]);
+        return at >= m_end || m_data[at] == m_delimiter || TextLines::isLineEnd(m_data[at]);
     }
 
     void skipLineEnd()
@@ -97,7 +100,7 @@ private:
     }
 
     // From the opening mark to the mark that closes it, over as many lines as it takes;
-    // then at the comma after it, its line's end or the text's.
+    // then at the delimiter after it, its line's end or the text's.
     void quotedValue()
     {
         PackedStrings& value = m_values;
@@ -108,13 +111,17 @@ private:
                 ++stop;
             value.addText(m_text.sliced(m_at, stop - m_at));
             m_at = stop;
-            if (stop == m_end)
-                return; // never closed: it ends with the text
+            if (stop == m_end) {
+                m_quoteNeverClosed = true;
+                return;
+            }
             if (m_data[stop] != Quote) {
                 // The value goes on in the next line.
                 skipLineEnd();
-                if (m_at >= m_end)
+                if (m_at >= m_end) {
+                    m_quoteNeverClosed = true;
                     return;
+                }
                 value.addCharacter(u' ');
             } else if (stop + 1 < m_end && m_data[stop + 1] == Quote) {
                 value.addCharacter(u'"');
@@ -130,7 +137,7 @@ private:
         }
     }
 
-    // To the next comma or line end, each doubled mark taken as one.
+    // To the next delimiter or line end, each doubled mark taken as one.
     void plainValue()
     {
         qsizetype start = m_at;
@@ -153,9 +160,11 @@ private:
     const QChar* m_data;
     qsizetype m_end;
     qsizetype m_limit;
+    char16_t m_delimiter;
     qsizetype m_at;
     qint64 m_line = 0;
     std::optional<qint64> m_linesToLimit;
+    bool m_quoteNeverClosed = false;
     // The values of the record being read.
     PackedStrings m_values;
 };
@@ -168,6 +177,7 @@ struct Piece {
     qsizetype end = 0;
     qint64 lines = 0;
     std::optional<qint64> linesToLimit;
+    bool quoteNeverClosed = false;
     QList<QStringList> records;
     qint64 malformedRecordCount = 0;
     // Counted from the piece's first line (0).
@@ -195,12 +205,13 @@ qint64 fitRecord(QStringList& values, qsizetype fieldCount)
     return fitted;
 }
 
-Piece parsePiece(QStringView text, qsizetype start, qsizetype limit, qsizetype fieldCount)
+Piece parsePiece(QStringView text, QChar delimiter, qsizetype start, qsizetype limit,
+                 qsizetype fieldCount)
 {
     Piece piece;
     piece.start = start;
     piece.limit = limit;
-    RecordParser parser(text, start, limit);
+    RecordParser parser(text, delimiter, start, limit);
     // Room for a record's values made once, not grown value by value.
     QStringList values;
     values.reserve(fieldCount);
@@ -218,6 +229,7 @@ Piece parsePiece(QStringView text, qsizetype start, qsizetype limit, qsizetype f
     piece.end = parser.position();
     piece.lines = parser.lines();
     piece.linesToLimit = parser.linesToLimit();
+    piece.quoteNeverClosed = parser.quoteNeverClosed();
     return piece;
 }
 
@@ -274,11 +286,37 @@ QList<qsizetype> pieceStarts(QStringView text, qsizetype pieceSize)
 
 } // namespace
 
-Result convertCSVtoArrayOfRecords(QStringView text, qsizetype pieceSize)
+QChar delimiterOf(QStringView text)
+{
+    qsizetype commas = 0;
+    qsizetype semicolons = 0;
+    bool quoted = false;
+    bool begun = false;
+    for (const QChar c : text) {
+        if (c == Quote) {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (TextLines::isLineEnd(c)) {
+            // Empty lines before it hold no record.
+            if (begun)
+                break;
+            continue;
+        } else if (c == Comma) {
+            ++commas;
+        } else if (c == Semicolon) {
+            ++semicolons;
+        }
+        begun = true;
+    }
+    return semicolons > 0 && commas == 0 ? Semicolon : Comma;
+}
+
+Result convertCSVtoArrayOfRecords(QStringView text, QChar delimiter, qsizetype pieceSize)
 {
     Result result;
     {
-        RecordParser first(text, 0, text.size());
+        RecordParser first(text, delimiter, 0, text.size());
         QStringList values;
         qint64 line = 0;
         if (!first.next(values, line))
@@ -292,7 +330,8 @@ Result convertCSVtoArrayOfRecords(QStringView text, qsizetype pieceSize)
         [&](qsizetype first, qsizetype last) {
             for (qsizetype index = first; index < last; ++index) {
                 const qsizetype limit = index + 1 < starts.size() ? starts[index + 1] : text.size();
-                pieces[size_t(index)] = parsePiece(text, starts[index], limit, result.fieldCount);
+                pieces[size_t(index)] =
+                    parsePiece(text, delimiter, starts[index], limit, result.fieldCount);
             }
         },
         1);
@@ -303,12 +342,13 @@ Result convertCSVtoArrayOfRecords(QStringView text, qsizetype pieceSize)
     qsizetype recordCount = 0;
     for (Piece& piece : pieces) {
         if (piece.start != at)
-            piece = parsePiece(text, at, piece.limit, result.fieldCount);
+            piece = parsePiece(text, delimiter, at, piece.limit, result.fieldCount);
         for (const qint64 malformed : std::as_const(piece.malformedLines)) {
             if (result.malformedLines.size() < KeptMalformedLines)
                 result.malformedLines.append(line + malformed);
         }
         result.malformedRecordCount += piece.malformedRecordCount;
+        result.quoteNeverClosed = result.quoteNeverClosed || piece.quoteNeverClosed;
         recordCount += piece.records.size();
         if (piece.linesToLimit) {
             at = piece.limit;

@@ -6,12 +6,14 @@
 #include <QStringView>
 
 // Comma-separated text as records: each line a record, each comma-separated value a field
-// value. A value whose leading quotation marks are odd in number is quoted: inside it a
-// doubled mark is one mark, a mark before a comma or the line's end closes it, and a line
-// end continues it on the next line, joined by a blank. Any other value runs to the next
-// comma, a doubled mark being one; a value of marks alone, even in number, holds half of
-// them less one, so two alone are empty. Empty lines hold no record. Every record is made to hold
-// as many values as the first: a short one padded, a long one's surplus joined into its last value.
+// value. Where the comma is the decimal mark, spreadsheets separate values by semicolons
+// instead: the delimiter is the semicolon when the first record holds semicolons and no
+// comma outside quotes. A value whose leading quotation marks are odd in number is quoted: inside
+// it a doubled mark is one mark, a mark before a comma or the line's end closes it, and a line end
+// continues it on the next line, joined by a blank. Any other value runs to the next comma, a
+// doubled mark being one; a value of marks alone, even in number, holds half of them less one, so
+// two alone are empty. Empty lines hold no record. Every record is made to hold as many values as
+// the first: a short one padded, a long one's surplus joined into its last value.
 namespace CSVRecordReader {
 
 inline const QString MissingField = QStringLiteral("<MISSING FIELD>");
@@ -28,11 +30,21 @@ struct Result {
     qint64 malformedRecordCount = 0;
     // The line each padded or joined record began on, the first KeptMalformedLines.
     QList<qint64> malformedLines;
+    // Whether a quoted value ran to the end of the text: its closing mark is missing, and
+    // the value holds the rest of the file.
+    bool quoteNeverClosed = false;
 };
+
+constexpr QChar Comma = u',';
+constexpr QChar Semicolon = u';';
+// The delimiter of the text: the semicolon when the first record holds one and no comma
+// outside quotes, else the comma.
+QChar delimiterOf(QStringView text);
 
 // Large texts are parsed on all cores, in pieces of about pieceSize characters cut between
 // records.
 constexpr qsizetype PieceSize = 1 << 18;
-Result convertCSVtoArrayOfRecords(QStringView text, qsizetype pieceSize = PieceSize);
+Result convertCSVtoArrayOfRecords(QStringView text, QChar delimiter = Comma,
+                                  qsizetype pieceSize = PieceSize);
 
 } // namespace CSVRecordReader

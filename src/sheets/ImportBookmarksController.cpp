@@ -8,7 +8,6 @@
 #include "PlistBinaryReader.h"
 #include "Presenter.h"
 #include "PropertyList.h"
-#include "TextFileDecoding.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -78,7 +77,7 @@ bool ImportBookmarksController::readBookmarks(const QByteArray& bytes)
         if (!ofNoKind || list.ok() || PlistBinaryReader::isBinary(bytes))
             return false;
     }
-    m_bookmarksFileContent = TextFileDecoding::decode(bytes).value_or(QString());
+    m_bookmarksFileContent = decodeImportText(bytes).value_or(QString());
     if (ofNoKind)
         m_client = BookmarksReader::htmlKind(m_bookmarksFileContent);
     return !m_bookmarksFileContent.isEmpty();

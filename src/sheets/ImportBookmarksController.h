@@ -24,6 +24,7 @@ protected:
     QString nibName() const override { return QStringLiteral("ImportBookmarksSheet"); }
     void buildInterface(QDialog* window) override;
     void importDidEnd() override { importBookmarksFileDidEnd(1); }
+    void takeRereadText(QString&& text) override { m_bookmarksFileContent = std::move(text); }
 
 private:
     // The file's bytes as bookmarks of the client's kind; whether any were found.

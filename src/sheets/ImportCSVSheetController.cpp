@@ -6,26 +6,56 @@
 #include "Presenter.h"
 #include "StringFormat.h"
 
+#include <QDialog>
+#include <QLabel>
+
+void ImportCSVSheetController::buildInterface(QDialog* window)
+{
+    ImportSheetBase::buildInterface(window);
+    m_delimiterNote = new QLabel(localized(SemicolonsNote), contentArea());
+    m_delimiterNote->setObjectName(QStringLiteral("delimiterNote"));
+    m_delimiterNote->hide();
+    // Above the character set's lines, which show the semicolons.
+    contentLayout()->insertWidget(contentLayout()->indexOf(namesInFirstRecord()) + 1,
+                                  m_delimiterNote);
+}
+
 void ImportCSVSheetController::importCSVFile(NewDatafileMaker sender)
 {
     m_parsed = {};
+    m_delimiter = CSVRecordReader::Comma;
     CSVRecordReader::Result parsed;
-    if (!openImportFile(
-            std::move(sender),
-            {{QStringLiteral("text"), QStringLiteral("txt"), QStringLiteral("csv")},
-             localized(QStringLiteral("Select a CSV File to Import")),
-             {}},
-            [&](QString&& text) { parsed = CSVRecordReader::convertCSVtoArrayOfRecords(text); }))
+    QChar delimiter = CSVRecordReader::Comma;
+    if (!openImportFile(std::move(sender),
+                        {{QStringLiteral("text"), QStringLiteral("txt"), QStringLiteral("csv")},
+                         localized(QStringLiteral("Select a CSV File to Import")),
+                         {}},
+                        [&](QString&& text) {
+                            delimiter = CSVRecordReader::delimiterOf(text);
+                            parsed = CSVRecordReader::convertCSVtoArrayOfRecords(text, delimiter);
+                        }))
         return;
     m_parsed = std::move(parsed);
-    if (m_parsed.fieldCount == 0) {
+    m_delimiter = delimiter;
+    // A mark that never closes took the rest of the file into one value.
+    if (m_parsed.fieldCount == 0 || m_parsed.quoteNeverClosed) {
+        m_parsed = {};
         ImportRecordSink::reportNothingImported(
             currentWindow(),
             stringWithFormat(localized(QStringLiteral("%@ does not have the correct CSV format.")),
                              fileName()));
         return;
     }
+    window();
+    m_delimiterNote->setVisible(m_delimiter == CSVRecordReader::Semicolon);
     beginImportSheet(m_parsed.fieldCount);
+}
+
+void ImportCSVSheetController::takeRereadText(QString&& text)
+{
+    // The delimiter and quotation marks are ASCII, alike in every set offered: the records
+    // and their values stay as many.
+    m_parsed = CSVRecordReader::convertCSVtoArrayOfRecords(text, m_delimiter);
 }
 
 void ImportCSVSheetController::importCSVFileDidEnd(int returnCode)

@@ -8,7 +8,6 @@
 #include "Localization.h"
 #include "RichText.h"
 #include "StringFormat.h"
-#include "TextFileDecoding.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -85,7 +84,7 @@ std::optional<bool> ImportCustomDelimitedController::readFile(const QString& pat
                            extension.compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0;
     if (m_importingPlainText) {
         if (!readImportFile(path, [this](QByteArray&& bytes) {
-                std::optional<QString> text = TextFileDecoding::decode(bytes);
+                std::optional<QString> text = decodeImportText(bytes);
                 bytes = QByteArray();
                 m_plainTextFileContent = text.value_or(QString());
             }))

@@ -33,6 +33,7 @@ protected:
     QString nibName() const override { return QStringLiteral("ImportCustomDelimited"); }
     void buildInterface(QDialog* window) override;
     void importDidEnd() override { importCustomDelimitedFileDidEnd(1); }
+    void takeRereadText(QString&& text) override { m_plainTextFileContent = std::move(text); }
 
 private:
     // Whether it held content; nothing when it could not be read (the user is told why) or

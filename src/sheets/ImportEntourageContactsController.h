@@ -20,6 +20,10 @@ protected:
     QString nibName() const override { return QStringLiteral("ImportEntourageContactsSheet"); }
     void buildInterface(QDialog* window) override;
     void importDidEnd() override { importEntourageContactsFileDidEnd(1); }
+    void takeRereadText(QString&& text) override
+    {
+        m_entourageContactsFileContent = std::move(text);
+    }
 
 private:
     QString m_entourageContactsFileContent;

@@ -5,12 +5,14 @@
 #include "DocumentController.h"
 #include "EditorWindowController.h"
 #include "FeatureContext.h"
+#include "ImportCharacterSetChooser.h"
 #include "ImportFileWork.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "Presenter.h"
 #include "StringFormat.h"
 #include "TextFileDecoding.h"
+#include "UserDefaults.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -45,6 +47,41 @@ void ImportSheetBase::buildInterface(QDialog* window)
     contentLayout()->addWidget(m_currentDatafileName);
     contentLayout()->addSpacing(8);
     contentLayout()->addWidget(m_namesInFirstRecord);
+    m_characterSet = new ImportCharacterSetChooser(contentArea());
+    contentLayout()->addWidget(m_characterSet);
+}
+
+QByteArray ImportSheetBase::preferredCharset()
+{
+    return UserDefaults::standardUserDefaults()
+        .stringForKey(ImportCharacterSetKey)
+        .value_or(QString())
+        .toLatin1();
+}
+
+std::optional<QString> ImportSheetBase::decodeImportText(const QByteArray& bytes)
+{
+    std::optional<TextFileDecoding::Reading> reading =
+        TextFileDecoding::read(bytes, m_preferredCharset);
+    if (!reading)
+        return std::nullopt;
+    if (!reading->certain) {
+        m_guessedBytes = bytes;
+        m_guess = reading;
+        m_guess->text = QString();
+    }
+    return std::move(reading->text);
+}
+
+void ImportSheetBase::takeCharacterSetChoice()
+{
+    if (!m_characterSet || !m_characterSet->isOffered())
+        return;
+    UserDefaults::standardUserDefaults().setObject(
+        QString::fromLatin1(m_characterSet->chosenCharset()), ImportCharacterSetKey);
+    if (m_characterSet->choiceDiffersFromGuess())
+        takeRereadText(m_characterSet->chosenText());
+    m_characterSet->withdraw();
 }
 
 bool ImportSheetBase::appendToCurrentIsOn() const
@@ -110,7 +147,7 @@ bool ImportSheetBase::openImportFile(NewDatafileMaker sender, const OpenPanelKin
         return false;
     bool empty = true;
     const bool read = readImportFile(*path, [&](QByteArray&& bytes, const std::atomic<bool>& stop) {
-        std::optional<QString> text = TextFileDecoding::decode(bytes);
+        std::optional<QString> text = decodeImportText(bytes);
         // The bytes go before the parse makes its values.
         bytes = QByteArray();
         if (!text || text->isEmpty() || stop)
@@ -247,6 +284,10 @@ std::optional<QString> ImportSheetBase::runOpenPanel(NewDatafileMaker sender,
                                                      const OpenPanelRequest& request)
 {
     m_sender = std::move(sender);
+    m_guessedBytes = QByteArray();
+    m_guess.reset();
+    // Read here, not on the worker that reads the file.
+    m_preferredCharset = preferredCharset();
     // The datafile in front now is the one meant, whatever comes to the front later.
     m_current = EditorWindowController::mainEditor();
     const QList<QUrl> chosen = Presenter::shared().runOpenPanel(request, nullptr);
@@ -278,9 +319,27 @@ void ImportSheetBase::beginImportSheetOffering(bool currentIsSuitable)
     m_mergeIntoCurrent->setEnabled(suitable);
     m_currentDatafileName->setText(suitable ? current->featureContext().host().windowTitle()
                                             : localized(NoSuitableDatafile));
+    if (m_guess)
+        m_characterSet->offer(std::exchange(m_guessedBytes, {}), *std::exchange(m_guess, {}));
+    else
+        m_characterSet->withdraw();
+    // As tall as what it shows: the lines of a file are shown for one file and not the next.
+    // A hidden window's layouts learn of a child shown or hidden only when told, and
+    // adjustSize() would keep its old size.
+    contentLayout()->invalidate();
+    contentArea()->updateGeometry();
+    window()->layout()->activate();
+    QSize size = window()->sizeHint();
+    if (window()->layout()->hasHeightForWidth())
+        size.setHeight(window()->layout()->totalHeightForWidth(size.width()));
+    window()->resize(size);
     beginSheetModalForWindow(nullptr, [this](QWidget*, int returnCode) {
-        if (returnCode == 1)
+        if (returnCode == 1) {
+            takeCharacterSetChoice();
             importDidEnd();
+        } else {
+            m_characterSet->withdraw();
+        }
     });
 }
 

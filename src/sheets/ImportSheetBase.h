@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImportRecordSink.h"
+#include "TextFileDecoding.h"
 #include "VKSheetController.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 
 class EditorWindowController;
 class FeatureContext;
+class ImportCharacterSetChooser;
 class QCheckBox;
 class QRadioButton;
 struct OpenPanelRequest;
@@ -21,7 +23,9 @@ struct OpenPanelRequest;
 // current one, or merged into it without duplicates. The current datafile is the editor
 // window in front as the command is given, and it stays the one: records never land in a
 // window that came to the front meanwhile. Append and merge are offered only when its
-// fields fit the file.
+// fields fit the file. A text file whose character set its bytes do not tell shows its first
+// lines in the sheet, for the user to choose the set they read right in; the choice is the
+// guess for the next file that does not tell.
 class ImportSheetBase : public VKSheetController {
     Q_OBJECT
 
@@ -34,6 +38,10 @@ public:
         const QString& defaultDraftName)>;
 
     static inline const QString NoSuitableDatafile = QStringLiteral("<No suitable datafile open>");
+    // The user default: the character set last chosen in an import sheet, by ICU's name.
+    static inline const QString ImportCharacterSetKey = QStringLiteral("ImportCharacterSet");
+    // The set a text file is read in when its bytes read as well in it as in any other.
+    static QByteArray preferredCharset();
 
     // The new datafile's window in front.
     static void bringToFront(FeatureContext& target);
@@ -52,6 +60,7 @@ public:
     QRadioButton* mergeIntoCurrent() const { return m_mergeIntoCurrent; }
     QCheckBox* namesInFirstRecord() const { return m_namesInFirstRecord; }
     QLabel* currentDatafileName() const { return m_currentDatafileName; }
+    ImportCharacterSetChooser* characterSet() const { return m_characterSet; }
 
     // The chosen file's name without its extension: a new datafile's draft name.
     const QString& newFilename() const { return m_newFilename; }
@@ -82,6 +91,12 @@ protected:
     bool readImportFile(
         const QString& path,
         const std::function<void(QByteArray&& bytes, const std::atomic<bool>& stop)>& parse);
+    // A file's bytes as text, the set preferred first among the likeliest; a guess too close
+    // to call is kept for the sheet to show. Safe on a worker.
+    std::optional<QString> decodeImportText(const QByteArray& bytes);
+    // The text read anew in the set the user chose in the sheet, as OK ends it: the importer
+    // keeps it in place of the first reading, as it kept that.
+    virtual void takeRereadText(QString&& text) { Q_UNUSED(text); }
     // "No records were imported.", saying why.
     void reportNotImported(const QString& reason) const;
     // The records added to the target under its progress panel; how many. Nothing when
@@ -131,6 +146,9 @@ protected:
                                  const std::optional<QString>& textName = std::nullopt);
 
 private:
+    // The sheet's choice of character set taken: remembered, and the text read anew in it.
+    void takeCharacterSetChoice();
+
     NewDatafileMaker m_sender;
     QPointer<EditorWindowController> m_current;
     QString m_newFilename;
@@ -141,4 +159,10 @@ private:
     QRadioButton* m_mergeIntoCurrent = nullptr;
     QCheckBox* m_namesInFirstRecord = nullptr;
     QLabel* m_currentDatafileName = nullptr;
+    ImportCharacterSetChooser* m_characterSet = nullptr;
+    // The set the user chose last, as the file was chosen.
+    QByteArray m_preferredCharset;
+    // The file's bytes and their reading, when its set was a guess.
+    QByteArray m_guessedBytes;
+    std::optional<TextFileDecoding::Reading> m_guess;
 };

@@ -21,6 +21,7 @@ public:
 protected:
     QString nibName() const override { return QStringLiteral("ImportTabDelimitedSheet"); }
     void importDidEnd() override { importTabDelimitedFileDidEnd(1); }
+    void takeRereadText(QString&& text) override { m_tabDelimitedFileContent = std::move(text); }
 
 private:
     void reportTooManyTabs(QWidget* window) const;

@@ -83,10 +83,43 @@ TEST(CSVRecordReaderTest, QuotedLineEnd_ContinuesTheValueJoinedByABlank)
         EXPECT_EQ(result.records[1], QStringList({"4", "5", "6"})) << ending;
         EXPECT_EQ(result.malformedRecordCount, 0);
     }
-    // A mark never closed takes the rest of the text.
+    // A mark never closed takes the rest of the text, and says so.
     const CSVRecordReader::Result open = convertCSVtoArrayOfRecords(u"a,\"b\nc,d");
     ASSERT_EQ(open.records.size(), 1);
     EXPECT_EQ(open.records[0], QStringList({"a", "b c,d"}));
+    EXPECT_TRUE(open.quoteNeverClosed);
+    for (const char16_t* closed : {u"a,\"b\nc\",d", u"a,\"b\"", u"\"\"\"\",x\n"})
+        EXPECT_FALSE(convertCSVtoArrayOfRecords(closed).quoteNeverClosed)
+            << QString::fromUtf16(closed).toStdString();
+    for (const char16_t* unclosed : {u"a,\"b", u"a,\"b\n", u"x\n\"\"\"", u"a\n\"b\"\"\n"})
+        EXPECT_TRUE(convertCSVtoArrayOfRecords(unclosed).quoteNeverClosed)
+            << QString::fromUtf16(unclosed).toStdString();
+}
+
+TEST(CSVRecordReaderTest, FirstRecordOfSemicolonsAndNoComma_IsReadWithSemicolons)
+{
+    const std::pair<const char16_t*, QChar> delimiters[] = {
+        {u"Name;City\r\n\"Bo; Jr.\";York\r\nAnn;Leeds\r\n", CSVRecordReader::Semicolon},
+        {u"\"a,b\";c", CSVRecordReader::Semicolon},
+        {u"\r\n\nName;City\r\nAnn,Bo;Leeds", CSVRecordReader::Semicolon},
+        {u"\"Bo\nJr\";x\ny,z", CSVRecordReader::Semicolon},
+        {u"Name,City\r\nBo;Jr,York", CSVRecordReader::Comma},
+        {u"\"a;b\",c", CSVRecordReader::Comma},
+        {u"Name;Price, EUR", CSVRecordReader::Comma},
+        {u"\"a;b\"", CSVRecordReader::Comma},
+        {u"one", CSVRecordReader::Comma},
+        {u"", CSVRecordReader::Comma},
+    };
+    for (const auto& [text, delimiter] : delimiters)
+        EXPECT_EQ(CSVRecordReader::delimiterOf(text), delimiter)
+            << QString::fromUtf16(text).toStdString();
+    // As Python's csv module reads it with delimiter=';'.
+    const CSVRecordReader::Result read = convertCSVtoArrayOfRecords(
+        u"Name;City\r\n\"Bo; Jr.\";York\r\nAnn;Leeds\r\n", CSVRecordReader::Semicolon);
+    EXPECT_EQ(read.records,
+              QList<QStringList>({{"Name", "City"}, {"Bo; Jr.", "York"}, {"Ann", "Leeds"}}));
+    EXPECT_EQ(read.malformedRecordCount, 0);
+    EXPECT_FALSE(read.quoteNeverClosed);
 }
 
 TEST(CSVRecordReaderTest, LineEnds_CRLFAsLF_FinalOneAndEmptyLinesAddNoRecord)
@@ -186,13 +219,22 @@ TEST(CSVRecordReaderTest, TextInManyPieces_ReadsAsInOne)
         const int length = 50 + random.bounded(400);
         while (text.size() < length)
             text += parts[random.bounded(parts.size())];
-        const CSVRecordReader::Result whole = convertCSVtoArrayOfRecords(text, text.size() + 1);
-        for (const qsizetype pieceSize : {1, 40}) {
-            const CSVRecordReader::Result pieces = convertCSVtoArrayOfRecords(text, pieceSize);
-            ASSERT_EQ(pieces.records, whole.records) << text.toStdString() << " / " << pieceSize;
-            EXPECT_EQ(pieces.fieldCount, whole.fieldCount);
-            EXPECT_EQ(pieces.malformedRecordCount, whole.malformedRecordCount);
-            EXPECT_EQ(pieces.malformedLines, whole.malformedLines) << text.toStdString();
+        // The same text with semicolons for its commas, read with semicolons.
+        for (const QChar delimiter : {CSVRecordReader::Comma, CSVRecordReader::Semicolon}) {
+            if (delimiter == CSVRecordReader::Semicolon)
+                text.replace(u',', u';');
+            const CSVRecordReader::Result whole =
+                convertCSVtoArrayOfRecords(text, delimiter, text.size() + 1);
+            for (const qsizetype pieceSize : {1, 40}) {
+                const CSVRecordReader::Result pieces =
+                    convertCSVtoArrayOfRecords(text, delimiter, pieceSize);
+                ASSERT_EQ(pieces.records, whole.records)
+                    << text.toStdString() << " / " << pieceSize;
+                EXPECT_EQ(pieces.fieldCount, whole.fieldCount);
+                EXPECT_EQ(pieces.malformedRecordCount, whole.malformedRecordCount);
+                EXPECT_EQ(pieces.malformedLines, whole.malformedLines) << text.toStdString();
+                EXPECT_EQ(pieces.quoteNeverClosed, whole.quoteNeverClosed) << text.toStdString();
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "DatafileChanges.h"
 #include "ImportBookmarksController.h"
 #include "ImportCSVSheetController.h"
+#include "ImportCharacterSetChooser.h"
 #include "ImportCustomDelimitedController.h"
 #include "ImportEmailSheetController.h"
 #include "ImportEntourageContactsController.h"
@@ -178,6 +179,49 @@ TEST_F(ImportJourneyTest, ImportCSV_AfterACancelledPanel_MakesANewEditedDatafile
     EXPECT_TRUE(m_presenter.lastAlert().request.messageText.startsWith(
         "Do you want to save the changes made to the document"));
     EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+}
+
+// Files a Turkish, a Czech and a spreadsheet user has: a long file reads in its own set
+// without a question; a row or a word shows its first lines in the set guessed, for the user
+// to change; semicolons are read as such and the sheet says so.
+TEST_F(ImportJourneyTest, ImportCSV_CodePagesAndSemicolons_TheSheetShowsHowTheFileReads)
+{
+    const QString fixtures = QStringLiteral(NORVA_FIXTURES_DIR "/code-pages/");
+    struct Case {
+        const char* file;
+        bool asks;
+        bool semicolons;
+        QStringList firstRecord;
+    };
+    const Case cases[] = {
+        {"turkish-40-rows.csv", false, false, {"Ad", "Soyad", "\u015eehir"}},
+        {"turkish-istanbul.csv", true, false, {"Kad\u0131k\u00f6y", "\u0130stanbul"}},
+        {"czech-word.csv", true, false, {"D\u011b\u010d\u00edn"}},
+        {"czech-3-rows.csv", false, false, {"Jm\u00e9no", "P\u0159\u00edjmen\u00ed", "M\u011bsto"}},
+        {"libreoffice-semicolon.csv", false, true, {"Name", "City", "Note"}},
+        {"semicolon-cp1250.csv", true, true, {"Imi\u0119", "Cena"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(chooseImport("importCSV:", fixtures + c.file));
+        auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->characterSet()->isVisible(), c.asks);
+        EXPECT_EQ(sheet->delimiterNote()->isVisible(), c.semicolons);
+        if (c.asks) {
+            EXPECT_EQ(sheet->characterSet()->preview()->toPlainText().section(u'\n', 0, 0),
+                      c.firstRecord.join(c.semicolons ? u';' : u','));
+        }
+        sheet->window()->grab().save(shots() + "/import-" + QString::fromUtf8(c.file) + ".png");
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        EditorWindowController* made = newestEditor();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(valuesOfRecord(made, 0), c.firstRecord);
+        EXPECT_TRUE(m_presenter.alerts().isEmpty());
+        // The next file starts from the start window again.
+        made->document()->close();
+        activate(&m_assembly->startWindow());
+    }
 }
 
 TEST_F(ImportJourneyTest, ImportCSV_IntoTheDatafileInFront_ReportsTheMalformedLines)

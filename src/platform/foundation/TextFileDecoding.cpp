@@ -1,10 +1,11 @@
 #include "TextFileDecoding.h"
 
+#include "CharsetGuess.h"
+
 #include <QMimeDatabase>
 #include <QStringDecoder>
 
 #include <unicode/ucnv.h>
-#include <unicode/ucsdet.h>
 
 #include <algorithm>
 #include <array>
@@ -18,15 +19,16 @@ struct ByteOrderMark {
     QByteArrayView bytes;
     QStringConverter::Encoding encoding;
     qsizetype unitSize;
+    const char* name;
 };
 
 // The four-byte marks first: UTF-32 little-endian begins like UTF-16 little-endian.
 const ByteOrderMark marks[] = {
-    {QByteArrayView("\xFF\xFE\x00\x00", 4), QStringConverter::Utf32LE, 4},
-    {QByteArrayView("\x00\x00\xFE\xFF", 4), QStringConverter::Utf32BE, 4},
-    {QByteArrayView("\xEF\xBB\xBF", 3), QStringConverter::Utf8, 1},
-    {QByteArrayView("\xFF\xFE", 2), QStringConverter::Utf16LE, 2},
-    {QByteArrayView("\xFE\xFF", 2), QStringConverter::Utf16BE, 2},
+    {QByteArrayView("\xFF\xFE\x00\x00", 4), QStringConverter::Utf32LE, 4, "UTF-32LE"},
+    {QByteArrayView("\x00\x00\xFE\xFF", 4), QStringConverter::Utf32BE, 4, "UTF-32BE"},
+    {QByteArrayView("\xEF\xBB\xBF", 3), QStringConverter::Utf8, 1, "UTF-8"},
+    {QByteArrayView("\xFF\xFE", 2), QStringConverter::Utf16LE, 2, "UTF-16LE"},
+    {QByteArrayView("\xFE\xFF", 2), QStringConverter::Utf16BE, 2, "UTF-16BE"},
 };
 
 std::optional<QString> strictlyDecoded(QByteArrayView bytes, QStringConverter::Encoding encoding)
@@ -52,8 +54,9 @@ bool isControl(char byte)
 }
 
 // UTF-16 without a mark shows itself by the zero bytes of its ASCII characters, all on one
-// side of the units; bytes without a zero byte are never taken for it.
-std::optional<QString> utf16WithoutMark(QByteArrayView bytes)
+// side of the units: two of them at least, and a unit in four. One zero byte is as likely a
+// NUL in 8-bit text.
+std::optional<TextFileDecoding::Reading> utf16WithoutMark(QByteArrayView bytes)
 {
     if (bytes.size() < 2 || bytes.size() % 2 != 0)
         return std::nullopt;
@@ -64,14 +67,15 @@ std::optional<QString> utf16WithoutMark(QByteArrayView bytes)
     }
     const qsizetype units = bytes.size() / 2;
     for (const int side : {1, 0}) {
-        if (zeros[side] * 4 < units || zeros[1 - side] * 20 > zeros[side])
+        if (zeros[side] < 2 || zeros[side] * 4 < units || zeros[1 - side] * 20 > zeros[side])
             continue;
         std::optional<QString> text = strictlyDecoded(bytes, side == 1 ? QStringConverter::Utf16LE
                                                                        : QStringConverter::Utf16BE);
         if (text && std::none_of(text->cbegin(), text->cend(), [](QChar c) {
                 return c.unicode() < 0x80 && isControl(char(c.unicode()));
             }))
-            return text;
+            return TextFileDecoding::Reading{
+                std::move(*text), side == 1 ? "UTF-16LE" : "UTF-16BE", true, {}};
     }
     return std::nullopt;
 }
@@ -101,166 +105,107 @@ bool isBinary(QByteArrayView bytes, bool utf8)
     return utf8 ? controls * 3 > bytes.size() : controls > 1 && controls * 20 > bytes.size();
 }
 
-// Whether the bytes read as Western European text in Windows-1252: every byte defined, the
-// bytes above ASCII letters or the punctuation such texts use, seldom three in a row, and
-// no symbol stuck to a letter. Other single-byte sets put symbols amid words, and the
-// multi-byte ones long runs of high bytes.
-bool readsAsWestern(QByteArrayView bytes)
+// The lines that hold bytes beyond ASCII, the evidence of a set, up to a size that tells
+// it; all of the bytes when they are no more.
+QByteArray sampleOf(QByteArrayView bytes)
 {
-    static const QString punctuation = QStringLiteral(
-        "\u20ac\u201a\u201e\u2026\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u2122\u00ab\u00bb"
-        "\u00b0\u00a3\u00a7\u00a9\u00ae\u00a1\u00bf\u00b7\u00a0");
-    static const QString amidWords = QStringLiteral("\u2019\u00b7");
-    qsizetype high = 0;
-    qsizetype inLongRuns = 0;
-    for (qsizetype at = 0; at < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        qsizetype end = at;
-        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80)
-            ++end;
-        high += end - at;
-        if (end - at >= 3)
-            inLongRuns += end - at;
+    constexpr qsizetype Enough = 64 * 1024;
+    if (bytes.size() <= Enough)
+        return bytes.toByteArray();
+    QByteArray sample;
+    for (qsizetype at = 0; at < bytes.size() && sample.size() < Enough;) {
+        qsizetype end = bytes.indexOf('\n', at);
+        end = end < 0 ? bytes.size() : end + 1;
+        QByteArrayView line = bytes.sliced(at, end - at);
         at = end;
-    }
-    if (high == 0)
-        return true;
-    if (inLongRuns * 2 > high)
-        return false;
-    const std::optional<QString> text = strictlyDecoded(bytes, "windows-1252");
-    if (!text || text->size() != bytes.size())
-        return false;
-    const auto letterAt = [&](qsizetype at) {
-        return at >= 0 && at < text->size() && text->at(at).isLetter();
-    };
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
-        if (static_cast<unsigned char>(bytes[at]) < 0x80)
+        if (std::none_of(line.begin(), line.end(),
+                         [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
             continue;
-        const QChar character = text->at(at);
-        // Windows-1252 leaves five bytes undefined; ICU reads them as C1 controls.
-        if (character.category() == QChar::Other_Control)
-            return false;
-        if (character.isLetter())
-            continue;
-        const bool nextToLetter = letterAt(at - 1) || letterAt(at + 1);
-        const bool betweenLetters = letterAt(at - 1) && letterAt(at + 1);
-        if (!punctuation.contains(character) ? nextToLetter
-                                             : betweenLetters && !amidWords.contains(character))
-            return false;
+        if (sample.size() + line.size() > Enough) {
+            // Cut after a byte no multi-byte set takes into a character.
+            line = line.first(Enough - sample.size());
+            while (!line.isEmpty() && static_cast<unsigned char>(line.back()) >= 0x40)
+                line.chop(1);
+        }
+        sample.append(line);
     }
-    return true;
+    return sample;
 }
 
-bool isMultiByte(const char* name)
+// Bytes of an 8-bit set: the set whose reading of them is likeliest; the whole read in it,
+// or in the next likeliest when a byte beyond the sample does not belong to it.
+std::optional<TextFileDecoding::Reading> guessed(QByteArrayView bytes, QByteArrayView preferred)
 {
-    for (const char* multiByte : {"GB18030", "Big5", "Shift_JIS", "EUC-JP", "EUC-KR"}) {
-        if (qstrcmp(name, multiByte) == 0)
-            return true;
+    const std::vector<CharsetGuess::Reading> readings =
+        CharsetGuess::readings(sampleOf(bytes), preferred);
+    for (const CharsetGuess::Reading& reading : readings) {
+        std::optional<QString> text = strictlyDecoded(bytes, reading.charset.constData());
+        if (!text)
+            continue;
+        TextFileDecoding::Reading read;
+        read.text = std::move(*text);
+        read.charset = reading.charset;
+        read.certain =
+            reading.charset == readings.front().charset && CharsetGuess::isClear(readings);
+        if (!read.certain) {
+            // In the table's order, a region's sets together, for the user to find one.
+            std::vector<const CharsetGuess::Reading*> listed;
+            for (const CharsetGuess::Reading& other : readings)
+                listed.push_back(&other);
+            std::sort(listed.begin(), listed.end(),
+                      [](const auto* a, const auto* b) { return a->tableOrder < b->tableOrder; });
+            for (const CharsetGuess::Reading* other : listed)
+                read.charsets.append(other->charset);
+        }
+        return read;
     }
-    return false;
-}
-
-// Every character outside ASCII a letter, a blank or punctuation, and no half-width kana,
-// which multi-byte sets make of bytes they do not own.
-bool holdsOnlyWords(const QString& text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        if (c.unicode() < 0x80)
-            return true;
-        if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F)
-            return false;
-        return c.isLetter() || c.isPunct() || c.isSpace();
-    });
-}
-
-struct Candidate {
-    QString text;
-    bool kana = false;
-    int confidence = 0;
-    int tieOrder = 0;
-};
-
-// A text that is not Western: the character sets ICU finds, those that read every byte
-// into words, kana first, then by ICU's confidence. A multi-byte set needs more than one
-// character of its own.
-std::optional<QString> nonWestern(QByteArrayView bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status),
-                                                                              &ucsdet_close);
-    if (U_FAILURE(status) || bytes.size() > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    ucsdet_setText(detector.get(), bytes.data(), int32_t(bytes.size()), &status);
-    int32_t count = 0;
-    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
-    if (U_FAILURE(status) || !matches)
-        return std::nullopt;
-    std::vector<Candidate> candidates;
-    for (int32_t index = 0; index < count; ++index) {
-        const char* name = ucsdet_getName(matches[index], &status);
-        const int confidence = ucsdet_getConfidence(matches[index], &status);
-        if (U_FAILURE(status) || !name)
-            return std::nullopt;
-        if (qstrncmp(name, "UTF-", 4) == 0 || qstrcmp(name, "ISO-8859-1") == 0 ||
-            qstrcmp(name, "windows-1252") == 0)
-            continue;
-        std::optional<QString> text = strictlyDecoded(bytes, name);
-        if (!text || !holdsOnlyWords(*text))
-            continue;
-        if (isMultiByte(name) && std::count_if(text->cbegin(), text->cend(),
-                                               [](QChar c) { return c.unicode() >= 0x100; }) < 2)
-            continue;
-        Candidate candidate;
-        candidate.kana = std::any_of(text->cbegin(), text->cend(), [](QChar c) {
-            return c.unicode() >= 0x3040 && c.unicode() <= 0x30FF;
-        });
-        candidate.confidence = confidence;
-        candidate.tieOrder = isMultiByte(name) ? 0 : 1;
-        candidate.text = std::move(*text);
-        candidates.push_back(std::move(candidate));
-    }
-    const auto best = std::min_element(candidates.begin(), candidates.end(),
-                                       [](const Candidate& a, const Candidate& b) {
-                                           if (a.kana != b.kana)
-                                               return a.kana;
-                                           if (a.confidence != b.confidence)
-                                               return a.confidence > b.confidence;
-                                           return a.tieOrder < b.tieOrder;
-                                       });
-    if (best == candidates.end())
-        return std::nullopt;
-    return best->text;
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<QString> TextFileDecoding::decode(QByteArrayView bytes)
+std::optional<TextFileDecoding::Reading> TextFileDecoding::read(QByteArrayView bytes,
+                                                                QByteArrayView preferredCharset)
 {
+    const auto certainly = [](std::optional<QString> text,
+                              const char* charset) -> std::optional<Reading> {
+        if (!text)
+            return std::nullopt;
+        return Reading{std::move(*text), charset, true, {}};
+    };
     for (const ByteOrderMark& mark : marks) {
         if (!bytes.startsWith(mark.bytes))
             continue;
         // The decoder keeps a last unit cut short to itself.
         if (bytes.size() % mark.unitSize != 0)
             return std::nullopt;
-        return strictlyDecoded(bytes, mark.encoding);
+        return certainly(strictlyDecoded(bytes, mark.encoding), mark.name);
     }
-    if (std::optional<QString> text = utf16WithoutMark(bytes))
+    if (std::optional<Reading> text = utf16WithoutMark(bytes))
         return text;
     bytes = withoutPadding(bytes);
     std::optional<QString> utf8 = strictlyDecoded(bytes, QStringConverter::Utf8);
     if (isBinary(bytes, utf8.has_value()))
         return std::nullopt;
     if (utf8)
-        return utf8;
-    if (readsAsWestern(bytes))
-        return strictlyDecoded(bytes, "windows-1252");
-    if (std::optional<QString> text = nonWestern(bytes))
+        return certainly(std::move(utf8), "UTF-8");
+    if (std::optional<Reading> text = guessed(bytes, preferredCharset))
         return text;
     // Nothing reads it whole: a byte for a character, as near to Western text as it gets.
-    return QString::fromLatin1(bytes);
+    return Reading{QString::fromLatin1(bytes), "ISO-8859-1", false, {"ISO-8859-1"}};
+}
+
+std::optional<QString> TextFileDecoding::decode(QByteArrayView bytes)
+{
+    std::optional<Reading> reading = read(bytes);
+    if (!reading)
+        return std::nullopt;
+    return std::move(reading->text);
+}
+
+QString TextFileDecoding::decodeAs(QByteArrayView bytes, const char* charset)
+{
+    return decodeCharset(withoutPadding(bytes), charset, true).value_or(QString());
 }
 
 std::optional<QString> TextFileDecoding::decodeCharset(QByteArrayView bytes, const char* charset,

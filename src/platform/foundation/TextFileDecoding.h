@@ -1,20 +1,40 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 // The text of a file that does not say how it is encoded: a byte-order mark decides, else
-// UTF-16 when zero bytes show it, else UTF-8 when the bytes are valid UTF-8, else
-// Windows-1252 when they read as Western text, else a character set ICU detects that reads
-// them into words (a multi-byte one only on more than one character), else one character
-// a byte. NUL padding and a DOS end-of-file mark at the end are not text. Nothing for
-// bytes that are not text: a file whose first bytes name a binary kind, or control bytes
-// too many for stray ones.
+// UTF-16 when the zero bytes of its ASCII characters show it, else UTF-8 when the bytes are
+// valid UTF-8, else the 8-bit character set that reads them into words (CharsetGuess), else
+// one character a byte. NUL padding and a DOS end-of-file mark at the end are not text.
+// Nothing for bytes that are not text: a file whose first bytes name a binary kind, or
+// control bytes too many for stray ones.
 namespace TextFileDecoding {
 
+struct Reading {
+    QString text;
+    // The set it was read in, by ICU's name: "UTF-8", "UTF-16LE", "windows-1250" ...
+    QByteArray charset;
+    // Whether the bytes told their set: a mark, UTF-16 or UTF-8 did, or the guessed set
+    // reads them far better than any other. A text too short to tell is for the user to
+    // look at.
+    bool certain = true;
+    // The sets that read the bytes, the guess among them, in the order of the table of sets
+    // (CharsetGuess); only when not certain.
+    QList<QByteArray> charsets;
+};
+
+// The set preferred, when it reads the text as well as the likeliest, is the guess.
+std::optional<Reading> read(QByteArrayView bytes, QByteArrayView preferredCharset = {});
 std::optional<QString> decode(QByteArrayView bytes);
+
+// The bytes read as a file in the set the user chose: its padding left out, and a byte that
+// does not belong to the set read as the replacement character.
+QString decodeAs(QByteArrayView bytes, const char* charset);
 
 // The bytes in a character set ICU knows by that name; nothing when it knows none, or,
 // unless lossy, when a byte does not belong to it.

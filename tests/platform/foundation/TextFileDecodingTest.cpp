@@ -112,3 +112,110 @@ TEST(TextFileDecodingTest, ControlBytes_StrayOnesAndPaddingRead_BinaryRefused)
         }
     }
 }
+
+// Files of the 8-bit sets of Turkish, Central Europe and Russia, whose letters other sets read
+// as letters or symbols of their own: each reads in its own set, at any length.
+TEST(TextFileDecodingTest, OtherLanguagesCodePages_ReadInTheirOwnSet)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        // Windows-1254's ı and İ are Windows-1252's ý and Ý.
+        {QByteArray("Kad\xfdk\xf6y,\xddstanbul\r\n"),
+         QStringLiteral("Kad\u0131k\u00f6y,\u0130stanbul\r\n")},
+        // Děčín in Windows-1250, which GB 18030 reads into Chinese.
+        {QByteArray("D\xec\xe8\xedn\r\n"), QStringLiteral("D\u011b\u010d\u00edn\r\n")},
+        // Łódź in Windows-1250, which Windows-1252 reads as a pound sign and letters.
+        {QByteArray("\xa3\xf3"
+                    "d\x9f\r\n"),
+         QStringLiteral("\u0141\u00f3d\u017a\r\n")},
+        // A sentence in KOI8-R, 58 bytes, which ISO 8859-5 reads into Cyrillic letters too.
+        {inCharset("KOI8-R", QStringLiteral("\u0421\u044a\u0435\u0448\u044c \u0436\u0435 "
+                                            "\u0435\u0449\u0451 \u044d\u0442\u0438\u0445 "
+                                            "\u043c\u044f\u0433\u043a\u0438\u0445 "
+                                            "\u0444\u0440\u0430\u043d\u0446\u0443\u0437\u0441"
+                                            "\u043a\u0438\u0445 \u0431\u0443\u043b\u043e\u043a, "
+                                            "\u0434\u0430 \u0432\u044b\u043f\u0435\u0439 "
+                                            "\u0447\u0430\u044e\r\n")),
+         QStringLiteral("\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451 "
+                        "\u044d\u0442\u0438\u0445 \u043c\u044f\u0433\u043a\u0438\u0445 "
+                        "\u0444\u0440\u0430\u043d\u0446\u0443\u0437\u0441\u043a\u0438\u0445 "
+                        "\u0431\u0443\u043b\u043e\u043a, \u0434\u0430 \u0432\u044b\u043f"
+                        "\u0435\u0439 \u0447\u0430\u044e\r\n")},
+        // A Turkish row in ISO 8859-9, and Polish in ISO 8859-2, whose ą ś ź Windows-1250 has
+        // elsewhere.
+        {inCharset("ISO-8859-9", QStringLiteral("\u015e\u00fckr\u00fc \u00c7\u0131nar,"
+                                                "\u011eebze\r\n")),
+         QStringLiteral("\u015e\u00fckr\u00fc \u00c7\u0131nar,\u011eebze\r\n")},
+        {inCharset("ISO-8859-2",
+                   QStringLiteral("\u015awi\u0119ty, w\u0105s, \u017ar\u00f3d\u0142o\r\n")),
+         QStringLiteral("\u015awi\u0119ty, w\u0105s, \u017ar\u00f3d\u0142o\r\n")},
+        // One NUL is no UTF-16: at the end it is padding.
+        {QByteArray("a,b\0", 4), QStringLiteral("a,b")},
+        {QByteArray("a\0,b", 4), QString::fromLatin1("a\0,b", 4)},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        const std::optional<QString> text = TextFileDecoding::decode(bytes);
+        ASSERT_TRUE(text) << bytes.toHex().toStdString();
+        EXPECT_EQ(text->toStdString(), expected.toStdString()) << bytes.toHex().toStdString();
+    }
+}
+
+// A word or two cannot tell a set: the reading says so and names the sets that read it; a
+// longer text, a mark or UTF-8 tells.
+TEST(TextFileDecodingTest, TooShortToTell_IsAGuessNamingTheSetsThatReadIt)
+{
+    const std::optional<TextFileDecoding::Reading> word =
+        TextFileDecoding::read(QByteArray("D\xec\xe8\xedn\r\n"));
+    ASSERT_TRUE(word);
+    EXPECT_FALSE(word->certain);
+    EXPECT_EQ(word->charset, "windows-1250");
+    // In the table's order: Western first.
+    ASSERT_GE(word->charsets.size(), 2);
+    EXPECT_EQ(word->charsets.at(0), "windows-1252");
+    EXPECT_TRUE(word->charsets.contains("windows-1250"));
+    EXPECT_FALSE(word->charsets.contains("UTF-8"));
+
+    QString rows;
+    for (int row = 0; row < 10; ++row)
+        rows += QStringLiteral("Ji\u0159\u00ed,Dvo\u0159\u00e1k,\u010cesk\u00e9 Bud\u011bjovice\r\n"
+                               "V\u011bra,Kou\u0159ilov\u00e1,Hradec Kr\u00e1lov\u00e9\r\n");
+    const std::optional<TextFileDecoding::Reading> long_ =
+        TextFileDecoding::read(inCharset("windows-1250", rows));
+    ASSERT_TRUE(long_);
+    EXPECT_TRUE(long_->certain);
+    EXPECT_EQ(long_->text.toStdString(), rows.toStdString());
+    EXPECT_TRUE(long_->charsets.isEmpty());
+
+    const std::pair<QByteArray, const char*> told[] = {
+        {QStringLiteral("D\u011b\u010d\u00edn").toUtf8(), "UTF-8"},
+        {QByteArray("\xFF\xFE"
+                    "D\0",
+                    4),
+         "UTF-16LE"},
+        {QByteArray("Plain"), "UTF-8"},
+    };
+    for (const auto& [bytes, charset] : told) {
+        const std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(bytes);
+        ASSERT_TRUE(reading) << charset;
+        EXPECT_TRUE(reading->certain) << charset;
+        EXPECT_EQ(reading->charset, charset);
+    }
+}
+
+// The set the user chose last time is the guess when the bytes read as well in it as in the
+// likeliest, and only then.
+TEST(TextFileDecodingTest, PreferredSet_FirstAmongEqualReadings_NeverOverABetterOne)
+{
+    const QByteArray danish("K\xf8"
+                            "benhavn\r\n");
+    EXPECT_EQ(TextFileDecoding::read(danish)->text, QStringLiteral("K\u00f8benhavn\r\n"));
+    EXPECT_EQ(TextFileDecoding::read(danish, "windows-1250")->text,
+              QStringLiteral("K\u0159benhavn\r\n"));
+    EXPECT_EQ(TextFileDecoding::read(danish, "windows-1250")->charset, "windows-1250");
+    // Windows-1252 reads Děčín into three accents no language writes together.
+    EXPECT_EQ(TextFileDecoding::read(QByteArray("D\xec\xe8\xedn"), "windows-1252")->text,
+              QStringLiteral("D\u011b\u010d\u00edn"));
+    // UTF-8 is UTF-8 whatever the user chose before.
+    EXPECT_EQ(
+        TextFileDecoding::read(QStringLiteral("K\u00f8benhavn").toUtf8(), "windows-1250")->text,
+        QStringLiteral("K\u00f8benhavn"));
+}

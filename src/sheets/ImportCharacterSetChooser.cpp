@@ -1,0 +1,98 @@
+#include "ImportCharacterSetChooser.h"
+
+#include "CharsetGuess.h"
+#include "Localization.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+ImportCharacterSetChooser::ImportCharacterSetChooser(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 0);
+    auto* note = new QLabel(
+        localized(QStringLiteral("The file does not say which character set it is in. Check "
+                                 "its first lines, and choose another set if they read wrong.")),
+        this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    auto* row = new QFormLayout();
+    m_charsets = new QComboBox(this);
+    m_charsets->setObjectName(QStringLiteral("characterSet"));
+    row->addRow(localized(QStringLiteral("Character set:")), m_charsets);
+    layout->addLayout(row);
+    m_preview = new QPlainTextEdit(this);
+    m_preview->setObjectName(QStringLiteral("characterSetPreview"));
+    m_preview->setReadOnly(true);
+    m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_preview->setFixedHeight(m_preview->fontMetrics().lineSpacing() * PreviewLines + 12);
+    m_preview->setMinimumWidth(m_preview->fontMetrics().averageCharWidth() * 48);
+    layout->addWidget(m_preview);
+    connect(m_charsets, &QComboBox::currentIndexChanged, this, [this] { showPreview(); });
+    hide();
+}
+
+void ImportCharacterSetChooser::offer(const QByteArray& bytes,
+                                      const TextFileDecoding::Reading& reading)
+{
+    m_bytes = bytes;
+    m_guess = reading.charset;
+    const QSignalBlocker blocker(m_charsets);
+    m_charsets->clear();
+    for (const QByteArray& charset : reading.charsets) {
+        const QString description = CharsetGuess::description(charset);
+        const QString label = CharsetGuess::label(charset);
+        m_charsets->addItem(description.isEmpty()
+                                ? label
+                                : localized(description) + QStringLiteral(" (") + label + u')',
+                            charset);
+    }
+    m_charsets->setCurrentIndex(std::max(0, m_charsets->findData(m_guess)));
+    showPreview();
+    show();
+}
+
+void ImportCharacterSetChooser::withdraw()
+{
+    m_bytes = QByteArray();
+    m_guess = QByteArray();
+    const QSignalBlocker blocker(m_charsets);
+    m_charsets->clear();
+    m_preview->clear();
+    hide();
+}
+
+QByteArray ImportCharacterSetChooser::chosenCharset() const
+{
+    return m_charsets->currentData().toByteArray();
+}
+
+QString ImportCharacterSetChooser::chosenText() const
+{
+    return TextFileDecoding::decodeAs(m_bytes, chosenCharset().constData());
+}
+
+void ImportCharacterSetChooser::showPreview()
+{
+    if (m_bytes.isNull())
+        return;
+    // Enough bytes for the lines shown, cut after a line end, which no set takes into a
+    // character.
+    qsizetype end = 0;
+    for (int line = 0; line < PreviewLines; ++line) {
+        const qsizetype next = m_bytes.indexOf('\n', end);
+        if (next < 0) {
+            end = m_bytes.size();
+            break;
+        }
+        end = next + 1;
+    }
+    QString text =
+        TextFileDecoding::decodeAs(QByteArrayView(m_bytes).first(end), chosenCharset().constData());
+    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    m_preview->setPlainText(text);
+}
