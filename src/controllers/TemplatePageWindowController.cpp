@@ -157,6 +157,13 @@ bool TemplatePageWindowController::eventFilter(QObject* watched, QEvent* event)
             m_keepOnScreenWhenFramed = false;
             WindowPlacement::keepOnScreen(m_mainWindow);
         }
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+             event->type() == QEvent::WindowActivate) &&
+            m_cascadeOffOthersWhenFramed &&
+            m_mainWindow->frameGeometry().size() != m_mainWindow->size()) {
+            m_cascadeOffOthersWhenFramed = false;
+            WindowPlacement::cascadeOffOthers(m_mainWindow);
+        }
         if (event->type() == QEvent::WindowActivate) {
             windowDidBecomeKey();
             windowDidBecomeMain();
@@ -232,6 +239,9 @@ void TemplatePageWindowController::prepare()
         m_keepOnScreenWhenFramed = true;
     } else {
         WindowPlacement::keepOnScreen(shown);
+        // A template saved where another window now is opens beside it, not over it: told
+        // once the window manager has framed it, as the other windows are.
+        m_cascadeOffOthersWhenFramed = framed;
     }
     reloadStatusBar();
     showWindow();

@@ -142,6 +142,7 @@ private:
     bool m_placed = false;
     // Cascaded before its decorations were known: kept on screen once they are.
     bool m_keepOnScreenWhenFramed = false;
+    bool m_cascadeOffOthersWhenFramed = false;
     // The datafile's selection the pages were laid out over.
     QStringList m_laidOutSelection;
     // Asked for while the window was not yet on screen: shown over it once it is.

@@ -16,6 +16,7 @@
 #include "TemplatePageWindowController.h"
 #include "TextGraphic.h"
 #include "TextGraphicEditor.h"
+#include "WindowFrameAutosave.h"
 #include "WindowPlacement.h"
 
 #include <QClipboard>
@@ -590,6 +591,30 @@ TEST_F(TemplateWindowsJourneyTest, SecondTemplateWindow_CascadesFromTheFirstUnde
     EXPECT_TRUE(centredOn(associate->window(), second));
     EXPECT_TRUE(wholeOnScreen(associate->window()));
     associate->cancel();
+}
+
+// A template remembers where its window was; one saved where another window now is opens a
+// step beside it, not over it.
+TEST_F(TemplateWindowsJourneyTest, ReopenedTemplateSavedWhereAnotherIs_OpensBesideItUnderWindowManager)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "placement is the window manager's";
+    const QString otherPath = writeLabels("Templates/Other.zlabel", [](PlistDictionary&) {});
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    settle();
+    QWidget* first = windowOf(labels);
+    WindowFrameAutosave::saveFrameUsingName(first, otherPath);
+
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(otherPath)});
+    QTest::keyClick(first, Qt::Key_O, Qt::ControlModifier);
+    Document* other = DocumentController::shared().documentForURL(QUrl::fromLocalFile(otherPath));
+    ASSERT_TRUE(other);
+    settle();
+    QWidget* second = windowOf(other);
+    EXPECT_TRUE(wholeOnScreen(second));
+    EXPECT_NE(second->frameGeometry().topLeft(), first->frameGeometry().topLeft());
+    EXPECT_EQ(second->size(), first->size()) << "the saved size is kept";
 }
 
 TEST_F(TemplateWindowsJourneyTest, EditDesign_SheetSizeFollowsTheLabelAfterAWiderOne)

@@ -1,5 +1,6 @@
 #include "WindowPlacement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -129,6 +130,34 @@ void cascade(QWidget* window)
     // Moved even where it is already: a window never moved is placed by the desktop.
     window->resize(frame.size() - (window->frameGeometry().size() - window->size()));
     window->move(frame.topLeft());
+}
+
+bool cascadeOffOthers(QWidget* window)
+{
+    QList<QPoint> taken;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != window && other->isVisible() && !other->windowFlags().testFlag(Qt::Popup))
+            taken.append(other->frameGeometry().topLeft());
+    const QRect frame = window->frameGeometry();
+    if (!taken.contains(frame.topLeft()))
+        return false;
+    const QRect available = availableGeometryAt(frame.center());
+    // Down and right by steps; along the top edge, then leftwards, for a window too tall
+    // to go down. Bounded: a screen holds only so many steps.
+    for (int k = 1; k <= 64; ++k) {
+        for (const QPoint direction : {QPoint(1, 1), QPoint(1, 0), QPoint(-1, 0)}) {
+            QRect place = frame;
+            place.translate(direction * (k * cascadeStep));
+            if ((available.isEmpty() || available.contains(place)) &&
+                !taken.contains(place.topLeft())) {
+                window->move(place.topLeft());
+                return true;
+            }
+        }
+    }
+    // Larger than the screen: a step off all the same.
+    window->move(frame.topLeft() + QPoint(cascadeStep, cascadeStep));
+    return true;
 }
 
 std::optional<QRect> clearedOf(const QRect& frame, const QList<QRect>& obstacles,

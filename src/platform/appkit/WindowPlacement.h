@@ -35,6 +35,9 @@ void besideOf(QWidget* window, const QWidget* owner, Side preferred = Side::Righ
 // The window's frame a step below and right of the last window placed so, or at the
 // top left of the free area when it would not fit there.
 void cascade(QWidget* window);
+// A step below and right while the window's frame begins where another open window's
+// does, so that no window opens exactly over another and hides it. True when moved.
+bool cascadeOffOthers(QWidget* window);
 // The frame moved the shortest way, at its size and inside the area, so that it meets none
 // of the obstacles (each kept a small gap away, for decorations not known yet); nothing
 // when no such place is on a side of one of them.

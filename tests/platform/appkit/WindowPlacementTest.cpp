@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,4 +38,28 @@ TEST(WindowPlacementTest, ClearedOf_TakesTheNearestFreeSideInsideTheScreenOrNone
         SCOPED_TRACE(test.name);
         EXPECT_EQ(WindowPlacement::clearedOf(test.frame, test.obstacles, screen), test.expected);
     }
+}
+
+TEST(WindowPlacementTest, CascadeOffOthers_MovesAWindowOnlyWhileItBeginsWhereAnotherDoes)
+{
+    QWidget datafile;
+    QWidget firstTemplate;
+    QWidget secondTemplate;
+    for (QWidget* window : {&datafile, &firstTemplate}) {
+        window->setGeometry(100, 100, 300, 200);
+        window->show();
+    }
+    // Both saved at the datafile window's corner: each opens a step further on.
+    firstTemplate.move(datafile.frameGeometry().topLeft());
+    EXPECT_TRUE(WindowPlacement::cascadeOffOthers(&firstTemplate));
+    EXPECT_NE(firstTemplate.frameGeometry().topLeft(), datafile.frameGeometry().topLeft());
+    secondTemplate.resize(300, 200);
+    secondTemplate.move(datafile.frameGeometry().topLeft());
+    EXPECT_TRUE(WindowPlacement::cascadeOffOthers(&secondTemplate));
+    EXPECT_NE(secondTemplate.pos(), datafile.frameGeometry().topLeft());
+    EXPECT_NE(secondTemplate.pos(), firstTemplate.frameGeometry().topLeft());
+    // Somewhere of its own: left where it is.
+    secondTemplate.move(600, 400);
+    EXPECT_FALSE(WindowPlacement::cascadeOffOthers(&secondTemplate));
+    EXPECT_EQ(secondTemplate.pos(), QPoint(600, 400));
 }
