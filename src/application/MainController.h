@@ -89,8 +89,8 @@ public:
     // session is not restored.
     void autoOpenDatafiles();
     void closeAllReadOnlyDatafiles();
-    // Read-only and unchanged datafiles close at once, the others ask as they close;
-    // then "AllDatafilesClosed" is posted.
+    // The templates first, each asking in turn; then read-only and unchanged datafiles
+    // close at once and the others ask as they close; then "AllDatafilesClosed" is posted.
     void closeAllOpenDatafiles(QObject* sender = nullptr);
     void quit(QObject* sender = nullptr);
     void finishQuittingStuff() override;
@@ -224,6 +224,8 @@ private:
                                                    const QMimeData& pasteboard,
                                                    const EditorService& operation);
     void documentRemoved();
+    // Close All once the templates are closed or kept: the datafiles.
+    void closeAllDatafilesLeft();
     void registerDocumentActions();
     void startImporter(const ImportCommand& command, QObject* sender);
     bool importerRegistered(const QString& selector) const;

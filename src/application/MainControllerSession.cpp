@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 const QString previousSessionListKey = QStringLiteral("PreviousSessionList");
@@ -57,6 +59,29 @@ void performCloseOfFirstWindow(Document* document)
         return;
     }
     document->windowControllers().front()->performClose();
+}
+
+// Each document closes as it decides, the next asked only once the one before has
+// answered; then what comes after.
+void closeOneAfterAnother(QList<QPointer<Document>> documents, const std::function<void()>& then)
+{
+    while (!documents.isEmpty() && !documents.front())
+        documents.removeFirst();
+    if (documents.isEmpty()) {
+        then();
+        return;
+    }
+    const QPointer<Document> document = documents.takeFirst();
+    if (document->windowControllers().empty()) {
+        document->close();
+        closeOneAfterAnother(std::move(documents), then);
+        return;
+    }
+    document->canCloseDocument([document, documents, then](bool shouldClose) {
+        if (shouldClose && document)
+            document->close();
+        closeOneAfterAnother(documents, then);
+    });
 }
 
 } // namespace
@@ -160,10 +185,18 @@ void MainController::closeAllReadOnlyDatafiles()
 
 void MainController::closeAllOpenDatafiles(QObject*)
 {
-    // Templates go before the datafiles they take their records from.
+    // Templates go before the datafiles they take their records from, and a datafile is
+    // asked only once every template's question is answered: a template closed with
+    // Don't Save no longer holds its datafile open.
+    QList<QPointer<Document>> templates;
     for (const QPointer<Document>& document : openDocuments())
         if (document && !qobject_cast<DatafileDocument*>(document))
-            performCloseOfFirstWindow(document);
+            templates.append(document);
+    closeOneAfterAnother(std::move(templates), [this] { closeAllDatafilesLeft(); });
+}
+
+void MainController::closeAllDatafilesLeft()
+{
     closeAllReadOnlyDatafiles();
     for (const QPointer<Document>& document : openDocuments()) {
         DatafileDocument* datafile = datafileOnly(document);
@@ -174,9 +207,10 @@ void MainController::closeAllOpenDatafiles(QObject*)
         if (!editor || (!editor->engine().currentRecordDirty() && editor->openTemplateCount() == 0))
             datafile->close();
     }
-    // What is left asks as its document decides.
+    // What is left asks as its document decides; a template kept open was asked already.
     for (const QPointer<Document>& document : openDocuments())
-        performCloseOfFirstWindow(document);
+        if (qobject_cast<DatafileDocument*>(document))
+            performCloseOfFirstWindow(document);
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("AllDatafilesClosed"),
                                                          nullptr);
 }

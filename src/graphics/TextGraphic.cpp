@@ -16,6 +16,13 @@ const QString kText = QStringLiteral("Text");
 // without a font of its own is in the platform's default one.
 void layOutInPoints(QTextDocument& document)
 {
+    // The device before anything that lays the text out: a layout keeps the sizes it
+    // measured, and one measured for no device (a new document's, a copy's, an editor's)
+    // has the screen's pixels, a third larger than points.
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QPaintDevice* points = PointPainting::pointDevice();
+    const bool measuredElsewhere = layout->paintDevice() != points;
+    layout->setPaintDevice(points);
     document.setDocumentMargin(0);
     // Made once: every cell of a printed page lays out texts of its own.
     static const QFont font = [] {
@@ -25,7 +32,8 @@ void layOutInPoints(QTextDocument& document)
         return made;
     }();
     document.setDefaultFont(font);
-    document.documentLayout()->setPaintDevice(PointPainting::pointDevice());
+    if (measuredElsewhere)
+        document.markContentsDirty(0, document.characterCount());
 }
 
 } // namespace

@@ -184,6 +184,71 @@ TEST_F(TextGraphicTest, RequiredSize_IsTheTextLaidOutInPoints_NeverBelowTheMinim
     EXPECT_LT(hello->document().textWidth(), 0);
 }
 
+TEST_F(TextGraphicTest, ReadCopiedDrawnAndUndone_TheTextIsLaidOutAtItsPointSize)
+{
+    // A text with no font of its own (the default one) and one in a font chosen for it;
+    // each copy, a copy made after drawing on a screen, and the text an undo brings back,
+    // are as wide as the font's point size makes them.
+    const struct {
+        const char* family;
+        double size;
+    } fonts[] = {{"Helvetica", 12}, {"Serif", 10}};
+    for (const auto& chosen : fonts) {
+        SCOPED_TRACE(chosen.family);
+        QFont font(QString::fromLatin1(chosen.family));
+        font.setPointSizeF(chosen.size);
+        QTextDocument written;
+        QTextCharFormat format;
+        format.setFont(font);
+        QTextCursor(&written).insertText(QStringLiteral("VIP"), format);
+        const std::shared_ptr<TextGraphic> read = readText(ArchivedTextStorage::encode(written));
+        ASSERT_TRUE(read);
+        const double points = QFontMetricsF(font, PointPainting::pointDevice())
+                                  .horizontalAdvance(QStringLiteral("VIP"));
+        const auto widthOf = [](const TextGraphic& graphic) {
+            return graphic.document().idealWidth();
+        };
+        EXPECT_NEAR(widthOf(*read), points, 0.5);
+
+        FakeGraphicView view;
+        const std::shared_ptr<Graphic> copy = read->copy();
+        copy->setDesignView(&view);
+        EXPECT_NEAR(widthOf(static_cast<TextGraphic&>(*copy)), points, 0.5);
+        // Drawn where a point is 96/72 pixels, as a design on a screen, then copied back.
+        QImage screen(300, 100, QImage::Format_ARGB32);
+        screen.fill(Qt::white);
+        {
+            QPainter painter(&screen);
+            painter.scale(96.0 / 72, 96.0 / 72);
+            copy->drawInView(painter, false, true);
+        }
+        copy->setDesignView(nullptr);
+        const std::shared_ptr<Graphic> back = copy->copy();
+        EXPECT_NEAR(widthOf(static_cast<TextGraphic&>(*back)), points, 0.5);
+        EXPECT_NEAR(widthOf(static_cast<TextGraphic&>(*back->copy())), points, 0.5);
+
+        // Edited, undone and redone.
+        read->setDesignView(&view);
+        view.step([&] {
+            read->startContentsEditing();
+            typeAtEnd(*read, QStringLiteral("P"));
+            read->stopContentsEditing();
+        });
+        const double longer = QFontMetricsF(font, PointPainting::pointDevice())
+                                  .horizontalAdvance(QStringLiteral("VIPP"));
+        EXPECT_NEAR(widthOf(*read), longer, 0.5);
+        view.undo().undo();
+        EXPECT_EQ(plainText(*read), QStringLiteral("VIP"));
+        EXPECT_NEAR(widthOf(*read), points, 0.5);
+        view.undo().redo();
+        EXPECT_EQ(plainText(*read), QStringLiteral("VIPP"));
+        EXPECT_NEAR(widthOf(*read), longer, 0.5);
+        view.undo().undo();
+        read->setDesignView(nullptr);
+        EXPECT_NEAR(widthOf(static_cast<TextGraphic&>(*read->copy())), points, 0.5);
+    }
+}
+
 TEST_F(TextGraphicTest, Field_IsOneLineHigh_AndPlacesItsTextByItsAlignment)
 {
     // "Postcode" in 10 points is 40 wide and 12 high with the fake measurer.

@@ -296,6 +296,51 @@ TEST_F(TemplateWindowsJourneyTest, CloseAllWithATemplateOpenedAfterItsDatafile_C
     EXPECT_EQ(contentsOf(m_datafile), before);
 }
 
+TEST_F(TemplateWindowsJourneyTest, CloseAllWithAnEditedTemplate_AsksItFirstAndDontSaveClosesBoth)
+{
+    EditorWindowController* people = openWithCommand(m_datafile);
+    ASSERT_TRUE(people);
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    TemplateDesignSheetController* design = openDesignSheet(windowOf(labels));
+    ASSERT_TRUE(design);
+    design->okay();
+    ASSERT_TRUE(labels->isDocumentEdited());
+    const QList<QByteArray> before = contentsOfAll({m_datafile, m_template});
+    const QString question =
+        "Do you want to save the changes made to the document “Labels.zlabel”?";
+    const QString refusal =
+        "People.nv3 cannot be closed, because it is associated with an open template.";
+    // Each question stays up as a sheet does, until it is answered.
+    m_presenter.setHoldSheets(true);
+
+    // Cancelled: the template stays, and so does the datafile, which says why.
+    m_presenter.clear();
+    m_presenter.answerAlertWithButton("Cancel");
+    ASSERT_TRUE(chooseMenuItem(windowOf(labels), "closeAllOpenDatafiles:"));
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{question});
+    EXPECT_EQ(m_presenter.endSheets(), 1);
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList({question, refusal}));
+    m_presenter.endSheets();
+    EXPECT_EQ(DocumentController::shared().documents().size(), 2u);
+    EXPECT_TRUE(labels->isDocumentEdited());
+    EXPECT_EQ(people->openTemplateCount(), 1);
+
+    // Don't Save: the template closes, then the datafile it held, without a word more.
+    m_presenter.clear();
+    m_presenter.answerAlertWithButton("Don’t Save");
+    ASSERT_TRUE(chooseMenuItem(windowOf(labels), "closeAllOpenDatafiles:"));
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{question});
+    EXPECT_EQ(DocumentController::shared().documents().size(), 2u);
+    EXPECT_EQ(m_presenter.endSheets(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{question});
+    EXPECT_EQ(m_presenter.heldSheetCount(), 0);
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+    EXPECT_EQ(contentsOfAll({m_datafile, m_template}), before);
+}
+
 TEST_F(TemplateWindowsJourneyTest,
        DatafileSelectionChanged_ThePageFollowsItAndTheStatusBarTellsTrue)
 {
