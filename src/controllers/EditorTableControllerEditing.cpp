@@ -122,6 +122,8 @@ void EditorTableController::tableViewHit(std::optional<int> clickedColumn,
     if (clickedRow && QGuiApplication::keyboardModifiers() == linkOpeningModifiers) {
         const QString value = table->model()->index(row, column).data(Qt::EditRole).toString();
         if (isTelephoneField(value)) {
+            // The press chose the row, which opened its value for editing: not wanted here.
+            table->endEditing();
             m_editor.clickedOnLink(value);
             return;
         }

@@ -305,6 +305,8 @@ TEST_F(TelephonyJourneyTest, CtrlClickOnALink_DialsOrOpensIt_OrSaysWhyNot)
     const QPoint cell = table->visualRect(phone).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, cell);
     EXPECT_EQ(openedUrls(), QStringList{"tel:(555)123-4567"});
+    QTest::qWait(50);
+    EXPECT_FALSE(table->cellEditor()) << "dialed, not opened for editing";
 
     // In the text: "tel:" as the desktop writes it is a link too, and a web link with no
     // program to open it says so.
