@@ -1205,6 +1205,10 @@ void Parser::handleTableRowWord(Keyword keyword, int value)
 void Parser::handleDestinationWord(Keyword keyword)
 {
     GroupState& s = state();
+    // The information group is kept as its bytes and written back after the text's own
+    // tables: a table inside it is not the text's.
+    if (s.destination == Destination::Info)
+        return;
     switch (keyword) {
     case Keyword::FontTable:
         s.destination = Destination::FontTable;

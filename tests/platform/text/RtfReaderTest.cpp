@@ -416,6 +416,44 @@ TEST(RtfReaderTest, IgnorableMark_CountsOnlyForTheWordAfterIt)
     }
 }
 
+TEST(RtfReaderTest, InformationGroup_IsKeptAsItIs_ItsTablesStandForNothing)
+{
+    // The group is written back whole after the tables the text is written with: a font or
+    // colour table inside it, read as the text's own, would change the text read again.
+    const struct {
+        const char* rtf;
+        QString text;
+        std::optional<QColor> color;
+    } cases[] = {
+        {"{\\rtf1{\\info{\\fonttbl{\\f1\\fcharset204 C;}{\\f2 D;}}}\\f1 o\\f2 \\'ff}",
+         QStringLiteral("o\u00ff"), std::nullopt},
+        {"{\\rtf{\\info{\\fonttbl{\\f1\\fcharset204C;\\f\xff};}}\\f1o\\f\xff}",
+         QStringLiteral("o\u00ff"), std::nullopt},
+        {"{\\rtf1{\\info{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}}\\cf2 x}",
+         QStringLiteral("x"), std::nullopt},
+        {"{\\rtf1{\\colortbl;\\red0\\green128\\blue0;}{\\info{\\title "
+         "T}{\\colortbl;\\red255\\green0"
+         "\\blue0;}}\\cf1 x}",
+         QStringLiteral("x"), QColor(0, 128, 0)},
+    };
+    for (const auto& c : cases) {
+        const RichTextResult read = RichText::fromRtf(QByteArray(c.rtf));
+        ASSERT_TRUE(read.ok()) << c.rtf;
+        const RichTextResult again =
+            RichText::fromRtf(RichText::toRtf(*read.document, read.attributes));
+        ASSERT_TRUE(again.ok()) << c.rtf;
+        for (const QTextDocument* document : {read.document.get(), again.document.get()}) {
+            EXPECT_EQ(RichText::plainText(*document), c.text) << c.rtf;
+            const QTextCharFormat x = formatAt(*document, int(c.text.size()) - 1);
+            EXPECT_EQ(x.hasProperty(QTextFormat::ForegroundBrush), c.color.has_value()) << c.rtf;
+            if (c.color) {
+                EXPECT_EQ(x.foreground().color(), *c.color) << c.rtf;
+            }
+        }
+        EXPECT_TRUE(rtfRoundTripHolds(QByteArray(c.rtf))) << c.rtf;
+    }
+}
+
 TEST(RtfReaderTest, RtfdFolder_NonAsciiAttachmentNamesKeepTheirFilesThroughReadAndWrite)
 {
     struct Case {
