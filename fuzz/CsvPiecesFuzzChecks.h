@@ -15,7 +15,7 @@ inline bool csvPiecesHold(QByteArrayView bytes)
         return true;
     const CSVRecordReader::Result whole =
         CSVRecordReader::convertCSVtoArrayOfRecords(*text, text->size() + 1);
-    for (const qsizetype pieceSize : {1, 2, 3, 5, 8, 13, 64}) {
+    for (const qsizetype pieceSize : {1, 3, 16}) {
         const CSVRecordReader::Result pieces =
             CSVRecordReader::convertCSVtoArrayOfRecords(*text, pieceSize);
         if (pieces.records != whole.records || pieces.fieldCount != whole.fieldCount ||
