@@ -756,7 +756,7 @@ QByteArray Writer::header() const
                 const char hex[] = "0123456789abcdef";
                 const int length = std::min(levelTextLength, 255);
                 table += "}{\\leveltext\\leveltemplateid" +
-                         QByteArray::number(entry->number * 100 + level + 1) + "\\'" +
+                         QByteArray::number(qint64(entry->number) * 100 + level + 1) + "\\'" +
                          hex[length >> 4] + hex[length & 0xF] + levelText +
                          ";}{\\levelnumbers;}\\fi-360\\li" + QByteArray::number(720 * (level + 1)) +
                          "\\lin" + QByteArray::number(720 * (level + 1)) + " }";
