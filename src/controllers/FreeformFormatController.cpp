@@ -14,6 +14,9 @@
 #include <QTextCursor>
 #include <QTextImageFormat>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // Kerning steps of one point, in the twips the text keeps.
@@ -22,6 +25,14 @@ constexpr int KerningStep = 20;
 constexpr int BaselineStep = 2;
 constexpr int LigaturesNone = 0;
 constexpr int LigaturesAll = 2;
+
+// A value a step further, stopping at the ends of an int: the value may come from a file
+// and already stand there.
+int stepped(int value, int step)
+{
+    constexpr qint64 Most = std::numeric_limits<int>::max();
+    return int(std::clamp<qint64>(qint64(value) + step, -Most, Most));
+}
 
 // Shared by every window, as the platform's style and ruler pasteboards are.
 std::optional<QTextCharFormat>& copiedStyle()
@@ -227,12 +238,14 @@ void FreeformFormatController::turnOffKerning()
 
 void FreeformFormatController::tightenKerning()
 {
-    changeExpansion([](std::optional<int> twips) { return twips.value_or(0) - KerningStep; }, true);
+    changeExpansion(
+        [](std::optional<int> twips) { return stepped(twips.value_or(0), -KerningStep); }, true);
 }
 
 void FreeformFormatController::loosenKerning()
 {
-    changeExpansion([](std::optional<int> twips) { return twips.value_or(0) + KerningStep; }, true);
+    changeExpansion(
+        [](std::optional<int> twips) { return stepped(twips.value_or(0), KerningStep); }, true);
 }
 
 void FreeformFormatController::useStandardLigatures()
@@ -285,7 +298,7 @@ void FreeformFormatController::subscript()
 void FreeformFormatController::changeBaseline(int halfPoints)
 {
     changeCharacters([halfPoints](QTextCharFormat& format) {
-        const int offset = format.intProperty(RtfTextProperty::BaselineOffset) + halfPoints;
+        const int offset = stepped(format.intProperty(RtfTextProperty::BaselineOffset), halfPoints);
         if (offset == 0)
             format.clearProperty(RtfTextProperty::BaselineOffset);
         else

@@ -30,15 +30,20 @@ class FreeformFormatControllerTest : public EditorTestBase {
 protected:
     EditorWindowController* openText(const QString& text)
     {
-        auto document = std::make_unique<DatafileDocument>();
-        document->datafileSettings()->setMode("List");
         QTextDocument rich;
         QTextCursor cursor(&rich);
         QTextCharFormat format;
         format.setFontPointSize(20);
         cursor.insertText(text, format);
+        return openRich(rich);
+    }
+
+    EditorWindowController* openRich(const QTextDocument& rich)
+    {
+        auto document = std::make_unique<DatafileDocument>();
+        document->datafileSettings()->setMode("List");
         auto record = std::make_shared<RecordData>();
-        record->setTextString(text, RecordDataTesting::key());
+        record->setTextString(RichText::plainText(rich), RecordDataTesting::key());
         record->setTextRTFD(RichText::toRtfd(rich), RecordDataTesting::key());
         document->datafileRecords()->setRecord(record, record->identifier());
         document->datafileCatalog()->insertIdentifierAtEnd(record->identifier());
@@ -119,6 +124,30 @@ TEST_F(FreeformFormatControllerTest, Commands_SetTheSelectionsAttributes_KeptInT
         EXPECT_TRUE(c.check(formatAt(document.get(), 1)));
         EXPECT_FALSE(c.check(formatAt(document.get(), 6)));
         m_documents.clear();
+    }
+}
+
+TEST_F(FreeformFormatControllerTest, KerningAndBaselineSteps_StopAtTheEndsOfTheirRange)
+{
+    // Spacing and offsets read from a file at the ends of an int, stepped further out.
+    const RichTextResult read =
+        RichText::fromRtf(QByteArray("{\\rtf1 {\\expndtw2147483647\\up2147483647 Some} "
+                                     "{\\expndtw-2147483647\\dn2147483647 text}}"));
+    ASSERT_TRUE(read.ok());
+    EditorWindowController* editor = openRich(*read.document);
+    FreeformTextView* view = editor->freeformTextView();
+    selectText(view, 0, 4);
+    perform(editor, "loosenKerning:");
+    perform(editor, "raiseBaseline:");
+    selectText(view, 5, 9);
+    perform(editor, "tightenKerning:");
+    perform(editor, "lowerBaseline:");
+    const std::unique_ptr<QTextDocument> document = stored(editor);
+    for (const auto& [position, sign] : {std::pair{1, 1}, std::pair{6, -1}}) {
+        const QTextCharFormat format = formatAt(document.get(), position);
+        EXPECT_EQ(format.intProperty(RtfTextProperty::Expansion), sign * 2147483647) << position;
+        EXPECT_EQ(format.intProperty(RtfTextProperty::BaselineOffset), sign * 2147483647)
+            << position;
     }
 }
 

@@ -4,10 +4,15 @@
 #include "HtmlNesting.h"
 #include "Mailbox.h"
 #include "MimeBodyDecoders.h"
+#include "RichText.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <functional>
 
 namespace {
 
@@ -207,6 +212,32 @@ TEST(EmailMessageTest, HtmlOfUnclosedTags_NestsNoDeeperThanTheLimit_TextKept)
     const EmailMessage::RecordText text = EmailMessage::recordText(content, false);
     ASSERT_TRUE(text.text);
     EXPECT_EQ(text.text->count(u'x'), 30000);
+}
+
+TEST(EmailMessageTest, HtmlLengthsBeyondRtfsNumbers_KeepTheirSignInTheRichText)
+{
+    // The record's rich text states lengths in twips, as ints; HTML's may be any size.
+    const struct {
+        const char* html;
+        std::function<double(const QTextBlockFormat&)> length;
+    } cases[] = {
+        {"<p style=\"margin-left:1e9px\">x</p>", &QTextBlockFormat::leftMargin},
+        {"<p style=\"margin-right:1e9px\">x</p>", &QTextBlockFormat::rightMargin},
+        {"<p style=\"margin-top:1e9px\">x</p>", &QTextBlockFormat::topMargin},
+        {"<p style=\"text-indent:1e9px\">x</p>", &QTextBlockFormat::textIndent},
+        {"<p style=\"line-height:1e9px\">x</p>",
+         [](const QTextBlockFormat& f) { return f.lineHeight(); }},
+    };
+    for (const auto& c : cases) {
+        Content content;
+        content.html = QString::fromLatin1(c.html);
+        const EmailMessage::RecordText text = EmailMessage::recordText(content, false);
+        EXPECT_EQ(text.text, QStringLiteral("x")) << c.html;
+        const RichTextResult read = RichText::fromRtfd(text.rtfd);
+        ASSERT_TRUE(read.ok()) << c.html;
+        EXPECT_EQ(RichText::plainText(*read.document), QStringLiteral("x")) << c.html;
+        EXPECT_GT(c.length(read.document->firstBlock().blockFormat()), 1e6) << c.html;
+    }
 }
 
 TEST(EmailMessageTest, LineEndSet_ByClient_AnyOtherNumberIsLF)

@@ -15,8 +15,6 @@ namespace {
 
 // A list of hundreds of tabs stays far below this; a larger answer is not a browser's.
 constexpr qint64 MostListBytes = 4 * 1024 * 1024;
-// Longer than any address or title a record should take from a browser.
-constexpr qsizetype MostStringLength = 64 * 1024;
 
 // The endpoint gives titles HTML-escaped ("&amp;", "&#39;"); a record keeps the text.
 QString unescaped(const QString& text)

@@ -18,6 +18,9 @@ public:
     };
 
     static constexpr std::chrono::milliseconds DefaultLimit{2000};
+    // Longer than any address or title a record should take from a browser; a longer
+    // address is no page, a longer title none.
+    static constexpr qsizetype MostStringLength = 64 * 1024;
 
     // The port in the profile folder's file; none without a readable one.
     static std::optional<quint16> activePort(const QString& profileFolder);

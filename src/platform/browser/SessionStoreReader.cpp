@@ -11,17 +11,17 @@ namespace {
 
 const QByteArray Magic("mozLz40\0", 8);
 constexpr qsizetype HeaderBytes = 12;
-// Longer than any address or title a record should take from a browser.
-constexpr qsizetype MostStringLength = 64 * 1024;
 
 // The element a 1-based index names, the last one when the index is missing or out of
-// range, as the browser reads its own.
+// range, as the browser reads its own. The index is any JSON number, 1e300 too: it is
+// compared as a number before it becomes one.
 QJsonObject pick(const QJsonArray& array, const QJsonValue& oneBased)
 {
     if (array.isEmpty())
         return {};
-    const qsizetype index = qsizetype(oneBased.toDouble(0)) - 1;
-    return array.at(index >= 0 && index < array.size() ? index : array.size() - 1).toObject();
+    const double number = oneBased.toDouble(0);
+    const bool inRange = number >= 1 && number < double(array.size()) + 1;
+    return array.at(inRange ? qsizetype(number) - 1 : array.size() - 1).toObject();
 }
 
 } // namespace
@@ -46,7 +46,13 @@ std::optional<DevToolsPageReader::Page> SessionStoreReader::frontPage(const QByt
     const std::optional<QByteArray> text = decompress(file);
     if (!text)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(*text);
+    return frontPageInSession(*text);
+}
+
+std::optional<DevToolsPageReader::Page>
+SessionStoreReader::frontPageInSession(const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
     const QJsonObject session = document.object();
     const QJsonObject window = pick(session.value(QStringLiteral("windows")).toArray(),
                                     session.value(QStringLiteral("selectedWindow")));
@@ -55,11 +61,11 @@ std::optional<DevToolsPageReader::Page> SessionStoreReader::frontPage(const QByt
     const QJsonObject entry =
         pick(tab.value(QStringLiteral("entries")).toArray(), tab.value(QStringLiteral("index")));
     const QString url = entry.value(QStringLiteral("url")).toString();
-    if (url.isEmpty() || url.size() > MostStringLength)
+    if (url.isEmpty() || url.size() > DevToolsPageReader::MostStringLength)
         return std::nullopt;
     DevToolsPageReader::Page page{url, std::nullopt};
     if (const QJsonValue title = entry.value(QStringLiteral("title"));
-        title.isString() && title.toString().size() <= MostStringLength)
+        title.isString() && title.toString().size() <= DevToolsPageReader::MostStringLength)
         page.title = title.toString();
     return page;
 }

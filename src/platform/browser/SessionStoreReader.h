@@ -19,4 +19,6 @@ public:
     static std::optional<QByteArray> decompress(const QByteArray& file);
     // The selected window's selected tab's current entry; none without one.
     static std::optional<DevToolsPageReader::Page> frontPage(const QByteArray& file);
+    // The same from the decompressed text.
+    static std::optional<DevToolsPageReader::Page> frontPageInSession(const QByteArray& json);
 };

@@ -15,7 +15,9 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int MaximumGroupDepth = 256;
 constexpr double TwipsPerPoint = 20.0;
+// Parameters are read up to this, either sign; a number scaled from one stops there too.
+constexpr qint64 MostParameter = std::numeric_limits<int>::max();
 // What pictures may cost to show, in pixels: one picture, and all of a document's. A
 // picture past them is kept as a file, its bytes unchanged, and not shown.
 constexpr qint64 MaximumPicturePixels = 30'000'000;
@@ -633,6 +637,8 @@ void Parser::handleToken(const RtfToken& token)
         return;
     case RtfToken::Kind::GroupEnd:
         m_skipCount = 0;
+        // A "\*" marks the word after it in its group; with none, it ends with the group.
+        m_starred = false;
         handleGroupEnd();
         return;
     case RtfToken::Kind::End:
@@ -1035,7 +1041,11 @@ void Parser::handleCharacterWord(const RtfToken& token, Keyword keyword)
     case Keyword::Expansion:
     case Keyword::ExpansionTwips: {
         // 0 is kept: it turns kerning off, where no value leaves the standard kerning.
-        const int twips = keyword == Keyword::Expansion ? value * 5 : value;
+        // Quarter points are five twips, up to the largest number a parameter holds.
+        const int twips =
+            keyword == Keyword::Expansion
+                ? int(std::clamp<qint64>(qint64(value) * 5, -MostParameter, MostParameter))
+                : value;
         format.setProperty(RtfTextProperty::Expansion, twips);
         if (twips != 0) {
             format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
@@ -1195,6 +1205,10 @@ void Parser::handleTableRowWord(Keyword keyword, int value)
 void Parser::handleDestinationWord(Keyword keyword)
 {
     GroupState& s = state();
+    // The information group is kept as its bytes and written back after the text's own
+    // tables: a table inside it is not the text's.
+    if (s.destination == Destination::Info)
+        return;
     switch (keyword) {
     case Keyword::FontTable:
         s.destination = Destination::FontTable;

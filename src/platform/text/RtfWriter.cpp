@@ -15,6 +15,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -28,9 +30,19 @@ const QLatin1String ImageSuffixes[] = {
     QLatin1String("png"),  QLatin1String("tiff"), QLatin1String("tif"), QLatin1String("jpg"),
     QLatin1String("jpeg"), QLatin1String("gif"),  QLatin1String("bmp"), QLatin1String("heic")};
 
+// An RTF number for a length of any size: lengths from HTML and other documents can be
+// far beyond an int, or NaN.
+int rtfNumber(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double Most = std::numeric_limits<int>::max();
+    return qRound(std::clamp(value, -Most, Most));
+}
+
 int twips(double points)
 {
-    return qRound(points * TwipsPerPoint);
+    return rtfNumber(points * TwipsPerPoint);
 }
 
 // The character attributes of a run, as RTF states them. Empty family and zero size
@@ -277,8 +289,9 @@ void Writer::writeRowDefinition(const QTextTable* table)
     int right = 0;
     for (int column = 0; column < table->columns(); ++column) {
         const QTextLength width = column < widths.size() ? widths[column] : QTextLength();
-        right +=
-            width.type() == QTextLength::FixedLength ? twips(width.rawValue()) : DefaultCellWidth;
+        right = rtfNumber(double(right) + (width.type() == QTextLength::FixedLength
+                                               ? twips(width.rawValue())
+                                               : DefaultCellWidth));
         out += "\\clvertalt \\clbrdrt\\brdrs\\brdrw20 \\clbrdrl\\brdrs\\brdrw20 "
                "\\clbrdrb\\brdrs\\brdrw20 \\clbrdrr\\brdrs\\brdrw20 \\gaph\\cellx" +
                QByteArray::number(right) + "\n";
@@ -319,11 +332,12 @@ void Writer::writeParagraphFormat(const QTextBlock& block)
             out += "\\sa" + QByteArray::number(twips(format.bottomMargin()));
         switch (format.lineHeightType()) {
         case QTextBlockFormat::ProportionalHeight:
-            out += "\\sl" + QByteArray::number(qRound(format.lineHeight() * 240.0 / 100.0)) +
+            out += "\\sl" + QByteArray::number(rtfNumber(format.lineHeight() * 240.0 / 100.0)) +
                    "\\slmult1";
             break;
         case QTextBlockFormat::FixedHeight:
-            out += "\\sl-" + QByteArray::number(twips(format.lineHeight())) + "\\slmult0";
+            // The minus sign says "exactly"; a height below zero is its size all the same.
+            out += "\\sl-" + QByteArray::number(std::abs(twips(format.lineHeight()))) + "\\slmult0";
             break;
         case QTextBlockFormat::MinimumHeight:
             out += "\\sl" + QByteArray::number(twips(format.lineHeight())) + "\\slmult0";
@@ -445,7 +459,7 @@ void Writer::writeRunState(const RunState& wanted)
             out += "\\nosupersub";
     }
     if (wanted.baseline != m_run.baseline) {
-        out += wanted.baseline < 0 ? "\\dn" + QByteArray::number(-wanted.baseline)
+        out += wanted.baseline < 0 ? "\\dn" + QByteArray::number(-qint64(wanted.baseline))
                                    : "\\up" + QByteArray::number(wanted.baseline);
     }
     if (wanted.shadow != m_run.shadow) {
@@ -539,7 +553,7 @@ RunState Writer::stateOf(const QTextCharFormat& format)
     if (!families.isEmpty())
         state.family = families.first();
     if (format.hasProperty(QTextFormat::FontPointSize))
-        state.halfPoints = qRound(format.fontPointSize() * 2);
+        state.halfPoints = rtfNumber(format.fontPointSize() * 2);
     state.bold = format.fontWeight() >= QFont::DemiBold;
     state.italic = format.fontItalic();
     state.underline = format.fontUnderline();
@@ -742,7 +756,7 @@ QByteArray Writer::header() const
                 const char hex[] = "0123456789abcdef";
                 const int length = std::min(levelTextLength, 255);
                 table += "}{\\leveltext\\leveltemplateid" +
-                         QByteArray::number(entry->number * 100 + level + 1) + "\\'" +
+                         QByteArray::number(qint64(entry->number) * 100 + level + 1) + "\\'" +
                          hex[length >> 4] + hex[length & 0xF] + levelText +
                          ";}{\\levelnumbers;}\\fi-360\\li" + QByteArray::number(720 * (level + 1)) +
                          "\\lin" + QByteArray::number(720 * (level + 1)) + " }";

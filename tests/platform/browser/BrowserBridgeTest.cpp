@@ -1,4 +1,5 @@
 #include "BrowserBridge.h"
+#include "BrowserPagesFuzzChecks.h"
 #include "BrowserProcessScan.h"
 #include "DevToolsPageReader.h"
 #include "FakeBrowserBridge.h"
@@ -211,6 +212,49 @@ TEST(SessionStoreReader, FrontWindowsSelectedTabsCurrentEntry)
     for (const QByteArray& file : bad)
         EXPECT_FALSE(SessionStoreReader::frontPage(file)) << file.toHex().left(40).toStdString();
     EXPECT_EQ(SessionStoreReader::decompress(compressedJson), QByteArray("hello"));
+}
+
+TEST(SessionStoreReader, IndexesOfAnySize_NameTheirElementOrTheLast)
+{
+    // Two windows of two tabs of two entries; every index is 1-based.
+    const auto session = [](const char* window, const char* tab, const char* entry) {
+        QByteArray windows;
+        for (const char* w : {"1", "2"}) {
+            QByteArray tabs;
+            for (const char* t : {"1", "2"}) {
+                tabs += QByteArray(tabs.isEmpty() ? "" : ",") + R"({"index":)" + entry +
+                        R"(,"entries":[{"url":"w)" + w + "t" + t + R"(e1"},{"url":"w)" + w + "t" +
+                        t + R"(e2"}]})";
+            }
+            windows += QByteArray(windows.isEmpty() ? "" : ",") + R"({"selected":)" + tab +
+                       R"(,"tabs":[)" + tabs + "]}";
+        }
+        return QByteArray(R"({"selectedWindow":)") + window + R"(,"windows":[)" + windows + "]}";
+    };
+    const struct {
+        const char* window;
+        const char* tab;
+        const char* entry;
+        const char* url;
+    } cases[] = {
+        {"1", "1", "1", "w1t1e1"},
+        {"2", "2", "2", "w2t2e2"},
+        {"1e300", "1", "1", "w2t1e1"},
+        {"1", "1e300", "1", "w1t2e1"},
+        {"1", "1", "1e300", "w1t1e2"},
+        {"-1e300", "-1e300", "-1e300", "w2t2e2"},
+        {"1e19", "9223372036854775807", "-9223372036854775808", "w2t2e2"},
+        {"1.9", "2.99", "0", "w1t2e2"},
+        {"0.5", "-0", "3", "w2t2e2"},
+        {"\"1\"", "null", "true", "w2t2e2"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray json = session(c.window, c.tab, c.entry);
+        const auto page = SessionStoreReader::frontPage(sessionStoreFile(json));
+        ASSERT_TRUE(page) << json.toStdString();
+        EXPECT_EQ(page->url, QString::fromLatin1(c.url)) << json.toStdString();
+        EXPECT_TRUE(sessionStoreHolds(json)) << json.toStdString();
+    }
 }
 
 namespace {

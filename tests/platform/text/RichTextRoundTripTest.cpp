@@ -320,6 +320,84 @@ TEST(RichTextRoundTripTest, DocumentAttributes_AreWrittenBack)
     EXPECT_EQ(RichText::fromRtf(RichText::toRtf(*document)).attributes, DocumentAttributes());
 }
 
+TEST(RichTextRoundTripTest, LengthsBeyondWhatRtfHolds_AreWrittenAtTheirLimit)
+{
+    // Lengths come from HTML and other documents in points, any size at all; RTF numbers
+    // are ints of twips.
+    constexpr double Huge = 1e9;
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto paragraph = [](const std::function<void(QTextBlockFormat&)>& set) {
+        return [set](QTextCursor& c) {
+            QTextBlockFormat format;
+            set(format);
+            c.setBlockFormat(format);
+            c.insertText(QStringLiteral("x"));
+        };
+    };
+    const struct {
+        const char* written;
+        Builder build;
+    } cases[] = {
+        {"\\li2147483647\\", paragraph([](QTextBlockFormat& f) { f.setLeftMargin(Huge); })},
+        {"\\fi-2147483647\\", paragraph([](QTextBlockFormat& f) { f.setTextIndent(-Huge); })},
+        {"\\ri0\\", paragraph([nan](QTextBlockFormat& f) { f.setRightMargin(nan); })},
+        {"\\sb2147483647\\", paragraph([](QTextBlockFormat& f) { f.setTopMargin(1e300); })},
+        {"\\sa2147483647\\",
+         paragraph([infinity](QTextBlockFormat& f) { f.setBottomMargin(infinity); })},
+        {"\\tx2147483647\\", paragraph([](QTextBlockFormat& f) {
+             f.setTabPositions({QTextOption::Tab(Huge, QTextOption::LeftTab)});
+         })},
+        {"\\sl-2147483647\\slmult0", paragraph([](QTextBlockFormat& f) {
+             f.setLineHeight(Huge, QTextBlockFormat::FixedHeight);
+         })},
+        // An exact height below zero: one minus sign, not two, which would turn the number
+        // into text.
+        {"\\sl-240\\slmult0", paragraph([](QTextBlockFormat& f) {
+             f.setLineHeight(-12, QTextBlockFormat::FixedHeight);
+         })},
+        {"\\sl2147483647\\slmult0", paragraph([](QTextBlockFormat& f) {
+             f.setLineHeight(Huge, QTextBlockFormat::MinimumHeight);
+         })},
+        {"\\sl2147483647\\slmult1", paragraph([](QTextBlockFormat& f) {
+             f.setLineHeight(Huge, QTextBlockFormat::ProportionalHeight);
+         })},
+        {"\\slleading-2147483647\\", paragraph([](QTextBlockFormat& f) {
+             f.setLineHeight(-Huge, QTextBlockFormat::LineDistanceHeight);
+         })},
+        {"\\fs2147483647 ",
+         [](QTextCursor& c) {
+             c.insertText(QStringLiteral("x"), font(QStringLiteral("Helvetica"), 1e12));
+         }},
+        {" \\width2147483647 \\height0 ",
+         [nan](QTextCursor& c) {
+             QTextCharFormat format;
+             format.setProperty(RtfTextProperty::AttachmentFileName, QStringLiteral("a.bin"));
+             format.setProperty(QTextFormat::ImageWidth, Huge);
+             format.setProperty(QTextFormat::ImageHeight, nan);
+             c.insertText(QString(QChar::ObjectReplacementCharacter), format);
+         }},
+        // Each cell's right edge: the widths so far added up.
+        {"\\cellx2000000000\n\\clvertalt \\clbrdrt\\brdrs\\brdrw20 \\clbrdrl\\brdrs\\brdrw20 "
+         "\\clbrdrb\\brdrs\\brdrw20 \\clbrdrr\\brdrs\\brdrw20 \\gaph\\cellx2147483647\n",
+         [](QTextCursor& c) {
+             QTextTableFormat format;
+             format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 1e8),
+                                               QTextLength(QTextLength::FixedLength, 1e8),
+                                               QTextLength(QTextLength::FixedLength, 1e8)});
+             c.insertTable(1, 3, format);
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<QTextDocument> document = build(c.build);
+        const QByteArray rtf = RichText::toRtf(*document);
+        EXPECT_TRUE(rtf.contains(c.written)) << c.written << " not in\n" << rtf.toStdString();
+        const RichTextResult read = RichText::fromRtf(rtf);
+        ASSERT_TRUE(read.ok()) << c.written;
+        EXPECT_EQ(RichText::plainText(*read.document), RichText::plainText(*document)) << c.written;
+    }
+}
+
 TEST(RichTextRoundTripTest, Images_TravelAsRtfdAttachmentsAndStayStable)
 {
     auto document = std::make_unique<QTextDocument>();

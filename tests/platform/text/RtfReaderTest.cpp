@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 #include "FlatRtfd.h"
 #include "RichText.h"
+#include "RtfFuzzChecks.h"
 #include "RtfTextProperty.h"
 
 #include <QBuffer>
@@ -352,6 +353,104 @@ TEST(RtfReaderTest, HostileValues_AreBoundedAndReadCleanly)
         EXPECT_TRUE(result.ok()) << rtf.toStdString();
         ASSERT_NE(result.document, nullptr);
         EXPECT_FALSE(RichText::plainText(*result.document).isEmpty());
+    }
+}
+
+TEST(RtfReaderTest, ScaledParameters_StopAtTheEndsOfTheirRange)
+{
+    // \expnd counts quarter points, kept as twips: five times the number.
+    const struct {
+        const char* rtf;
+        int twips;
+    } cases[] = {
+        {"{\\rtf1 \\expnd2147483647 x}", 2147483647},
+        {"{\\rtf1 \\expnd-2147483647 x}", -2147483647},
+        {"{\\rtf1 \\expnd429496730 x}", 2147483647},
+        {"{\\rtf1 \\expnd-429496730 x}", -2147483647},
+        {"{\\rtf1 \\expnd99999999999 x}", 2147483647},
+        {"{\\rtf1 \\expnd-3 x}", -15},
+        {"{\\rtf1 \\expndtw-2147483647 x}", -2147483647},
+    };
+    for (const auto& c : cases) {
+        const RichTextResult result = RichText::fromRtf(QByteArray(c.rtf));
+        ASSERT_TRUE(result.ok()) << c.rtf;
+        const QTextCharFormat x = formatOf(*result.document, QStringLiteral("x"));
+        EXPECT_EQ(x.intProperty(RtfTextProperty::Expansion), c.twips) << c.rtf;
+        EXPECT_EQ(x.fontLetterSpacing(), c.twips / 20.0) << c.rtf;
+        // Written and read again, the spacing stays.
+        const RichTextResult again =
+            RichText::fromRtf(RichText::toRtf(*result.document, result.attributes));
+        ASSERT_TRUE(again.ok()) << c.rtf;
+        EXPECT_EQ(
+            formatOf(*again.document, QStringLiteral("x")).intProperty(RtfTextProperty::Expansion),
+            c.twips)
+            << c.rtf;
+    }
+}
+
+TEST(RtfReaderTest, IgnorableMark_CountsOnlyForTheWordAfterIt)
+{
+    // A "\*" with no word after it in its group is forgotten when the group closes: it
+    // must not skip the rest of the text, the first time or when the text is read again.
+    const struct {
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        {QByteArray("{\\rtf\0{\\info\\*}}", 16), QString(QChar(0))},
+        {QByteArray("{\\rtf1 {\\info\\*}a\0b}", 20), QStringLiteral("a") + QChar(0) + 'b'},
+        {"{\\rtf1 {\\info\\*}\\b bold}", QStringLiteral("bold")},
+        {"{\\rtf1 {\\foo\\*}\\i x}", QStringLiteral("x")},
+        {"{\\rtf1 a{\\*}\\par b}", QStringLiteral("a\nb")},
+        // Still skipped: a destination it marks, known or not.
+        {"{\\rtf1 a{\\*\\unknown b}{\\*\\fldinst c}d}", QStringLiteral("ad")},
+    };
+    for (const auto& c : cases) {
+        const RichTextResult read = RichText::fromRtf(c.rtf);
+        ASSERT_TRUE(read.ok()) << c.rtf.toHex().toStdString();
+        EXPECT_EQ(RichText::plainText(*read.document), c.text) << c.rtf.toHex().toStdString();
+        const RichTextResult again =
+            RichText::fromRtf(RichText::toRtf(*read.document, read.attributes));
+        ASSERT_TRUE(again.ok()) << c.rtf.toHex().toStdString();
+        EXPECT_EQ(RichText::plainText(*again.document), c.text) << c.rtf.toHex().toStdString();
+        EXPECT_TRUE(rtfRoundTripHolds(c.rtf)) << c.rtf.toHex().toStdString();
+    }
+}
+
+TEST(RtfReaderTest, InformationGroup_IsKeptAsItIs_ItsTablesStandForNothing)
+{
+    // The group is written back whole after the tables the text is written with: a font or
+    // colour table inside it, read as the text's own, would change the text read again.
+    const struct {
+        const char* rtf;
+        QString text;
+        std::optional<QColor> color;
+    } cases[] = {
+        {"{\\rtf1{\\info{\\fonttbl{\\f1\\fcharset204 C;}{\\f2 D;}}}\\f1 o\\f2 \\'ff}",
+         QStringLiteral("o\u00ff"), std::nullopt},
+        {"{\\rtf{\\info{\\fonttbl{\\f1\\fcharset204C;\\f\xff};}}\\f1o\\f\xff}",
+         QStringLiteral("o\u00ff"), std::nullopt},
+        {"{\\rtf1{\\info{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}}\\cf2 x}",
+         QStringLiteral("x"), std::nullopt},
+        {"{\\rtf1{\\colortbl;\\red0\\green128\\blue0;}{\\info{\\title "
+         "T}{\\colortbl;\\red255\\green0"
+         "\\blue0;}}\\cf1 x}",
+         QStringLiteral("x"), QColor(0, 128, 0)},
+    };
+    for (const auto& c : cases) {
+        const RichTextResult read = RichText::fromRtf(QByteArray(c.rtf));
+        ASSERT_TRUE(read.ok()) << c.rtf;
+        const RichTextResult again =
+            RichText::fromRtf(RichText::toRtf(*read.document, read.attributes));
+        ASSERT_TRUE(again.ok()) << c.rtf;
+        for (const QTextDocument* document : {read.document.get(), again.document.get()}) {
+            EXPECT_EQ(RichText::plainText(*document), c.text) << c.rtf;
+            const QTextCharFormat x = formatAt(*document, int(c.text.size()) - 1);
+            EXPECT_EQ(x.hasProperty(QTextFormat::ForegroundBrush), c.color.has_value()) << c.rtf;
+            if (c.color) {
+                EXPECT_EQ(x.foreground().color(), *c.color) << c.rtf;
+            }
+        }
+        EXPECT_TRUE(rtfRoundTripHolds(QByteArray(c.rtf))) << c.rtf;
     }
 }
 
