@@ -13,14 +13,16 @@ inline bool csvPiecesHold(QByteArrayView bytes)
     const std::optional<QString> text = TextFileDecoding::decode(bytes);
     if (!text)
         return true;
+    const QChar delimiter = CSVRecordReader::delimiterOf(*text);
     const CSVRecordReader::Result whole =
-        CSVRecordReader::convertCSVtoArrayOfRecords(*text, text->size() + 1);
+        CSVRecordReader::convertCSVtoArrayOfRecords(*text, delimiter, text->size() + 1);
     for (const qsizetype pieceSize : {1, 3, 16}) {
         const CSVRecordReader::Result pieces =
-            CSVRecordReader::convertCSVtoArrayOfRecords(*text, pieceSize);
+            CSVRecordReader::convertCSVtoArrayOfRecords(*text, delimiter, pieceSize);
         if (pieces.records != whole.records || pieces.fieldCount != whole.fieldCount ||
             pieces.malformedRecordCount != whole.malformedRecordCount ||
-            pieces.malformedLines != whole.malformedLines)
+            pieces.malformedLines != whole.malformedLines ||
+            pieces.quoteNeverClosed != whole.quoteNeverClosed)
             return false;
     }
     return true;
