@@ -119,13 +119,40 @@ Utf8Survey surveyed(QByteArrayView bytes, bool stopAtControl)
     return survey;
 }
 
+// Whether the stretch is to be converted: no control byte unless allowed, and valid UTF-8,
+// so that its count of units is right and converting in place safe.
+bool convertible(QByteArrayView stretch, bool controlsAllowed, Utf8Survey& survey)
+{
+    survey = surveyed(stretch, !controlsAllowed);
+    return !(survey.controls && !controlsAllowed) && (survey.ascii || stretch.isValidUtf8());
+}
+
+// The stretch converted into its place, which holds exactly its units.
+bool convertedInto(QChar* out, QByteArrayView stretch, qsizetype units)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    const QChar* end = decoder.appendToBuffer(out, stretch);
+    return !decoder.hasError() && end == out + units;
+}
+
 // The bytes as UTF-8, converted once; nothing when they are not valid UTF-8, or, unless
 // controls are allowed, when they hold a control byte. A byte-order mark is the caller's to
 // skip: here it is a character.
 std::optional<QString> utf8Converted(QByteArrayView bytes, bool controlsAllowed)
 {
-    const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
-    const qsizetype stretches = std::clamp<qsizetype>(bytes.size() / Utf8Stretch, 1, cores * 4);
+    // A small file on the calling thread: asking for the cores costs more than converting it.
+    if (bytes.size() < 2 * Utf8Stretch) {
+        Utf8Survey survey;
+        if (!convertible(bytes, controlsAllowed, survey))
+            return std::nullopt;
+        QString text(survey.units, Qt::Uninitialized);
+        if (!convertedInto(text.data(), bytes, survey.units))
+            return std::nullopt;
+        return text;
+    }
+    static const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype stretches = std::min(bytes.size() / Utf8Stretch, cores * 4);
     // Each stretch begins with a byte that begins a character, or one that is not valid
     // anywhere: a cut inside a character would make two invalid halves of a valid one.
     std::vector<qsizetype> bounds{0};
@@ -148,11 +175,7 @@ std::optional<QString> utf8Converted(QByteArrayView bytes, bool controlsAllowed)
         stretches,
         [&](qsizetype first, qsizetype last) {
             for (qsizetype index = first; index < last && !rejected; ++index) {
-                Utf8Survey& survey = surveys[size_t(index)];
-                survey = surveyed(stretch(index), !controlsAllowed);
-                // A valid count of units is what makes converting in place safe.
-                if ((survey.controls && !controlsAllowed) ||
-                    (!survey.ascii && !stretch(index).isValidUtf8()))
+                if (!convertible(stretch(index), controlsAllowed, surveys[size_t(index)]))
                     rejected = true;
             }
         },
@@ -168,11 +191,8 @@ std::optional<QString> utf8Converted(QByteArrayView bytes, bool controlsAllowed)
         stretches,
         [&](qsizetype first, qsizetype last) {
             for (qsizetype index = first; index < last; ++index) {
-                QStringDecoder decoder(QStringConverter::Utf8,
-                                       QStringConverter::Flag::Stateless |
-                                           QStringConverter::Flag::ConvertInitialBom);
-                QChar* end = decoder.appendToBuffer(out + offsets[size_t(index)], stretch(index));
-                if (decoder.hasError() || end != out + offsets[size_t(index + 1)])
+                if (!convertedInto(out + offsets[size_t(index)], stretch(index),
+                                   surveys[size_t(index)].units))
                     rejected = true;
             }
         },
