@@ -166,7 +166,8 @@ std::optional<QString> utf8Converted(QByteArrayView bytes, bool controlsAllowed)
     }
     bounds.push_back(bytes.size());
     const auto stretch = [&](qsizetype index) {
-        return bytes.sliced(bounds[size_t(index)], bounds[size_t(index + 1)] - bounds[size_t(index)]);
+        return bytes.sliced(bounds[size_t(index)],
+                            bounds[size_t(index + 1)] - bounds[size_t(index)]);
     };
 
     std::vector<Utf8Survey> surveys(static_cast<size_t>(stretches));
