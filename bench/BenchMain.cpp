@@ -34,7 +34,8 @@ double peakRssMB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-std::optional<double> pythonSeconds(const QString& script, const QString& file)
+std::optional<double> pythonSeconds(const QString& script, const QString& file,
+                                    double* processorSeconds)
 {
     QProcess python;
     python.setProcessChannelMode(QProcess::MergedChannels);
@@ -45,6 +46,8 @@ std::optional<double> pythonSeconds(const QString& script, const QString& file)
     for (const QByteArray& line : python.readAll().split('\n')) {
         if (line.startsWith("seconds "))
             seconds = line.mid(8).toDouble();
+        else if (line.startsWith("processor seconds ") && processorSeconds)
+            *processorSeconds = line.mid(18).toDouble();
         else if (!line.isEmpty())
             std::printf("  %s\n", line.constData());
     }

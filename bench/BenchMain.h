@@ -20,6 +20,8 @@ int runRegisteredBenchmarks(int argc, char** argv);
 // The most memory the program has held so far, in mebibytes.
 double peakRssMB();
 
-// A Python yardstick run on a file: the seconds its "seconds N" line gives, its other
-// lines printed indented; nothing when it cannot run.
-std::optional<double> pythonSeconds(const QString& script, const QString& file);
+// A Python yardstick run on a file: the seconds its "seconds N" line gives, and when asked
+// the processor seconds of its "processor seconds N" line, its other lines printed
+// indented; nothing when it cannot run.
+std::optional<double> pythonSeconds(const QString& script, const QString& file,
+                                    double* processorSeconds = nullptr);

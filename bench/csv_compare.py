@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Times Python's csv module reading a CSV file into lists, as a yardstick for
-import_bench --measure on the same file.
+"""Times Python's csv module reading a CSV file from disk into lists, wall and processor
+time, as a yardstick for import_bench --measure on the same file.
 
     csv_compare.py FILE
 """
@@ -15,17 +15,20 @@ import time
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: csv_compare.py FILE")
+    start = time.perf_counter()
+    processor_start = time.process_time()
     with open(sys.argv[1], "rb") as f:
         data = f.read()
-    mb = len(data) / 1e6
-
-    start = time.perf_counter()
     rows = list(csv.reader(io.StringIO(data.decode("utf-8"))))
     seconds = time.perf_counter() - start
-    print(f"python csv: {len(rows)} rows, {mb:.1f} MB in {seconds:.3f} s = {mb / seconds:.1f} MB/s")
+    processor = time.process_time() - processor_start
+    mb = len(data) / 1e6
+    print(f"python csv: {len(rows)} rows, {mb:.1f} MB read and parsed in {seconds:.3f} s "
+          f"= {mb / seconds:.1f} MB/s, processor {processor:.3f} s")
     peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 / 1e6
     print(f"python peak RSS {peak_mb:.1f} MB")
     print(f"seconds {seconds:.6f}")
+    print(f"processor seconds {processor:.6f}")
 
 
 if __name__ == "__main__":

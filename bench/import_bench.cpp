@@ -3,8 +3,9 @@
 // same file.
 //   import_bench [benchmark options]       parse and sink of generated text
 //   import_bench --generate OUT            100,000 rows of 10 values, about 50 MB
-//   import_bench --measure FILE            the steps timed once, the records handed over
-//                                          as the sheet does, then Python's csv module
+//   import_bench --measure FILE            the whole import timed once, read to datafile,
+//                                          wall and processor time, its steps apart, then
+//                                          Python's csv module reading the file from disk
 //   import_bench --generate-large OUT      1,500,000 shorter rows, about 200 MB
 //   import_bench --measure-window FILE     read and parsed on a worker, added in slices, as
 //                                          the window does it: the longest wait of the
@@ -34,7 +35,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <jemalloc/jemalloc.h>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -279,28 +282,51 @@ int measureRecordBytes()
     return 0;
 }
 
+// The processor time of every thread of the process so far.
+double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What the user waits for, step by step as the window takes them: the file read, its text
+// decoded, parsed, and its records added to a new datafile; then Python's csv module
+// reading the same file from disk.
 int measure(const QString& path)
 {
     const double fileMB = double(QFileInfo(path).size()) / 1e6;
+    const double processorAtStart = processorSeconds();
+    QElapsedTimer whole;
+    whole.start();
     QElapsedTimer timer;
     timer.start();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    ImportFileWork::Read read = ImportFileWork::readFile(path);
+    if (!read.failure.isEmpty())
         return 1;
-    const std::optional<QString> text = TextFileDecoding::decode(file.readAll());
-    file.close();
+    const double fileSeconds = secondsSince(timer);
+    std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(read.bytes);
+    read.bytes = QByteArray();
     const double readSeconds = secondsSince(timer);
-    if (!text)
+    if (!reading)
         return 1;
 
     timer.start();
-    CSVRecordReader::Result parsed = CSVRecordReader::convertCSVtoArrayOfRecords(*text);
+    const QChar delimiter = CSVRecordReader::delimiterOf(reading->text);
+    CSVRecordReader::Result parsed =
+        CSVRecordReader::convertCSVtoArrayOfRecords(reading->text, delimiter);
     const double parseSeconds = secondsSince(timer);
+    // The window lets go of the text once parsed.
+    reading.reset();
 
-    NewDatafile datafile;
+    // The datafile outlives the timing: closing it is no part of the import.
+    auto datafile = std::make_unique<NewDatafile>();
     timer.start();
-    const qint64 added = addAsTheSheetDoes(datafile, parsed);
+    const qint64 added = addAsTheSheetDoes(*datafile, parsed);
+    QCoreApplication::processEvents();
     const double sinkSeconds = secondsSince(timer);
+    const double wholeSeconds = secondsSince(whole);
+    const double wholeProcessor = processorSeconds() - processorAtStart;
 
     const double ours = parseSeconds + sinkSeconds;
     std::printf("%.1f MB, %lld records of %lld fields\n", fileMB, qlonglong(added),
@@ -309,15 +335,22 @@ int measure(const QString& path)
                 "%.3f s, with reading %.3f s\n",
                 readSeconds, parseSeconds, fileMB / parseSeconds, sinkSeconds, ours,
                 ours + readSeconds);
+    std::printf("whole import %.3f s, processor %.3f s; of it the file read %.3f s, decoded "
+                "%.3f s\n",
+                wholeSeconds, wholeProcessor, fileSeconds, readSeconds - fileSeconds);
     std::printf("peak RSS %.1f MB = %.2f x file size\n", peakRssMB(), peakRssMB() / fileMB);
     std::fflush(stdout);
-    if (const std::optional<double> python =
-            pythonSeconds(QStringLiteral(NORVA_BENCH_DIR "/csv_compare.py"), path))
+    double pythonProcessor = 0;
+    if (const std::optional<double> python = pythonSeconds(
+            QStringLiteral(NORVA_BENCH_DIR "/csv_compare.py"), path, &pythonProcessor)) {
         std::printf("python csv %.3f s; python / ours (parse and sink) = %.2f, python / our "
                     "parse = %.2f\n",
                     *python, *python / ours, *python / parseSeconds);
-    else
+        std::printf("python / ours (whole import) = %.2f; processor python / ours = %.2f\n",
+                    *python / wholeSeconds, pythonProcessor / wholeProcessor);
+    } else {
         std::printf("python csv: could not run\n");
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "TextFileDecoding.h"
 
 #include "CharsetGuess.h"
+#include "ParallelChunks.h"
 
 #include <QMimeDatabase>
 #include <QStringDecoder>
@@ -9,8 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,6 +57,150 @@ bool isControl(char byte)
     const auto code = static_cast<unsigned char>(byte);
     return code < 0x20 && code != '\t' && code != '\n' && code != '\v' && code != '\f' &&
            code != '\r' && code != 0x1B;
+}
+
+// Most files are UTF-8 without control bytes. Such text is told and converted in stretches
+// on several cores: each stretch surveyed a word at a time, validated, then converted
+// straight into its place in the one string.
+constexpr qsizetype Utf8Stretch = 1 << 20;
+
+struct Utf8Survey {
+    bool controls = false;
+    bool ascii = true;
+    // The UTF-16 units the bytes make when they are valid UTF-8: one for each byte that
+    // begins a character, two for a four-byte one.
+    qsizetype units = 0;
+};
+
+Utf8Survey surveyed(QByteArrayView bytes, bool stopAtControl)
+{
+    constexpr uint64_t Ones = 0x0101010101010101;
+    constexpr uint64_t Highs = 0x8080808080808080;
+    Utf8Survey survey;
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    const auto byByte = [&](qsizetype end) {
+        for (; at < end; ++at) {
+            const auto code = static_cast<unsigned char>(data[at]);
+            if (isControl(char(code))) {
+                survey.controls = true;
+                if (stopAtControl)
+                    return;
+            }
+            survey.ascii = survey.ascii && code < 0x80;
+            survey.units += ((code & 0xC0) != 0x80) + (code >= 0xF0);
+        }
+    };
+    for (; at + 8 <= size; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + at, sizeof(word));
+        // Some byte below 0x20: tabs and line ends mostly, a control byte seldom.
+        if (((word - Ones * 0x20) & ~word & Highs) != 0) {
+            byByte(at + 8);
+            at -= 8;
+            if (survey.controls && stopAtControl)
+                return survey;
+            continue;
+        }
+        const uint64_t high = word & Highs;
+        if (high == 0) {
+            survey.units += 8;
+            continue;
+        }
+        survey.ascii = false;
+        // Bit 7 of each byte: set and bit 6 clear is a continuation byte; 7 to 4 set is a
+        // four-byte lead.
+        const uint64_t continuation = high & ~(word << 1);
+        const uint64_t fourByteLead = word & (word << 1) & (word << 2) & (word << 3) & Highs;
+        survey.units += 8 - std::popcount(continuation) + std::popcount(fourByteLead);
+    }
+    byByte(size);
+    return survey;
+}
+
+// Whether the stretch is to be converted: no control byte unless allowed, and valid UTF-8,
+// so that its count of units is right and converting in place safe.
+bool convertible(QByteArrayView stretch, bool controlsAllowed, Utf8Survey& survey)
+{
+    survey = surveyed(stretch, !controlsAllowed);
+    return !(survey.controls && !controlsAllowed) && (survey.ascii || stretch.isValidUtf8());
+}
+
+// The stretch converted into its place, which holds exactly its units.
+bool convertedInto(QChar* out, QByteArrayView stretch, qsizetype units)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    const QChar* end = decoder.appendToBuffer(out, stretch);
+    return !decoder.hasError() && end == out + units;
+}
+
+// The bytes as UTF-8, converted once; nothing when they are not valid UTF-8, or, unless
+// controls are allowed, when they hold a control byte. A byte-order mark is the caller's to
+// skip: here it is a character.
+std::optional<QString> utf8Converted(QByteArrayView bytes, bool controlsAllowed)
+{
+    // A small file on the calling thread: asking for the cores costs more than converting it.
+    if (bytes.size() < 2 * Utf8Stretch) {
+        Utf8Survey survey;
+        if (!convertible(bytes, controlsAllowed, survey))
+            return std::nullopt;
+        QString text(survey.units, Qt::Uninitialized);
+        if (!convertedInto(text.data(), bytes, survey.units))
+            return std::nullopt;
+        return text;
+    }
+    static const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype stretches = std::min(bytes.size() / Utf8Stretch, cores * 4);
+    // Each stretch begins with a byte that begins a character, or one that is not valid
+    // anywhere: a cut inside a character would make two invalid halves of a valid one.
+    std::vector<qsizetype> bounds{0};
+    for (qsizetype index = 1; index < stretches; ++index) {
+        qsizetype at = std::max(bounds.back(), bytes.size() * index / stretches);
+        for (int step = 0; step < 3 && at < bytes.size() &&
+                           (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
+             ++step)
+            ++at;
+        bounds.push_back(at);
+    }
+    bounds.push_back(bytes.size());
+    const auto stretch = [&](qsizetype index) {
+        return bytes.sliced(bounds[size_t(index)],
+                            bounds[size_t(index + 1)] - bounds[size_t(index)]);
+    };
+
+    std::vector<Utf8Survey> surveys(static_cast<size_t>(stretches));
+    std::atomic<bool> rejected{false};
+    forEachChunk(
+        stretches,
+        [&](qsizetype first, qsizetype last) {
+            for (qsizetype index = first; index < last && !rejected; ++index) {
+                if (!convertible(stretch(index), controlsAllowed, surveys[size_t(index)]))
+                    rejected = true;
+            }
+        },
+        1);
+    if (rejected)
+        return std::nullopt;
+    std::vector<qsizetype> offsets{0};
+    for (const Utf8Survey& survey : surveys)
+        offsets.push_back(offsets.back() + survey.units);
+    QString text(offsets.back(), Qt::Uninitialized);
+    QChar* out = text.data();
+    forEachChunk(
+        stretches,
+        [&](qsizetype first, qsizetype last) {
+            for (qsizetype index = first; index < last; ++index) {
+                if (!convertedInto(out + offsets[size_t(index)], stretch(index),
+                                   surveys[size_t(index)].units))
+                    rejected = true;
+            }
+        },
+        1);
+    if (rejected)
+        return std::nullopt;
+    return text;
 }
 
 // UTF-16 without a mark shows itself by the zero bytes of its ASCII characters, all on one
@@ -176,11 +326,17 @@ std::optional<TextFileDecoding::Reading> TextFileDecoding::read(QByteArrayView b
     for (const ByteOrderMark& mark : marks) {
         if (!bytes.startsWith(mark.bytes))
             continue;
+        if (mark.encoding == QStringConverter::Utf8)
+            return certainly(utf8Converted(bytes.sliced(mark.bytes.size()), true), mark.name);
         // The decoder keeps a last unit cut short to itself.
         if (bytes.size() % mark.unitSize != 0)
             return std::nullopt;
         return certainly(strictlyDecoded(bytes, mark.encoding), mark.name);
     }
+    // Without a control byte the bytes are neither UTF-16 nor padded nor binary: valid UTF-8
+    // is settled in one pass, anything else goes the long way.
+    if (std::optional<QString> text = utf8Converted(bytes, false))
+        return certainly(std::move(text), "UTF-8");
     if (std::optional<Reading> text = utf16WithoutMark(bytes))
         return text;
     bytes = withoutPadding(bytes);

@@ -219,3 +219,55 @@ TEST(TextFileDecodingTest, PreferredSet_FirstAmongEqualReadings_NeverOverABetter
         TextFileDecoding::read(QStringLiteral("K\u00f8benhavn").toUtf8(), "windows-1250")->text,
         QStringLiteral("K\u00f8benhavn"));
 }
+
+// A file of megabytes is converted in stretches on several cores: characters of every
+// length cut at a stretch's edge, a mark, a control byte or a wrong byte far from the start
+// must read as they would whole.
+TEST(TextFileDecodingTest, LargeFiles_ReadAsWhole)
+{
+    QByteArray utf8;
+    const QByteArray line = QString::fromUtf8("a\u20ac\U0001F600\u00e9, \"x\"\r\n").toUtf8();
+    while (utf8.size() < 9 * 1024 * 1024)
+        utf8.append(line);
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray withNul = utf8;
+    // In place of a line's first letter, halfway.
+    withNul[withNul.size() / line.size() / 2 * line.size()] = '\0';
+    QByteArray wrongByteLate = utf8;
+    wrongByteLate[wrongByteLate.size() - 3] = '\xE9';
+    QByteArray lateLoneContinuation = utf8;
+    lateLoneContinuation.append('\x80');
+
+    struct Large {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> expected;
+        const char* charset;
+    };
+    const Large cases[] = {
+        {"utf-8", utf8, text, "UTF-8"},
+        {"utf-8 with a mark", QByteArray("\xEF\xBB\xBF") + utf8, text, "UTF-8"},
+        {"a mark after the mark is a character", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + utf8,
+         QChar(0xFEFF) + text, "UTF-8"},
+        {"a NUL amid utf-8", withNul, QString::fromUtf8(withNul), "UTF-8"},
+        {"a broken sequence at the end after a mark",
+         QByteArray("\xEF\xBB\xBF") + utf8 + "\xF0\x9F", std::nullopt, nullptr},
+        {"a lone continuation byte after a mark", QByteArray("\xEF\xBB\xBF") + lateLoneContinuation,
+         std::nullopt, nullptr},
+    };
+    for (const Large& c : cases) {
+        const std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(c.bytes);
+        ASSERT_EQ(reading.has_value(), c.expected.has_value()) << c.name;
+        if (!reading)
+            continue;
+        EXPECT_EQ(reading->charset, QByteArray(c.charset)) << c.name;
+        EXPECT_TRUE(reading->text == *c.expected) << c.name;
+    }
+    // Not UTF-8 once one byte is not: the whole read in another set.
+    for (const QByteArray& bytes : {wrongByteLate, lateLoneContinuation}) {
+        const std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(bytes);
+        ASSERT_TRUE(reading.has_value());
+        EXPECT_NE(reading->charset, QByteArray("UTF-8"));
+        EXPECT_EQ(reading->text.size() >= text.size(), true);
+    }
+}
