@@ -100,8 +100,11 @@ void appendValue(Output& output, QStringView value, DelimitedWriter::Variant var
 
 QString DelimitedWriter::cleanValue(const QString& value)
 {
-    QString cleaned = RecordData::cleanedFieldValue(value);
-    cleaned.replace(QChar(0x0085), u' ');
+    QString cleaned = value;
+    for (QChar& character : cleaned) {
+        if (isExportBreak(character.unicode()))
+            character = u' ';
+    }
     return cleaned;
 }
 

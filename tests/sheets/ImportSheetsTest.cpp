@@ -16,6 +16,7 @@
 #include "EditorRecordsController.h"
 #include "PropertyList.h"
 #include "RichText.h"
+#include "StrictXml.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -264,6 +265,36 @@ TEST_F(ImportSheetsTest, Sink_ManyRecords_KeepTheirOrderValuesAndFieldRule)
     }
     EXPECT_EQ(ImportRecordSink::add(editor->featureContext(), records, {}), Count);
     EXPECT_EQ(rowsOf(editor), expected);
+}
+
+TEST_F(ImportSheetsTest, Sink_StrayControls_LeftOutOfValuesTextsAndNames_SoTheSaveIsXml)
+{
+    // As read from a CSV file: a bell, an escape; then a NUL and others handed over; tab,
+    // LF and CR take the field rule in values and stay in texts.
+    static const char bytes[] = "Na\x01me,City\nbell\x07,x\x1by\n";
+    const QString csv = writeFile("controls.csv", QByteArray(bytes, sizeof bytes - 1));
+    ImportCSVSheetController* sheet = importCSV(csv);
+    ASSERT_TRUE(sheet);
+    sheet->namesInFirstRecord()->setChecked(true);
+    sheet->okay();
+    EditorWindowController* made = newestEditor();
+    EXPECT_EQ(fieldNames(made), QStringList({"Name", "City"}));
+    EXPECT_EQ(rowsOf(made), QList<QStringList>({{"bell", "xy"}}));
+
+    ImportRecordSink::add(made->featureContext(),
+                          {{{QStringLiteral("\x1b[1mbold\x08"), QString::fromLatin1("a\tb\x0c\0", 5)},
+                            QStringLiteral("tab\tline\nreturn\r\x07" "end\x1f"),
+                            {}}},
+                          {});
+    EXPECT_EQ(rowsOf(made).last(), QStringList({"[1mbold", "a b"}));
+    EXPECT_EQ(textsOf(made).last(), "tab\tline\nreturn\rend");
+
+    const QString saved = m_dir.filePath("controls.nv3");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(saved));
+    made->document()->saveDocument();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(strictXmlError(file.readAll()), QString());
 }
 
 TEST_F(ImportSheetsTest, Sink_AppendAndMerge_IntoAnOpenDatafileAsOneChange)
