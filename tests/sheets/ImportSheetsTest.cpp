@@ -715,6 +715,28 @@ TEST_F(ImportSheetsTest, Contacts_Append_OnlyIntoAsManyFieldsAndLeavesTheCurrent
     EXPECT_TRUE(m_presenter.savePanels().isEmpty());
 }
 
+TEST_F(ImportSheetsTest, Contacts_VCardFile_RefusedSayingWhatTheImportReads)
+{
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"Ann Lee.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;TYPE=CELL:555\r\n"
+         "END:VCARD\r\n"},
+        {"contacts.txt", "\nbegin:vcard\nversion:2.1\nfn:Bo\nend:vcard\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        m_presenter.clear();
+        EXPECT_FALSE(importContacts(writeFile(name, bytes))) << name;
+        ASSERT_EQ(m_presenter.alerts().size(), 1) << name;
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText, NothingImported);
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+                  QString(name) + " is a vCard file. The contacts import reads tab-separated text: "
+                                  "a first line that names the columns, then one line for each "
+                                  "contact.");
+    }
+    EXPECT_EQ(m_datafilesMade, 0);
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+}
+
 // Folder of text files
 
 TEST_F(ImportSheetsTest, TextFiles_Folder_TextAndRichFilesInNameOrderOnly)
