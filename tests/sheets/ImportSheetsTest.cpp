@@ -813,6 +813,59 @@ TEST_F(ImportSheetsTest, TextFiles_WithFileNames_TheNameGoesIntoTheFirstField)
     EXPECT_EQ(textsOf(editor), QStringList({"", "dots", "call back"}));
 }
 
+TEST_F(ImportSheetsTest, TextFiles_FolderGoneBeforeImport_ToldWhyAndNothingMade)
+{
+    QDir(m_dir.path()).mkpath("gone");
+    writeFile("gone/a.txt", "a");
+    ImportTextFilesController* sheet = importFolder(m_dir.filePath("gone"), false);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QDir(m_dir.filePath("gone")).removeRecursively());
+    sheet->okay();
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, NothingImported);
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "Cannot read " + m_dir.filePath("gone") + ": No such file or directory");
+    EXPECT_EQ(m_datafilesMade, 0);
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+}
+
+TEST_F(ImportSheetsTest, TextFiles_FilesThatCannotBeRead_NamedWithWhy)
+{
+    // A text file of no text, and rich text that is none: each named, the rest imported,
+    // and the new datafile left for the user to save once told.
+    QDir(m_dir.path()).mkpath("in");
+    writeFile("in/b.txt", "bee");
+    writeFile("in/c.txt", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29));
+    writeFile("in/d.rtf", "not rich text");
+    ImportTextFilesController* sheet = importFolder(m_dir.filePath("in"), false);
+    ASSERT_TRUE(sheet);
+    sheet->okay();
+    EditorWindowController* made = newestEditor();
+    EXPECT_EQ(textsOf(made), QStringList({"bee"}));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "Some files in the folder were not imported.");
+    const QStringList lines = m_presenter.lastAlert().request.informativeText.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), "c.txt: It holds no text Norva can read.");
+    EXPECT_TRUE(lines.at(1).startsWith("d.rtf: ")) << lines.at(1).toStdString();
+    EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+    EXPECT_TRUE(made->document()->isDocumentEdited());
+
+    // None of them readable: told which, and nothing made.
+    m_presenter.clear();
+    ASSERT_TRUE(QFile::remove(m_dir.filePath("in/b.txt")));
+    const int made_before = m_datafilesMade;
+    sheet = importFolder(m_dir.filePath("in"), false);
+    ASSERT_TRUE(sheet);
+    sheet->okay();
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, NothingImported);
+    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(
+        "c.txt: It holds no text Norva can read.\nd.rtf: "));
+    EXPECT_EQ(m_datafilesMade, made_before);
+}
+
 // Bookmarks
 
 TEST_F(ImportSheetsTest, Bookmarks_PropertyList_NewDatafileOfCategoryTitleURLSaved)
