@@ -143,8 +143,9 @@ TEST(DelimitedWriterTest, OneEmptyValue_LineOfTwoQuotationMarks_ReadBackEmpty)
                   rows);
     }
     // A names line of one empty name too; a line with anything in it stays as it was.
-    EXPECT_EQ(delimited(Variant::CSV, fieldsNamed({""}), {recordOf({" "})}, {"\n", false, true, true}),
-              "\"\"\n \n");
+    EXPECT_EQ(
+        delimited(Variant::CSV, fieldsNamed({""}), {recordOf({" "})}, {"\n", false, true, true}),
+        "\"\"\n \n");
     EXPECT_EQ(delimited(Variant::TabDelimited, fieldsNamed({"A", "B"}), {recordOf({"", ""})},
                         {"\n", false, false, true}),
               "\t\n");

@@ -244,16 +244,17 @@ TEST(WrittenByOtherProgramsTest, Exports_OfOneEmptyValue_ReadBackByPythonsCsvAsT
         GTEST_SKIP() << "no python3";
     // The module's own dialects, which read a line of two quotation marks as one empty value
     // and drop an empty line.
-    const QString script = QStringLiteral(
-        "import csv, json, sys\n"
-        "with open(sys.argv[1], newline='') as f:\n"
-        "    print(json.dumps(list(csv.reader(f, 'excel-tab' if sys.argv[2] == 'tab' else 'excel'))))\n");
+    const QString script = QStringLiteral("import csv, json, sys\n"
+                                          "with open(sys.argv[1], newline='') as f:\n"
+                                          "    print(json.dumps(list(csv.reader(f, 'excel-tab' if "
+                                          "sys.argv[2] == 'tab' else 'excel'))))\n");
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QList<std::shared_ptr<RecordData>> records;
     for (const QString& value : {QStringLiteral("Ann"), QString(), QStringLiteral("Bo"), QString()})
         records.append(RecordData::record(PlistDictionary{{"F0", value}}, QString(), {}));
-    for (const auto variant : {DelimitedWriter::Variant::CSV, DelimitedWriter::Variant::TabDelimited}) {
+    for (const auto variant :
+         {DelimitedWriter::Variant::CSV, DelimitedWriter::Variant::TabDelimited}) {
         const bool tab = variant == DelimitedWriter::Variant::TabDelimited;
         SCOPED_TRACE(tab ? "tab" : "csv");
         const QString path = folder.filePath(QStringLiteral("export"));

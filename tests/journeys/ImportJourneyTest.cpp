@@ -608,7 +608,8 @@ TEST_F(ImportJourneyTest, UnreadableFiles_SayTheSystemsReason_AndMakeNoDatafile)
     ASSERT_TRUE(folderSheet);
     ASSERT_TRUE(QDir(m_dir.filePath("letters")).removeRecursively());
     folderSheet->okay();
-    expectNothingImported("Cannot read " + m_dir.filePath("letters") + ": No such file or directory");
+    expectNothingImported("Cannot read " + m_dir.filePath("letters") +
+                          ": No such file or directory");
     EXPECT_TRUE(DocumentController::shared().documents().empty());
 
     // A folder with a file the user may not read: the others imported, that one named.

@@ -281,11 +281,13 @@ TEST_F(ImportSheetsTest, Sink_StrayControls_LeftOutOfValuesTextsAndNames_SoTheSa
     EXPECT_EQ(fieldNames(made), QStringList({"Name", "City"}));
     EXPECT_EQ(rowsOf(made), QList<QStringList>({{"bell", "xy"}}));
 
-    ImportRecordSink::add(made->featureContext(),
-                          {{{QStringLiteral("\x1b[1mbold\x08"), QString::fromLatin1("a\tb\x0c\0", 5)},
-                            QStringLiteral("tab\tline\nreturn\r\x07" "end\x1f"),
-                            {}}},
-                          {});
+    ImportRecordSink::add(
+        made->featureContext(),
+        {{{QStringLiteral("\x1b[1mbold\x08"), QString::fromLatin1("a\tb\x0c\0", 5)},
+          QStringLiteral("tab\tline\nreturn\r\x07"
+                         "end\x1f"),
+          {}}},
+        {});
     EXPECT_EQ(rowsOf(made).last(), QStringList({"[1mbold", "a b"}));
     EXPECT_EQ(textsOf(made).last(), "tab\tline\nreturn\rend");
 
@@ -835,7 +837,8 @@ TEST_F(ImportSheetsTest, TextFiles_FilesThatCannotBeRead_NamedWithWhy)
     // and the new datafile left for the user to save once told.
     QDir(m_dir.path()).mkpath("in");
     writeFile("in/b.txt", "bee");
-    writeFile("in/c.txt", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29));
+    writeFile("in/c.txt",
+              QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29));
     writeFile("in/d.rtf", "not rich text");
     ImportTextFilesController* sheet = importFolder(m_dir.filePath("in"), false);
     ASSERT_TRUE(sheet);

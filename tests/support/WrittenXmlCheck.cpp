@@ -24,7 +24,8 @@ private:
             return;
         const QString error = strictXmlError(file.readAll());
         if (!error.isEmpty())
-            ADD_FAILURE() << path.toStdString() << " is not well-formed XML: " << error.toStdString();
+            ADD_FAILURE() << path.toStdString()
+                          << " is not well-formed XML: " << error.toStdString();
     }
 };
 

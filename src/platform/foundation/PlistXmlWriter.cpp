@@ -187,7 +187,8 @@ public:
                 case u'<': out = copyText(out, "&lt;"); break;
                 case u'>': out = copyText(out, "&gt;"); break;
                 case u'\r': out = copyText(out, "&#13;"); break;
-                default: break; // a control without a place in XML
+                default:
+                    break; // a control without a place in XML
                 }
             } else if (unit < 0x800) {
                 ++c;

@@ -486,7 +486,7 @@ private:
 SafeFileWriter::Result writeTarget(const QString& path, const SafeFileWriter::Serializer& serialize)
 {
     Target file(path, !failingPath.isEmpty() && path == failingPath ? std::optional<qint64>(0)
-                                                                     : failAfterBytes);
+                                                                    : failAfterBytes);
     if (!file.isOpen())
         return file.cancel();
     if (!serialize(file.device()))

@@ -258,7 +258,8 @@ TEST(PlistXmlTest, Writer_CharactersXmlForbids_LeftOutSoStrictReadersTakeTheDocu
         {QString::fromLatin1("x\0y", 3), QStringLiteral("xy")},
         {QStringLiteral("\x1b[1mbold\x0c\x0b\x08"), QStringLiteral("[1mbold")},
         {QStringLiteral("a\ufffeb\uffffc"), QStringLiteral("abc")},
-        {QStringLiteral("kept:\t\n\r\x7f\u0085\ufffd"), QStringLiteral("kept:\t\n\r\x7f\u0085\ufffd")},
+        {QStringLiteral("kept:\t\n\r\x7f\u0085\ufffd"),
+         QStringLiteral("kept:\t\n\r\x7f\u0085\ufffd")},
     };
     PlistDictionary saved;
     PlistDictionary expected;
@@ -661,7 +662,8 @@ TEST(PlistXmlTest, Writer_TextAndNumbers_ExactBytesInKeysAndValues)
         {QStringLiteral("\u0080\u07ff\u0800\ufffd\ufffe\uffff"),
          "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBD"},
         {QStringLiteral("caf\u00e9 & \U0001D11E"), "caf\xC3\xA9 &amp; \xF0\x9D\x84\x9E"},
-        {QStringLiteral("\u6771\u4eac\ud7ff\ue000"), "\xE6\x9D\xB1\xE4\xBA\xAC\xED\x9F\xBF\xEE\x80\x80"},
+        {QStringLiteral("\u6771\u4eac\ud7ff\ue000"),
+         "\xE6\x9D\xB1\xE4\xBA\xAC\xED\x9F\xBF\xEE\x80\x80"},
         {QStringLiteral("&\U0001F600&"), "&amp;\xF0\x9F\x98\x80&amp;"},
         // Lone surrogates wherever they stand, and two highs where one pair would fit.
         {high, replacement},
@@ -690,7 +692,8 @@ TEST(PlistXmlTest, Writer_TextAndNumbers_ExactBytesInKeysAndValues)
         qsizetype from = 0;
         for (qsizetype at = 0; at <= text.size(); ++at) {
             const char16_t unit = at < text.size() ? text[at].unicode() : u' ';
-            if (at == text.size() || (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') ||
+            if (at == text.size() ||
+                (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') ||
                 unit >= 0xFFFE) {
                 bytes += encoder.encode(QStringView(text).mid(from, at - from));
                 from = at + 1;

@@ -332,8 +332,9 @@ TEST_F(SafeFileWriterTest, TestsReadBack_EverySavedXmlFile_WithAStrictReader)
     {
         const testing::ScopedFakeTestPartResultReporter catching(
             testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
-        SafeFileWriter::write(m_path, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                 "<plist version=\"1.0\">\n<string>bell\x07</string>\n</plist>\n"));
+        SafeFileWriter::write(
+            m_path, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<plist version=\"1.0\">\n<string>bell\x07</string>\n</plist>\n"));
         SafeFileWriter::writeWithCopy(m_path, copyPath, [](QIODevice& device) {
             return device.write("<?xml version=\"1.0\"?>\n<string>x&#0;y</string>\n") > 0;
         });
