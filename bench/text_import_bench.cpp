@@ -69,7 +69,7 @@ void BM_ImportFolderOfTextFiles(benchmark::State& state)
         auto datafile = std::make_unique<NewDatafile>(QStringList{QStringLiteral("File Name")});
         state.ResumeTiming();
         QList<ImportRecordSink::Record> records;
-        for (TextFilesFolder::TextFile& file : TextFilesFolder::read(folder->path()))
+        for (TextFilesFolder::TextFile& file : TextFilesFolder::read(folder->path()).files)
             records.append({{std::move(file.name)}, std::move(file.text), std::move(file.rtfd)});
         benchmark::DoNotOptimize(ImportRecordSink::add(datafile->context, records, {}));
         state.PauseTiming();

@@ -113,11 +113,16 @@ QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& targ
                 const Record& incoming = records.at(index);
                 const QStringList& filled =
                     incoming.emptyValuesUnset ? identifiersOfValues(keys, incoming.values) : keys;
+                // The values take the field rule, which leaves stray controls out; the text
+                // leaves them out too.
+                std::optional<QString> text = incoming.text;
+                if (text)
+                    text = RecordData::withoutStrayControls(std::move(*text));
                 changes.fillNewRecord(
                     record,
                     owned ? DatafileChanges::filledValues(filled, std::move(owned[index].values))
                           : DatafileChanges::filledValues(filled, incoming.values),
-                    incoming.text, incoming.rtfd, DatafileChanges::Kind::Edit);
+                    text, incoming.rtfd, DatafileChanges::Kind::Edit);
             };
         });
 }

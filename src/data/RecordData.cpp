@@ -67,12 +67,22 @@ QString RecordData::cleanedFieldValue(const QString& text)
 
 QString RecordData::cleanedFieldValue(QString&& text)
 {
-    // Most values hold no break: they are kept as they are, not copied.
-    if (std::none_of(text.cbegin(), text.cend(), isFieldBreak))
+    // Most values hold no break and no control: they are kept as they are, not copied.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar character) {
+            return character.unicode() < u' ' || isFieldBreak(character);
+        }))
         return std::move(text);
+    text.removeIf(isStrayControl);
     for (QChar& character : text) {
         if (isFieldBreak(character))
             character = u' ';
     }
     return std::move(text);
+}
+
+QString RecordData::withoutStrayControls(QString text)
+{
+    if (std::any_of(text.cbegin(), text.cend(), isStrayControl))
+        text.removeIf(isStrayControl);
+    return text;
 }

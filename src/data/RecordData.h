@@ -30,8 +30,19 @@ public:
     static std::shared_ptr<RecordData> record(PlistDictionary fields, QString textString,
                                               QByteArray textRTFD = {});
 
+    // A control a record never takes in, in a value or a text: every one below the blank
+    // but tab, LF and CR. No saved datafile can hold them (XML has no place for them), so
+    // imports, pastes and drops leave them out.
+    static bool isStrayControl(QChar character)
+    {
+        const char16_t code = character.unicode();
+        return code < u' ' && code != u'\n' && code != u'\r' && code != u'\t';
+    }
+    // The text without stray controls.
+    static QString withoutStrayControls(QString text);
+
     // The field text rule: a field value never holds a line feed, carriage return, tab,
-    // U+2028 or U+2029; each becomes one space.
+    // U+2028 or U+2029; each becomes one space. Stray controls are left out first.
     static bool isFieldBreak(QChar character)
     {
         const char16_t code = character.unicode();

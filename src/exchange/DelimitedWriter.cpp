@@ -100,8 +100,11 @@ void appendValue(Output& output, QStringView value, DelimitedWriter::Variant var
 
 QString DelimitedWriter::cleanValue(const QString& value)
 {
-    QString cleaned = RecordData::cleanedFieldValue(value);
-    cleaned.replace(QChar(0x0085), u' ');
+    QString cleaned = value;
+    for (QChar& character : cleaned) {
+        if (isExportBreak(character.unicode()))
+            character = u' ';
+    }
     return cleaned;
 }
 
@@ -133,6 +136,13 @@ QString DelimitedWriter::text(Variant variant, const PlistArray& fields, const Q
     }
 
     Output text;
+    // A line that would be empty (one column, its value empty) is two quotation marks, as
+    // other programs write it: every reader drops an empty line.
+    const auto endLine = [&](qsizetype lineStart) {
+        if (text.size() == lineStart)
+            text.append(u"\"\"");
+        text.append(options.lineEnd);
+    };
     if (options.includingFieldNames) {
         for (qsizetype field = 0; field < names.size(); ++field) {
             if (field > 0)
@@ -143,7 +153,7 @@ QString DelimitedWriter::text(Variant variant, const PlistArray& fields, const Q
             text.append(QStringView(&separator, 1));
             appendValue(text, textName, variant);
         }
-        text.append(options.lineEnd);
+        endLine(0);
     }
     const qsizetype namesLine = text.size();
     bool first = true;
@@ -151,6 +161,7 @@ QString DelimitedWriter::text(Variant variant, const PlistArray& fields, const Q
         if (!record)
             continue;
         const PlistDictionary& values = record->fields();
+        const qsizetype lineStart = text.size();
         for (qsizetype field = 0; field < identifiers.size(); ++field) {
             if (field > 0)
                 text.append(QStringView(&separator, 1));
@@ -165,7 +176,7 @@ QString DelimitedWriter::text(Variant variant, const PlistArray& fields, const Q
             text.append(QStringView(&separator, 1));
             appendValue(text, record->textString(), variant);
         }
-        text.append(options.lineEnd);
+        endLine(lineStart);
         if (std::exchange(first, false))
             text.expectTotal(namesLine + (text.size() - namesLine) * records.size() * 5 / 4);
     }

@@ -12,7 +12,8 @@ class RecordData;
 
 // Records as delimited text, one line per record and one column per field, optionally
 // after a line of field names and with a last column for the Freeform Text Area's plain
-// text. Two variants: CSV (commas, values quoted) and tab-delimited (tabs, no quoting).
+// text. Two variants: CSV (commas, values quoted) and tab-delimited (tabs, no quoting). A
+// line that would be empty (one empty value) is written as two quotation marks.
 // Pure: the field definitions, the records in display order and the options in, the
 // file's bytes out.
 class DelimitedWriter {

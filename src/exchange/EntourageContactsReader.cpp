@@ -8,6 +8,11 @@ QStringList EntourageContactsReader::fieldNames(QStringView text)
     return TabDelimitedRecordReader::firstLinePieces(text);
 }
 
+bool EntourageContactsReader::isVCard(QStringView text)
+{
+    return text.trimmed().startsWith(u"BEGIN:VCARD", Qt::CaseInsensitive);
+}
+
 QList<EntourageContactsReader::Contact>
 EntourageContactsReader::convertEntourageContactsFile(QStringView text,
                                                       const std::function<bool()>& stopRequested)

@@ -38,11 +38,10 @@ MailboxCutter::MailboxCutter(QByteArrayView text, int client) : m_text(text)
         m_separators = {"\n\nFrom ???@??? "};
         break;
     case 6:
-        // Mozilla stores open every message with a "From - " line after a blank one. A body
-        // line of that kind is stored as ">From - ", so that one opens a message only when
-        // a header follows it.
-        m_separators = {"\n\n>From - ", "\n\nFrom ", "\r\n\r\nFrom "};
-        m_headerFollows = {true, false, false};
+        // Mozilla stores open every message with a "From " line after a blank one. A body
+        // line of that kind is stored quoted, as ">From ", and stays body text whatever
+        // follows it.
+        m_separators = {"\n\nFrom ", "\r\n\r\nFrom "};
         break;
     case 7:
         m_separators = {"\rFrom -"};
@@ -51,7 +50,6 @@ MailboxCutter::MailboxCutter(QByteArrayView text, int client) : m_text(text)
         break;
     }
     m_found = QList<qsizetype>(m_separators.size(), NotSearched);
-    m_headerFollows.resize(m_separators.size(), false);
     const qsizetype first = find(m_text, "From ", 0);
     if (first < 0) {
         m_done = true;
@@ -68,29 +66,12 @@ std::pair<qsizetype, qsizetype> MailboxCutter::nextSeparator(qsizetype from)
         // Each separator is looked for again only once the cut passed where it was found,
         // so one that never comes scans the file once, not once a message.
         qsizetype& at = m_found[index];
-        if (at != NotFound && at < from) {
+        if (at != NotFound && at < from)
             at = find(m_text, m_separators.at(index), from);
-            while (at >= 0 && m_headerFollows.at(index) &&
-                   !headerLineFollows(at + m_separators.at(index).size()))
-                at = find(m_text, m_separators.at(index), at + 1);
-        }
         if (at >= 0 && (nearest.first < 0 || at < nearest.first))
             nearest = {at, m_separators.at(index).size()};
     }
     return nearest;
-}
-
-bool MailboxCutter::headerLineFollows(qsizetype from) const
-{
-    const qsizetype lineEnd = m_text.indexOf('\n', from);
-    if (lineEnd < 0)
-        return false;
-    // A header's name: printable characters but the colon, then the colon.
-    qsizetype at = lineEnd + 1;
-    const qsizetype nameStart = at;
-    while (at < m_text.size() && m_text[at] > ' ' && m_text[at] < 127 && m_text[at] != ':')
-        ++at;
-    return at > nameStart && at < m_text.size() && m_text[at] == ':';
 }
 
 std::optional<QByteArrayView> MailboxCutter::next()

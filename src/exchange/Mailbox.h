@@ -19,16 +19,12 @@ public:
 private:
     // The separator starting first at or after `from`: its position and length.
     std::pair<qsizetype, qsizetype> nextSeparator(qsizetype from);
-    // Whether the line after the one at `from` is a header line.
-    bool headerLineFollows(qsizetype from) const;
 
     static constexpr qsizetype NotFound = -1;
     static constexpr qsizetype NotSearched = -2;
 
     QByteArrayView m_text;
     QList<QByteArrayView> m_separators;
-    // Which separators open a message only with a header line after theirs.
-    QList<bool> m_headerFollows;
     // Where each separator was found last, at or after the cut.
     QList<qsizetype> m_found;
     qsizetype m_position = 0;

@@ -62,6 +62,8 @@ Result convertTabDelimitedFile(QStringView text, qsizetype fieldCount, bool name
     while (lines.next(line)) {
         if (stopRequested && lines.lineNumber() % StopLook == 0 && stopRequested())
             break;
+        if (line == u"\"\"")
+            line = QStringView();
         if (splitLine(line, fieldCount, pieces))
             result.tooManyTabs = true;
         if (namesInFirstRecord && lines.lineNumber() == 1) {

@@ -7,7 +7,9 @@
 #include <functional>
 
 // Tab-separated text as records: each line a record, each piece between tabs a field
-// value, with no quoting. An empty line is one empty piece.
+// value, with no quoting. An empty line is one empty piece, and so is a line of two
+// quotation marks alone: the form other programs, and our export, give a line of one empty
+// value.
 namespace TabDelimitedRecordReader {
 
 // The pieces of the first line: the names a new datafile's fields get.

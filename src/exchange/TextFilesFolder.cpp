@@ -1,17 +1,41 @@
 #include "TextFilesFolder.h"
 
 #include "ImportedTextFile.h"
+#include "Localization.h"
 #include "RichText.h"
 
 #include <QDir>
+#include <QFile>
 
-QList<TextFilesFolder::TextFile> TextFilesFolder::read(const QString& folderPath,
-                                                       const std::function<bool()>& stopRequested)
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Why the folder cannot be listed, in the system's words; nothing when it can.
+std::optional<QString> listingError(const QString& folderPath)
+{
+    DIR* folder = ::opendir(QFile::encodeName(folderPath).constData());
+    if (!folder)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::closedir(folder);
+    return std::nullopt;
+}
+
+} // namespace
+
+TextFilesFolder::Contents TextFilesFolder::read(const QString& folderPath,
+                                                const std::function<bool()>& stopRequested)
 {
     static const QStringList plainTypes = {QStringLiteral("text"), QStringLiteral("txt"),
                                            QStringLiteral("TEXT"), QStringLiteral("TXT")};
     static const QStringList richTypes = {QStringLiteral("rtf"), QStringLiteral("rtfd")};
-    QList<TextFile> files;
+    Contents contents;
+    contents.error = listingError(folderPath);
+    if (contents.error)
+        return contents;
     const QFileInfoList entries =
         QDir(folderPath)
             .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
@@ -21,24 +45,36 @@ QList<TextFilesFolder::TextFile> TextFilesFolder::read(const QString& folderPath
             break;
         const QString extension = entry.suffix();
         if (plainTypes.contains(extension)) {
-            const ImportedTextFile::Contents contents =
+            // A folder so named is a subfolder, not a file.
+            if (entry.isDir())
+                continue;
+            const ImportedTextFile::Contents read =
                 ImportedTextFile::readPlainText(entry.filePath());
-            if (contents.plainText)
-                files.append({entry.completeBaseName(), *contents.plainText, {}});
+            if (read.plainText)
+                contents.files.append({entry.completeBaseName(), *read.plainText, {}});
+            else
+                contents.leftOut.append({entry.fileName(), read.error.value_or(QString())});
         } else if (richTypes.contains(extension)) {
             // Only an RTFD is a folder; a folder named like an RTF file is not one.
             if (entry.isDir() != (extension == QLatin1String("rtfd")))
                 continue;
-            const ImportedTextFile::Contents contents =
+            const ImportedTextFile::Contents read =
                 ImportedTextFile::readRichText(entry.filePath());
-            if (contents.error || !contents.rich.document)
+            if (read.error || !read.rich.document) {
+                const QString reason = read.error.value_or(QString());
+                contents.leftOut.append(
+                    {entry.fileName(),
+                     reason.isEmpty()
+                         ? localized(QStringLiteral("It holds no rich text Norva can read."))
+                         : reason});
                 continue;
-            const QString text = RichText::plainText(*contents.rich.document);
+            }
+            const QString text = RichText::plainText(*read.rich.document);
             if (text.isEmpty())
                 continue;
-            files.append({entry.completeBaseName(), text,
-                          RichText::toRtfd(*contents.rich.document, contents.rich.attributes)});
+            contents.files.append({entry.completeBaseName(), text,
+                                   RichText::toRtfd(*read.rich.document, read.rich.attributes)});
         }
     }
-    return files;
+    return contents;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The text and rich-text files of one folder, as records' texts: hidden entries and what
 // lies in subfolders left out, an RTFD folder one file, in case-insensitive name order.
@@ -18,9 +19,23 @@ struct TextFile {
     QByteArray rtfd;
 };
 
-// Plain text by "text", "txt", "TEXT" or "TXT", rich by "rtf" or "rtfd"; a file that
-// cannot be read, or whose rich text is empty, is left out. A folder that cannot be
-// listed has none. Asked before each file whether to stop: the files read so far come back.
-QList<TextFile> read(const QString& folderPath, const std::function<bool()>& stopRequested = {});
+// A file of a text kind that could not be read: its name (with the extension) and why.
+struct LeftOut {
+    QString fileName;
+    QString reason;
+};
+
+struct Contents {
+    QList<TextFile> files;
+    QList<LeftOut> leftOut;
+    // Why the folder could not be listed (it is gone, or not to be read); then nothing else.
+    std::optional<QString> error;
+};
+
+// Plain text by "text", "txt", "TEXT" or "TXT", rich by "rtf" or "rtfd". A file of those
+// kinds that cannot be read is left out and named; one whose rich text is empty is left out
+// as holding nothing. Asked before each file whether to stop: the files read so far come
+// back.
+Contents read(const QString& folderPath, const std::function<bool()>& stopRequested = {});
 
 } // namespace TextFilesFolder

@@ -5,6 +5,7 @@
 #include "FeatureContext.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
+#include "StringFormat.h"
 #include "TabDelimitedRecordReader.h"
 
 #include <QCheckBox>
@@ -23,6 +24,10 @@ void ImportEntourageContactsController::importEntourageContactsFile(NewDatafileM
         std::move(sender), {{}, localized(QStringLiteral("Select a Contacts File to Import")), {}});
     if (!text)
         return;
+    if (EntourageContactsReader::isVCard(*text)) {
+        reportNotImported(stringWithFormat(localized(VCardFormat), fileName()));
+        return;
+    }
     m_entourageContactsFileContent = *text;
     m_incomingFieldCount = TabDelimitedRecordReader::incomingFieldCount(*text);
     beginImportSheet(m_incomingFieldCount);

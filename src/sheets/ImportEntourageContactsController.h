@@ -8,6 +8,11 @@ class ImportEntourageContactsController : public ImportSheetBase {
     Q_OBJECT
 
 public:
+    // Why a vCard file is refused: what this import reads instead.
+    static inline const QString VCardFormat = QStringLiteral(
+        "%@ is a vCard file. The contacts import reads tab-separated text: a first line that "
+        "names the columns, then one line for each contact.");
+
     void importEntourageContactsFile(NewDatafileMaker sender);
     void importEntourageContactsFileDidEnd(int returnCode);
     // Reads the file into the target's records on a worker; false when stopped or out of

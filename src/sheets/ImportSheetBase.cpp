@@ -10,6 +10,7 @@
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "Presenter.h"
+#include "RecordData.h"
 #include "StringFormat.h"
 #include "TextFileDecoding.h"
 #include "UserDefaults.h"
@@ -347,10 +348,15 @@ FeatureContext* ImportSheetBase::importTarget(const std::optional<QStringList>& 
                                               const std::optional<QString>& draftName,
                                               const std::optional<QString>& textName)
 {
+    // Names read from the file, as its values, leave out the controls no datafile can hold.
+    std::optional<QStringList> names = fieldNames;
+    if (names) {
+        for (QString& name : *names)
+            name = RecordData::withoutStrayControls(std::move(name));
+    }
     EditorWindowController* target = nullptr;
     if (createNewIsOn())
-        target =
-            m_sender ? m_sender(fieldNames, textName, draftName.value_or(m_newFilename)) : nullptr;
+        target = m_sender ? m_sender(names, textName, draftName.value_or(m_newFilename)) : nullptr;
     else
         target = currentEditor();
     if (!target) {

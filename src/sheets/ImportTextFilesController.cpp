@@ -4,8 +4,11 @@
 #include "DatafileDocument.h"
 #include "EditorWindowController.h"
 #include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
+#include "Presenter.h"
+#include "StringFormat.h"
 #include "TextFilesFolder.h"
 
 #include <QCheckBox>
@@ -61,8 +64,47 @@ void ImportTextFilesController::importFolderOfTextFilesWithFileNamesDidEnd(int r
         importFolder(true);
 }
 
+namespace {
+
+// Each file left out on a line of its own, with why.
+QString leftOutLines(const QList<TextFilesFolder::LeftOut>& leftOut)
+{
+    QStringList lines;
+    for (const TextFilesFolder::LeftOut& file : leftOut)
+        lines.append(
+            stringWithFormat(localized(QStringLiteral("%@: %@")), file.fileName, file.reason));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 void ImportTextFilesController::importFolder(bool withFileNames)
 {
+    // The folder is read before anything is made: one gone since it was chosen, or none of
+    // whose text files could be read, leaves no new datafile behind.
+    TextFilesFolder::Contents folder;
+    switch (ImportFileWork::runStoppable(
+        localized(QStringLiteral("Importing...")), [&](const std::atomic<bool>& stop) {
+            folder = TextFilesFolder::read(m_folderURL, [&stop] { return bool(stop); });
+        })) {
+    case ImportFileWork::Outcome::Done:
+        break;
+    case ImportFileWork::Outcome::Stopped:
+        return;
+    case ImportFileWork::Outcome::OutOfMemory:
+        reportNotImported(
+            stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat), fileName()));
+        return;
+    }
+    if (folder.error) {
+        reportNotImported(stringWithFormat(localized(ImportFileWork::CannotReadFormat), m_folderURL,
+                                           *folder.error));
+        return;
+    }
+    if (folder.files.isEmpty() && !folder.leftOut.isEmpty()) {
+        reportNotImported(leftOutLines(folder.leftOut));
+        return;
+    }
     const std::optional<QStringList> fieldNames =
         withFileNames
             ? std::optional<QStringList>(QStringList{localized(QStringLiteral("File Name"))})
@@ -73,17 +115,29 @@ void ImportTextFilesController::importFolder(bool withFileNames)
     if (!target)
         return;
     QList<ImportRecordSink::Record> records;
-    if (!runForTarget(*target, [&](const std::atomic<bool>& stop) {
-            for (TextFilesFolder::TextFile& file :
-                 TextFilesFolder::read(m_folderURL, [&stop] { return bool(stop); })) {
-                records.append({withFileNames ? QStringList{std::move(file.name)} : QStringList{},
-                                std::move(file.text), std::move(file.rtfd)});
-            }
-        }))
-        return;
+    records.reserve(folder.files.size());
+    for (TextFilesFolder::TextFile& file : folder.files) {
+        records.append({withFileNames ? QStringList{std::move(file.name)} : QStringList{},
+                        std::move(file.text), std::move(file.rtfd)});
+    }
+    folder.files.clear();
     const std::optional<qint64> added =
         addRecords(*target, records, {mergeIntoCurrentIsOn(), false});
-    if (createNewIsOn() && added.value_or(0) > 0) {
+    if (!added)
+        return;
+    if (!folder.leftOut.isEmpty()) {
+        // Told instead of saved, as the other imports do with what they left out: the user
+        // saves once the message is read.
+        if (createNewIsOn())
+            bringToFront(*target);
+        AlertRequest alert;
+        alert.messageText = localized(FilesLeftOutMessage);
+        alert.informativeText = leftOutLines(folder.leftOut);
+        alert.buttons = {localized(QStringLiteral("OK"))};
+        Presenter::shared().beginAlertSheet(alert, target->window(), [](const AlertResponse&) {});
+        return;
+    }
+    if (createNewIsOn() && *added > 0) {
         bringToFront(*target);
         target->document()->saveDocument();
     }

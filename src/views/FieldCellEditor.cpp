@@ -122,13 +122,16 @@ void FieldCellEditor::textDidChange()
     if (m_changingText)
         return;
     const bool changing = std::exchange(m_changingText, true);
-    // One character for one, in place: positions, caret and selection stay valid, and
-    // the cleaning joins the user's own edit so that one undo takes back both.
+    // In place, from the end, so that the positions still to clean stay where they were:
+    // a break becomes a space and a stray control goes (pasted from another program). The
+    // caret and selection move with the text, and the cleaning joins the user's own edit so
+    // that one undo takes back both.
     const QString text = toPlainText();
     QTextCursor cleaner(document());
     bool joined = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!RecordData::isFieldBreak(text.at(i)))
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const bool stray = RecordData::isStrayControl(text.at(i));
+        if (!stray && !RecordData::isFieldBreak(text.at(i)))
             continue;
         if (!joined) {
             cleaner.joinPreviousEditBlock();
@@ -136,7 +139,7 @@ void FieldCellEditor::textDidChange()
         }
         cleaner.setPosition(int(i));
         cleaner.setPosition(int(i) + 1, QTextCursor::KeepAnchor);
-        cleaner.insertText(QStringLiteral(" "));
+        cleaner.insertText(stray ? QString() : QStringLiteral(" "));
     }
     if (joined)
         cleaner.endEditBlock();

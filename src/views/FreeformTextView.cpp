@@ -2,6 +2,7 @@
 
 #include "FreeformTextBuild.h"
 #include "LinkLook.h"
+#include "RecordData.h"
 #include "RichText.h"
 #include "TextWrapping.h"
 #include "VKTextViewCategories.h"
@@ -683,8 +684,32 @@ bool FreeformTextView::pasteAsPlainText(const QMimeData* pasteboard)
 {
     if (isReadOnly() || !pasteboard || !pasteboard->hasText())
         return false;
-    insertPlainText(pasteboard->text());
+    insertPlainText(RecordData::withoutStrayControls(pasteboard->text()));
     return true;
+}
+
+void FreeformTextView::insertFromMimeData(const QMimeData* source)
+{
+    const int start = textCursor().selectionStart();
+    QTextEdit::insertFromMimeData(source);
+    // What came in, rich text's character references too, loses the controls no saved
+    // datafile can hold; from the end, so that the positions still to look at stay.
+    QTextDocument* text = document();
+    QTextCursor cleaner(text);
+    bool joined = false;
+    for (int at = textCursor().position() - 1; at >= start; --at) {
+        if (!RecordData::isStrayControl(text->characterAt(at)))
+            continue;
+        if (!joined) {
+            cleaner.joinPreviousEditBlock();
+            joined = true;
+        }
+        cleaner.setPosition(at);
+        cleaner.setPosition(at + 1, QTextCursor::KeepAnchor);
+        cleaner.removeSelectedText();
+    }
+    if (joined)
+        cleaner.endEditBlock();
 }
 
 void FreeformTextView::removeLinks()

@@ -172,6 +172,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // Pastes and drops, without the stray controls another program's text may hold.
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     template <typename Change> void changeQuietly(Change change);

@@ -7,8 +7,9 @@
 #include "FileURL.h"
 #include "PropertyList.h"
 #include "SafeFileWriter.h"
-#include "SyncDatafileTesting.h"
 #include "ScriptedPresenter.h"
+#include "StrictXml.h"
+#include "SyncDatafileTesting.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
@@ -169,6 +170,43 @@ TEST_F(DatafileDocumentTest, Open_FieldValuesADatafileCannotStore_AreDroppedSoSa
                                          {"LIST-FIELD", PlistArray{"a", "b"}}}));
     EXPECT_EQ(records.size(), 2);
     EXPECT_EQ(log.lines().size(), 1) << "logged when read, not when written";
+}
+
+TEST_F(DatafileDocumentTest, Open_ControlCharactersAnOlderVersionWroteRaw_SavedAsWellFormedXml)
+{
+    // A bell in a value, an escape in a text, a NUL in a field name: read as they stand,
+    // written without them.
+    const QString path = copyFixture("good.nv3");
+    QByteArray bytes = contents(path);
+    bytes.replace("<string>Alice Smith</string>", "<string>Alice\x07 Smith</string>");
+    bytes.replace("12 Main St", "12 Main\x1b St");
+    bytes.replace("<string>Name</string>", QByteArray("<string>Na\0me</string>", 22));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    ASSERT_FALSE(strictXmlError(bytes).isEmpty());
+    DatafileDocument* document = open(path);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    document->updateChangeCount(Document::ChangeType::Done);
+    document->saveDocument();
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    const QByteArray saved = contents(path);
+    EXPECT_EQ(strictXmlError(saved), QString());
+    const PlistDictionary records = *readDatafile(path).value("Records").asDictionary();
+    const PlistDictionary alice =
+        *records.value("A1A1A1A1-0000-4000-8000-000000000001").asDictionary();
+    EXPECT_EQ(alice.value("Fields").asDictionary()->value("3F2504E0-4F89-11D3-9A0C-0305E82C3301"),
+              PlistValue("Alice Smith"));
+    EXPECT_TRUE(alice.value("TextString").asString()->contains("12 Main St"));
+    EXPECT_TRUE(saved.contains("<string>Name</string>"));
+    // Saved again, byte for byte the same.
+    document->updateChangeCount(Document::ChangeType::Done);
+    document->saveDocument();
+    EXPECT_EQ(contents(path), saved);
 }
 
 TEST_F(DatafileDocumentTest, Open_BadFiles_AreRefusedWithAnAlertNamingTheFile)

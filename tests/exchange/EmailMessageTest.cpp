@@ -333,17 +333,24 @@ TEST(MailboxCutterTest, MessagesWithoutTheirSeparators_ByClient)
          "From ???@??? Mon 1\rSubject: One\r\rbody one\r\rFrom ???@??? Tue 2\rSubject: Two\r\r"
          "body two\r",
          {"???@??? Mon 1\rSubject: One\r\rbody one\r", "Tue 2\rSubject: Two\r\rbody two\r"}},
-        // Mozilla: a "From - " line after a blank one, or the escaped form.
+        // Mozilla: a "From " line after a blank one; one after a single line end is body text.
         {6,
-         "From - Mon\nSubject: A\n\nbody a\n\nFrom - Tue\nSubject: B\n\nbody b\n\n>From - Wed\n"
+         "From - Mon\nSubject: A\n\nbody a\n\nFrom - Tue\nSubject: B\n\nbody b\n\nFrom - Wed\n"
          "Subject: C\n\nc\nFrom - not a message\n",
          {"- Mon\nSubject: A\n\nbody a", "- Tue\nSubject: B\n\nbody b",
-          "Wed\nSubject: C\n\nc\nFrom - not a message\n"}},
-        // An escaped "From - " paragraph of a body is body text.
+          "- Wed\nSubject: C\n\nc\nFrom - not a message\n"}},
+        // An escaped "From " paragraph of a body is body text, whatever follows it: lines
+        // that look like headers too.
         {6,
          "From - Mon\nSubject: A\n\nquote:\n\n>From - the page\nmore\n\n>From - Tue\n"
          "Subject: B\n\nb",
-         {"- Mon\nSubject: A\n\nquote:\n\n>From - the page\nmore", "Tue\nSubject: B\n\nb"}},
+         {"- Mon\nSubject: A\n\nquote:\n\n>From - the page\nmore\n\n>From - Tue\nSubject: B\n\nb"}},
+        {6,
+         "From - Mon\nSubject: A\n\nMinutes of the meeting.\n\n>From - the chair's notes\n"
+         "Time: 10:00\nPlace: room 2\n\nFrom - Tue\nSubject: B\n\nb\n",
+         {"- Mon\nSubject: A\n\nMinutes of the meeting.\n\n>From - the chair's notes\nTime: "
+          "10:00\nPlace: room 2",
+          "- Tue\nSubject: B\n\nb\n"}},
         {3, "junk From a\r\rFrom ???@??? b\r", {"a", "b\r"}},
         {5, "no separator here", {}},
         // Without a separator of its own, the first message runs to the end.

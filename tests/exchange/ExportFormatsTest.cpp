@@ -1,10 +1,12 @@
 // The export formats, pure: field definitions and records in, text and bytes out.
+#include "CSVRecordReader.h"
 #include "DatafileSettingsData.h"
 #include "DelimitedWriter.h"
 #include "FreeformBlocks.h"
 #include "PlainTextWriter.h"
 #include "RecordData.h"
 #include "RichText.h"
+#include "TabDelimitedRecordReader.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -118,6 +120,35 @@ TEST(DelimitedWriterTest, Columns_NoFieldsOrNoTextOrNoRecords_KeepTheirShape)
     EXPECT_EQ(delimited(Variant::CSV, fieldsNamed({"A"}), {}, {"\n", false, true, false}),
               "A,Freeform Text Area\n");
     EXPECT_EQ(delimited(Variant::CSV, fieldsNamed({"A"}), {}, {"\n", false, false, false}), "");
+}
+
+TEST(DelimitedWriterTest, OneEmptyValue_LineOfTwoQuotationMarks_ReadBackEmpty)
+{
+    // One field and its contents only: an empty value would leave an empty line, which
+    // readers drop.
+    const QList<std::shared_ptr<RecordData>> records = {recordOf({"Ann"}), recordOf({""}),
+                                                        recordOf({QString()}), recordOf({"Bo"})};
+    const std::pair<Variant, QString> variants[] = {
+        {Variant::CSV, "Name\r\nAnn\r\n\"\"\r\n\"\"\r\nBo\r\n"},
+        {Variant::TabDelimited, "Name\r\nAnn\r\n\"\"\r\n\"\"\r\nBo\r\n"},
+    };
+    const QList<QStringList> rows = {{"Name"}, {"Ann"}, {""}, {""}, {"Bo"}};
+    for (const auto& [variant, expected] : variants) {
+        const QString text =
+            delimited(variant, fieldsNamed({"Name"}), records, {"\r\n", false, true, true});
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(variant == Variant::CSV
+                      ? CSVRecordReader::convertCSVtoArrayOfRecords(text).records
+                      : TabDelimitedRecordReader::convertTabDelimitedFile(text, 1, false).records,
+                  rows);
+    }
+    // A names line of one empty name too; a line with anything in it stays as it was.
+    EXPECT_EQ(
+        delimited(Variant::CSV, fieldsNamed({""}), {recordOf({" "})}, {"\n", false, true, true}),
+        "\"\"\n \n");
+    EXPECT_EQ(delimited(Variant::TabDelimited, fieldsNamed({"A", "B"}), {recordOf({"", ""})},
+                        {"\n", false, false, true}),
+              "\t\n");
 }
 
 TEST(DelimitedWriterTest, Encoded_Utf16AndUtf8_BomOnlyForUtf16)

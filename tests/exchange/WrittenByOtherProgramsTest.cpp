@@ -237,4 +237,40 @@ TEST(WrittenByOtherProgramsTest, Exports_OfAwkwardValues_ReadBackEqualByPythonsC
     }
 }
 
+TEST(WrittenByOtherProgramsTest, Exports_OfOneEmptyValue_ReadBackByPythonsCsvAsTheyWere)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3";
+    // The module's own dialects, which read a line of two quotation marks as one empty value
+    // and drop an empty line.
+    const QString script = QStringLiteral("import csv, json, sys\n"
+                                          "with open(sys.argv[1], newline='') as f:\n"
+                                          "    print(json.dumps(list(csv.reader(f, 'excel-tab' if "
+                                          "sys.argv[2] == 'tab' else 'excel'))))\n");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<std::shared_ptr<RecordData>> records;
+    for (const QString& value : {QStringLiteral("Ann"), QString(), QStringLiteral("Bo"), QString()})
+        records.append(RecordData::record(PlistDictionary{{"F0", value}}, QString(), {}));
+    for (const auto variant :
+         {DelimitedWriter::Variant::CSV, DelimitedWriter::Variant::TabDelimited}) {
+        const bool tab = variant == DelimitedWriter::Variant::TabDelimited;
+        SCOPED_TRACE(tab ? "tab" : "csv");
+        const QString path = folder.filePath(QStringLiteral("export"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(DelimitedWriter::bytes(variant, fieldsNamed({"Name"}), QStringLiteral("Text"),
+                                          records, {"\n", false, true, true}));
+        file.close();
+        QProcess process;
+        process.start(python, {"-c", script, path, tab ? "tab" : "csv"});
+        ASSERT_TRUE(process.waitForFinished(20000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QList<QStringList> rows =
+            rowsOf(QJsonDocument::fromJson(process.readAllStandardOutput()).array());
+        EXPECT_EQ(shown(rows), shown({{"Name"}, {"Ann"}, {""}, {"Bo"}, {""}}));
+    }
+}
+
 } // namespace

@@ -644,6 +644,48 @@ TEST_F(ImportJourneyTest, UnreadableFiles_SayTheSystemsReason_AndMakeNoDatafile)
     expectNothingImported("Cannot read " + box + ": No such file or directory");
     EXPECT_TRUE(DocumentController::shared().documents().empty());
 
+    // A folder of text files gone between the panel and the sheet: the same.
+    QDir(m_dir.path()).mkpath("letters");
+    writeFile("letters/a.txt", "dear Ann");
+    ASSERT_TRUE(chooseImport("importFolderOfTextFiles:", m_dir.filePath("letters")));
+    auto* folderSheet = VKSheetController::topmostController<ImportTextFilesController>();
+    ASSERT_TRUE(folderSheet);
+    ASSERT_TRUE(QDir(m_dir.filePath("letters")).removeRecursively());
+    folderSheet->okay();
+    expectNothingImported("Cannot read " + m_dir.filePath("letters") +
+                          ": No such file or directory");
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+
+    // A folder with a file the user may not read: the others imported, that one named.
+    QDir(m_dir.path()).mkpath("notes");
+    writeFile("notes/a.txt", "first");
+    const QString secret = writeFile("notes/b.txt", "secret");
+    writeFile("notes/c.txt", "third");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0), 0);
+    // The folders on the way open to every user, as a home's are.
+    for (const QString& folder : {m_dir.path(), m_dir.filePath("notes")})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_TRUE(chooseImport("importFolderOfTextFiles:", m_dir.filePath("notes")));
+    folderSheet = VKSheetController::topmostController<ImportTextFilesController>();
+    ASSERT_TRUE(folderSheet);
+    {
+        const WithoutReadingPastPermissions asAUser;
+        folderSheet->okay();
+    }
+    ASSERT_TRUE(newestEditor());
+    QStringList texts;
+    for (qint64 i = 0; i < newestEditor()->engine().catalog()->count(); ++i)
+        texts.append(newestEditor()->engine().recordAtCatalogIndex(i)->textString());
+    EXPECT_EQ(texts, QStringList({"first", "third"}));
+    ASSERT_FALSE(m_presenter.alerts().isEmpty());
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "Some files in the folder were not imported.");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText, "b.txt: Permission denied");
+    newestEditor()->document()->close();
+    ASSERT_TRUE(DocumentController::shared().documents().empty());
+    QCoreApplication::processEvents();
+    activate(&m_assembly->startWindow());
+
     // The program goes on: a readable file imports.
     ASSERT_TRUE(chooseImport("importCSV:", writeFile("fine.csv", "Name\nAnn\n")));
     auto* csv = VKSheetController::topmostController<ImportCSVSheetController>();

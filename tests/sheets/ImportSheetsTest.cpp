@@ -16,6 +16,7 @@
 #include "EditorRecordsController.h"
 #include "PropertyList.h"
 #include "RichText.h"
+#include "StrictXml.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -264,6 +265,38 @@ TEST_F(ImportSheetsTest, Sink_ManyRecords_KeepTheirOrderValuesAndFieldRule)
     }
     EXPECT_EQ(ImportRecordSink::add(editor->featureContext(), records, {}), Count);
     EXPECT_EQ(rowsOf(editor), expected);
+}
+
+TEST_F(ImportSheetsTest, Sink_StrayControls_LeftOutOfValuesTextsAndNames_SoTheSaveIsXml)
+{
+    // As read from a CSV file: a bell, an escape; then a NUL and others handed over; tab,
+    // LF and CR take the field rule in values and stay in texts.
+    static const char bytes[] = "Na\x01me,City\nbell\x07,x\x1by\n";
+    const QString csv = writeFile("controls.csv", QByteArray(bytes, sizeof bytes - 1));
+    ImportCSVSheetController* sheet = importCSV(csv);
+    ASSERT_TRUE(sheet);
+    sheet->namesInFirstRecord()->setChecked(true);
+    sheet->okay();
+    EditorWindowController* made = newestEditor();
+    EXPECT_EQ(fieldNames(made), QStringList({"Name", "City"}));
+    EXPECT_EQ(rowsOf(made), QList<QStringList>({{"bell", "xy"}}));
+
+    ImportRecordSink::add(
+        made->featureContext(),
+        {{{QStringLiteral("\x1b[1mbold\x08"), QString::fromLatin1("a\tb\x0c\0", 5)},
+          QStringLiteral("tab\tline\nreturn\r\x07"
+                         "end\x1f"),
+          {}}},
+        {});
+    EXPECT_EQ(rowsOf(made).last(), QStringList({"[1mbold", "a b"}));
+    EXPECT_EQ(textsOf(made).last(), "tab\tline\nreturn\rend");
+
+    const QString saved = m_dir.filePath("controls.nv3");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(saved));
+    made->document()->saveDocument();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(strictXmlError(file.readAll()), QString());
 }
 
 TEST_F(ImportSheetsTest, Sink_AppendAndMerge_IntoAnOpenDatafileAsOneChange)
@@ -684,6 +717,28 @@ TEST_F(ImportSheetsTest, Contacts_Append_OnlyIntoAsManyFieldsAndLeavesTheCurrent
     EXPECT_TRUE(m_presenter.savePanels().isEmpty());
 }
 
+TEST_F(ImportSheetsTest, Contacts_VCardFile_RefusedSayingWhatTheImportReads)
+{
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"Ann Lee.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;TYPE=CELL:555\r\n"
+         "END:VCARD\r\n"},
+        {"contacts.txt", "\nbegin:vcard\nversion:2.1\nfn:Bo\nend:vcard\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        m_presenter.clear();
+        EXPECT_FALSE(importContacts(writeFile(name, bytes))) << name;
+        ASSERT_EQ(m_presenter.alerts().size(), 1) << name;
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText, NothingImported);
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+                  QString(name) + " is a vCard file. The contacts import reads tab-separated text: "
+                                  "a first line that names the columns, then one line for each "
+                                  "contact.");
+    }
+    EXPECT_EQ(m_datafilesMade, 0);
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+}
+
 // Folder of text files
 
 TEST_F(ImportSheetsTest, TextFiles_Folder_TextAndRichFilesInNameOrderOnly)
@@ -758,6 +813,60 @@ TEST_F(ImportSheetsTest, TextFiles_WithFileNames_TheNameGoesIntoTheFirstField)
     EXPECT_EQ(rowsOf(editor),
               QList<QStringList>({{"Old", "1"}, {"a.b", "<absent>"}, {"Acme", "<absent>"}}));
     EXPECT_EQ(textsOf(editor), QStringList({"", "dots", "call back"}));
+}
+
+TEST_F(ImportSheetsTest, TextFiles_FolderGoneBeforeImport_ToldWhyAndNothingMade)
+{
+    QDir(m_dir.path()).mkpath("gone");
+    writeFile("gone/a.txt", "a");
+    ImportTextFilesController* sheet = importFolder(m_dir.filePath("gone"), false);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QDir(m_dir.filePath("gone")).removeRecursively());
+    sheet->okay();
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, NothingImported);
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "Cannot read " + m_dir.filePath("gone") + ": No such file or directory");
+    EXPECT_EQ(m_datafilesMade, 0);
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+}
+
+TEST_F(ImportSheetsTest, TextFiles_FilesThatCannotBeRead_NamedWithWhy)
+{
+    // A text file of no text, and rich text that is none: each named, the rest imported,
+    // and the new datafile left for the user to save once told.
+    QDir(m_dir.path()).mkpath("in");
+    writeFile("in/b.txt", "bee");
+    writeFile("in/c.txt",
+              QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29));
+    writeFile("in/d.rtf", "not rich text");
+    ImportTextFilesController* sheet = importFolder(m_dir.filePath("in"), false);
+    ASSERT_TRUE(sheet);
+    sheet->okay();
+    EditorWindowController* made = newestEditor();
+    EXPECT_EQ(textsOf(made), QStringList({"bee"}));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "Some files in the folder were not imported.");
+    const QStringList lines = m_presenter.lastAlert().request.informativeText.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), "c.txt: It holds no text Norva can read.");
+    EXPECT_TRUE(lines.at(1).startsWith("d.rtf: ")) << lines.at(1).toStdString();
+    EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+    EXPECT_TRUE(made->document()->isDocumentEdited());
+
+    // None of them readable: told which, and nothing made.
+    m_presenter.clear();
+    ASSERT_TRUE(QFile::remove(m_dir.filePath("in/b.txt")));
+    const int made_before = m_datafilesMade;
+    sheet = importFolder(m_dir.filePath("in"), false);
+    ASSERT_TRUE(sheet);
+    sheet->okay();
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, NothingImported);
+    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(
+        "c.txt: It holds no text Norva can read.\nd.rtf: "));
+    EXPECT_EQ(m_datafilesMade, made_before);
 }
 
 // Bookmarks

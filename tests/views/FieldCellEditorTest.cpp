@@ -30,3 +30,15 @@ TEST(FieldCellEditorTest, LongValueGivenBeforeTheEditorIsShown_GoesInOnceItIsSho
     EXPECT_EQ(hidden.document()->toPlainText(), value);
     EXPECT_EQ(hidden.textCursor().position(), value.size());
 }
+
+TEST(FieldCellEditorTest, PastedText_BreaksBecomeBlanksAndStrayControlsGo_InOneUndo)
+{
+    FieldCellEditor cell;
+    cell.setText(QStringLiteral("start "));
+    cell.setCursorPosition(6);
+    cell.insertPlainText(QString::fromLatin1("bell\x07 x\0y\tz\n!\x1b", 14));
+    EXPECT_EQ(cell.text(), QStringLiteral("start bell xy z !"));
+    EXPECT_EQ(cell.textCursor().position(), 17);
+    cell.undo();
+    EXPECT_EQ(cell.text(), QStringLiteral("start "));
+}

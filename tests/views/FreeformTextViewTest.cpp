@@ -64,6 +64,44 @@ TEST(FreeformTextViewTest, PlainTextOnly_PastesWithoutFormatting)
     }
 }
 
+TEST(FreeformTextViewTest, Pastes_LeaveOutStrayControls_AndUndoInOneStep)
+{
+    // Plain, rich (a character reference too) and as plain text: a bell, a NUL and an escape
+    // stay out, tab and line ends stay in.
+    struct Case {
+        const char* name;
+        QString html;
+        QString text;
+        bool asPlainText;
+        QString pasted;
+    };
+    const QString raw = QString::fromLatin1("bell\x07 x\0y\tz\x1b!", 13);
+    const Case cases[] = {
+        {"plain", {}, raw, false, "bell xy\tz!"},
+        // HTML's white space is one blank.
+        {"rich", QStringLiteral("bell&#7; x\x01y\tz<b>\x1b!</b>"), raw, false, "bell xy z!"},
+        {"as plain text", QStringLiteral("<b>bold</b>"), raw, true, "bell xy\tz!"},
+    };
+    for (const Case& test : cases) {
+        FreeformTextView view;
+        view.loadPlainText("start ");
+        QTextCursor end(view.document());
+        end.movePosition(QTextCursor::End);
+        view.setTextCursor(end);
+        QMimeData data;
+        if (!test.html.isEmpty())
+            data.setHtml(test.html);
+        data.setText(test.text);
+        if (test.asPlainText)
+            view.pasteAsPlainText(&data);
+        else
+            view.readSelectionFromPasteboard(&data);
+        EXPECT_EQ(view.plainText(), "start " + test.pasted) << test.name;
+        view.undo();
+        EXPECT_EQ(view.plainText(), "start ") << test.name;
+    }
+}
+
 // Where the picture is drawn: the bounds of its red pixels in the text's viewport.
 static QRect redPixels(FreeformTextView& view)
 {

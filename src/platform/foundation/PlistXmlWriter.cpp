@@ -93,10 +93,14 @@ char* formatDate(PlistDate date, char* out)
     return out;
 }
 
-// The ASCII characters element content writes otherwise than as themselves.
+// The ASCII characters element content writes otherwise than as themselves: the markup
+// characters, CR, and the controls XML 1.0 has no place for (every one below the blank but
+// tab and LF), which are left out, as no reader of the format takes them.
 constexpr std::array<bool, 128> kEscapedAscii = [] {
     std::array<bool, 128> escaped{};
-    escaped[u'&'] = escaped[u'<'] = escaped[u'>'] = escaped[u'\r'] = true;
+    for (char16_t control = 0; control < u' '; ++control)
+        escaped[control] = control != u'\t' && control != u'\n';
+    escaped[u'&'] = escaped[u'<'] = escaped[u'>'] = true;
     return escaped;
 }();
 
@@ -157,8 +161,9 @@ public:
 
     void fail() { m_failed = true; }
 
-    // Text escaped for element content: &, <, > as entities, CR as a character reference.
-    // Encoded here unit by unit, as nearly all of a datafile's text is; each run of
+    // Text escaped for element content: &, <, > as entities, CR as a character reference,
+    // and what XML 1.0 forbids (the other controls below the blank, U+FFFE and U+FFFF) left
+    // out. Encoded here unit by unit, as nearly all of a datafile's text is; each run of
     // surrogates goes to the encoder whole, so that a pair stays together and a lone
     // surrogate becomes U+FFFD.
     void appendEscaped(QStringView text)
@@ -182,7 +187,8 @@ public:
                 case u'<': out = copyText(out, "&lt;"); break;
                 case u'>': out = copyText(out, "&gt;"); break;
                 case u'\r': out = copyText(out, "&#13;"); break;
-                default: *out++ = char(unit); break;
+                default:
+                    break; // a control without a place in XML
                 }
             } else if (unit < 0x800) {
                 ++c;
@@ -190,6 +196,8 @@ public:
                 *out++ = char(0x80 | (unit & 0x3F));
             } else if (!QChar::isSurrogate(unit)) {
                 ++c;
+                if (unit >= 0xFFFE)
+                    continue; // not characters in XML
                 *out++ = char(0xE0 | unit >> 12);
                 *out++ = char(0x80 | (unit >> 6 & 0x3F));
                 *out++ = char(0x80 | (unit & 0x3F));

@@ -9,7 +9,10 @@ class QIODevice;
 
 // Writes XML property lists byte for byte in the platform serializer's layout:
 // header and DOCTYPE, tab indentation, sorted keys, base64 data in
-// lines of 76 columns less 8 per indentation tab, and CR written as "&#13;".
+// lines of 76 columns less 8 per indentation tab, and CR written as "&#13;". What it
+// writes is always well-formed XML 1.0: a character XML forbids (a control other than tab,
+// LF and CR, U+FFFE, U+FFFF) is left out of keys and strings, and a lone surrogate becomes
+// U+FFFD.
 class PlistXmlWriter {
 public:
     // Streams to the device; false when the device refused a write or the value

@@ -27,6 +27,14 @@ namespace {
 std::optional<qint64> failAfterBytes;
 std::optional<qint64> failCopyAfterBytes;
 QString failingPath;
+std::function<void(const QString&)> writtenObserver;
+
+SafeFileWriter::Result told(const QString& path, const SafeFileWriter::Result& result)
+{
+    if (result.ok && writtenObserver)
+        writtenObserver(path);
+    return result;
+}
 
 // A large file's bytes past its first stretch go to the disk straight from memory of our
 // own (O_DIRECT), in blocks of a whole number of pages: filling the system's cache with
@@ -474,6 +482,18 @@ private:
     CopyWriter m_copyWriter;
 };
 
+// The file written and put in place, untold.
+SafeFileWriter::Result writeTarget(const QString& path, const SafeFileWriter::Serializer& serialize)
+{
+    Target file(path, !failingPath.isEmpty() && path == failingPath ? std::optional<qint64>(0)
+                                                                    : failAfterBytes);
+    if (!file.isOpen())
+        return file.cancel();
+    if (!serialize(file.device()))
+        return file.cancel();
+    return file.commit();
+}
+
 } // namespace
 
 void SafeFileWriter::setFailAfterBytesForTesting(std::optional<qint64> bytes)
@@ -496,15 +516,14 @@ void SafeFileWriter::setFailWritesToForTesting(const QString& path)
     failingPath = path;
 }
 
+void SafeFileWriter::setWrittenObserverForTesting(std::function<void(const QString&)> observer)
+{
+    writtenObserver = std::move(observer);
+}
+
 SafeFileWriter::Result SafeFileWriter::write(const QString& path, const Serializer& serialize)
 {
-    Target file(path, !failingPath.isEmpty() && path == failingPath ? std::optional<qint64>(0)
-                                                                     : failAfterBytes);
-    if (!file.isOpen())
-        return file.cancel();
-    if (!serialize(file.device()))
-        return file.cancel();
-    return file.commit();
+    return told(path, writeTarget(path, serialize));
 }
 
 SafeFileWriter::Result SafeFileWriter::copy(const QString& path, const QString& sourcePath)
@@ -513,7 +532,7 @@ SafeFileWriter::Result SafeFileWriter::copy(const QString& path, const QString& 
     if (!source.open(QIODevice::ReadOnly))
         return {false, source.errorString()};
     constexpr qint64 pieceSize = 4 << 20;
-    Result result = write(path, [&source](QIODevice& device) {
+    Result result = writeTarget(path, [&source](QIODevice& device) {
         QByteArray piece;
         while (!(piece = source.read(pieceSize)).isEmpty())
             if (device.write(piece) != piece.size())
@@ -543,10 +562,10 @@ SafeFileWriter::PairResult SafeFileWriter::writeWithCopy(const QString& path,
         copy.cancel();
         return {failed, {false, failed.errorString}};
     }
-    const Result written = file.commit();
+    const Result written = told(path, file.commit());
     if (!written.ok) {
         copy.cancel();
         return {written, {false, written.errorString}};
     }
-    return {written, copy.commit()};
+    return {written, told(copyPath, copy.commit())};
 }

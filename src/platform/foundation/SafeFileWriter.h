@@ -47,4 +47,8 @@ public:
     static void setFailWritesToForTesting(const QString& path);
     // The same for the copy of writeWithCopy alone.
     static void setFailCopyAfterBytesForTesting(std::optional<qint64> bytes);
+    // Told the path of every file write() and writeWithCopy() have just put in place (not
+    // copy()'s, whose bytes are another file's), on the thread that wrote it, so that tests
+    // can read back what the program saves; none to stop.
+    static void setWrittenObserverForTesting(std::function<void(const QString& path)> observer);
 };

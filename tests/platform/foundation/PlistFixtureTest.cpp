@@ -234,6 +234,14 @@ QByteArray fixtureBytes(const char* name)
 
 // ---- the table ----
 
+// The fixture as we write it: the platform writes controls raw, which XML 1.0 forbids and we
+// leave out (all but tab and LF; CR is written as a reference).
+QByteArray asWritten(QByteArray bytes)
+{
+    bytes.removeIf([](char c) { return uchar(c) < 0x20 && c != '\t' && c != '\n'; });
+    return bytes;
+}
+
 struct Fixture {
     const char* name;
     std::function<PlistValue()> expected; // built afresh: containers are shared handles
@@ -343,7 +351,7 @@ TEST_P(PlistFixtureTest, XmlWriter_ExpectedValue_WritesFixtureBytes)
 
     const QByteArray written = PlistXmlWriter::toBytes(expected);
 
-    EXPECT_TRUE(written == bytes) << firstDifferingLine(bytes, written);
+    EXPECT_TRUE(written == asWritten(bytes)) << firstDifferingLine(asWritten(bytes), written);
 }
 
 // XML to binary and back: every kind survives the binary format, and the XML
@@ -361,7 +369,7 @@ TEST_P(PlistFixtureTest, BinaryRoundTrip_FixtureRead_WritesSameXml)
     ASSERT_TRUE(fromBinary.ok()) << fromBinary.error->toString().toStdString();
     EXPECT_EQ(firstDifference(fromXml.value, fromBinary.value, "root").toStdString(), "");
     const QByteArray written = PlistXmlWriter::toBytes(fromBinary.value);
-    EXPECT_TRUE(written == bytes) << firstDifferingLine(bytes, written);
+    EXPECT_TRUE(written == asWritten(bytes)) << firstDifferingLine(asWritten(bytes), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Xml, PlistFixtureTest, testing::ValuesIn(kFixtures),

@@ -4,6 +4,7 @@
 
 #include "FailingDevice.h"
 #include "PlistFuzzChecks.h"
+#include "StrictXml.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -50,7 +51,7 @@ PlistValue everyKind()
         {"real", 0.1},
         {"big real", 1e300},
         {"integral real", 3.0},
-        {"string", "caf\u00e9 \U0001D11E & <tag> \r\n\t\x01 end"},
+        {"string", "caf\u00e9 \U0001D11E & <tag> \r\n\t\x7f end"},
         {"empty string", ""},
         {"data", QByteArray("\x00\x01\x02\xff", 4)},
         {"empty data", QByteArray()},
@@ -243,6 +244,61 @@ TEST(PlistXmlTest, Writer_LoneSurrogate_BecomesReplacementInItsOwnStringOnly)
         manyExpected.insert(name, i % 2 ? QStringLiteral("x") + replacement : QStringLiteral("plain"));
     }
     EXPECT_EQ(readOk(PlistXmlWriter::toBytes(many)), PlistValue(manyExpected));
+}
+
+TEST(PlistXmlTest, Writer_CharactersXmlForbids_LeftOutSoStrictReadersTakeTheDocument)
+{
+    // As imports once stored them: a bell, a NUL, an escape, a form feed, and the two
+    // non-characters of the basic plane, in keys and in values.
+    const struct {
+        QString text;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("bell\x07"), QStringLiteral("bell")},
+        {QString::fromLatin1("x\0y", 3), QStringLiteral("xy")},
+        {QStringLiteral("\x1b[1mbold\x0c\x0b\x08"), QStringLiteral("[1mbold")},
+        {QStringLiteral("a\ufffeb\uffffc"), QStringLiteral("abc")},
+        {QStringLiteral("kept:\t\n\r\x7f\u0085\ufffd"),
+         QStringLiteral("kept:\t\n\r\x7f\u0085\ufffd")},
+    };
+    PlistDictionary saved;
+    PlistDictionary expected;
+    PlistDictionary many; // written side by side on several threads
+    PlistDictionary manyExpected;
+    for (const auto& [text, written] : cases) {
+        saved.insert(text, text);
+        expected.insert(written, written);
+        for (int i = 0; i < 600; ++i) {
+            many.insert(QString::number(i) + text, text);
+            manyExpected.insert(QString::number(i) + written, written);
+        }
+    }
+    for (const auto& [value, readBack] : {std::pair{PlistValue(saved), PlistValue(expected)},
+                                          std::pair{PlistValue(many), PlistValue(manyExpected)}}) {
+        const QByteArray bytes = PlistXmlWriter::toBytes(value);
+        EXPECT_EQ(strictXmlError(bytes), QString());
+        EXPECT_EQ(readOk(bytes), readBack);
+    }
+}
+
+TEST(PlistXmlTest, StrictXmlReader_RefusesWhatXml10Forbids)
+{
+    // The reader the tests check our files with is as strict as other programs' readers.
+    const std::pair<QByteArray, bool> cases[] = {
+        {"ok", true},
+        {"&#13;\t\n\x7f", true},
+        {"bell&#7;", false},
+        {"bell\x07", false},
+        {QByteArray("x\0y", 3), false},
+        {"&#0;", false},
+        {"\xEF\xBF\xBE", false},
+        {"&#xFFFF;", false},
+        {"\xED\xA0\x80", false},
+    };
+    for (const auto& [content, wellFormed] : cases) {
+        const QByteArray bytes = document("<string>" + content + "</string>\n");
+        EXPECT_EQ(strictXmlError(bytes).isEmpty(), wellFormed) << content.toHex().toStdString();
+    }
 }
 
 TEST(PlistXmlTest, Reader_DocumentTypeDeclarations_SkippedWhateverTheirLiteralsHold)
@@ -601,10 +657,13 @@ TEST(PlistXmlTest, Writer_TextAndNumbers_ExactBytesInKeysAndValues)
         {"", ""},
         {"plain text", "plain text"},
         {"&<>", "&amp;&lt;&gt;"},
-        {"\r\n\t\x01\x1f\x7f\"'", "&#13;\n\t\x01\x1f\x7f\"'"},
-        {QStringLiteral("\u0080\u07ff\u0800\uffff"), "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+        // What XML 1.0 forbids is left out: controls other than tab, LF and CR, U+FFFE, U+FFFF.
+        {"\r\n\t\x01\x1f\x7f\"'", "&#13;\n\t\x7f\"'"},
+        {QStringLiteral("\u0080\u07ff\u0800\ufffd\ufffe\uffff"),
+         "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBD"},
         {QStringLiteral("caf\u00e9 & \U0001D11E"), "caf\xC3\xA9 &amp; \xF0\x9D\x84\x9E"},
-        {QStringLiteral("\u6771\u4eac\ud7ff\ue000"), "\xE6\x9D\xB1\xE4\xBA\xAC\xED\x9F\xBF\xEE\x80\x80"},
+        {QStringLiteral("\u6771\u4eac\ud7ff\ue000"),
+         "\xE6\x9D\xB1\xE4\xBA\xAC\xED\x9F\xBF\xEE\x80\x80"},
         {QStringLiteral("&\U0001F600&"), "&amp;\xF0\x9F\x98\x80&amp;"},
         // Lone surrogates wherever they stand, and two highs where one pair would fit.
         {high, replacement},
@@ -625,10 +684,21 @@ TEST(PlistXmlTest, Writer_TextAndNumbers_ExactBytesInKeysAndValues)
     }
 
     // Text of every kind of unit in random runs: as the platform's UTF-8 encoder makes it,
-    // with the entities put in after.
+    // with the entities put in after and the characters XML forbids left out (each apart:
+    // surrogates on either side of one stay lone).
     const auto escapedReference = [](const QString& text) {
         QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-        QByteArray bytes = encoder.encode(text);
+        QByteArray bytes;
+        qsizetype from = 0;
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            const char16_t unit = at < text.size() ? text[at].unicode() : u' ';
+            if (at == text.size() ||
+                (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') ||
+                unit >= 0xFFFE) {
+                bytes += encoder.encode(QStringView(text).mid(from, at - from));
+                from = at + 1;
+            }
+        }
         return bytes.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace("\r", "&#13;");
     };
     QString every;

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QTemporaryDir>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -319,4 +320,33 @@ TEST_F(SafeFileWriterTest, Write_LargeFile_WrittenExactlyOrNotAtAll)
     }
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(folderEntries(), (QStringList{QStringLiteral("Copy.nv3"), QStringLiteral("Datafile.nv3")}));
+}
+
+TEST_F(SafeFileWriterTest, TestsReadBack_EverySavedXmlFile_WithAStrictReader)
+{
+    // The check every test program carries: a saved XML file no XML reader takes fails the
+    // test that saved it, be it written alone or with its copy. Other files, and the XML
+    // other readers take, pass.
+    const QString copyPath = m_dir.filePath(QStringLiteral("Copy.nv3"));
+    testing::TestPartResultArray failures;
+    {
+        const testing::ScopedFakeTestPartResultReporter catching(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        SafeFileWriter::write(
+            m_path, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<plist version=\"1.0\">\n<string>bell\x07</string>\n</plist>\n"));
+        SafeFileWriter::writeWithCopy(m_path, copyPath, [](QIODevice& device) {
+            return device.write("<?xml version=\"1.0\"?>\n<string>x&#0;y</string>\n") > 0;
+        });
+        SafeFileWriter::write(m_path, QByteArray("bell\x07"));
+        SafeFileWriter::write(m_path, PlistXmlWriter::toBytes(PlistArray{"bell\x07"}));
+    }
+    ASSERT_EQ(failures.size(), 3);
+    const QString expected[] = {m_path, m_path, copyPath};
+    for (int i = 0; i < failures.size(); ++i) {
+        EXPECT_TRUE(failures.GetTestPartResult(i).nonfatally_failed());
+        const QString message = QString::fromUtf8(failures.GetTestPartResult(i).message());
+        EXPECT_TRUE(message.contains(expected[i] + QStringLiteral(" is not well-formed XML")))
+            << message.toStdString();
+    }
 }
