@@ -12,6 +12,7 @@
 #include "NotificationCenter.h"
 #include "PopUpButton.h"
 #include "Presenter.h"
+#include "RegularFile.h"
 #include "StringFormat.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -339,6 +340,9 @@ int MainController::scanDirectory(const QString& folderPath, QMenu* menu, PlistA
             ++count;
             continue;
         }
+        // A pipe or a device named like a datafile or a template is neither.
+        if (RegularFile::isSpecial(info))
+            continue;
 
         const QString extension = extensionOf(QFileInfo(path).fileName());
         QString title = display;

@@ -5,8 +5,9 @@
 
 #include <QStringList>
 
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -20,11 +21,16 @@ public:
     // A file ahead of the one waited for starts only while those being read hold fewer
     // bytes than this, so that large datafiles are not all held at once.
     static constexpr qint64 BytesReadAhead = 512 << 20;
+    // The longest a caller waits for a result before it is asked whether to go on waiting.
+    static constexpr std::chrono::milliseconds WaitSlice{50};
+    // The longest the end of the search waits for files still being read; a file still
+    // read after that is finished alone and its result dropped.
+    static constexpr std::chrono::milliseconds EndWaitLimit{500};
 
     // The files by position in the list; an empty path is passed over. At most `ahead`
     // files are searched at once, from `first` on.
     DatafileSearchAhead(RecordKeySearch search, QStringList paths, qsizetype first, int ahead);
-    // Starts no other file and waits for those being searched.
+    // Starts no other file and waits for those being searched, at most EndWaitLimit.
     ~DatafileSearchAhead();
     DatafileSearchAhead(const DatafileSearchAhead&) = delete;
     DatafileSearchAhead& operator=(const DatafileSearchAhead&) = delete;
@@ -32,24 +38,20 @@ public:
     // The result for the file at the position, once it is searched. Positions are taken
     // in increasing order; the files before the one taken are searched no longer.
     UnopenedDatafileSearch::Result take(qsizetype position);
+    // The same for a caller that must keep answering, a window: after each WaitSlice
+    // without the result, keepWaiting is asked (and may let events through); nothing once
+    // it says no.
+    std::optional<UnopenedDatafileSearch::Result> take(qsizetype position,
+                                                       const std::function<bool()>& keepWaiting);
     // No file is started until the next take, while the caller reads one itself.
     void pause();
 
 private:
-    // Under the lock: whether a worker may start the next file.
-    bool mayStartNext() const;
-    void work();
+    // What the workers share with the search, kept by a worker still reading a file when
+    // the search ends.
+    struct Shared;
+    static void work(const std::shared_ptr<Shared>& shared);
 
-    const RecordKeySearch m_search;
-    const QStringList m_paths;
-    const qsizetype m_ahead;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::optional<UnopenedDatafileSearch::Result>> m_results;
-    qint64 m_bytesBeingRead = 0;
-    qsizetype m_next;   // the next file to start
-    qsizetype m_wanted; // the file last taken
-    bool m_paused = false;
-    bool m_stopping = false;
+    std::shared_ptr<Shared> m_shared;
     std::vector<std::thread> m_workers;
 };

@@ -9,10 +9,10 @@
 #include "Localization.h"
 #include "ParallelChunks.h"
 #include "Presenter.h"
+#include "RegularFile.h"
 #include "StringFormat.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -30,6 +30,12 @@ void showResult(QWidget* window, const QString& title, const QString& message)
     alert.informativeText = message;
     alert.buttons = {localized(QStringLiteral("OK"))};
     Presenter::shared().beginAlertSheet(alert, window, [](const AlertResponse&) {});
+}
+
+QString cannotMergeTitle(const QString& fileName)
+{
+    return localized(QStringLiteral("Cannot merge ")) + QLatin1Char('"') + fileName +
+           QLatin1Char('"');
 }
 
 } // namespace
@@ -71,14 +77,21 @@ void EditorDatafileController::combineDatafiles()
     CurrentRecordEngine& engine = m_context.engine();
     engine.updateCurrentRecord();
     engine.autoSaveChanges(false);
+    const QString fileName = QFileInfo(m_mergedURL.toLocalFile()).fileName();
+    // Refused before anything waits: a pipe would hold every window until a writer came.
+    RegularFile file(m_mergedURL.toLocalFile());
+    const RegularFile::Opened opened = file.openForReading();
+    if (opened.refusal == RegularFile::Refusal::NotRegular) {
+        showResult(m_context.window(), cannotMergeTitle(fileName),
+                   RegularFile::notRegularFileMessage());
+        return;
+    }
     m_context.progress().startIndeterminateProgressPanel(
         localized(QStringLiteral("Reading Datafile")));
-    QFile file(m_mergedURL.toLocalFile());
     // A file that cannot be read holds no fields and no records.
-    const IncomingDatafile incoming =
-        file.open(QIODevice::ReadOnly) ? IncomingDatafile::read(file) : IncomingDatafile();
+    const IncomingDatafile incoming = opened ? IncomingDatafile::read(file) : IncomingDatafile();
     file.close();
-    combineDatafile(incoming, QFileInfo(m_mergedURL.toLocalFile()).fileName());
+    combineDatafile(incoming, fileName);
 }
 
 void EditorDatafileController::combineDatafile(const IncomingDatafile& incoming,
@@ -89,9 +102,7 @@ void EditorDatafileController::combineDatafile(const IncomingDatafile& incoming,
     const qint64 fieldCount = engine.currentRecordNumberOfFields();
     if (incoming.fieldCount() != fieldCount) {
         m_context.progress().endIndeterminateProgressPanel();
-        showResult(m_context.window(),
-                   localized(QStringLiteral("Cannot merge ")) + QLatin1Char('"') + fileName +
-                       QLatin1Char('"'),
+        showResult(m_context.window(), cannotMergeTitle(fileName),
                    stringWithFormat(localized(QStringLiteral(
                                         "The number of fields (%d) does not match\nthe number "
                                         "of fields in this datafile (%d).")),

@@ -12,6 +12,7 @@
 #include "NotificationCenter.h"
 #include "PopUpButton.h"
 #include "RecordKeySearch.h"
+#include "RegularFile.h"
 #include "StopKeyMonitor.h"
 #include "UnopenedDatafileSearch.h"
 #include "UserDefaults.h"
@@ -78,8 +79,10 @@ void scan(const QString& folderPath, PlistArray& array, PlistArray& allDatafiles
                                          {IsGroupKey, QStringLiteral("YES")}});
             continue;
         }
+        // A pipe or a device named like a datafile is none: opening it could wait for ever.
         const QString extension = info.suffix();
-        if (extension != QLatin1String("nv3") && extension != QLatin1String("nvm"))
+        if (RegularFile::isSpecial(info) ||
+            (extension != QLatin1String("nv3") && extension != QLatin1String("nvm")))
             continue;
         const PlistDictionary datafile{{NameKey, nameWithoutExtension(name)},
                                        {PathKey, path},
@@ -486,13 +489,18 @@ QStringList MultiFileFindController::unopenedDatafilePaths(const PlistArray& ent
 MultiFileFindController::Search
 MultiFileFindController::searchDatafileNotOpen(const QUrl& url, DatafileSearchAhead& ahead)
 {
+    // The window keeps answering while the file is searched ahead, and Escape ends the wait.
+    const std::optional<UnopenedDatafileSearch::Result> searched =
+        ahead.take(m_currentDocIndex, [this] { return !stopRequested(); });
+    if (!searched)
+        return Search::NotSearched;
     QString failureReason;
     bool missed = false;
     // A datafile that certainly holds no hit is not read into its document: it only
     // names itself.
     std::unique_ptr<Document> read = DocumentController::shared().readDocumentWithContentsOfURL(
         url, failureReason, [&](Document& document, const QString& type) {
-            missed = certainlyMisses(document, type, ahead.take(m_currentDocIndex));
+            missed = certainlyMisses(document, type, *searched);
             if (missed)
                 return true;
             // Nothing more is read ahead while this one is.

@@ -6,8 +6,7 @@
 #include "PlistBinaryReader.h"
 #include "RecordData.h"
 #include "RecordKeySearch.h"
-
-#include <QFile>
+#include "RegularFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,13 +41,13 @@ UnopenedDatafileSearch::~UnopenedDatafileSearch() = default;
 
 UnopenedDatafileSearch::Result UnopenedDatafileSearch::searchFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // A device or a pipe is left to the datafile's reading, which refuses it.
+    RegularFile file(path);
+    if (!file.openForReading(QIODevice::Unbuffered))
         return {};
     const int fd = file.handle();
     struct stat before {};
-    // A device or a pipe is left to the datafile's reading, which refuses it.
-    if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0)
+    if (fstat(fd, &before) != 0 || before.st_size <= 0)
         return {};
     const auto size = qsizetype(before.st_size);
     if (size > m_capacity) {

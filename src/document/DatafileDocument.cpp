@@ -7,6 +7,7 @@
 #include "Localization.h"
 #include "NotificationCenter.h"
 #include "Presenter.h"
+#include "RegularFile.h"
 #include "SafeFileWriter.h"
 #include "StringFormat.h"
 #include "SystemLog.h"
@@ -137,15 +138,13 @@ bool DatafileDocument::readFromURL(const QUrl& url, const QString& type)
 
 DatafileDocument::FileContents DatafileDocument::readFile(const QString& path)
 {
-    // Opening a pipe would wait for its writer, and a device has no end.
-    if (const QFileInfo info(path); info.exists() && !info.isFile())
+    RegularFile file(path);
+    if (const RegularFile::Opened opened = file.openForReading(); !opened)
         return {std::nullopt,
-                localized(QStringLiteral("The file could not be read: it is not a regular file."))};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt,
-                stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
-                                 file.errorString())};
+                opened.refusal == RegularFile::Refusal::NotRegular
+                    ? RegularFile::notRegularFileMessage()
+                    : stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
+                                       opened.reason)};
     DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(file);
     if (!read.ok())
         return {std::nullopt, read.error.message};

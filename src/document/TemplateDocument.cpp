@@ -11,6 +11,7 @@
 #include "PointPainting.h"
 #include "Presenter.h"
 #include "PrintOperation.h"
+#include "RegularFile.h"
 #include "SafeFileWriter.h"
 #include "StringFormat.h"
 #include "SystemLog.h"
@@ -113,16 +114,13 @@ bool TemplateDocument::readFromURL(const QUrl& url, const QString& type)
     if (!isTemplateType(type))
         return true;
     const QString path = url.toLocalFile();
-    // Opening a pipe would wait for its writer, and a device has no end.
-    if (const QFileInfo info(path); info.exists() && !info.isFile()) {
+    RegularFile file(path);
+    if (const RegularFile::Opened opened = file.openForReading(); !opened) {
         setFailureReason(
-            localized(QStringLiteral("The file could not be read: it is not a regular file.")));
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setFailureReason(stringWithFormat(
-            localized(QStringLiteral("The file could not be read: %@.")), file.errorString()));
+            opened.refusal == RegularFile::Refusal::NotRegular
+                ? RegularFile::notRegularFileMessage()
+                : stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
+                                   opened.reason));
         return false;
     }
     TemplateFormat::Result<TemplateFormat::Contents> read = TemplateFormat::read(file);

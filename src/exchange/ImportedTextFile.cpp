@@ -1,6 +1,7 @@
 #include "ImportedTextFile.h"
 
 #include "Localization.h"
+#include "RegularFile.h"
 #include "RichText.h"
 #include "RtfdFolder.h"
 #include "TextFileDecoding.h"
@@ -13,13 +14,11 @@ namespace {
 // A regular file's bytes, or why there are none: a pipe would wait for its writer.
 std::optional<QByteArray> fileContents(const QString& path, QString& reason)
 {
-    if (!QFileInfo(path).isFile()) {
-        reason = localized(QStringLiteral("It is not a regular file."));
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
+    RegularFile file(path);
+    if (const RegularFile::Opened opened = file.openForReading(); !opened) {
+        reason = opened.refusal == RegularFile::Refusal::NotRegular
+                     ? localized(QStringLiteral("It is not a regular file."))
+                     : opened.reason;
         return std::nullopt;
     }
     return file.readAll();

@@ -1,5 +1,7 @@
 #include "Mailbox.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,8 +137,9 @@ QStringList MailFolder::outlookEmailFileArray(const QString& folderPath)
 
 std::optional<QByteArray> MailFolder::readMessageFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe listed in the folder would wait for a writer.
+    RegularFile file(path);
+    if (!file.openForReading())
         return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "ProgressPanel.h"
+#include "RegularFile.h"
 #include "StringFormat.h"
 
 #include <QApplication>
@@ -13,13 +14,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <optional>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,11 +43,6 @@ bool roomFor(qint64 bytes)
 
 // A piece of the file read between two looks at the stop.
 constexpr qsizetype PieceSize = 8 * 1024 * 1024;
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QThread* g_worker = nullptr;
 QObject* g_workerAnchor = nullptr;
@@ -93,26 +85,18 @@ QObject* importWorker()
 
 ImportFileWork::Read ImportFileWork::readFile(const QString& path, const std::atomic<bool>* stop)
 {
-    // Without waiting: a named pipe would hold the open until a writer came.
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return {{}, stringWithFormat(localized(CannotReadFormat), path, systemReason(errno))};
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return {{}, stringWithFormat(localized(NotAFileFormat), path)};
-    }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return {{}, stringWithFormat(localized(CannotReadFormat), path, file.errorString())};
-    }
-    if (!roomFor(status.st_size))
+    RegularFile file(path);
+    if (const RegularFile::Opened opened = file.openForReading(); !opened)
+        return {{},
+                opened.refusal == RegularFile::Refusal::NotRegular
+                    ? stringWithFormat(localized(NotAFileFormat), path)
+                    : stringWithFormat(localized(CannotReadFormat), path, opened.reason)};
+    const qint64 size = file.size();
+    if (!roomFor(size))
         return {{}, stringWithFormat(localized(OutOfMemoryFormat), QFileInfo(path).fileName())};
     // Room for the whole file at once, so it is never held twice while it grows.
     Read read;
-    read.bytes.resize(qsizetype(status.st_size));
+    read.bytes.resize(qsizetype(size));
     qsizetype filled = 0;
     while (filled < read.bytes.size()) {
         if (stop && stop->load(std::memory_order_relaxed))

@@ -6,6 +6,7 @@
 #include "ImageGraphic.h"
 #include "Pasteboard.h"
 #include "PropertyList.h"
+#include "RegularFile.h"
 #include "StringFormat.h"
 
 #include <QBuffer>
@@ -286,7 +287,11 @@ bool MutableDesignView::makeNewImageFromContentsOfFile(const QString& path, cons
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix))
         return false;
-    QImageReader reader(path);
+    // A pipe named like a picture would wait for a writer.
+    RegularFile file(path);
+    if (!file.openForReading())
+        return false;
+    QImageReader reader(&file, suffix);
     const QImage image = reader.read();
     if (image.isNull())
         return false;

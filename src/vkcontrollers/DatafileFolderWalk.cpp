@@ -2,6 +2,7 @@
 
 #include "FileURL.h"
 #include "PopUpButton.h"
+#include "RegularFile.h"
 #include "StringFormat.h"
 #include "UserDefaults.h"
 #include "VKFileManagerCategories.h"
@@ -85,8 +86,10 @@ void DatafileFolderWalk::scanDirectory(const QString& folderPath, QMenu* menu, P
                                              {QStringLiteral("IsGroup"), QStringLiteral("YES")}});
             }
         }
+        // A pipe or a device named like a datafile is none.
         const QString extension = info.suffix();
-        if (extension != QLatin1String("nv3") && extension != QLatin1String("nvm"))
+        if (RegularFile::isSpecial(info) ||
+            (extension != QLatin1String("nv3") && extension != QLatin1String("nvm")))
             continue;
         const QString title = extension == QLatin1String("nvm")
                                   ? stringWithFormat(QStringLiteral("%@.nvm"), base)

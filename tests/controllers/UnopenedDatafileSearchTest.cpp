@@ -7,11 +7,13 @@
 #include "DatafileSearchAhead.h"
 #include "DocumentFixture.h"
 #include "EditorSearchController.h"
+#include "NamedPipe.h"
 #include "PlistBinaryReader.h"
 #include "PropertyList.h"
 #include "RecordKeySearch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -251,4 +253,27 @@ TEST_F(UnopenedDatafileSearchTest, SearchAhead_OfOneReadsNoFileBeforeItIsTaken)
     // Paused while the caller reads a file itself, it goes on with the next one taken.
     ahead.pause();
     EXPECT_TRUE(ahead.take(2).certainlyMissed());
+}
+
+TEST_F(UnopenedDatafileSearchTest, SearchAhead_APipeIsLeftToTheDatafilesReadingAtOnce)
+{
+    // Opened for reading, a pipe waits for a writer that never comes; so would the worker
+    // that opened it, and the caller waiting for its result.
+    const NamedPipe pipe(m_dir.filePath("pipe.nv3"));
+    ASSERT_TRUE(pipe.made());
+    const QByteArray miss = propertyListBytes(datafileOf({{{"Ann"}, ""}}), PlistFormat::Xml);
+    const QStringList paths{pipe.path(), write("a.nv3", miss)};
+    QElapsedTimer took;
+    took.start();
+    {
+        DatafileSearchAhead ahead(Key{QStringLiteral("wren")}.search(), paths, 0, 2);
+        int asked = 0;
+        const std::optional<UnopenedDatafileSearch::Result> first =
+            ahead.take(0, [&] { return ++asked < 100; });
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(first->certainlyMissed());
+        EXPECT_TRUE(ahead.take(1).certainlyMissed());
+    }
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_FALSE(pipe.readerWaited());
 }

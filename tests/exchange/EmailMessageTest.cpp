@@ -4,11 +4,15 @@
 #include "HtmlNesting.h"
 #include "Mailbox.h"
 #include "MimeBodyDecoders.h"
+#include "NamedPipe.h"
 #include "RichText.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -377,4 +381,33 @@ TEST(MailFolderTest, EmlxMessageEnd_FromTheLengthLine_NeverPastTheFile)
     };
     for (const auto& test : cases)
         EXPECT_EQ(MailFolder::emlxMessageEnd(test.file), test.end) << test.file;
+}
+
+TEST(MailFolderTest, MessageFiles_OnlyRegularFilesAreRead_APipeIsPassedOverAtOnce)
+{
+    // Opened for reading, a pipe waits for a writer that never comes.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        QFile message(folder.filePath("1.emlx"));
+        ASSERT_TRUE(message.open(QIODevice::WriteOnly));
+        message.write("4\nSubject: hi");
+    }
+    const NamedPipe pipe(folder.filePath("2.emlx"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(QFile::link(pipe.path(), folder.filePath("3.emlx")));
+
+    QElapsedTimer took;
+    took.start();
+    QStringList read;
+    QStringList files = MailFolder::buildLionEmailFileArray(folder.path());
+    files += MailFolder::outlookEmailFileArray(folder.path());
+    files += {pipe.path(), folder.filePath("3.emlx")};
+    for (const QString& path : std::as_const(files)) {
+        if (MailFolder::readMessageFile(path))
+            read.append(QFileInfo(path).fileName());
+    }
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_FALSE(pipe.readerWaited());
+    EXPECT_EQ(read, (QStringList{"1.emlx", "1.emlx"}));
 }

@@ -4,7 +4,9 @@
 
 #include "CombineFilesSheetController.h"
 #include "FreeformTextView.h"
+#include "NamedPipe.h"
 
+#include <QElapsedTimer>
 #include <QRadioButton>
 
 namespace {
@@ -49,6 +51,42 @@ TEST_F(DatafileOperationsJourneyTest, MergeDatafiles_ChosenHowThenWhich_AddsAndT
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No new records were added.");
     EXPECT_EQ(editor->engine().catalog()->count(), 5);
     editor->window()->grab().save(shots() + "/after-merge.png");
+}
+
+TEST_F(DatafileOperationsJourneyTest, MergeDatafiles_ANamedPipeChosen_IsRefusedAtOnce)
+{
+    EditorWindowController* editor = openWithCommand(copyFixture("five.nv3"));
+    ASSERT_TRUE(editor);
+    const QString other = copyFixture("five.nv3", "other.nv3");
+    // Opened for reading, it would wait for a writer that never comes.
+    const NamedPipe pipe(m_dir.filePath("pipe.nv3"));
+    ASSERT_TRUE(pipe.made());
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "mergeDatafiles:"));
+    auto* sheet = VKSheetController::topmostController<CombineFilesSheetController>();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->modeButton(CombineFilesSheetController::Append), Qt::LeftButton);
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(pipe.path())});
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_FALSE(pipe.readerWaited());
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Cannot merge \"pipe.nv3\"");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "The file could not be read: it is not a regular file.");
+    QWidget* progress = editor->featureContext().progress().progressPanel();
+    EXPECT_FALSE(progress && progress->isVisible()) << "the progress sheet is left up";
+    EXPECT_EQ(editor->engine().catalog()->count(), 5);
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+
+    // The window goes on answering: the next merge, of a datafile, is made.
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "mergeDatafiles:"));
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(other)});
+    QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Added 5 new record(s).");
+    EXPECT_EQ(editor->engine().catalog()->count(), 10);
 }
 
 TEST_F(DatafileOperationsJourneyTest, CloneWindow_AndShowInFileManager_FromTheFileMenu)

@@ -6,6 +6,7 @@
 #include "FileURL.h"
 #include "HotKeyHandler.h"
 #include "HotKeySheetController.h"
+#include "NamedPipe.h"
 #include "NotificationCenter.h"
 #include "PopUpButton.h"
 #include "VKViewsListView.h"
@@ -94,6 +95,19 @@ TEST_F(DatafilesMenuJourneyTest, AFileThatCannotBeOpenedIsTold)
     ASSERT_EQ(m_presenter.alerts().size(), 1);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText,
               "The document “catalog-not-array.nv3” could not be opened.");
+}
+
+TEST_F(DatafilesMenuJourneyTest, APipeNamedLikeADatafileOrATemplateIsNotInTheMenus)
+{
+    copyFixture("good.nv3");
+    const NamedPipe datafile(m_dir.filePath("pipe.nv3"));
+    const NamedPipe label(m_dir.filePath("Templates/pipe.zlabel"));
+    ASSERT_TRUE(datafile.made());
+    ASSERT_TRUE(label.made());
+    becomeActive();
+    EXPECT_TRUE(itemTitled(datafilesMenu(), "good"));
+    EXPECT_FALSE(itemTitled(datafilesMenu(), "pipe"));
+    EXPECT_FALSE(itemTitled(templatesMenu(), "pipe"));
 }
 
 TEST_F(DatafilesMenuJourneyTest, ShowAndChangeTheFolders)

@@ -9,10 +9,12 @@
 #include "EditorSearchController.h"
 #include "FindAndReplaceController.h"
 #include "MultiFileFindController.h"
+#include "NamedPipe.h"
 #include "NotificationCenter.h"
 #include "PopUpButton.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -372,4 +374,48 @@ TEST_F(MultiFileFindJourneyTest, EscapeDuringTheSearchEndsIt)
     EXPECT_EQ(finder->findWhere()->text(), "<<Search Completed>>");
     EXPECT_EQ(finder->currentDocIndex(), 0);
     EXPECT_FALSE(isOpen(m_dir.filePath("b.nv3")));
+}
+
+TEST_F(MultiFileFindJourneyTest, NamedPipesInTheFolderArePassedOverAndTheFindCompletes)
+{
+    // Opened for reading, a pipe waits for a writer that never comes.
+    writeFolder();
+    const NamedPipe pipe(m_dir.filePath("pipe.nv3"));
+    const NamedPipe inSub(m_dir.filePath("Sub/pipe.nv3"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(inSub.made());
+    PlistArray tree;
+    PlistArray all;
+    MultiFileFindController::scanDirectory(m_dir.path(), tree, all);
+    for (const PlistValue& datafile : all)
+        EXPECT_FALSE(datafile.asDictionary()->stringForKey("Path").endsWith("pipe.nv3"));
+
+    MultiFileFindController* finder = openMultiFileFind();
+    ASSERT_TRUE(finder);
+    m_presenter.clear();
+    const auto findTimed = [&](const QString& text) {
+        QElapsedTimer took;
+        took.start();
+        findNext(finder, text);
+        EXPECT_LT(took.elapsed(), 1000) << text.toStdString();
+    };
+    finder->searchDatafilesInMenu()->click();
+    findTimed("nowhere");
+    EXPECT_EQ(finder->findWhere()->text(), "<<Search Completed>>");
+    // Only the datafiles directly in Sub.
+    finder->searchDatafilesInFolder()->click();
+    for (QAction* folder : finder->folderToSearchIn()->itemArray()) {
+        if (folder->text() == "Sub")
+            finder->folderToSearchIn()->selectItem(folder);
+    }
+    findTimed("nowhere");
+    EXPECT_EQ(finder->findWhere()->text(), "<<Search Completed>>");
+    EXPECT_FALSE(pipe.readerWaited());
+    EXPECT_FALSE(inSub.readerWaited());
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+
+    // The window goes on answering: the next find shows its hit.
+    finder->searchDatafilesInMenu()->click();
+    findTimed("wren");
+    EXPECT_EQ(hitAt(), "b #0");
 }

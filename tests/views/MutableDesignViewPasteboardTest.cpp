@@ -4,6 +4,7 @@
 #include "../graphics/GraphicTesting.h"
 
 #include "ImageGraphic.h"
+#include "NamedPipe.h"
 #include "Pasteboard.h"
 #include "PlistOpenStepReader.h"
 #include "RectangleGraphic.h"
@@ -12,6 +13,7 @@
 
 #include <QClipboard>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -323,6 +325,21 @@ TEST_F(MutableDesignViewPasteboardTest, DroppedFiles_OneImageLandsAtTheDropPoint
     EXPECT_EQ(image->bounds(), QRectF(100, 80, 40, 30));
     EXPECT_EQ(image->originalSize(), QSizeF(40, 30));
     EXPECT_EQ(m_canvas.selectedGraphics(), GraphicList{image});
+}
+
+TEST_F(MutableDesignViewPasteboardTest, DroppedPipeNamedLikeAPicture_IsPassedOverAtOnce)
+{
+    // Opened for reading, it would wait for a writer that never comes.
+    const NamedPipe pipe(m_files.filePath(QStringLiteral("picture.png")));
+    ASSERT_TRUE(pipe.made());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(pipe.path())});
+    QElapsedTimer took;
+    took.start();
+    drop(data, {100, 80});
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_FALSE(pipe.readerWaited());
+    EXPECT_TRUE(design().empty());
 }
 
 TEST_F(MutableDesignViewPasteboardTest, DroppedColour_FillsTheGraphicOpaqueInOneStep)

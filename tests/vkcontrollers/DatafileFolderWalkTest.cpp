@@ -1,5 +1,6 @@
 #include "DatafileFolderWalk.h"
 
+#include "NamedPipe.h"
 #include "PopUpButton.h"
 
 #include <QAction>
@@ -95,4 +96,15 @@ TEST_F(DatafileFolderWalkTest, MissingFolderAddsNothing_AliasOfAFileOnly)
     EXPECT_EQ(DatafileFolderWalk::targetOfAlias(m_folder + "/Alias.nv3"),
               m_dir.filePath("Elsewhere/Target.nv3"));
     EXPECT_EQ(DatafileFolderWalk::targetOfAlias(m_folder + "/Smith.nv3"), std::nullopt);
+}
+
+TEST_F(DatafileFolderWalkTest, APipeOrALinkToOneNamedLikeADatafileIsNotListed)
+{
+    const NamedPipe pipe(m_folder + "/Pipe.nv3");
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(QFile::link(pipe.path(), m_folder + "/Work/To Pipe.nv3"));
+    QMenu menu;
+    PlistArray entries;
+    DatafileFolderWalk({}).scanDirectory(m_folder, &menu, entries);
+    EXPECT_EQ(describe(&menu), ".x, Alias, Empty [], Smith, Smith.nvm, Work [Jones]");
 }

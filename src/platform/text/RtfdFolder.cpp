@@ -1,5 +1,7 @@
 #include "RtfdFolder.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,9 +19,12 @@ RtfdFolder::Files RtfdFolder::read(const QString& folderPath)
     for (const QFileInfo& entry : entries) {
         if (!entry.isFile())
             continue;
-        QFile file(entry.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error = QStringLiteral("%1: %2").arg(entry.fileName(), file.errorString());
+        RegularFile file(entry.absoluteFilePath());
+        if (const RegularFile::Opened opened = file.openForReading(); !opened) {
+            // Something put in the file's place since the folder was listed.
+            if (opened.refusal == RegularFile::Refusal::NotRegular)
+                continue;
+            result.error = QStringLiteral("%1: %2").arg(entry.fileName(), opened.reason);
             return result;
         }
         result.files.append({entry.fileName(), file.readAll()});
