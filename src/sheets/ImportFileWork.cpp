@@ -91,6 +91,11 @@ QObject* importWorker()
 
 } // namespace
 
+void ImportFileWork::startWorker()
+{
+    importWorker();
+}
+
 ImportFileWork::Read ImportFileWork::readFile(const QString& path, const std::atomic<bool>* stop)
 {
     // Without waiting: a named pipe would hold the open until a writer came.
