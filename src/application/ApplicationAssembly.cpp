@@ -21,6 +21,7 @@
 #include "ImportTextFilesController.h"
 #include "InstanceChannel.h"
 #include "MainController.h"
+#include "MemoryReserve.h"
 #include "MultiFileFindController.h"
 #include "NewDatafileSheetController.h"
 #include "PreferencesController.h"
@@ -78,8 +79,10 @@ void ApplicationAssembly::configureApplication()
 
 ApplicationAssembly::ApplicationAssembly()
 {
-    // Every thread the work needs later is made now, while memory is plentiful.
+    // Every thread the work needs later is made now, while memory is plentiful, and some
+    // of it is held back for when it runs out.
     WorkerThreads::start();
+    MemoryReserve::install();
     BackgroundRelease::start();
     ImportFileWork::startWorker();
 
