@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstddef>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -32,6 +33,32 @@ double peakRssMB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// jemalloc's control, which the benchmarks link.
+extern "C" int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newValue,
+                       std::size_t newLength) __attribute__((weak));
+
+void resetPeakRss()
+{
+    QFile references(QStringLiteral("/proc/self/clear_refs"));
+    if (references.open(QIODevice::WriteOnly))
+        references.write("5");
+}
+
+double rssMB()
+{
+    // Freed pages jemalloc would give back only after a while count as held until then.
+    if (mallctl)
+        mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return 0;
 }
 
 std::optional<double> pythonSeconds(const QString& script, const QString& file,

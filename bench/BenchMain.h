@@ -19,6 +19,11 @@ int runRegisteredBenchmarks(int argc, char** argv);
 
 // The most memory the program has held so far, in mebibytes.
 double peakRssMB();
+// From now on the most memory is counted again from what is held now.
+void resetPeakRss();
+// The memory the program holds now, in mebibytes, after the allocator gave back to the
+// system what is free.
+double rssMB();
 
 // A Python yardstick run on a file: the seconds its "seconds N" line gives, and when asked
 // the processor seconds of its "processor seconds N" line, its other lines printed

@@ -7,8 +7,12 @@
 // loading on a worker thread also says when its whole text was in, and how long the turn that took
 // it in was.
 //
-//   huge_inputs_bench [FIELDS [MESSAGE_MB]]    (300,000 and 113 when not given; 0 skips;
-//                                              MESSAGE_MB may be a fraction)
+//   huge_inputs_bench [FIELDS [MESSAGE_MB [FIELD_MB]]]
+//                                  (300,000, 113 and 20 when not given; 0 skips; MESSAGE_MB
+//                                  may be a fraction)
+//
+// Beside the times, the memory: what the program held before each, the most it held while
+// it was done and what it held after, the allocator's free pages given back.
 //
 // Before and after a long text's links and spelling were found a stretch a turn, an unchanged
 // text was no longer stored back and long texts were laid out without shaping (FIELDS 0, three
@@ -75,6 +79,27 @@
 // Unchanged: the 20 MB field's cell editor opens in 3.3-3.6 s (Qt lays the one paragraph out
 // whole, and again to place the caret), and leaving the message for another record takes
 // 190-230 ms (Qt frees the layout of each of its 1.5 million paragraphs).
+//
+// Before and after the spelling check read the text where it is, a stretch at a time, instead
+// of holding a copy of it, and each part's window went before the next part began (FIELDS 0
+// MESSAGE_MB 113 FIELD_MB 0, the old build against the new alternately, two pairs, load 7 to
+// 11; memory in MB, 506-507 held before the plain message, 747-748 before the rich one):
+//   113 MB message shown: peak           1938-1941   ->  1700
+//     held once the whole text is in     1867-1868   ->  1645 (showing it adds 1.36 GB -> 1.14)
+//   longest turn while the rest is done  219-269 ms  ->  150-151 ms
+//   113 MB message as rich text: peak    2143        ->  1961
+//     held once the whole text is in     2101        ->  1878
+//   longest turn while the rest is done  248-255 ms  ->  138-152 ms
+// The whole run with the fields of 20 MB (FIELDS 0 MESSAGE_MB 113), the main build's benchmark
+// against this one, one run each: at most 4.71 GB held -> 1.92 GB. Most of that difference was
+// this benchmark's own: the windows of the parts before were never deleted (no event loop
+// turned for their deferred deletion), so the message's parts began 1.9-2.4 GB higher.
+// What the plain message holds once shown, at 113 MB (heaptrack, and the allocator's count for
+// what Qt allocates with new): the record's string 237 MB, the document's copy of it 268 MB
+// (grown by doubling), the document's fragments and paragraphs 134 MB each, the lines laid out
+// 95 MB, the misspelled words 20 MB, and some 0.6 GB more that Qt allocates for each of the
+// 1.5 million paragraphs it lays out. The 20 MB field's cell editor holds 0.8-1.0 GB: Qt
+// shapes its one paragraph whole.
 #include "BasicViewModel.h"
 #include "BenchMain.h"
 #include "DatafileDocument.h"
@@ -102,6 +127,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -197,6 +223,31 @@ double longestTurnUntilIdle(double* busy = nullptr, const FreeformTextView* load
     return longest;
 }
 
+// The window goes at once, not once an event loop would turn for it.
+void close(DatafileDocument& document)
+{
+    document.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The memory around the steps that follow it: what the program held before, the most it
+// held since, what it holds now; in mebibytes, what the allocator could give back given back.
+class MemorySpan {
+public:
+    MemorySpan() : m_before(rssMB()) { resetPeakRss(); }
+    QByteArray text() const
+    {
+        return QStringLiteral("memory %1 MB before, peak %2 MB, %3 MB after")
+            .arg(m_before, 0, 'f', 0)
+            .arg(peakRssMB(), 0, 'f', 0)
+            .arg(rssMB(), 0, 'f', 0)
+            .toUtf8();
+    }
+
+private:
+    double m_before;
+};
+
 // Lines of a mail message: words, a few misspelled, and an attachment's base64.
 QString mailMessage(qsizetype characters)
 {
@@ -240,6 +291,7 @@ int runBenchmark(int argc, char** argv)
     UserDefaults::setStandardUserDefaults(&defaults);
     const int fieldCount = argc > 1 ? std::atoi(argv[1]) : 300'000;
     const auto messageSize = qsizetype((argc > 2 ? std::atof(argv[2]) : 113) * 1024 * 1024);
+    const auto fieldSize = qsizetype((argc > 3 ? std::atof(argv[3]) : 20) * 1024 * 1024);
 
     if (fieldCount > 0) {
         const QString path = folder.filePath(QStringLiteral("Columns.nv3"));
@@ -249,6 +301,7 @@ int runBenchmark(int argc, char** argv)
         if (!write(path,
                    datafile(fieldCount, {{values, QStringLiteral("one")}}, QStringLiteral("List"))))
             return 1;
+        const MemorySpan memory;
         DatafileDocument document;
         EditorWindowOpeningTimes times;
         EditorWindowController* editor = openInEditorWindow(document, path, &times);
@@ -256,9 +309,10 @@ int runBenchmark(int argc, char** argv)
             return 1;
         const double again =
             millisecondsOf([&] { editor->tableController()->setupTables(); }, editor->window());
-        std::printf("%d fields: read %.2f s, window shown %.2f s, tables set up again %.0f ms\n",
-                    fieldCount, times.read, times.shown, again);
-        document.close();
+        std::printf("%d fields: read %.2f s, window shown %.2f s, tables set up again %.0f ms; "
+                    "%s\n",
+                    fieldCount, times.read, times.shown, again, memory.text().constData());
+        close(document);
     }
 
     {
@@ -280,18 +334,21 @@ int runBenchmark(int argc, char** argv)
         EditorWindowController* editor = openInEditorWindow(document, path);
         if (!editor)
             return 1;
+        const MemorySpan memory;
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
         const double deaf = longestTurnUntilIdle();
         std::printf("One paragraph of %lld characters, %lld \"@\", %lld links: found in %.1f ms, "
-                    "record shown in %.0f ms, then deaf for at most %.0f ms\n",
+                    "record shown in %.0f ms, then deaf for at most %.0f ms; %s\n",
                     qlonglong(text.size()), qlonglong(text.count(QLatin1Char('@'))),
-                    qlonglong(links), scanned, shown, deaf);
-        document.close();
+                    qlonglong(links), scanned, shown, deaf, memory.text().constData());
+        close(document);
     }
 
     for (const QString& mode : {QStringLiteral("Basic"), QStringLiteral("List")}) {
-        const QString huge(20 * 1024 * 1024, QLatin1Char('w'));
+        if (fieldSize <= 0)
+            break;
+        const QString huge(fieldSize, QLatin1Char('w'));
         const QString path = folder.filePath(QStringLiteral("Huge%1.nv3").arg(mode));
         if (!write(path, datafile(2,
                                   {{{"small", "value"}, QStringLiteral("first")},
@@ -306,6 +363,7 @@ int runBenchmark(int argc, char** argv)
         const bool basic = mode == QStringLiteral("Basic");
         if (!basic)
             tables.changeMode(EditorTableController::ListMode);
+        const MemorySpan memory;
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
         const double repainted = millisecondsOf([] {}, editor->window());
@@ -320,11 +378,12 @@ int runBenchmark(int argc, char** argv)
         }
         const double deaf = longestTurnUntilIdle();
         const double ended = millisecondsOf([&] { tables.endEditing(); }, editor->window());
-        std::printf("%s View, a field of 20 MB: record shown in %.0f ms, repainted in %.0f ms, "
+        std::printf("%s View, a field of %.0f MB: record shown in %.0f ms, repainted in %.0f ms, "
                     "cell editor open in %.0f ms, then deaf for at most %.0f ms, closed in %.0f "
-                    "ms\n",
-                    qPrintable(mode), shown, repainted, edited, deaf, ended);
-        document.close();
+                    "ms; %s\n",
+                    qPrintable(mode), double(fieldSize) / (1024 * 1024), shown, repainted, edited,
+                    deaf, ended, memory.text().constData());
+        close(document);
     }
 
     if (messageSize > 0) {
@@ -337,6 +396,7 @@ int runBenchmark(int argc, char** argv)
         EditorWindowController* editor = openInEditorWindow(document, path);
         if (!editor)
             return 1;
+        std::optional<MemorySpan> memory(std::in_place);
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
         double busy = 0;
@@ -344,6 +404,8 @@ int runBenchmark(int argc, char** argv)
         double swapped = 0;
         const double deaf =
             longestTurnUntilIdle(&busy, editor->freeformTextView(), &loaded, &swapped);
+        const QByteArray whileShown = memory->text();
+        memory.emplace();
         const double left =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
         std::printf("A mail message of %.0f MB, %lld lines: record shown in %.0f ms, whole text in "
@@ -352,9 +414,11 @@ int runBenchmark(int argc, char** argv)
                     double(message.size()) / (1024 * 1024),
                     qlonglong(message.count(QLatin1Char('\n'))), shown, loaded / 1000, swapped,
                     deaf, left);
+        std::printf("  shown: %s; left: %s\n", whileShown.constData(),
+                    memory->text().constData());
         std::printf("The message's links, spelling and layout done in the background in %.1f s\n",
                     busy / 1000);
-        document.close();
+        close(document);
     }
 
     if (messageSize > 0) {
@@ -395,12 +459,15 @@ int runBenchmark(int argc, char** argv)
         millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
         const double leftAtOnce =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
+        std::optional<MemorySpan> memory(std::in_place);
         const double shown =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(1); }, editor->window());
         double loaded = 0;
         double swapped = 0;
         const double deaf =
             longestTurnUntilIdle(nullptr, editor->freeformTextView(), &loaded, &swapped);
+        const QByteArray whileShown = memory->text();
+        memory.emplace();
         const double left =
             millisecondsOf([&] { editor->engine().loadRecordAtIndex(0); }, editor->window());
         std::printf("The message as rich text, %.0f MB of RTFD (written in %.1f s, read in %.1f "
@@ -409,7 +476,9 @@ int runBenchmark(int argc, char** argv)
                     "once in %.0f ms\n",
                     double(rtfd.size()) / (1024 * 1024), written / 1000, parsed / 1000, shown,
                     loaded / 1000, swapped, deaf, left, leftAtOnce);
-        document.close();
+        std::printf("  shown: %s; left: %s\n", whileShown.constData(),
+                    memory->text().constData());
+        close(document);
     }
 
     DatafileDocument::setEditorFactory(nullptr);

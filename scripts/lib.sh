@@ -53,8 +53,9 @@ norva_build_program() {
     cmake --build "$NORVA_BUILD" --parallel "$(nproc)" --target norva
 }
 
+# Tests labelled "long" run only when asked for: ctest -L long.
 norva_run_tests() {
-    (cd "$NORVA_BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)")
+    (cd "$NORVA_BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE long)
 }
 
 # norva_stage NAME COMMAND...: runs one step of a script. When NORVA_STAGE_TIMES names a

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ApplicationIcon.h"
 #include "ApplicationMenus.h"
+#include "BackgroundRelease.h"
 #include "DatafileDocument.h"
 #include "DocumentController.h"
 #include "DropboxSyncController.h"
@@ -16,9 +17,11 @@
 #include "ImportEntourageContactsController.h"
 #include "ImportTabDelimitedSheetController.h"
 #include "ImportEmailSheetController.h"
+#include "ImportFileWork.h"
 #include "ImportTextFilesController.h"
 #include "InstanceChannel.h"
 #include "MainController.h"
+#include "MemoryReserve.h"
 #include "MultiFileFindController.h"
 #include "NewDatafileSheetController.h"
 #include "PreferencesController.h"
@@ -32,6 +35,7 @@
 #include "URLEventManager.h"
 #include "WiFiListRequestController.h"
 #include "WindowController.h"
+#include "WorkerThreads.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -75,6 +79,13 @@ void ApplicationAssembly::configureApplication()
 
 ApplicationAssembly::ApplicationAssembly()
 {
+    // Every thread the work needs later is made now, while memory is plentiful, and some
+    // of it is held back for when it runs out.
+    WorkerThreads::start();
+    MemoryReserve::install();
+    BackgroundRelease::start();
+    ImportFileWork::startWorker();
+
     // The kinds of document.
     DocumentController& documents = DocumentController::shared();
     const auto makeDatafile = [] { return std::make_unique<DatafileDocument>(); };

@@ -6,6 +6,7 @@
 #include "FeatureContext.h"
 #include "FreeformTextView.h"
 #include "Localization.h"
+#include "MemoryReserve.h"
 #include "Presenter.h"
 #include "StringFormat.h"
 
@@ -66,17 +67,22 @@ qint64 ImportRecordSink::add(FeatureContext& target, qsizetype count, const Slic
     } else {
         QList<std::shared_ptr<RecordData>> added;
         added.reserve(count);
+        const MemoryReserve::Watch memory;
         try {
             target.changes().reserveForNewRecords(count);
             for (qsizetype begin = 0; begin < count; begin += SliceSize) {
                 if (begin > 0 && stopRequested && stopRequested())
                     break;
+                // Out of memory meanwhile, here or elsewhere: what is held back then takes
+                // the records out again.
+                memory.check();
                 added += insert(target, slice(begin, std::min(count, begin + SliceSize)));
                 target.progress().incrementProgressPanel(stringWithFormat(
                     localized(QStringLiteral("Importing...  %d")), qint64(added.size())));
                 QCoreApplication::processEvents();
             }
         } catch (const std::bad_alloc&) {
+            MemoryReserve::release();
             target.changes().removeRecords(added);
             throw;
         }

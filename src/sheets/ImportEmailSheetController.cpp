@@ -194,6 +194,9 @@ void ImportEmailSheetController::importEmailFileDidEnd(int returnCode)
 {
     if (returnCode != 1)
         return;
+    // Other windows answer while the messages go in: an import begun in one gets a
+    // controller of its own.
+    const InUse importing(*this);
     // Read before any datafile is made for it: the file may have gone since it was chosen.
     QByteArray mailbox;
     if (!readImportFile(m_emailFilePath, [&](QByteArray&& bytes) { mailbox = std::move(bytes); }))

@@ -83,6 +83,11 @@ QObject* importWorker()
 
 } // namespace
 
+void ImportFileWork::startWorker()
+{
+    importWorker();
+}
+
 ImportFileWork::Read ImportFileWork::readFile(const QString& path, const std::atomic<bool>* stop)
 {
     RegularFile file(path);

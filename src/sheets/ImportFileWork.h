@@ -23,6 +23,10 @@ public:
 
     enum class Outcome { Done, Stopped, OutOfMemory };
 
+    // Starts the imports' worker now, as the program starts, rather than at the first
+    // import, when memory may be short (WorkerThreads says why a thread is made early).
+    static void startWorker();
+
     // The whole file, on any thread. What is no regular file (a folder, a named pipe, a
     // device) is refused before it is opened for reading, since that can wait for ever,
     // and so is a file the address space left could not hold as records (the memory

@@ -211,6 +211,9 @@ std::optional<qint64> ImportSheetBase::addRecords(FeatureContext& target, qsizet
                                                   const ImportRecordSink::Slices& slice,
                                                   const ImportRecordSink::Flags& flags)
 {
+    // Other windows answer between slices: an import begun in one gets a controller of its
+    // own, this one's file and choices staying as they are.
+    const InUse adding(*this);
     target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
     // Cancel or Escape on the sheet stops between slices.
     bool stopped = false;

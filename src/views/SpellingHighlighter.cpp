@@ -4,11 +4,16 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // What one turn of the event loop checks of a long text, about 10 ms of work: the window
 // answers while the rest is checked, from the text's start where it is shown first.
 constexpr qsizetype CharactersATurn = 128 * 1024;
+
+// Read a character at a time.
+constexpr qsizetype ShortRead = 64;
 
 } // namespace
 
@@ -16,27 +21,36 @@ SpellingHighlighter::SpellingHighlighter(QTextDocument* document, const SpellChe
                                          std::function<void(const SpellChecker::Ranges&)> show)
     : QObject(document), m_document(document), m_spelling(checker), m_show(std::move(show))
 {
+    // Read where it is, a stretch at a time, as the document counts positions (a paragraph's
+    // end included): a long text is never held a second time for its spelling.
+    m_spelling.setText({[document] { return qsizetype(document->characterCount() - 1); },
+                        [document](qsizetype from, qsizetype to) {
+                            const int end = document->characterCount() - 1;
+                            from = std::min<qsizetype>(from, end);
+                            to = std::min<qsizetype>(to, end);
+                            // A few characters, as around a change, one at a time: a cursor
+                            // would lay their paragraph out.
+                            if (to - from <= ShortRead) {
+                                QString characters;
+                                characters.reserve(to - from);
+                                for (qsizetype at = from; at < to; ++at)
+                                    characters.append(document->characterAt(int(at)));
+                                return characters;
+                            }
+                            QTextCursor range(document);
+                            range.setPosition(int(from));
+                            range.setPosition(int(to), QTextCursor::KeepAnchor);
+                            return range.selectedText();
+                        }});
     // The document tells of a change before its layout knows of it: the underlines follow
-    // once the edit is through, one check for the edits of one turn of the event loop.
+    // once the edit is through, one check for the edits of one turn of the event loop, of
+    // the words they touched.
     connect(document, &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
-                // Links given to a long text as they are found change no word.
-                if (removed != added || !holdsCheckedText(position, added))
+                if (m_spelling.changed(position, removed, added))
                     scheduleRehighlight();
             });
     scheduleRehighlight();
-}
-
-bool SpellingHighlighter::holdsCheckedText(int position, int length) const
-{
-    const QString& checked = m_spelling.text();
-    if (m_pending || !m_document || position + qsizetype(length) > checked.size() ||
-        position + length > m_document->characterCount() - 1)
-        return false;
-    QTextCursor range(m_document);
-    range.setPosition(position);
-    range.setPosition(position + length, QTextCursor::KeepAnchor);
-    return range.selectedText() == QStringView(checked).sliced(position, length);
 }
 
 void SpellingHighlighter::scheduleRehighlight()
@@ -54,8 +68,7 @@ void SpellingHighlighter::rehighlight()
     m_pending = false;
     if (!m_document)
         return;
-    // The raw text counts positions as the document does, a paragraph's end included.
-    m_ranges = m_spelling.update(m_document->toRawText(), CharactersATurn);
+    m_ranges = m_spelling.update(CharactersATurn);
     m_show(m_ranges);
     scheduleCheckingMore();
 }

@@ -38,9 +38,6 @@ public:
 private:
     void scheduleRehighlight();
     void scheduleCheckingMore();
-    // Whether the document's range holds what the last check read there: only its format
-    // changed.
-    bool holdsCheckedText(int position, int length) const;
 
     QPointer<QTextDocument> m_document;
     IncrementalSpelling m_spelling;

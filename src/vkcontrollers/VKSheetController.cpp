@@ -88,7 +88,7 @@ VKSheetController* VKSheetController::pooledController(const std::type_info& typ
 {
     Pool& shared = sharedPool();
     for (const auto& pooled : shared.controllers) {
-        if (typeid(*pooled) == type && !isOnScreen(pooled->m_window)) {
+        if (typeid(*pooled) == type && !isOnScreen(pooled->m_window) && pooled->m_inUse == 0) {
             pooled->recycle();
             return pooled.get();
         }

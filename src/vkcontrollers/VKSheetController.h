@@ -68,8 +68,24 @@ public:
     ~VKSheetController() override;
 
     // A ready controller of exactly that class: the first one made whose window is
-    // hidden (recycled), or else a new one.
+    // hidden (recycled) and that is not in use, or else a new one.
     template <typename Controller> static Controller* controller();
+    // Keeps the controller from being handed out again while it lives: for work that goes
+    // on after its sheet ended and lets the user begin another of its kind meanwhile (an
+    // import adding its records while other windows answer).
+    class InUse {
+    public:
+        explicit InUse(VKSheetController& controller) : m_controller(controller)
+        {
+            ++m_controller.m_inUse;
+        }
+        ~InUse() { --m_controller.m_inUse; }
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+    private:
+        VKSheetController& m_controller;
+    };
     // The controller of that class already on screen for an equal object, brought
     // forward and left as it is; otherwise a controller begun as a window for the object.
     template <typename Controller>
@@ -198,6 +214,8 @@ private:
     bool m_altering = false;
     bool m_modal = true;
     DidEndCallback m_didEnd;
+    // How many InUse hold it.
+    int m_inUse = 0;
 
     QPointer<QDialog> m_window;
     QPointer<QLabel> m_iconImageView;

@@ -108,6 +108,29 @@ TEST_F(VKSheetControllerTest, Controller_WhileOneIsUp_MakesAnotherAndReusesTheFi
     EXPECT_EQ(first->setupCount, 1);
 }
 
+// The sheet is gone while the work it began goes on (an import adding its records): a
+// controller asked for meanwhile, as another window's import asks, is another one. A callback
+// asking for its own controller's kind, with nothing in use, gets the one that ended.
+TEST_F(VKSheetControllerTest, Controller_WhileOneIsInUse_MakesAnother)
+{
+    struct Tag;
+    using Sheet = CountingSheet<Tag>;
+    Sheet* first = VKSheetController::controller<Sheet>();
+    Sheet* askedMeanwhile = nullptr;
+    Sheet* askedByTheCallback = nullptr;
+    first->beginSheetModalForWindow(&m_parentWindow, [&](QWidget*, int) {
+        askedByTheCallback = VKSheetController::controller<Sheet>();
+        const VKSheetController::InUse working(*first);
+        askedMeanwhile = VKSheetController::controller<Sheet>();
+        askedMeanwhile->beginSheetModalForWindow(&m_parentWindow, {});
+        askedMeanwhile->okay();
+    });
+    first->okay();
+    EXPECT_EQ(askedByTheCallback, first);
+    EXPECT_NE(askedMeanwhile, first);
+    EXPECT_EQ(VKSheetController::controller<Sheet>(), first) << "free again once the work ended";
+}
+
 TEST_F(VKSheetControllerTest, Controller_OfSubclassAndParent_NeverHandedOutForTheOther)
 {
     struct ParentTag;

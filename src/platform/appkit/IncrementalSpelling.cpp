@@ -7,6 +7,9 @@ namespace {
 // A text of many different words keeps no more answers than this.
 constexpr qsizetype MostAnswers = 100'000;
 
+// What is read at a time around a change to find the words it touched.
+constexpr qsizetype LookAround = 64;
+
 qsizetype commonPrefix(QStringView a, QStringView b)
 {
     const auto [end, unused] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
@@ -21,7 +24,11 @@ qsizetype commonSuffix(QStringView a, QStringView b)
 
 } // namespace
 
-IncrementalSpelling::IncrementalSpelling(const SpellChecker& checker) : m_checker(checker)
+IncrementalSpelling::IncrementalSpelling(const SpellChecker& checker)
+    : m_checker(checker),
+      // A string given is read where it is: sliced, never copied whole.
+      m_reader{[this] { return m_text.size(); },
+               [this](qsizetype from, qsizetype to) { return m_text.sliced(from, to - from); }}
 {
 }
 
@@ -38,47 +45,97 @@ bool IncrementalSpelling::isRight(QStringView word)
     return *found;
 }
 
-void IncrementalSpelling::check(QStringView text, qsizetype from, qsizetype to,
-                                SpellChecker::Ranges& into)
+QChar IncrementalSpelling::at(qsizetype position) const
 {
-    if (!m_checker.isAvailable())
-        return;
-    SpellChecker::appendMisspelledRanges(
-        text.sliced(from, to - from), from, [this](QStringView word) { return isRight(word); },
-        into);
+    const QString character = m_reader.read(position, position + 1);
+    return character.isEmpty() ? QChar() : character.front();
+}
+
+qsizetype IncrementalSpelling::wordStart(qsizetype position) const
+{
+    while (position > 0) {
+        const qsizetype from = std::max<qsizetype>(0, position - LookAround);
+        const QString before = m_reader.read(from, position);
+        for (qsizetype index = before.size(); index > 0; --index) {
+            if (before[index - 1].isSpace())
+                return from + index;
+        }
+        position = from;
+    }
+    return 0;
+}
+
+qsizetype IncrementalSpelling::wordEnd(qsizetype position) const
+{
+    const qsizetype size = m_reader.size();
+    while (position < size) {
+        const qsizetype to = std::min(size, position + LookAround);
+        const QString after = m_reader.read(position, to);
+        for (qsizetype index = 0; index < after.size(); ++index) {
+            if (after[index].isSpace())
+                return position + index;
+        }
+        position = to;
+    }
+    return size;
+}
+
+void IncrementalSpelling::check(qsizetype from, qsizetype to)
+{
+    // The ranges of the stretch go where they belong among the others.
+    const auto first = std::lower_bound(
+        m_ranges.cbegin(), m_ranges.cend(), from,
+        [](const auto& range, qsizetype position) { return range.first + range.second <= position; });
+    const auto last = std::lower_bound(
+        first, m_ranges.cend(), to,
+        [](const auto& range, qsizetype position) { return range.first < position; });
+    SpellChecker::Ranges found;
+    if (m_checker.isAvailable() && from < to) {
+        SpellChecker::appendMisspelledRanges(
+            m_reader.read(from, to), from, [this](QStringView word) { return isRight(word); },
+            found);
+    }
+    const qsizetype index = first - m_ranges.cbegin();
+    m_ranges.remove(index, last - first);
+    m_ranges.insert(index, found.size(), {});
+    std::copy(found.cbegin(), found.cend(), m_ranges.begin() + index);
+}
+
+bool IncrementalSpelling::answersChanged() const
+{
+    return m_generation != m_checker.generation() || m_language != m_checker.language();
+}
+
+void IncrementalSpelling::startOver()
+{
+    m_answers.clear();
+    m_generation = m_checker.generation();
+    m_language = m_checker.language();
+    m_ranges.clear();
+    m_changed.clear();
+    m_checkedTo = 0;
+    m_goOn = false;
+    m_checked = true;
+}
+
+bool IncrementalSpelling::isComplete() const
+{
+    return m_checked && m_changed.isEmpty() && m_checkedTo >= m_reader.size();
 }
 
 const SpellChecker::Ranges& IncrementalSpelling::misspelledRanges(const QString& text)
 {
     update(text, text.size());
     while (!isComplete())
-        checkMore(m_text.size());
-    return m_ranges;
-}
-
-const SpellChecker::Ranges& IncrementalSpelling::checkMore(qsizetype characters)
-{
-    qsizetype to = std::min(m_text.size(), m_checkedTo + std::max<qsizetype>(characters, 1));
-    // No word reaches across white space: the stretch ends at some. Read through at(): the
-    // text is shared with the document's copy, and a writable look would copy it all.
-    while (to < m_text.size() && !m_text.at(to).isSpace())
-        ++to;
-    check(m_text, m_checkedTo, to, m_ranges);
-    m_checkedTo = to;
+        checkMore(text.size());
     return m_ranges;
 }
 
 const SpellChecker::Ranges& IncrementalSpelling::update(const QString& text, qsizetype characters)
 {
-    if (!m_checked || m_generation != m_checker.generation() ||
-        m_language != m_checker.language()) {
-        m_answers.clear();
-        m_generation = m_checker.generation();
-        m_language = m_checker.language();
-        m_ranges.clear();
+    if (!m_checked || answersChanged()) {
         m_text = text;
-        m_checkedTo = 0;
-        m_checked = true;
+        startOver();
         return checkMore(characters);
     }
     const qsizetype prefix = commonPrefix(m_text, text);
@@ -86,38 +143,116 @@ const SpellChecker::Ranges& IncrementalSpelling::update(const QString& text, qsi
         return m_ranges;
     const qsizetype suffix =
         std::min(commonSuffix(m_text, text), std::min(m_text.size(), text.size()) - prefix);
-    // What changed, widened to the white space around it: no word and no address reaches
-    // across white space, so the words outside keep their answers and only move.
-    qsizetype from = prefix;
-    while (from > 0 && !text[from - 1].isSpace())
-        --from;
-    qsizetype to = text.size() - suffix;
-    while (to < text.size() && !text[to].isSpace())
-        ++to;
-    const qsizetype shift = text.size() - m_text.size();
-    const qsizetype oldTo = to - shift;
-
-    const auto before = std::lower_bound(
-        m_ranges.cbegin(), m_ranges.cend(), from,
-        [](const auto& range, qsizetype at) { return range.first + range.second <= at; });
-    if (oldTo > m_checkedTo) {
-        // The change reaches what was not checked yet: the check goes on from the change.
-        m_ranges.erase(before, m_ranges.cend());
-        m_checkedTo = std::min(m_checkedTo, from);
-        m_text = text;
-        return isComplete() ? m_ranges : checkMore(characters);
-    }
-    SpellChecker::Ranges ranges;
-    const auto after =
-        std::lower_bound(before, m_ranges.cend(), oldTo,
-                         [](const auto& range, qsizetype at) { return range.first < at; });
-    ranges.reserve(m_ranges.size() + 8);
-    ranges.append(m_ranges.cbegin(), before);
-    check(text, from, to, ranges);
-    for (auto range = after; range != m_ranges.cend(); ++range)
-        ranges.append({range->first + shift, range->second});
-    m_ranges = std::move(ranges);
+    changed(prefix, m_text.size() - prefix - suffix, text.size() - prefix - suffix);
     m_text = text;
+    return update(characters);
+}
+
+void IncrementalSpelling::setText(Reader reader)
+{
+    m_text = QString();
+    m_reader = std::move(reader);
+    startOver();
+}
+
+bool IncrementalSpelling::changed(qsizetype position, qsizetype removed, qsizetype added)
+{
+    // Beyond what was checked, what changed is read as the check gets there.
+    if (!m_checked || position > m_checkedTo)
+        return false;
+    const qsizetype oldEnd = position + removed;
+    const qsizetype shift = added - removed;
+    if (oldEnd > m_checkedTo || position == m_checkedTo) {
+        // The change reaches what was not checked yet, or adds to it: the check goes on from
+        // the change.
+        m_checkedTo = position;
+        m_goOn = true;
+        while (!m_ranges.isEmpty() && m_ranges.constLast().first + m_ranges.constLast().second >
+                                          m_checkedTo)
+            m_ranges.removeLast();
+        while (!m_changed.isEmpty() && m_changed.constLast().first >= m_checkedTo)
+            m_changed.removeLast();
+        if (!m_changed.isEmpty())
+            m_changed.last().second = std::min(m_changed.constLast().second, m_checkedTo);
+        return true;
+    }
+    // Words before the change and after it keep their answers and only move; the change,
+    // with whatever else changed that it touches, is read again.
+    qsizetype from = position;
+    qsizetype to = position + added;
+    auto change = std::lower_bound(
+        m_changed.begin(), m_changed.end(), position,
+        [](const auto& stretch, qsizetype at) { return stretch.second < at; });
+    auto touched = change;
+    while (touched != m_changed.end() && touched->first <= oldEnd) {
+        from = std::min(from, touched->first);
+        to = std::max(to, touched->second > oldEnd ? touched->second + shift : to);
+        ++touched;
+    }
+    for (auto later = touched; later != m_changed.end(); ++later)
+        *later = {later->first + shift, later->second + shift};
+    const qsizetype index = change - m_changed.begin();
+    m_changed.remove(index, touched - change);
+    m_changed.insert(index, {from, to});
+
+    const auto first = std::lower_bound(
+        m_ranges.begin(), m_ranges.end(), position,
+        [](const auto& range, qsizetype at) { return range.first + range.second <= at; });
+    auto after = std::lower_bound(first, m_ranges.end(), oldEnd,
+                                  [](const auto& range, qsizetype at) { return range.first < at; });
+    for (auto range = after; range != m_ranges.end(); ++range)
+        range->first += shift;
+    m_ranges.erase(first, after);
     m_checkedTo += shift;
+    return true;
+}
+
+const SpellChecker::Ranges& IncrementalSpelling::update(qsizetype characters)
+{
+    if (!m_checked || answersChanged()) {
+        startOver();
+        return checkMore(characters);
+    }
+    const qsizetype size = m_reader.size();
+    resumeAtWordStart();
+    // What changed, widened to the white space around it: no word and no address reaches
+    // across white space.
+    const QList<std::pair<qsizetype, qsizetype>> changes = std::exchange(m_changed, {});
+    qsizetype checkedUpTo = 0;
+    for (const auto& [changeFrom, changeTo] : changes) {
+        const qsizetype to = std::min(changeTo, m_checkedTo);
+        if (changeFrom >= m_checkedTo)
+            break;
+        const qsizetype from = std::max(wordStart(std::min(changeFrom, size)), checkedUpTo);
+        const qsizetype end = wordEnd(to);
+        if (end <= from)
+            continue; // read with the change before
+        check(from, end);
+        checkedUpTo = end;
+    }
+    m_checkedTo = std::max(m_checkedTo, checkedUpTo);
+    return std::exchange(m_goOn, false) && !isComplete() ? checkMore(characters) : m_ranges;
+}
+
+void IncrementalSpelling::resumeAtWordStart()
+{
+    const qsizetype size = m_reader.size();
+    m_checkedTo = std::min(m_checkedTo, size);
+    if (m_checkedTo == size || m_checkedTo == 0 || at(m_checkedTo).isSpace())
+        return;
+    m_checkedTo = wordStart(m_checkedTo);
+    while (!m_ranges.isEmpty() &&
+           m_ranges.constLast().first + m_ranges.constLast().second > m_checkedTo)
+        m_ranges.removeLast();
+}
+
+const SpellChecker::Ranges& IncrementalSpelling::checkMore(qsizetype characters)
+{
+    resumeAtWordStart();
+    // No word reaches across white space: the stretch ends at some.
+    const qsizetype to = wordEnd(
+        std::min(m_reader.size(), m_checkedTo + std::max<qsizetype>(characters, 1)));
+    check(m_checkedTo, to);
+    m_checkedTo = to;
     return m_ranges;
 }

@@ -10,6 +10,12 @@ namespace {
 
 class ReleaseThread {
 public:
+    void start()
+    {
+        const std::lock_guard hold(m_lock);
+        startLocked();
+    }
+
     void release(std::shared_ptr<const void> value)
     {
         const std::lock_guard hold(m_lock);
@@ -18,11 +24,7 @@ public:
             return;
         }
         m_waiting.push_back(std::move(value));
-        if (!m_started) {
-            // Never joined: it waits for work for the life of the process.
-            std::thread([this] { run(); }).detach();
-            m_started = true;
-        }
+        startLocked();
         m_changed.notify_all();
     }
 
@@ -39,8 +41,19 @@ public:
     }
 
 private:
+    void startLocked()
+    {
+        if (m_started)
+            return;
+        // Never joined: it waits for work for the life of the process.
+        std::thread([this] { run(); }).detach();
+        m_started = true;
+    }
+
     void run()
     {
+        // The allocator sets up this thread's cache at its first allocation: now.
+        ::operator delete(::operator new(1));
         std::unique_lock hold(m_lock);
         for (;;) {
             m_changed.wait(hold, [this] { return !m_waiting.empty(); });
@@ -72,6 +85,11 @@ ReleaseThread& releaseThread()
 }
 
 } // namespace
+
+void BackgroundRelease::start()
+{
+    releaseThread().start();
+}
 
 void BackgroundRelease::release(std::shared_ptr<const void> value)
 {

@@ -7,6 +7,9 @@
 // application quits, nothing more is freed: the system takes the memory back at once.
 namespace BackgroundRelease {
 
+// Makes the release thread now, as the program starts, rather than at the first release,
+// when memory may be short (WorkerThreads says why a thread is made early).
+void start();
 // Drops this reference later, on the release thread; what it held is freed there when it
 // was the last one.
 void release(std::shared_ptr<const void> value);

@@ -1,10 +1,11 @@
 #include "ParallelChunks.h"
 
+#include "WorkerThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,14 +39,13 @@ void forEachChunk(qsizetype count, const std::function<void(qsizetype begin, qsi
             next = count;
         }
     };
-    std::vector<std::jthread> helpers;
+    std::vector<WorkerThreads::Job> helpers;
     helpers.reserve(size_t(threads - 1));
     for (qsizetype i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(takeChunks);
-        } catch (const std::system_error&) {
+        WorkerThreads::Job helper = WorkerThreads::tryRun(takeChunks);
+        if (!helper)
             break; // no more threads to be had: the ones running take what is left
-        }
+        helpers.push_back(std::move(helper));
     }
     takeChunks();
     helpers.clear();
@@ -104,14 +104,13 @@ void forEachChunkTakenInOrder(qsizetype count,
             fail(std::current_exception());
         }
     };
-    std::vector<std::jthread> helpers;
+    std::vector<WorkerThreads::Job> helpers;
     helpers.reserve(size_t(threads - 1));
     for (qsizetype i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(makeChunks);
-        } catch (const std::system_error&) {
+        WorkerThreads::Job helper = WorkerThreads::tryRun(makeChunks);
+        if (!helper)
             break; // no more threads to be had: the calling thread makes what is left
-        }
+        helpers.push_back(std::move(helper));
     }
     try {
         for (qsizetype index = 0; index < chunks && !stopped; ++index) {

@@ -1,6 +1,7 @@
 #include "PlistXmlWriter.h"
 
 #include "SortedStrings.h"
+#include "WorkerThreads.h"
 
 #include <QIODevice>
 #include <QStringEncoder>
@@ -16,7 +17,6 @@
 #include <mutex>
 #include <numeric>
 #include <string>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -413,13 +413,13 @@ void writeChildrenSideBySide(XmlOutput& out, size_t count, WriteChild writeChild
                 runMade.notify_one();
         }
     };
-    std::vector<std::jthread> workers;
+    std::vector<WorkerThreads::Job> workers;
+    workers.reserve(makers);
     for (size_t i = 0; i < makers; ++i) {
-        try {
-            workers.emplace_back(make);
-        } catch (const std::system_error&) {
+        WorkerThreads::Job worker = WorkerThreads::tryRun(make);
+        if (!worker)
             break; // the ones running make what is left
-        }
+        workers.push_back(std::move(worker));
     }
     if (workers.empty()) {
         // No thread to be had: written here, child after child.

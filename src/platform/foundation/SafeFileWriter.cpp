@@ -1,6 +1,7 @@
 #include "SafeFileWriter.h"
 
 #include "BackgroundRelease.h"
+#include "WorkerThreads.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,8 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -391,16 +390,13 @@ class CopyWriter {
 public:
     explicit CopyWriter(Target& copy) : m_copy(copy)
     {
-        try {
-            m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
-        } catch (const std::system_error&) {
-        }
+        m_thread = WorkerThreads::tryRun([this] { run(); });
     }
     ~CopyWriter()
     {
-        if (m_thread.joinable()) {
-            m_thread.request_stop();
+        if (m_thread) {
             const std::lock_guard guard(m_lock);
+            m_stop = true;
             m_changed.notify_all();
         }
     }
@@ -410,7 +406,7 @@ public:
     // Starts writing the bytes, which stay valid until wait() returns.
     void start(const char* data, qint64 length)
     {
-        if (!m_thread.joinable() || length < kSideBySideLength) {
+        if (!m_thread || length < kSideBySideLength) {
             write(data, length);
             return;
         }
@@ -435,12 +431,12 @@ private:
             m_copy.device().write(data, length);
     }
 
-    void run(std::stop_token stop)
+    void run()
     {
         std::unique_lock guard(m_lock);
         for (;;) {
-            m_changed.wait(guard, [&] { return stop.stop_requested() || m_data != nullptr; });
-            if (stop.stop_requested())
+            m_changed.wait(guard, [&] { return m_stop || m_data != nullptr; });
+            if (m_stop)
                 return;
             guard.unlock();
             write(m_data, m_length);
@@ -455,7 +451,8 @@ private:
     std::condition_variable m_changed;
     const char* m_data = nullptr; // the piece being written, until it is
     qint64 m_length = 0;
-    std::jthread m_thread; // last: it stops before the rest goes
+    bool m_stop = false;
+    WorkerThreads::Job m_thread; // last: it stops before the rest goes
 };
 
 // Hands every write to the file and to its copy. The copy failing leaves the file to go

@@ -1,0 +1,160 @@
+// Imports that run out of address space while others run, through the program as main()
+// assembles it and with the allocator the program links. Each run is a child process of its
+// own whose address space is lowered, again and again at several limits, since where the
+// memory runs out differs from run to run: every import must end with its records or with
+// its memory message, never with the process gone and the other windows' unsaved edits
+// with it.
+//
+//   NORVA_MEMORY_RUNS    how many children (2 when not given; the ctest labelled "long"
+//                        runs 50)
+#include "JourneyTestBase.h"
+
+#include "DatafileChanges.h"
+#include "ImportCSVSheetController.h"
+#include "InChildProcess.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <array>
+
+namespace {
+
+constexpr const char* ChildVariable = "NORVA_IMPORTS_OUT_OF_MEMORY_LIMIT_MB";
+
+// Each file's text is 30 MB; the limits are above what the process already takes. At the
+// lowest all three imports run out, at the highest the first alone.
+constexpr std::array<int, 4> LimitsMB = {700, 900, 1100, 1300};
+constexpr qsizetype FileBytes = 30 * 1024 * 1024;
+
+class ImportsOutOfMemoryJourneyTest : public JourneyTestBase {
+protected:
+    // File ▸ Import ▸ CSV… in the window, the file appended to its datafile.
+    void importInto(EditorWindowController* editor, const QString& path)
+    {
+        activate(editor->window());
+        m_presenter.answerOpenPanel({QUrl::fromLocalFile(path)});
+        Q_EMIT m_assembly->mainController().menus().importMenu()->aboutToShow();
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "importCSV:"));
+        // No sheet when the file was refused, or ran out of memory as it was read.
+        auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+        if (!sheet)
+            return;
+        sheet->appendToCurrent()->setChecked(true);
+        sheet->okay();
+    }
+
+    // Whether the window's progress sheet shows its records going in.
+    static bool addingRecords(EditorWindowController* editor)
+    {
+        QDialog* sheet = editor->progressPanel();
+        if (!sheet || !sheet->isVisible())
+            return false;
+        for (const QLabel* label : sheet->findChildren<QLabel*>())
+            if (label->text().startsWith("Importing...  "))
+                return true;
+        return false;
+    }
+
+    // Three datafiles, each with an edit not saved yet, and a CSV file for each; the first
+    // import starts, the second while the first adds its records, the third while the
+    // second does, as a user starts one in another window while one's sheet counts.
+    void importThreeAtOnce(qint64 limitMB)
+    {
+        std::array<EditorWindowController*, 3> editors{};
+        std::array<QString, 3> files;
+        const QByteArray row = "Somebody Someone,Somewhere Else," + QByteArray(40, 'n') + "\n";
+        const QByteArray rows = "Name,City,Notes\n" + row.repeated(FileBytes / row.size());
+        for (size_t i = 0; i < editors.size(); ++i) {
+            editors[i] = openWithCommand(
+                writeDatafile(QString("Kept%1.nv3").arg(i), {{"N", "Name"}}, {{"Ann", ""}}));
+            ASSERT_TRUE(editors[i]);
+            editors[i]->featureContext().changes().writeField(
+                editors[i]->engine().recordAtCatalogIndex(0), "N", "Ann edited",
+                DatafileChanges::Kind::Edit);
+            files[i] = writeFile(QString("rows%1.csv").arg(i), rows);
+        }
+        // The records a whole file makes, after the one there.
+        const qint64 whole = 1 + rows.count('\n');
+
+        rlimit kept{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &kept), 0);
+        rlimit lowered = kept;
+        lowered.rlim_cur = rlim_t(addressSpaceInUse() + limitMB * 1024 * 1024);
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+        std::array<QTimer, 2> starters;
+        for (size_t i = 0; i < starters.size(); ++i) {
+            QTimer* starter = &starters[i];
+            QObject::connect(starter, &QTimer::timeout, [&, i, starter] {
+                if (!addingRecords(editors[i]))
+                    return;
+                starter->stop();
+                importInto(editors[i + 1], files[i + 1]);
+            });
+            starter->start(10);
+        }
+        importInto(editors[0], files[0]);
+        setrlimit(RLIMIT_AS, &kept);
+
+        QStringList memoryMessages;
+        for (const ScriptedPresenter::ShownAlert& alert : m_presenter.alerts()) {
+            if (alert.request.informativeText.startsWith("There was not enough memory")) {
+                EXPECT_EQ(alert.request.messageText, "No records were imported.");
+                memoryMessages.append(alert.request.informativeText);
+            }
+        }
+        for (size_t i = 0; i < editors.size(); ++i) {
+            SCOPED_TRACE(i);
+            // All of its file or none of it, and the edit as it was.
+            const qint64 count = editors[i]->engine().catalog()->count();
+            EXPECT_TRUE(count == 1 || count == whole) << count;
+            EXPECT_EQ(editors[i]->engine().recordAtCatalogIndex(0)->fields().stringForKey("N"),
+                      "Ann edited");
+            EXPECT_TRUE(editors[i]->window()->isWindowModified());
+            // An import that brought nothing said why, naming its own file.
+            EXPECT_EQ(memoryMessages.count(
+                          QString("There was not enough memory to import rows%1.csv.").arg(i)),
+                      count == 1 ? 1 : 0);
+        }
+        // The first, beside the two others, always runs out.
+        EXPECT_EQ(editors[0]->engine().catalog()->count(), 1);
+    }
+};
+
+} // namespace
+
+TEST_F(ImportsOutOfMemoryJourneyTest, ThreeImportsAtOnce_OutOfAddressSpace_EndWithTheMessageEveryTime)
+{
+    if (!qEnvironmentVariableIsEmpty(ChildVariable)) {
+        importThreeAtOnce(qEnvironmentVariableIntValue(ChildVariable));
+        return;
+    }
+    const int runs = qEnvironmentVariableIsSet("NORVA_MEMORY_RUNS")
+                         ? qEnvironmentVariableIntValue("NORVA_MEMORY_RUNS")
+                         : 2;
+    for (int run = 0; run < runs; ++run) {
+        const int limit = LimitsMB[size_t(run) % LimitsMB.size()];
+        SCOPED_TRACE(testing::Message() << "run " << run << " within " << limit << " MB");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(ChildVariable, QString::number(limit));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=ImportsOutOfMemoryJourneyTest.*"});
+        const bool ended =
+            QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000);
+        if (!ended)
+            child.kill();
+        ASSERT_TRUE(ended) << child.readAll().toStdString();
+        const std::string output = child.readAll().toStdString();
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        ASSERT_EQ(child.exitCode(), 0) << output;
+        ASSERT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
+}
