@@ -35,6 +35,7 @@
 #include "URLEventManager.h"
 #include "WiFiListRequestController.h"
 #include "WindowController.h"
+#include "SharedThreadPool.h"
 #include "WorkerThreads.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ ApplicationAssembly::ApplicationAssembly()
     // Every thread the work needs later is made now, while memory is plentiful, and some
     // of it is held back for when it runs out.
     WorkerThreads::start();
+    SharedThreadPool::start();
     MemoryReserve::install();
     BackgroundRelease::start();
     ImportFileWork::startWorker();

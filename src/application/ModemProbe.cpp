@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include <poll.h>
@@ -112,22 +113,29 @@ bool ModemProbe::start(const QString& path)
     m_claimed = true;
     m_running = true;
     m_path = path;
-    m_worker = std::thread([this, path] {
-        // Dropped when the probe is gone by then.
-        const bool answers = modemAnswers(path, m_sleeper, [this](Step step) {
+    try {
+        m_worker = std::thread([this, path] {
+            // Dropped when the probe is gone by then.
+            const bool answers = modemAnswers(path, m_sleeper, [this](Step step) {
+                QMetaObject::invokeMethod(
+                    this, [this, step] { Q_EMIT progress(step); }, Qt::QueuedConnection);
+            });
             QMetaObject::invokeMethod(
-                this, [this, step] { Q_EMIT progress(step); }, Qt::QueuedConnection);
+                this,
+                [this, answers] {
+                    m_running = false;
+                    // The worker closed the port before it said so.
+                    releasePort();
+                    Q_EMIT finished(answers);
+                },
+                Qt::QueuedConnection);
         });
-        QMetaObject::invokeMethod(
-            this,
-            [this, answers] {
-                m_running = false;
-                // The worker closed the port before it said so.
-                releasePort();
-                Q_EMIT finished(answers);
-            },
-            Qt::QueuedConnection);
-    });
+    } catch (const std::system_error&) {
+        // No thread could be made: the address space is used up.
+        m_running = false;
+        releasePort();
+        return false;
+    }
     return true;
 }
 

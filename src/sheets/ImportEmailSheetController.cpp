@@ -1,5 +1,7 @@
 #include "ImportEmailSheetController.h"
 
+#include "ThreadStart.h"
+
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
 #include "EditorSortController.h"
@@ -16,6 +18,7 @@
 #include "StopKeyMonitor.h"
 #include "StringFormat.h"
 #include "SubsetSortedData.h"
+#include "ThreadStart.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -314,7 +317,15 @@ void ImportEmailSheetController::importEmailFolderDidEnd(int returnCode)
     m_folderRun = run;
     editor->startMailProgressPanel(localized(QStringLiteral("Importing...")));
     m_importEmailThread.reset(QThread::create([run] { convertLionEmailFolder(run); }));
-    m_importEmailThread->start();
+    if (!startThread(*m_importEmailThread)) {
+        // No thread could be made for it: the address space is used up.
+        m_folderRun.reset();
+        m_importEmailThread.reset();
+        run->stopKeys.reset();
+        FeatureContext& context = editor->featureContext();
+        context.progress().endIndeterminateProgressPanel();
+        reportOutOfMemory(context);
+    }
 }
 
 void ImportEmailSheetController::convertLionEmailFolder(const std::shared_ptr<FolderRun>& run)

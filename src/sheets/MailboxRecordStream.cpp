@@ -5,7 +5,7 @@
 #include "ImportEmailSheetController.h"
 #include "Mailbox.h"
 
-#include <QThread>
+#include <QThreadPool>
 
 #include <exception>
 #include <utility>
@@ -30,16 +30,39 @@ struct MailboxRecordStream::Block {
 MailboxRecordStream::MailboxRecordStream(QByteArrayView mailbox, int client, bool textOnly)
     : m_client(client), m_textOnly(textOnly)
 {
-    m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    m_pool.start([this, mailbox] { cut(mailbox); });
+    run([this, mailbox] { cut(mailbox); });
 }
 
 MailboxRecordStream::~MailboxRecordStream()
 {
     m_stopping = true;
-    // Blocks not begun are dropped; the ones being made end after their current message.
-    m_pool.clear();
-    m_pool.waitForDone();
+    // Blocks not begun end at once; the ones being made end after their current message.
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [this] { return m_tasks == 0; });
+}
+
+void MailboxRecordStream::run(std::function<void()> task)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        ++m_tasks;
+    }
+    try {
+        // The shared pool's threads were made as the program started: no task of it can be
+        // lost for want of a thread.
+        QThreadPool::globalInstance()->start([this, task = std::move(task)] {
+            task();
+            const std::lock_guard lock(m_lock);
+            --m_tasks;
+            m_changed.notify_all();
+        });
+    } catch (...) {
+        {
+            const std::lock_guard lock(m_lock);
+            --m_tasks;
+        }
+        throw;
+    }
 }
 
 void MailboxRecordStream::cut(QByteArrayView mailbox)
@@ -91,7 +114,7 @@ void MailboxRecordStream::queue(std::shared_ptr<Block> block)
         m_blocks.push_back(block);
     }
     try {
-        m_pool.start(makeAndTell);
+        run(makeAndTell);
     } catch (...) {
         // Queued blocks are waited for: one the pool cannot take is made here.
         makeAndTell();

@@ -3,21 +3,21 @@
 #include "ImportRecordSink.h"
 
 #include <QByteArrayView>
-#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 // The messages of a mailbox file made into records on every core and handed out in file
-// order. One task of a pool of its own cuts the file a block of messages at a time and
-// queues each block to be made into records by the others, so parsing starts with the
-// first block while the rest is still being cut. The mailbox must outlive the stream;
-// going away stops the work after each task's current message and waits for it.
+// order. One task on the shared thread pool cuts the file a block of messages at a time and
+// queues each block to be made into records by others, so parsing starts with the first
+// block while the rest is still being cut. The mailbox must outlive the stream; going away
+// stops the work after each task's current message and waits for its tasks.
 class MailboxRecordStream {
 public:
     MailboxRecordStream(QByteArrayView mailbox, int client, bool textOnly);
@@ -40,6 +40,8 @@ private:
     void cut(QByteArrayView mailbox);
     void make(Block& block) const;
     void queue(std::shared_ptr<Block> block);
+    // On the shared pool, counted in m_tasks until it ends.
+    void run(std::function<void()> task);
 
     int m_client;
     bool m_textOnly;
@@ -49,6 +51,6 @@ private:
     std::deque<std::shared_ptr<Block>> m_blocks;
     bool m_cutThrough = false;
     std::atomic<bool> m_stopping{false};
-    // Last, so that its threads are gone before what they use.
-    QThreadPool m_pool;
+    // Handed to the pool and not ended.
+    int m_tasks = 0;
 };

@@ -604,7 +604,7 @@ TEST_F(ImportJourneyTest, MailFolders_ImportsOnAWorker_NewestFirst)
     sheet->importText()->setChecked(true);
     sheet->okay();
     ASSERT_TRUE(sheet->importEmailThread());
-    QTRY_VERIFY_WITH_TIMEOUT(sheet->importEmailThread()->isFinished(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->importEmailThread()->isFinished(); }, 10000));
     QCoreApplication::processEvents();
     EditorWindowController* made = newestEditor();
     ASSERT_TRUE(made);

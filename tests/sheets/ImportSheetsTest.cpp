@@ -987,8 +987,9 @@ class ImportEmailSheetTest : public ImportSheetsTest {
 protected:
     void TearDown() override
     {
-        if (QThread* worker = sheet()->importEmailThread())
-            QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+        if (QThread* worker = sheet()->importEmailThread()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }, 10000));
+        }
         ImportSheetsTest::TearDown();
     }
 
@@ -1024,7 +1025,7 @@ protected:
     {
         QThread* worker = sheet()->importEmailThread();
         ASSERT_TRUE(worker);
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }, 10000));
         // Its last hop has run.
         QCoreApplication::processEvents();
     }

@@ -1,6 +1,7 @@
 #include "HttpBodyPoster.h"
 
 #include "HttpReplyReader.h"
+#include "ThreadStart.h"
 #include "TransferDeadline.h"
 
 #include <QElapsedTimer>
@@ -162,7 +163,9 @@ struct HttpBodyPoster::Post {
     Done done;
 };
 
-HttpBodyPoster::HttpBodyPoster(QObject* parent) : QObject(parent) {}
+HttpBodyPoster::HttpBodyPoster(QObject* parent) : QObject(parent)
+{
+}
 
 HttpBodyPoster::~HttpBodyPoster()
 {
@@ -197,8 +200,9 @@ void HttpBodyPoster::post(const QNetworkRequest& request, QByteArray body, qint6
         QMetaObject::invokeMethod(
             this,
             [this, posting] {
-                const auto found = std::find_if(m_posts.begin(), m_posts.end(),
-                                                [posting](const auto& p) { return p.get() == posting; });
+                const auto found =
+                    std::find_if(m_posts.begin(), m_posts.end(),
+                                 [posting](const auto& p) { return p.get() == posting; });
                 if (found == m_posts.end())
                     return;
                 const std::shared_ptr<Post> post = *found;
@@ -210,5 +214,17 @@ void HttpBodyPoster::post(const QNetworkRequest& request, QByteArray body, qint6
             Qt::QueuedConnection);
     }));
     m_posts.push_back(post);
-    post->thread->start();
+    if (startThread(*post->thread))
+        return;
+    // No thread could be made for it: the address space is used up. Told later, as a post
+    // that went out is.
+    m_posts.pop_back();
+    post->reply.errorString = QStringLiteral("there was not enough memory");
+    QMetaObject::invokeMethod(
+        this,
+        [post] {
+            if (post->done)
+                post->done(post->reply);
+        },
+        Qt::QueuedConnection);
 }
