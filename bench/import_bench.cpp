@@ -308,16 +308,19 @@ int measure(const QString& path)
     std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(read.bytes);
     read.bytes = QByteArray();
     const double readSeconds = secondsSince(timer);
+    const double readProcessor = processorSeconds() - processorAtStart;
     if (!reading)
         return 1;
 
     timer.start();
+    const double processorBeforeParse = processorSeconds();
     const QChar delimiter = CSVRecordReader::delimiterOf(reading->text);
     CSVRecordReader::Result parsed =
         CSVRecordReader::convertCSVtoArrayOfRecords(reading->text, delimiter);
     const double parseSeconds = secondsSince(timer);
     // The window lets go of the text once parsed.
     reading.reset();
+    const double parseProcessor = processorSeconds() - processorBeforeParse;
 
     // The datafile outlives the timing: closing it is no part of the import.
     auto datafile = std::make_unique<NewDatafile>();
@@ -327,6 +330,7 @@ int measure(const QString& path)
     const double sinkSeconds = secondsSince(timer);
     const double wholeSeconds = secondsSince(whole);
     const double wholeProcessor = processorSeconds() - processorAtStart;
+    const double sinkProcessor = wholeProcessor - readProcessor - parseProcessor;
 
     const double ours = parseSeconds + sinkSeconds;
     std::printf("%.1f MB, %lld records of %lld fields\n", fileMB, qlonglong(added),
@@ -338,6 +342,8 @@ int measure(const QString& path)
     std::printf("whole import %.3f s, processor %.3f s; of it the file read %.3f s, decoded "
                 "%.3f s\n",
                 wholeSeconds, wholeProcessor, fileSeconds, readSeconds - fileSeconds);
+    std::printf("processor: read and decode %.3f s, parse %.3f s, sink %.3f s\n", readProcessor,
+                parseProcessor, sinkProcessor);
     std::printf("peak RSS %.1f MB = %.2f x file size\n", peakRssMB(), peakRssMB() / fileMB);
     std::fflush(stdout);
     double pythonProcessor = 0;

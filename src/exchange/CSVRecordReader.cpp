@@ -11,11 +11,51 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace CSVRecordReader {
 
 namespace {
 
 constexpr char16_t Quote = u'"';
+
+// The first position from `at` on whose character may matter to the parse: the mark, the
+// delimiter, a line feed or return, or anything from U+0085 up (the caller looks at those
+// again). Most characters are none of these: they are passed eight at a time where the
+// processor can.
+qsizetype nextCandidate(const QChar* text, qsizetype at, qsizetype end, char16_t delimiter)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(text);
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(short(Quote));
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    const __m128i carriageReturn = _mm_set1_epi16(u'\r');
+    const __m128i separator = _mm_set1_epi16(short(delimiter));
+    const __m128i belowHigh = _mm_set1_epi16(0x0084);
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= end; at += 8) {
+        const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi16(characters, quote),
+                                           _mm_cmpeq_epi16(characters, separator));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(characters, lineFeed),
+                                          _mm_cmpeq_epi16(characters, carriageReturn));
+        // Zero where the character is U+0084 or below.
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(characters, belowHigh), zero);
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(marks, ends), _mm_andnot_si128(low, _mm_set1_epi16(-1))));
+        if (found != 0)
+            return at + __builtin_ctz(unsigned(found)) / 2;
+    }
+#endif
+    for (; at < end; ++at) {
+        const char16_t code = data[at];
+        if (code == Quote || code == delimiter || code == u'\n' || code == u'\r' || code >= 0x0085)
+            return at;
+    }
+    return end;
+}
 
 // One pass over the text, record by record, counting lines as it goes: from a record's
 // start, taking the records that begin before the limit.
@@ -106,9 +146,9 @@ private:
         PackedStrings& value = m_values;
         ++m_at;
         for (;;) {
-            qsizetype stop = m_at;
+            qsizetype stop = nextCandidate(m_data, m_at, m_end, Quote);
             while (stop < m_end && !(m_data[stop] == Quote || TextLines::isLineEnd(m_data[stop])))
-                ++stop;
+                stop = nextCandidate(m_data, stop + 1, m_end, Quote);
             value.addText(m_text.sliced(m_at, stop - m_at));
             m_at = stop;
             if (stop == m_end) {
@@ -142,6 +182,9 @@ private:
     {
         qsizetype start = m_at;
         for (; m_at < m_end; ++m_at) {
+            m_at = nextCandidate(m_data, m_at, m_end, m_delimiter);
+            if (m_at == m_end)
+                break;
             const char16_t code = m_data[m_at].unicode();
             if (!isSpecial(code))
                 continue;
@@ -257,6 +300,9 @@ QList<qsizetype> pieceStarts(QStringView text, qsizetype pieceSize)
                 Stretch& stretch = found[size_t(index)];
                 const qsizetype end = text.size() * (index + 1) / stretches;
                 for (qsizetype at = text.size() * index / stretches; at < end; ++at) {
+                    at = nextCandidate(data, at, end, Quote);
+                    if (at == end)
+                        break;
                     const char16_t code = data[at].unicode();
                     if (code == Quote) {
                         ++stretch.quotes;
