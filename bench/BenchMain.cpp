@@ -62,11 +62,11 @@ double rssMB()
 }
 
 std::optional<double> pythonSeconds(const QString& script, const QString& file,
-                                    double* processorSeconds)
+                                    double* processorSeconds, const QString& interpreter)
 {
     QProcess python;
     python.setProcessChannelMode(QProcess::MergedChannels);
-    python.start(QStringLiteral("python3"), {script, file});
+    python.start(interpreter, {script, file});
     if (!python.waitForFinished(-1) || python.exitCode() != 0)
         return std::nullopt;
     std::optional<double> seconds;

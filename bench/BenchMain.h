@@ -27,6 +27,8 @@ double rssMB();
 
 // A Python yardstick run on a file: the seconds its "seconds N" line gives, and when asked
 // the processor seconds of its "processor seconds N" line, its other lines printed
-// indented; nothing when it cannot run.
+// indented; nothing when it cannot run. The interpreter is the first python3 on the path, or
+// the one given (the system's own has the Debian packages a yardstick may need).
 std::optional<double> pythonSeconds(const QString& script, const QString& file,
-                                    double* processorSeconds = nullptr);
+                                    double* processorSeconds = nullptr,
+                                    const QString& interpreter = QStringLiteral("python3"));

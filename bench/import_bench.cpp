@@ -5,7 +5,8 @@
 //   import_bench --generate OUT            100,000 rows of 10 values, about 50 MB
 //   import_bench --measure FILE            the whole import timed once, read to datafile,
 //                                          wall and processor time, its steps apart, then
-//                                          Python's csv module reading the file from disk
+//                                          Python's csv module reading the file from disk,
+//                                          and pandas where it is installed
 //   import_bench --generate-large OUT      1,500,000 shorter rows, about 200 MB
 //   import_bench --measure-window FILE     read and parsed on a worker, added in slices, as
 //                                          the window does it: the longest wait of the
@@ -357,6 +358,18 @@ int measure(const QString& path)
     } else {
         std::printf("python csv: could not run\n");
     }
+    // pandas, where a python3 has it: the path's first, else the system's.
+    for (const char* interpreter : {"python3", "/usr/bin/python3"}) {
+        double pandasProcessor = 0;
+        if (const std::optional<double> pandas =
+                pythonSeconds(QStringLiteral(NORVA_BENCH_DIR "/pandas_compare.py"), path,
+                              &pandasProcessor, QString::fromLatin1(interpreter))) {
+            std::printf("pandas / ours (whole import) = %.2f; processor pandas / ours = %.2f\n",
+                        *pandas / wholeSeconds, pandasProcessor / wholeProcessor);
+            return 0;
+        }
+    }
+    std::printf("pandas: could not run\n");
     return 0;
 }
 
