@@ -7,9 +7,16 @@ time, as a yardstick for import_bench --measure on the same file.
 
 import csv
 import io
-import resource
 import sys
 import time
+
+
+def peak_resident_mb():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024 / 1e6
+    return 0.0
 
 
 def main():
@@ -25,7 +32,9 @@ def main():
     mb = len(data) / 1e6
     print(f"python csv: {len(rows)} rows, {mb:.1f} MB read and parsed in {seconds:.3f} s "
           f"= {mb / seconds:.1f} MB/s, processor {processor:.3f} s")
-    peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 / 1e6
+    # The process's own high-water mark: the maximum getrusage gives outlives exec, so it
+    # would be the benchmark's own when that ran first.
+    peak_mb = peak_resident_mb()
     print(f"python peak RSS {peak_mb:.1f} MB")
     print(f"seconds {seconds:.6f}")
     print(f"processor seconds {processor:.6f}")
