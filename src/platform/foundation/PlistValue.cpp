@@ -120,6 +120,8 @@ PlistDictionary::PlistDictionary() : d(std::make_shared<Storage>())
 PlistDictionary::PlistDictionary(std::initializer_list<std::pair<QString, PlistValue>> entries)
     : PlistDictionary()
 {
+    // Sized once: a datafile makes one of these for each record it lists.
+    reserve(qsizetype(entries.size()));
     for (const auto& [key, value] : entries)
         insert(key, value);
 }
