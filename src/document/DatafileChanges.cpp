@@ -10,6 +10,32 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// Whether the identifiers given differ from one another. Every record an import or a paste
+// fills asks about the same list, so the last one asked about on this thread is remembered;
+// held, so that no other list can take its place in memory meanwhile.
+bool allDiffer(const QStringList& identifiers)
+{
+    thread_local QStringList asked;
+    thread_local bool differ = false;
+    if (asked.constData() == identifiers.constData() && asked.size() == identifiers.size() &&
+        !asked.isEmpty())
+        return differ;
+    QStringList given;
+    given.reserve(identifiers.size());
+    for (const QString& identifier : identifiers) {
+        if (!identifier.isEmpty())
+            given.append(identifier);
+    }
+    given.sort();
+    differ = std::adjacent_find(given.cbegin(), given.cend()) == given.cend();
+    asked = identifiers;
+    return differ;
+}
+
+} // namespace
+
 bool DatafileChanges::writeField(const std::shared_ptr<RecordData>& record,
                                  const QString& identifier, const QString& value, Kind kind)
 {
@@ -344,8 +370,17 @@ void DatafileChanges::fillNewRecord(const std::shared_ptr<RecordData>& record,
 PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers,
                                               const QStringList& values)
 {
-    PlistDictionary filled;
     const qsizetype count = std::min(identifiers.size(), values.size());
+    if (allDiffer(identifiers)) {
+        PlistDictionary::Entries entries;
+        entries.reserve(size_t(count));
+        for (qsizetype k = 0; k < count; ++k) {
+            if (!identifiers[k].isEmpty())
+                entries.push_back({identifiers[k], RecordData::cleanedFieldValue(values[k])});
+        }
+        return PlistDictionary::fromDistinctEntries(std::move(entries));
+    }
+    PlistDictionary filled;
     filled.reserve(count);
     for (qsizetype k = 0; k < count; ++k) {
         if (!identifiers[k].isEmpty())
@@ -359,12 +394,23 @@ PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers, QS
     // A list held elsewhere too keeps its values: taking them would copy it first.
     if (!values.isDetached())
         return filledValues(identifiers, std::as_const(values));
-    PlistDictionary filled;
     const qsizetype count = std::min(identifiers.size(), values.size());
-    filled.reserve(count);
-    for (qsizetype k = 0; k < count; ++k) {
-        if (!identifiers[k].isEmpty())
-            filled.insert(identifiers[k], RecordData::cleanedFieldValue(std::move(values[k])));
+    PlistDictionary filled;
+    if (allDiffer(identifiers)) {
+        PlistDictionary::Entries entries;
+        entries.reserve(size_t(count));
+        for (qsizetype k = 0; k < count; ++k) {
+            if (!identifiers[k].isEmpty())
+                entries.push_back(
+                    {identifiers[k], RecordData::cleanedFieldValue(std::move(values[k]))});
+        }
+        filled = PlistDictionary::fromDistinctEntries(std::move(entries));
+    } else {
+        filled.reserve(count);
+        for (qsizetype k = 0; k < count; ++k) {
+            if (!identifiers[k].isEmpty())
+                filled.insert(identifiers[k], RecordData::cleanedFieldValue(std::move(values[k])));
+        }
     }
     values = QStringList();
     return filled;

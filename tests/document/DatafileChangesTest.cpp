@@ -688,3 +688,27 @@ TEST_F(DatafileChangesTest, WithoutAWindow_ChangesAndAThousandNewRecords_AreSave
 }
 
 } // namespace
+
+// A record filled from a row takes each field once, its identifiers repeated or not, and the
+// same list of identifiers changed in place between two rows is looked at again.
+TEST(DatafileChangesFilledValuesTest, RepeatedIdentifiers_TheLaterValueWins_InTheFirstPlace)
+{
+    const auto filled = [](const QStringList& identifiers, QStringList values, bool moved) {
+        const PlistDictionary dictionary =
+            moved ? DatafileChanges::filledValues(identifiers, std::move(values))
+                  : DatafileChanges::filledValues(identifiers, std::as_const(values));
+        QStringList pairs;
+        for (const PlistDictionary::Entry& entry : dictionary)
+            pairs.append(entry.key + "=" + *entry.value.asString());
+        return pairs;
+    };
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved);
+        QStringList identifiers{"A", "B", "C"};
+        EXPECT_EQ(filled(identifiers, {"1", "2\n", "3"}, moved),
+                  QStringList({"A=1", "B=2 ", "C=3"}));
+        identifiers[2] = "A";
+        EXPECT_EQ(filled(identifiers, {"1", "2", "3"}, moved), QStringList({"A=3", "B=2"}));
+        EXPECT_EQ(filled({"", "B", ""}, {"1", "2", "3"}, moved), QStringList({"B=2"}));
+    }
+}

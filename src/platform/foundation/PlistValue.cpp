@@ -160,6 +160,15 @@ PlistDictionary PlistDictionary::fromEntries(Entries entries)
     return dictionary;
 }
 
+PlistDictionary PlistDictionary::fromDistinctEntries(Entries entries)
+{
+    PlistDictionary dictionary;
+    dictionary.d->entries = std::move(entries);
+    if (dictionary.d->entries.size() > kIndexThreshold)
+        dictionary.d->buildIndex();
+    return dictionary;
+}
+
 qsizetype PlistDictionary::size() const
 {
     return qsizetype(d->entries.size());
