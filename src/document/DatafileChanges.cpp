@@ -34,6 +34,29 @@ bool allDiffer(const QStringList& identifiers)
     return differ;
 }
 
+// The first `count` values under their identifiers, cleaned, those without an identifier
+// left out; `value(k)` gives the k-th.
+template <typename Value>
+PlistDictionary filledFrom(const QStringList& identifiers, qsizetype count, Value value)
+{
+    if (allDiffer(identifiers)) {
+        PlistDictionary::Entries entries;
+        entries.reserve(size_t(count));
+        for (qsizetype k = 0; k < count; ++k) {
+            if (!identifiers[k].isEmpty())
+                entries.push_back({identifiers[k], RecordData::cleanedFieldValue(value(k))});
+        }
+        return PlistDictionary::fromDistinctEntries(std::move(entries));
+    }
+    PlistDictionary filled;
+    filled.reserve(count);
+    for (qsizetype k = 0; k < count; ++k) {
+        if (!identifiers[k].isEmpty())
+            filled.insert(identifiers[k], RecordData::cleanedFieldValue(value(k)));
+    }
+    return filled;
+}
+
 } // namespace
 
 bool DatafileChanges::writeField(const std::shared_ptr<RecordData>& record,
@@ -370,23 +393,8 @@ void DatafileChanges::fillNewRecord(const std::shared_ptr<RecordData>& record,
 PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers,
                                               const QStringList& values)
 {
-    const qsizetype count = std::min(identifiers.size(), values.size());
-    if (allDiffer(identifiers)) {
-        PlistDictionary::Entries entries;
-        entries.reserve(size_t(count));
-        for (qsizetype k = 0; k < count; ++k) {
-            if (!identifiers[k].isEmpty())
-                entries.push_back({identifiers[k], RecordData::cleanedFieldValue(values[k])});
-        }
-        return PlistDictionary::fromDistinctEntries(std::move(entries));
-    }
-    PlistDictionary filled;
-    filled.reserve(count);
-    for (qsizetype k = 0; k < count; ++k) {
-        if (!identifiers[k].isEmpty())
-            filled.insert(identifiers[k], RecordData::cleanedFieldValue(values[k]));
-    }
-    return filled;
+    return filledFrom(identifiers, std::min(identifiers.size(), values.size()),
+                      [&](qsizetype k) -> const QString& { return values[k]; });
 }
 
 PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers, QStringList&& values)
@@ -394,24 +402,8 @@ PlistDictionary DatafileChanges::filledValues(const QStringList& identifiers, QS
     // A list held elsewhere too keeps its values: taking them would copy it first.
     if (!values.isDetached())
         return filledValues(identifiers, std::as_const(values));
-    const qsizetype count = std::min(identifiers.size(), values.size());
-    PlistDictionary filled;
-    if (allDiffer(identifiers)) {
-        PlistDictionary::Entries entries;
-        entries.reserve(size_t(count));
-        for (qsizetype k = 0; k < count; ++k) {
-            if (!identifiers[k].isEmpty())
-                entries.push_back(
-                    {identifiers[k], RecordData::cleanedFieldValue(std::move(values[k]))});
-        }
-        filled = PlistDictionary::fromDistinctEntries(std::move(entries));
-    } else {
-        filled.reserve(count);
-        for (qsizetype k = 0; k < count; ++k) {
-            if (!identifiers[k].isEmpty())
-                filled.insert(identifiers[k], RecordData::cleanedFieldValue(std::move(values[k])));
-        }
-    }
+    PlistDictionary filled = filledFrom(identifiers, std::min(identifiers.size(), values.size()),
+                                        [&](qsizetype k) { return std::move(values[k]); });
     values = QStringList();
     return filled;
 }

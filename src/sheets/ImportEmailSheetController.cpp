@@ -1,7 +1,5 @@
 #include "ImportEmailSheetController.h"
 
-#include "ThreadStart.h"
-
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
 #include "EditorSortController.h"

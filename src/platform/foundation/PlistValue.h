@@ -212,43 +212,13 @@ struct PlistDictionary::Entry {
 
 // ---- inline container members that need PlistValue complete ----
 
-inline qsizetype PlistArray::size() const
-{
-    return qsizetype(d->size());
-}
-inline bool PlistArray::isEmpty() const
-{
-    return d->empty();
-}
-inline const PlistValue& PlistArray::at(qsizetype index) const
-{
-    return (*d)[size_t(index)];
-}
-inline PlistValue& PlistArray::operator[](qsizetype index)
-{
-    return (*d)[size_t(index)];
-}
-inline const PlistValue& PlistArray::operator[](qsizetype index) const
-{
-    return (*d)[size_t(index)];
-}
-inline void PlistArray::append(PlistValue value)
-{
-    d->push_back(std::move(value));
-}
-inline PlistArray::Items::iterator PlistArray::begin()
-{
-    return d->begin();
-}
-inline PlistArray::Items::iterator PlistArray::end()
-{
-    return d->end();
-}
-inline PlistArray::Items::const_iterator PlistArray::begin() const
-{
-    return d->cbegin();
-}
-inline PlistArray::Items::const_iterator PlistArray::end() const
-{
-    return d->cend();
-}
+inline qsizetype PlistArray::size() const { return qsizetype(d->size()); }
+inline bool PlistArray::isEmpty() const { return d->empty(); }
+inline const PlistValue& PlistArray::at(qsizetype index) const { return (*d)[size_t(index)]; }
+inline PlistValue& PlistArray::operator[](qsizetype index) { return (*d)[size_t(index)]; }
+inline const PlistValue& PlistArray::operator[](qsizetype index) const { return (*d)[size_t(index)]; }
+inline void PlistArray::append(PlistValue value) { d->push_back(std::move(value)); }
+inline PlistArray::Items::iterator PlistArray::begin() { return d->begin(); }
+inline PlistArray::Items::iterator PlistArray::end() { return d->end(); }
+inline PlistArray::Items::const_iterator PlistArray::begin() const { return d->cbegin(); }
+inline PlistArray::Items::const_iterator PlistArray::end() const { return d->cend(); }

@@ -163,9 +163,7 @@ struct HttpBodyPoster::Post {
     Done done;
 };
 
-HttpBodyPoster::HttpBodyPoster(QObject* parent) : QObject(parent)
-{
-}
+HttpBodyPoster::HttpBodyPoster(QObject* parent) : QObject(parent) {}
 
 HttpBodyPoster::~HttpBodyPoster()
 {
@@ -200,9 +198,8 @@ void HttpBodyPoster::post(const QNetworkRequest& request, QByteArray body, qint6
         QMetaObject::invokeMethod(
             this,
             [this, posting] {
-                const auto found =
-                    std::find_if(m_posts.begin(), m_posts.end(),
-                                 [posting](const auto& p) { return p.get() == posting; });
+                const auto found = std::find_if(m_posts.begin(), m_posts.end(),
+                                                [posting](const auto& p) { return p.get() == posting; });
                 if (found == m_posts.end())
                     return;
                 const std::shared_ptr<Post> post = *found;
