@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 RecordData::RecordData(const PlistDictionary& dictionary) : VKKeyedRecordData(dictionary)
 {
     if (const PlistValue* fields = dictionary.find(FieldsKey)) {
@@ -65,12 +69,43 @@ QString RecordData::cleanedFieldValue(const QString& text)
     return cleanedFieldValue(QString(text));
 }
 
+namespace {
+
+// Whether the text holds a control or a line or paragraph separator. Every value imported
+// or pasted is looked at: eight characters at a time where the processor can.
+bool holdsControlOrSeparator(QStringView text)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i belowSpace = _mm_set1_epi16(0x0020);
+    const __m128i lastBit = _mm_set1_epi16(short(0xFFFE));
+    const __m128i separators = _mm_set1_epi16(0x2028);
+    const __m128i highBit = _mm_set1_epi16(short(0x8000));
+    for (; at + 8 <= size; at += 8) {
+        const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        // Signed compare of the unsigned values, both shifted by 0x8000.
+        const __m128i control =
+            _mm_cmplt_epi16(_mm_xor_si128(characters, highBit), _mm_xor_si128(belowSpace, highBit));
+        const __m128i separator = _mm_cmpeq_epi16(_mm_and_si128(characters, lastBit), separators);
+        if (_mm_movemask_epi8(_mm_or_si128(control, separator)) != 0)
+            return true;
+    }
+#endif
+    for (; at < size; ++at) {
+        if (data[at] < u' ' || (data[at] & 0xFFFE) == 0x2028)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString RecordData::cleanedFieldValue(QString&& text)
 {
     // Most values hold no break and no control: they are kept as they are, not copied.
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar character) {
-            return character.unicode() < u' ' || isFieldBreak(character);
-        }))
+    if (!holdsControlOrSeparator(text))
         return std::move(text);
     text.removeIf(isStrayControl);
     for (QChar& character : text) {

@@ -203,3 +203,28 @@ TEST_F(RecordDataTest, Collection_MissingDictionary_IsAnInternalInconsistency)
                       "VKKeyedCollectionData -initWithDictionary:forClass: - missing dictionary"));
     }
 }
+
+// A control or a separator is found wherever it stands in a value, of any length: a stray
+// control goes, a break becomes a space, and the characters beside their codes stay.
+TEST(RecordDataCleanedValueTest, EveryPlaceInShortAndLongValues_ControlsGoAndBreaksBecomeSpaces)
+{
+    const struct {
+        char16_t character;
+        QString becomes;
+    } cases[] = {{u'\x01', ""},         {u'\x1f', ""},         {u'\t', " "},
+                 {u'\n', " "},          {u'\r', " "},          {u'\u2028', " "},
+                 {u'\u2029', " "},      {u' ', " "},           {u'\u2027', "\u2027"},
+                 {u'\u202a', "\u202a"}, {u'\u8020', "\u8020"}, {u'\uffff', "\uffff"}};
+    for (const auto& item : cases) {
+        for (qsizetype length : {1, 7, 8, 9, 16, 17, 40}) {
+            for (qsizetype at = 0; at < length; ++at) {
+                QString value(length, u'a');
+                value[at] = QChar(item.character);
+                QString expected = value;
+                expected.replace(at, 1, item.becomes);
+                EXPECT_EQ(RecordData::cleanedFieldValue(value), expected)
+                    << int(item.character) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
