@@ -67,9 +67,10 @@ public:
     {
     }
 
-    // The next record's values, and the line it began on counted from the start's (0);
-    // false once no record begins before the limit.
-    bool next(QStringList& values, qint64& firstLine)
+    // Reads the next record, its values kept as one group for takeRecords(), and gives the
+    // line it began on counted from the start's (0); false once no record begins before
+    // the limit.
+    bool next(qint64& firstLine)
     {
         // Empty lines hold no record.
         for (;;) {
@@ -82,7 +83,6 @@ public:
         if (m_at >= m_limit)
             return false;
         firstLine = m_line;
-        values.clear();
         for (;;) {
             qsizetype run = 0;
             while (m_at + run < m_end && m_data[m_at + run] == Quote)
@@ -105,11 +105,20 @@ public:
             }
             if (m_at < m_end)
                 skipLineEnd();
-            // A record's values share one allocation.
-            m_values.takeStrings(values);
+            m_values.endGroup();
             return true;
         }
     }
+
+    // Room for the values of a stretch of text that long: as many characters at most, a
+    // null in place of each delimiter, but for a record reaching past the stretch's end.
+    void reserve(qsizetype characters) { m_values.reserve(characters + characters / 16); }
+    // How many values the record read last holds.
+    qsizetype lastRecordSize() const { return m_values.lastGroupSize(); }
+    // The records read so far, appended in order. Their values share one allocation, so
+    // that the lists, freed once the values are in the records, lie side by side apart
+    // from the values' texts, which stay.
+    void takeRecords(QList<QStringList>& records) { m_values.takeGroups(records); }
 
     qsizetype position() const { return m_at; }
     qint64 lines() const { return m_line; }
@@ -255,19 +264,21 @@ Piece parsePiece(QStringView text, QChar delimiter, qsizetype start, qsizetype l
     piece.start = start;
     piece.limit = limit;
     RecordParser parser(text, delimiter, start, limit);
-    // Room for a record's values made once, not grown value by value.
-    QStringList values;
-    values.reserve(fieldCount);
+    parser.reserve(limit - start);
+    // Records to fit, by their index in the piece, with the line each began on.
+    std::vector<std::pair<qsizetype, qint64>> misfits;
+    qsizetype count = 0;
     qint64 firstLine = 0;
-    while (parser.next(values, firstLine)) {
-        if (values.size() != fieldCount) {
-            piece.malformedRecordCount += fitRecord(values, fieldCount);
-            if (piece.malformedLines.size() < KeptMalformedLines)
-                piece.malformedLines.append(firstLine);
-        }
-        piece.records.append(std::move(values));
-        values = QStringList();
-        values.reserve(fieldCount);
+    while (parser.next(firstLine)) {
+        if (parser.lastRecordSize() != fieldCount)
+            misfits.emplace_back(count, firstLine);
+        ++count;
+    }
+    parser.takeRecords(piece.records);
+    for (const auto& [index, line] : misfits) {
+        piece.malformedRecordCount += fitRecord(piece.records[index], fieldCount);
+        if (piece.malformedLines.size() < KeptMalformedLines)
+            piece.malformedLines.append(line);
     }
     piece.end = parser.position();
     piece.lines = parser.lines();
@@ -363,11 +374,10 @@ Result convertCSVtoArrayOfRecords(QStringView text, QChar delimiter, qsizetype p
     Result result;
     {
         RecordParser first(text, delimiter, 0, text.size());
-        QStringList values;
         qint64 line = 0;
-        if (!first.next(values, line))
+        if (!first.next(line))
             return result;
-        result.fieldCount = values.size();
+        result.fieldCount = first.lastRecordSize();
     }
     const QList<qsizetype> starts = pieceStarts(text, pieceSize);
     std::vector<Piece> pieces(size_t(starts.size()));

@@ -10,6 +10,8 @@ namespace {
 constexpr char16_t Tab = u'\t';
 // Lines read between two looks at the stop.
 constexpr qint64 StopLook = 4096;
+// The characters of the records whose values share one allocation.
+constexpr qsizetype SharedText = 1 << 18;
 
 QStringView firstLine(QStringView text)
 {
@@ -23,7 +25,7 @@ bool splitLine(QStringView line, qsizetype fieldCount, PackedStrings& pieces)
 {
     qsizetype start = 0;
     for (;;) {
-        if (pieces.count() == fieldCount)
+        if (pieces.countAfterGroups() == fieldCount)
             return true;
         const qsizetype tab = line.indexOf(Tab, start);
         if (tab < 0) {
@@ -70,12 +72,13 @@ Result convertTabDelimitedFile(QStringView text, qsizetype fieldCount, bool name
             pieces.clear();
             continue;
         }
-        // Exactly the room of its values: a large file holds millions of such lists.
-        QStringList values;
-        values.reserve(pieces.count());
-        pieces.takeStrings(values);
-        result.records.append(std::move(values));
+        // Records made a run at a time: their lists, freed once their values are in the
+        // records, then lie side by side instead of among the texts that stay.
+        pieces.endGroup();
+        if (pieces.textSize() >= SharedText)
+            pieces.takeGroups(result.records);
     }
+    pieces.takeGroups(result.records);
     return result;
 }
 

@@ -53,6 +53,41 @@ TEST(PackedStringsTest, Builder_TakenTwice_MakesSeparateBuffers)
     EXPECT_TRUE(none.isEmpty());
 }
 
+TEST(PackedStringsTest, Groups_AreListsOfTheirOwnStrings_AllInOneBuffer)
+{
+    PackedStrings builder;
+    const QList<QStringList> made{{"alpha", "", "bravo"}, {}, {"", ""}, {"charlie"}};
+    for (const QStringList& group : made) {
+        for (const QString& text : group) {
+            builder.addText(text);
+            builder.endString();
+        }
+        builder.endGroup();
+        EXPECT_EQ(builder.lastGroupSize(), group.size());
+        EXPECT_EQ(builder.countAfterGroups(), 0);
+    }
+    // Strings after the last group are no group's.
+    builder.addText(u"stray");
+    builder.endString();
+    EXPECT_EQ(builder.countAfterGroups(), 1);
+    QList<QStringList> groups{{"before"}};
+    builder.takeGroups(groups);
+    EXPECT_EQ(groups, QList<QStringList>{{"before"}} + made);
+    EXPECT_TRUE(groups[1][0].isSharedWith(groups[4][0]));
+    for (const QStringList& group : groups) {
+        EXPECT_EQ(group.capacity(), group.size());
+        for (const QString& text : group)
+            EXPECT_TRUE(nullTerminated(text)) << text.toStdString();
+    }
+    // The builder starts again: the next groups are a buffer of their own.
+    builder.addText(u"delta");
+    builder.endString();
+    builder.endGroup();
+    builder.takeGroups(groups);
+    EXPECT_EQ(groups.constLast(), QStringList{"delta"});
+    EXPECT_FALSE(groups.constLast()[0].isSharedWith(groups[1][0]));
+}
+
 // A change to one string must leave its neighbours as they were, whether they still hold
 // the buffer or it is the last one holding it.
 TEST(PackedStringsTest, ChangedString_LeavesItsNeighboursAlone)
