@@ -35,6 +35,29 @@ TEST(PackedStringsTest, Strings_AreTheTextsInOneBuffer_EachNullTerminated)
         EXPECT_TRUE(nullTerminated(text)) << text.toStdString();
 }
 
+TEST(PackedStringsTest, ShortTextMadeAgain_SharesTheEarlierCharacters)
+{
+    const QString longText(PackedStrings::SharedLength + 1, u'x');
+    const QString longest(PackedStrings::SharedLength, u'y');
+    QStringList strings =
+        packed({"Ohio", "", longText, "Ohio", longest, "", longText, "Ohi", longest, "Ohio"});
+    EXPECT_EQ(strings, QStringList({"Ohio", "", longText, "Ohio", longest, "", longText, "Ohi",
+                                    longest, "Ohio"}));
+    EXPECT_EQ(strings[3].constData(), strings[0].constData());
+    EXPECT_EQ(strings[9].constData(), strings[0].constData());
+    EXPECT_EQ(strings[8].constData(), strings[4].constData());
+    EXPECT_NE(strings[6].constData(), strings[2].constData());
+    EXPECT_NE(strings[7].constData(), strings[0].constData());
+    for (const QString& text : strings)
+        EXPECT_TRUE(nullTerminated(text)) << text.toStdString();
+    // Each is a string of its own all the same.
+    strings[3].append(u'!');
+    strings[9][0] = u'o';
+    EXPECT_EQ(strings[0], QStringLiteral("Ohio"));
+    EXPECT_EQ(strings[3], QStringLiteral("Ohio!"));
+    EXPECT_EQ(strings[9], QStringLiteral("ohio"));
+}
+
 TEST(PackedStringsTest, Builder_TakenTwice_MakesSeparateBuffers)
 {
     PackedStrings builder;
@@ -56,7 +79,7 @@ TEST(PackedStringsTest, Builder_TakenTwice_MakesSeparateBuffers)
 TEST(PackedStringsTest, Groups_AreListsOfTheirOwnStrings_AllInOneBuffer)
 {
     PackedStrings builder;
-    const QList<QStringList> made{{"alpha", "", "bravo"}, {}, {"", ""}, {"charlie"}};
+    const QList<QStringList> made{{"alpha", "", "bravo"}, {}, {"", ""}, {"charlie", "alpha"}};
     for (const QStringList& group : made) {
         for (const QString& text : group) {
             builder.addText(text);
