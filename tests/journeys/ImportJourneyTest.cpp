@@ -5,6 +5,8 @@
 #include "JourneyTestBase.h"
 
 #include "DatafileChanges.h"
+#include "EditorTableController.h"
+#include "FieldCellEditor.h"
 #include "ImportBookmarksController.h"
 #include "ImportCSVSheetController.h"
 #include "ImportCharacterSetChooser.h"
@@ -16,11 +18,13 @@
 #include "ImportTextFilesController.h"
 #include "ProgressPanel.h"
 #include "QtPresenter.h"
+#include "RXTableView.h"
 
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -317,6 +321,57 @@ TEST_F(ImportJourneyTest, ImportCSV_MoreRecordsThanGoInAtOnce_KeepTheirOrder)
         EXPECT_EQ(valuesOfRecord(made, row),
                   QStringList({QString::number(row), "a b" + QString::number(row % 7)}));
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
+}
+
+// Records whose values repeat each other share their text once read: one changed in its cell
+// changes alone, and the file saved and opened again holds every record's own value.
+TEST_F(ImportJourneyTest, ImportCSV_RepeatedValues_OneEditedInItsCell_TheOthersKeepTheirs)
+{
+    ASSERT_TRUE(chooseImport("importCSV:", writeFile("states.csv", "Name,State\nAnn,Ohio\n"
+                                                                   "Bob,Ohio\nCy,Ohio\n")));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->namesInFirstRecord()->setChecked(true);
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->engine().catalog()->count(), 3);
+
+    // Bob's state, clicked and typed into as the user does.
+    RXTableView* table = made->tableController()->currentTableView();
+    int stateColumn = -1;
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (table->model()->headerData(column, Qt::Horizontal).toString() == "State")
+            stateColumn = column;
+    }
+    ASSERT_GE(stateColumn, 0);
+    const QRect cell = table->visualRect(table->model()->index(1, stateColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    FieldCellEditor* editor = table->cellEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, " River");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(subjectsOf(made), QStringList({"Ann", "Bob", "Cy"}));
+    for (const auto& [record, state] :
+         {std::pair{0, "Ohio"}, std::pair{1, "Ohio River"}, std::pair{2, "Ohio"}})
+        EXPECT_EQ(valuesOfRecord(made, record).value(1), state) << record;
+
+    const QString path = m_dir.filePath("states.nv3");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(path));
+    activate(made->window());
+    QTest::keyClick(made->window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 5000));
+    QTest::keyClick(made->window(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(DocumentController::shared().documents().empty());
+    activate(&m_assembly->startWindow());
+    EditorWindowController* reopened = openWithCommand(path);
+    ASSERT_TRUE(reopened);
+    for (const auto& [record, values] :
+         {std::pair{0, QStringList{"Ann", "Ohio"}}, std::pair{1, QStringList{"Bob", "Ohio River"}},
+          std::pair{2, QStringList{"Cy", "Ohio"}}})
+        EXPECT_EQ(valuesOfRecord(reopened, record), values) << record;
 }
 
 TEST_F(ImportJourneyTest, MozillaMail_WrittenWithCrLf_KeepsEveryBody)
