@@ -10,8 +10,10 @@ namespace {
 // Slots of the table of short texts; at most half of them are filled.
 constexpr size_t TableSize = 4096;
 constexpr qsizetype TableFill = TableSize / 2;
-// Looks after which sharing stops unless one in eight found an earlier text.
-constexpr qsizetype LooksToJudge = 1024;
+// Looks in one place of the groups after which sharing there stops unless one in eight
+// found an earlier text: a column of names or numbers soon stops costing a look each and
+// filling the table, while one of states goes on sharing.
+constexpr qsizetype LooksToJudge = 64;
 
 } // namespace
 
@@ -33,9 +35,10 @@ std::optional<PackedStrings::Span> PackedStrings::earlierSame(Span current)
 {
     if (current.size == 0 || current.size > SharedLength)
         return std::nullopt;
-    if (m_looks >= LooksToJudge && m_found * 8 < m_looks)
+    Looks& looks = m_looks[size_t(std::min<qsizetype>(countAfterGroups(), PlacesJudged - 1))];
+    if (looks.looks >= LooksToJudge && looks.found * 8 < looks.looks)
         return std::nullopt;
-    ++m_looks;
+    ++looks.looks;
     if (m_firstOfText.empty())
         m_firstOfText.resize(TableSize);
     const QStringView text = QStringView(m_text).sliced(current.start, current.size);
@@ -51,7 +54,7 @@ std::optional<PackedStrings::Span> PackedStrings::earlierSame(Span current)
         const Span& earlier = m_strings[entry - 1];
         if (earlier.size == current.size &&
             QStringView(m_text).sliced(earlier.start, earlier.size) == text) {
-            ++m_found;
+            ++looks.found;
             return earlier;
         }
     }
@@ -122,6 +125,5 @@ void PackedStrings::clear()
     if (m_textsRemembered > 0)
         std::fill(m_firstOfText.begin(), m_firstOfText.end(), 0);
     m_textsRemembered = 0;
-    m_looks = 0;
-    m_found = 0;
+    m_looks.fill({});
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -79,8 +80,13 @@ private:
     // with that text, plus one; 0 where none is. Made on first use.
     std::vector<quint32> m_firstOfText;
     qsizetype m_textsRemembered = 0;
-    // Looks and finds since the builder was last emptied: where few texts repeat, looking
-    // stops paying and stops.
-    qsizetype m_looks = 0;
-    qsizetype m_found = 0;
+    // Looks and finds since the builder was last emptied, by place in the group (a record's
+    // column), the last one standing for every later place: where few texts repeat,
+    // looking stops paying and stops.
+    struct Looks {
+        qsizetype looks = 0;
+        qsizetype found = 0;
+    };
+    static constexpr qsizetype PlacesJudged = 32;
+    std::array<Looks, PlacesJudged> m_looks{};
 };

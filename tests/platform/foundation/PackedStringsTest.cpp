@@ -58,6 +58,27 @@ TEST(PackedStringsTest, ShortTextMadeAgain_SharesTheEarlierCharacters)
     EXPECT_EQ(strings[9], QStringLiteral("ohio"));
 }
 
+// Records of nine values each their own and a state: the state goes on sharing.
+TEST(PackedStringsTest, ColumnThatRepeats_SharesBesideColumnsThatDoNot)
+{
+    PackedStrings builder;
+    for (int row = 0; row < 300; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            builder.addText(QStringLiteral("r%1c%2").arg(row).arg(column));
+            builder.endString();
+        }
+        builder.addText(u"Ohio");
+        builder.endString();
+        builder.endGroup();
+    }
+    QList<QStringList> rows;
+    builder.takeGroups(rows);
+    ASSERT_EQ(rows.size(), 300);
+    EXPECT_EQ(rows[299][8], QStringLiteral("r299c8"));
+    EXPECT_EQ(rows[299][9], QStringLiteral("Ohio"));
+    EXPECT_EQ(rows[299][9].constData(), rows[0][9].constData());
+}
+
 TEST(PackedStringsTest, Builder_TakenTwice_MakesSeparateBuffers)
 {
     PackedStrings builder;
