@@ -8,12 +8,12 @@
 namespace {
 
 // Slots of the table of short texts; at most half of them are filled.
-constexpr size_t TableSize = 4096;
+constexpr size_t TableSize = 8192;
 constexpr qsizetype TableFill = TableSize / 2;
 // Looks in one place of the groups after which sharing there stops unless one in eight
 // found an earlier text: a column of names or numbers soon stops costing a look each and
 // filling the table, while one of states goes on sharing.
-constexpr qsizetype LooksToJudge = 64;
+constexpr qsizetype LooksToJudge = 256;
 
 } // namespace
 
