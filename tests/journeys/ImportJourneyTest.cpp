@@ -108,6 +108,20 @@ protected:
         return chooseMenuItem(QApplication::activeWindow(), selector);
     }
 
+    // File ▸ Import ▸ CSV… of the file, its first record taken as the fields' names, in a new
+    // datafile: that datafile's window, or nullptr.
+    EditorWindowController* importCSVWithNames(const QString& path)
+    {
+        if (!chooseImport("importCSV:", path))
+            return nullptr;
+        auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+        if (!sheet)
+            return nullptr;
+        sheet->namesInFirstRecord()->setChecked(true);
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        return newestEditor();
+    }
+
     static EditorWindowController* newestEditor()
     {
         const std::vector<Document*>& documents = DocumentController::shared().documents();
@@ -278,14 +292,8 @@ TEST_F(ImportJourneyTest, ImportCSV_FilesOtherProgramsWrote_ImportTheirValues)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_TRUE(
-            chooseImport("importCSV:", QStringLiteral(NORVA_FIXTURES_DIR "/written-by-python/") +
-                                           QString::fromUtf8(c.file)));
-        auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
-        ASSERT_TRUE(sheet);
-        sheet->namesInFirstRecord()->setChecked(true);
-        QTest::keyClick(sheet->window(), Qt::Key_Return);
-        EditorWindowController* made = newestEditor();
+        EditorWindowController* made = importCSVWithNames(
+            QStringLiteral(NORVA_FIXTURES_DIR "/written-by-python/") + QString::fromUtf8(c.file));
         ASSERT_TRUE(made);
         QList<QStringList> records;
         for (qint64 i = 0; i < made->engine().catalog()->count(); ++i)
@@ -307,13 +315,7 @@ TEST_F(ImportJourneyTest, ImportCSV_MoreRecordsThanGoInAtOnce_KeepTheirOrder)
     QByteArray text = "Number,Note\n";
     for (qsizetype row = 0; row < count; ++row)
         text += QByteArray::number(row) + ",\"a\nb" + QByteArray::number(row % 7) + "\"\n";
-    ASSERT_TRUE(chooseImport("importCSV:", writeFile("many.csv", text)));
-    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
-    ASSERT_TRUE(sheet);
-    sheet->namesInFirstRecord()->setChecked(true);
-    QTest::keyClick(sheet->window(), Qt::Key_Return);
-
-    EditorWindowController* made = newestEditor();
+    EditorWindowController* made = importCSVWithNames(writeFile("many.csv", text));
     ASSERT_TRUE(made);
     ASSERT_EQ(made->engine().catalog()->count(), count);
     for (const qsizetype row :
@@ -327,13 +329,8 @@ TEST_F(ImportJourneyTest, ImportCSV_MoreRecordsThanGoInAtOnce_KeepTheirOrder)
 // changes alone, and the file saved and opened again holds every record's own value.
 TEST_F(ImportJourneyTest, ImportCSV_RepeatedValues_OneEditedInItsCell_TheOthersKeepTheirs)
 {
-    ASSERT_TRUE(chooseImport("importCSV:", writeFile("states.csv", "Name,State\nAnn,Ohio\n"
-                                                                   "Bob,Ohio\nCy,Ohio\n")));
-    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
-    ASSERT_TRUE(sheet);
-    sheet->namesInFirstRecord()->setChecked(true);
-    QTest::keyClick(sheet->window(), Qt::Key_Return);
-    EditorWindowController* made = newestEditor();
+    EditorWindowController* made =
+        importCSVWithNames(writeFile("states.csv", "Name,State\nAnn,Ohio\nBob,Ohio\nCy,Ohio\n"));
     ASSERT_TRUE(made);
     ASSERT_EQ(made->engine().catalog()->count(), 3);
 
