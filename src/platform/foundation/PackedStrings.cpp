@@ -90,16 +90,6 @@ QString PackedStrings::part(const QString& buffer, Span span)
     return QString(std::move(part));
 }
 
-void PackedStrings::takeStrings(QStringList& strings)
-{
-    if (m_strings.empty())
-        return;
-    const QString whole = sealed();
-    for (const Span& span : m_strings)
-        strings.append(part(whole, span));
-    clear();
-}
-
 void PackedStrings::takeGroups(QList<QStringList>& groups)
 {
     const QString whole = sealed();

@@ -27,7 +27,6 @@ public:
     void addCharacter(QChar character) { m_text.append(character); }
     // The current string is complete; the next text starts another.
     void endString();
-    qsizetype count() const { return qsizetype(m_strings.size()); }
     // Room for that many characters, nulls included, so that a known amount is not grown to.
     void reserve(qsizetype characters) { m_text.reserve(characters); }
     // The characters held so far, nulls included.
@@ -43,11 +42,9 @@ public:
         return qsizetype(m_strings.size() - (m_groupEnds.empty() ? 0 : m_groupEnds.back()));
     }
 
-    // The strings completed so far, appended in order; the builder starts again empty and
-    // keeps its room for the next ones.
-    void takeStrings(QStringList& strings);
     // Every group as a list of exactly its strings, appended in order, all in one buffer;
-    // strings after the last group are dropped. The builder starts again empty.
+    // strings after the last group are dropped. The builder starts again empty and keeps
+    // its room for the next ones.
     void takeGroups(QList<QStringList>& groups);
     // Drops what was made, keeping the room.
     void clear();

@@ -6,6 +6,7 @@
 
 namespace {
 
+// The texts made as one group.
 QStringList packed(const QStringList& texts)
 {
     PackedStrings builder;
@@ -13,9 +14,10 @@ QStringList packed(const QStringList& texts)
         builder.addText(text);
         builder.endString();
     }
-    QStringList strings;
-    builder.takeStrings(strings);
-    return strings;
+    builder.endGroup();
+    QList<QStringList> groups;
+    builder.takeGroups(groups);
+    return groups.value(0);
 }
 
 bool nullTerminated(const QString& text)
@@ -85,15 +87,17 @@ TEST(PackedStringsTest, Builder_TakenTwice_MakesSeparateBuffers)
     builder.addText(u"one");
     builder.addCharacter(u'!');
     builder.endString();
-    QStringList first;
-    builder.takeStrings(first);
+    builder.endGroup();
+    QList<QStringList> taken;
+    builder.takeGroups(taken);
     builder.addText(u"two");
     builder.endString();
-    builder.takeStrings(first);
-    EXPECT_EQ(first, QStringList({"one!", "two"}));
-    EXPECT_FALSE(first[0].isSharedWith(first[1]));
-    QStringList none;
-    builder.takeStrings(none);
+    builder.endGroup();
+    builder.takeGroups(taken);
+    EXPECT_EQ(taken, QList<QStringList>({{"one!"}, {"two"}}));
+    EXPECT_FALSE(taken[0][0].isSharedWith(taken[1][0]));
+    QList<QStringList> none;
+    builder.takeGroups(none);
     EXPECT_TRUE(none.isEmpty());
 }
 
@@ -123,13 +127,6 @@ TEST(PackedStringsTest, Groups_AreListsOfTheirOwnStrings_AllInOneBuffer)
         for (const QString& text : group)
             EXPECT_TRUE(nullTerminated(text)) << text.toStdString();
     }
-    // The builder starts again: the next groups are a buffer of their own.
-    builder.addText(u"delta");
-    builder.endString();
-    builder.endGroup();
-    builder.takeGroups(groups);
-    EXPECT_EQ(groups.constLast(), QStringList{"delta"});
-    EXPECT_FALSE(groups.constLast()[0].isSharedWith(groups[1][0]));
 }
 
 // A change to one string must leave its neighbours as they were, whether they still hold
