@@ -1,7 +1,8 @@
 #include "DialingSteps.h"
 
 #include "DialingClock.h"
-#include "Presenter.h"
+#include "DtmfTones.h"
+#include "SpeakerToneOutput.h"
 
 DialingSteps::DialingSteps(QObject* parent) : QObject(parent) {}
 
@@ -18,15 +19,24 @@ void DialingSteps::addWait(double seconds)
 
 void DialingSteps::addSpeakerDialing(const QString& number, double toneDialDelay)
 {
-    for (const QChar character : number) {
-        const QString tone = toneNameForCharacter(character);
-        if (tone.isEmpty())
-            continue;
-        // A missing sound or no audio device plays nothing; the pause stays.
-        addStep([tone] {
-            Presenter::shared().playSound(tone);
-            return tone;
-        });
+    QStringList tones;
+    for (const QChar character : number)
+        if (const QString tone = toneNameForCharacter(character); !tone.isEmpty())
+            tones.append(tone);
+    if (tones.isEmpty())
+        return;
+    // One stream for all the tones, handed over as the first is due: each tone is heard
+    // for its whole wait, and none waits for the device to start or for a timer. The
+    // steps keep the beat for what follows the tones.
+    const QByteArray samples = DtmfTones::samplesForNumber(number, toneDialDelay);
+    addStep([this, samples, first = tones.constFirst()] {
+        m_tonesPlaying = true;
+        SpeakerToneOutput::shared().play(samples);
+        return first;
+    });
+    addWait(toneDialDelay);
+    for (qsizetype index = 1; index < tones.size(); ++index) {
+        addStep([tone = tones.at(index)] { return tone; });
         addWait(toneDialDelay);
     }
 }
@@ -48,6 +58,10 @@ void DialingSteps::start()
 
 void DialingSteps::cancel()
 {
+    // Tones still to come are silenced; the last ones of a dial that ran its course play out.
+    if (m_tonesPlaying && isRunning())
+        SpeakerToneOutput::shared().stop();
+    m_tonesPlaying = false;
     ++m_run;
     m_steps.clear();
     m_waiting = false;

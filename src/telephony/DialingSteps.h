@@ -24,8 +24,9 @@ public:
     void addStep(Action action);
     // A wait of no time, or less, is none.
     void addWait(double seconds);
-    // Each digit's tone ("n222s_0" .. "n222s_9") played in turn, with the delay after each;
-    // anything else is skipped without a pause.
+    // Each digit's tone ("n222s_0" .. "n222s_9") in turn, one every delay, through the
+    // speaker's one stream; anything else is skipped without a pause. Cancelling before
+    // the last delay has passed silences the tones.
     void addSpeakerDialing(const QString& number, double toneDialDelay);
 
     // Runs the steps up to the first wait; the rest follow as the waits end. Nothing while
@@ -58,4 +59,5 @@ private:
     quint64 m_run = 0;
     bool m_waiting = false;
     bool m_running = false;
+    bool m_tonesPlaying = false;
 };

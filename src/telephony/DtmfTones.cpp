@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -40,10 +41,10 @@ std::pair<int, int> DtmfTones::frequenciesForDigit(int digit)
     return {rowFrequencies[size_t(key / 3)], columnFrequencies[size_t(key % 3)]};
 }
 
-QByteArray DtmfTones::wavForDigit(int digit)
+QByteArray DtmfTones::samplesForDigit(int digit, double seconds)
 {
     const auto [row, column] = frequenciesForDigit(digit);
-    const int sampleCount = int(std::lround(toneSeconds * sampleRate));
+    const int sampleCount = std::max(0, int(std::lround(seconds * sampleRate)));
     const int rampSamples = int(rampSeconds * sampleRate);
     QByteArray samples;
     samples.reserve(sampleCount * 2);
@@ -56,7 +57,32 @@ QByteArray DtmfTones::wavForDigit(int digit)
                               std::sin(2 * std::numbers::pi * column * t));
         appendLittleEndian16(samples, quint16(qint16(std::lround(value))));
     }
+    return samples;
+}
 
+QByteArray DtmfTones::silence(double seconds)
+{
+    return QByteArray(std::max(0, int(std::lround(seconds * sampleRate))) * 2, '\0');
+}
+
+QByteArray DtmfTones::samplesForNumber(const QString& number, double toneDialDelay)
+{
+    const double toneLength = std::max(0.0, toneDialDelay - pauseBetweenTones);
+    const qsizetype beatBytes = silence(toneDialDelay).size();
+    QByteArray samples;
+    for (const QChar character : number) {
+        if (character < QLatin1Char('0') || character > QLatin1Char('9'))
+            continue;
+        QByteArray beat = samplesForDigit(character.unicode() - u'0', toneLength);
+        beat.append(QByteArray(std::max<qsizetype>(0, beatBytes - beat.size()), '\0'));
+        samples.append(beat);
+    }
+    return samples;
+}
+
+QByteArray DtmfTones::wavForDigit(int digit)
+{
+    const QByteArray samples = samplesForDigit(digit, toneSeconds);
     QByteArray wav("RIFF");
     appendLittleEndian32(wav, quint32(36 + samples.size()));
     wav.append("WAVEfmt ");

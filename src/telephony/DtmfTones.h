@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <utility>
 
 // The touch tones of the digits: each the sum of a row frequency (697, 770, 852 or 941 Hz)
@@ -16,5 +17,15 @@ constexpr double toneSeconds = 0.2;
 std::pair<int, int> frequenciesForDigit(int digit);
 // The digit's tone as a whole WAV file.
 QByteArray wavForDigit(int digit);
+// The digit's tone for the seconds given, as bare samples (16-bit, little-endian).
+QByteArray samplesForDigit(int digit, double seconds);
+// Silence for the seconds given, as bare samples.
+QByteArray silence(double seconds);
+// The tones of a number's digits in order, one every `toneDialDelay` seconds, each heard up
+// to a short pause before the next, so that a digit repeated is heard twice; anything but
+// an ASCII digit is skipped without a pause.
+QByteArray samplesForNumber(const QString& number, double toneDialDelay);
+// The pause that ends each tone of a number.
+constexpr double pauseBetweenTones = 0.05;
 
 } // namespace DtmfTones

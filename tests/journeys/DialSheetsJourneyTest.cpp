@@ -4,6 +4,7 @@
 #include "JourneyTestBase.h"
 #include "NumberBeingDialedController.h"
 #include "PseudoTerminalModem.h"
+#include "SpeakerRecorder.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +20,7 @@ protected:
     }
 
     FakeDialingClock m_clock;
+    SpeakerRecorder m_speaker;
 };
 
 TEST_F(DialSheetsJourneyTest, SheetsOnTheEditorWindow_ShowTheNumber_ThenGiveTheWindowBack)
@@ -40,7 +42,7 @@ TEST_F(DialSheetsJourneyTest, SheetsOnTheEditorWindow_ShowTheNumber_ThenGiveTheW
     shoot(sheet, "now-dialing.png");
     m_clock.runAll();
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_EQ(m_presenter.playedSounds().size(), 7);
+    EXPECT_EQ(SpeakerRecorder::digitsOf(SpeakerRecorder::decode(m_speaker.samples())), "5551234");
 
     // Then the extensions by modem, cancelled between pieces.
     PseudoTerminalModem modem(false);

@@ -124,23 +124,33 @@ TEST_F(DialSheetsTest, Extensions_NextWhileAPieceGoesOut_DoesNothing)
 
 TEST_F(DialSheetsTest, Extensions_BySpeaker_FirstPieceAtOnce_ClosesRightAfterTheLast)
 {
+    const auto heard = [this] {
+        return SpeakerRecorder::digitsOf(SpeakerRecorder::decode(m_speaker.samples()));
+    };
     DialExtensionsSheetController* sheet = dialExtensions({"555-1234", "12"}, speaker);
     EXPECT_EQ(sheet->fileDescriptor2(), -1);
-    EXPECT_EQ(m_presenter.playedSounds(), QStringList({"n222s_5"}));
+    EXPECT_EQ(heard(), "5551234");
     m_clock.runAll();
-    EXPECT_EQ(m_presenter.playedSounds().size(), 7);
     EXPECT_DOUBLE_EQ(m_clock.now(), 7 * 0.25);
     EXPECT_TRUE(sheet->window()->isVisible());
     ASSERT_TRUE(sheet->nextButton()->isEnabled());
 
     QTest::mouseClick(sheet->nextButton(), Qt::LeftButton);
-    EXPECT_EQ(m_presenter.playedSounds().mid(7), QStringList({"n222s_1"}));
+    EXPECT_EQ(heard(), "555123412");
     m_clock.advance(0.25);
     EXPECT_TRUE(sheet->window()->isVisible());
     m_clock.advance(0.25);
     EXPECT_FALSE(sheet->window()->isVisible());
-    EXPECT_EQ(m_presenter.playedSounds().mid(7), QStringList({"n222s_1", "n222s_2"}));
+    // The sheet closing after its last tone's wait lets the tone play out.
+    EXPECT_EQ(m_speaker.stopCount(), 0);
     EXPECT_EQ(m_modem.receivedAfterAMoment(), QByteArray());
+
+    // Cancel while tones are due silences them.
+    sheet = dialExtensions({"555-1234", "12"}, speaker);
+    m_clock.advance(0.5);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->window()->isVisible());
+    EXPECT_EQ(m_speaker.stopCount(), 1);
 }
 
 TEST_F(DialSheetsTest, PortThatCannotOpen_EndsEitherSheetAtOnceAndSaysSo)
@@ -193,7 +203,7 @@ TEST_F(DialSheetsTest, NowDialing_ByModem_OneWrite_TheDelay_ThenClosesItself)
     EXPECT_EQ(again, sheet);
     again->dialPhoneShowingNumber("12", m_editor.get(), QString(), speaker);
     EXPECT_EQ(again->nowDialingField()->text(), "12");
-    EXPECT_EQ(m_presenter.playedSounds(), QStringList({"n222s_1"}));
+    EXPECT_EQ(SpeakerRecorder::digitsOf(SpeakerRecorder::decode(m_speaker.samples())), "12");
     m_clock.advance(0.25);
     EXPECT_TRUE(again->window()->isVisible());
     m_clock.advance(0.25);

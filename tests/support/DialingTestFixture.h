@@ -1,11 +1,12 @@
 #pragma once
 
-// What a dialing test works with: the user's defaults of its own, a scripted presenter
-// that notes the tones, a clock that stands still until the test moves it on, and a
+// What a dialing test works with: the user's defaults of its own, a scripted presenter,
+// a speaker that keeps the tones' samples, a clock that stands still until the test moves it on, and a
 // modem on a pseudo-terminal.
 #include "FakeDialingClock.h"
 #include "PseudoTerminalModem.h"
 #include "ScriptedPresenter.h"
+#include "SpeakerRecorder.h"
 #include "UserDefaults.h"
 
 #include <QTemporaryDir>
@@ -64,6 +65,7 @@ protected:
     ScriptedPresenter m_presenter;
     UserDefaults m_defaults{m_dir.filePath("defaults")};
     FakeDialingClock m_clock;
+    SpeakerRecorder m_speaker;
     PseudoTerminalModem m_modem{false};
     termios m_original{};
 };

@@ -2,6 +2,7 @@
 #include "DtmfTones.h"
 #include "QtPresenter.h"
 #include "SoundLibrary.h"
+#include "ToneStream.h"
 
 #include <QFile>
 #include <QTest>
@@ -131,6 +132,35 @@ TEST(DtmfTonesTest, QtPresenter_FindsTheToneAmongTheProgramsOwnSounds_PlaysWitho
     presenter.playSound("n222s_3");
     presenter.playSound("n222s_4");
     QTest::qWait(50);
+}
+
+// A sink pulls the stream at its own pace, in pieces of any size: it gets every sample in
+// order, across the pieces dialed one after another, and an empty queue neither ends the
+// stream nor splits a sample.
+TEST(DtmfTonesTest, ToneStream_GivesTheSamplesInOrder_WaitsForMore_ClearDropsTheRest)
+{
+    ToneStream stream;
+    const QByteArray first = DtmfTones::samplesForNumber(QStringLiteral("12"), 0.25);
+    const QByteArray second = DtmfTones::samplesForNumber(QStringLiteral("3"), 0.25);
+    stream.append(first);
+    QByteArray read;
+    char buffer[4096];
+    for (const qint64 size : {1001, 7, 4096, 333}) {
+        const qint64 got = stream.read(buffer, size);
+        EXPECT_EQ(got % 2, 0);
+        read.append(buffer, got);
+    }
+    stream.append(second);
+    for (qint64 got = 0; (got = stream.read(buffer, sizeof buffer)) > 0;)
+        read.append(buffer, got);
+    EXPECT_EQ(read, first + second);
+    EXPECT_EQ(stream.read(buffer, sizeof buffer), 0);
+    EXPECT_TRUE(stream.isOpen());
+
+    stream.append(first);
+    EXPECT_EQ(stream.bytesAvailable(), first.size());
+    stream.clear();
+    EXPECT_EQ(stream.read(buffer, sizeof buffer), 0);
 }
 
 } // namespace

@@ -150,36 +150,68 @@ TEST_F(EditorDialingControllerTest, NewDial_StopsTheOneGoingOut)
     EXPECT_EQ(second.receivedAfterAMoment(), QByteArray("atdt222;\r\n"));
 }
 
-TEST_F(EditorDialingControllerTest, Speaker_PlaysEachDigitsTone_AQuarterSecondApart)
+// Each tone heard whole, in order, one every quarter second: read back from the samples.
+void expectTones(const QByteArray& samples, const QString& digits)
 {
-    EditorDialingController::dialPhoneNumber(QStringLiteral("555-1234"), QString(),
+    const QList<SpeakerRecorder::Tone> tones = SpeakerRecorder::decode(samples);
+    EXPECT_EQ(SpeakerRecorder::digitsOf(tones), digits);
+    for (qsizetype index = 0; index < tones.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_NEAR(tones.at(index).start, 0.25 * double(index), 0.025);
+        EXPECT_GE(tones.at(index).seconds, 0.18);
+        EXPECT_LE(tones.at(index).seconds, 0.23);
+    }
+}
+
+TEST_F(EditorDialingControllerTest, Speaker_EveryDigitsToneWhole_OneStream_AQuarterSecondApart)
+{
+    // Digits repeated, and others skipped without a pause.
+    EditorDialingController::dialPhoneNumber(QStringLiteral(" 555-1234"), QString(),
                                              EditorDialingController::speakerDialingMethod);
-    EXPECT_EQ(m_presenter.playedSounds(), QStringList({"n222s_5"}));
-    m_clock.advance(0.25);
-    EXPECT_EQ(m_presenter.playedSounds(), QStringList({"n222s_5", "n222s_5"}));
-    // The hyphen makes no pause.
-    m_clock.advance(0.5);
-    EXPECT_EQ(m_presenter.playedSounds().size(), 4);
-    EXPECT_EQ(m_presenter.playedSounds().last(), "n222s_1");
+    // Handed over at once, as one stream: no tone waits for a timer or a device.
+    EXPECT_EQ(m_speaker.playCount(), 1);
+    expectTones(m_speaker.samples(), "5551234");
+    EXPECT_NEAR(double(m_speaker.samples().size()) / 2 / DtmfTones::sampleRate, 7 * 0.25, 1e-3);
+    EXPECT_EQ(trace(), QStringList({"n222s_5", "0.25"}));
     m_clock.runAll();
-    EXPECT_EQ(m_presenter.playedSounds(),
-              QStringList({"n222s_5", "n222s_5", "n222s_5", "n222s_1", "n222s_2", "n222s_3", "n222s_4"}));
     EXPECT_DOUBLE_EQ(m_clock.now(), 7 * 0.25);
+    EXPECT_EQ(trace().size(), 14);
+    EXPECT_EQ(trace().at(6), "n222s_1");
+    // A dial that ran its course plays out; a new one is heard after it.
+    EditorDialingController::dialPhoneNumber(QStringLiteral("9"), QString(),
+                                             EditorDialingController::speakerDialingMethod);
+    EXPECT_EQ(m_speaker.stopCount(), 0);
+    expectTones(m_speaker.samples(), "55512349");
     EXPECT_EQ(m_modem.receivedAfterAMoment(), QByteArray());
+
+    // Stopped before its last tone, a dial is silenced; nothing of it but a digit is left.
+    m_clock.runAll();
+    m_speaker.clear();
+    EditorDialingController::dialPhoneNumber(QStringLiteral("123"), QString(),
+                                             EditorDialingController::speakerDialingMethod);
+    m_clock.advance(0.3);
+    EditorDialingController::cancelDialing();
+    EXPECT_EQ(m_speaker.stopCount(), 1);
+    // Nor does a number without a digit open the speaker.
+    EditorDialingController::dialPhoneNumber(QStringLiteral("-"), QString(),
+                                             EditorDialingController::speakerDialingMethod);
+    EXPECT_EQ(m_speaker.playCount(), 1);
 }
 
 TEST(EditorDialingControllerClockTest, SystemClock_RunsTheWaitsOnTheEventLoop)
 {
     ScriptedPresenter presenter;
     Presenter::setShared(&presenter);
+    SpeakerRecorder speaker;
     QElapsedTimer timer;
     timer.start();
     EditorDialingController::dialPhoneNumber(QStringLiteral("12"), QString(),
                                              EditorDialingController::speakerDialingMethod);
-    EXPECT_EQ(presenter.playedSounds(), QStringList({"n222s_1"}));
+    EXPECT_EQ(SpeakerRecorder::digitsOf(SpeakerRecorder::decode(speaker.samples())), "12");
     EXPECT_TRUE(QTest::qWaitFor([] { return !EditorDialingController::steps().isRunning(); }, 3000));
     EXPECT_GE(timer.elapsed(), 490);
-    EXPECT_EQ(presenter.playedSounds(), QStringList({"n222s_1", "n222s_2"}));
+    EXPECT_EQ(EditorDialingController::steps().trace(),
+              QStringList({"n222s_1", "0.25", "n222s_2", "0.25"}));
     Presenter::setShared(nullptr);
 }
 
