@@ -17,6 +17,7 @@
 #include "Presenter.h"
 #include "RXTableView.h"
 #include "RecordData.h"
+#include "StringFormat.h"
 #include "TelephoneLinkPass.h"
 #include "Telephony.h"
 #include "UserDefaults.h"
@@ -268,6 +269,15 @@ QString EditorTelephonyController::formatMatchingPhoneNumber() const
 void EditorTelephonyController::dialPhone(std::optional<int> dialingSet)
 {
     QString number = highlightedPhoneNumber();
+    if (!number.isEmpty()) {
+        // A click into a field selects all of it: a name or a link's address is no number.
+        const std::optional<QString> dialable = Telephony::dialableSelection(number);
+        if (!dialable) {
+            refuseSelection(number);
+            return;
+        }
+        number = *dialable;
+    }
     if (number.isEmpty())
         number = bracketedPhoneNumber();
     if (number.isEmpty())
@@ -388,6 +398,21 @@ void EditorTelephonyController::dialByFaceTime(const QString& number)
                                "links, but none is set up. Install one and make it the handler of "
                                "\"tel\" links, or choose another dialing method in the Dialing "
                                "preferences.")));
+}
+
+void EditorTelephonyController::refuseSelection(const QString& selected)
+{
+    QString shown = selected.simplified();
+    if (shown.size() > 40)
+        shown = shown.left(39) + u'\u2026';
+    showDialingFailure(
+        stringWithFormat(localized(QStringLiteral("\u201c%@\u201d is not a telephone number.")),
+                         shown),
+        localized(QStringLiteral("Select only the number to dial, or nothing: Norva then dials the "
+                                 "record's first number. A number holds digits, and may hold "
+                                 "blanks, the marks - . ( ) + / * # and an \"x\" before an "
+                                 "extension, but no other letters: a modem takes them as "
+                                 "commands.")));
 }
 
 void EditorTelephonyController::showDialingFailure(const QString& message, const QString& detail)

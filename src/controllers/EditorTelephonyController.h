@@ -87,6 +87,8 @@ private:
                      const QString& modemPath);
     void linkPassDidEnd(qint64 linkCount);
     void showDialingFailure(const QString& message, const QString& detail);
+    // Says that the selected text is no number to dial.
+    void refuseSelection(const QString& selected);
 
     FeatureContext& m_context;
     std::unique_ptr<TelephoneLinkPass> m_linkPass;

@@ -8,6 +8,36 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+namespace {
+
+// The link of the character at the position, empty for none.
+QString linkAt(QTextDocument& text, qsizetype position)
+{
+    QTextCursor cursor(&text);
+    cursor.setPosition(int(position + 1));
+    const QTextCharFormat format = cursor.charFormat();
+    return format.isAnchor() ? format.anchorHref() : QString();
+}
+
+// Whether a link the user made holds any of the number's characters: a "tel:" link typed
+// around it, a web address with digits. A link over the number alone, made by an earlier
+// pass, is made again.
+bool insideOtherLink(QTextDocument& text, qsizetype location, qsizetype length,
+                     const QString& address)
+{
+    for (qsizetype position = location; position < location + length; ++position) {
+        const QString link = linkAt(text, position);
+        if (!link.isEmpty() && link != address)
+            return true;
+    }
+    // A link typed as "tel://" and the number holds the number's address on more.
+    const qsizetype end = location + length;
+    return (location > 0 && linkAt(text, location - 1) == address) ||
+           (end < text.characterCount() - 1 && linkAt(text, end) == address);
+}
+
+} // namespace
+
 namespace TelephoneLinks {
 
 qint64 linkNumbersInText(QTextDocument& text, const QStringList& formats)
@@ -23,6 +53,8 @@ qint64 linkNumbersInText(QTextDocument& text, const QStringList& formats)
                 SystemLog::log(QStringLiteral("Bad URL"));
                 return true;
             }
+            if (insideOtherLink(text, location, run.size(), address))
+                return false;
             QTextCursor cursor(&text);
             cursor.setPosition(int(location));
             cursor.setPosition(int(location + run.size()), QTextCursor::KeepAnchor);

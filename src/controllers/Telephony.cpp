@@ -128,6 +128,25 @@ QStringView withoutTelephoneScheme(QStringView value)
     return value;
 }
 
+std::optional<QString> dialableSelection(const QString& selected)
+{
+    // A line selected whole ends in its line break, which is no part of the number.
+    QString number = selected.trimmed();
+    if (const QStringView rest = withoutTelephoneScheme(number); rest.size() != number.size())
+        number = rest.toString().replace(QStringLiteral("%20"), QStringLiteral(" "));
+    static const QString marks = QStringLiteral(" -.()+/*#x");
+    bool hasDigit = false;
+    for (const QChar character : number) {
+        if (character >= u'0' && character <= u'9')
+            hasDigit = true;
+        else if (!marks.contains(character))
+            return std::nullopt;
+    }
+    if (!hasDigit)
+        return std::nullopt;
+    return number;
+}
+
 QStringList phoneNumberTemplates()
 {
     const std::optional<QString> templates =

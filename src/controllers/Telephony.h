@@ -55,4 +55,10 @@ extern const QString defaultPhoneNumberTemplates;
 // before a field's number.
 QStringView withoutTelephoneScheme(QStringView value);
 
+// The selected text as it is dialed: without blanks or line breaks around it, without the
+// "tel://" or "tel:" of a link, its "%20" read as blanks. None when it is no number: without a digit, or holding a letter (a
+// modem takes letters in its dial string as commands) or anything else but the blanks
+// and marks numbers are written with (- . ( ) + / * #) and the "x" before an extension.
+std::optional<QString> dialableSelection(const QString& selected);
+
 } // namespace Telephony

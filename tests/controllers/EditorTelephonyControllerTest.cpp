@@ -11,6 +11,7 @@
 #include "FreeformTextView.h"
 #include "RXTableView.h"
 #include "RichText.h"
+#include "TelephoneLinks.h"
 #include "Telephony.h"
 
 #include <QApplication>
@@ -117,6 +118,82 @@ TEST(TelephoneUrls, HandedToTheDesktopAsTelAndTheNumber)
         const std::optional<QUrl> url = Telephony::telephoneUrl(each.text);
         EXPECT_EQ(url ? url->toString(QUrl::FullyEncoded) : QString(), each.opened)
             << each.text.toStdString();
+    }
+}
+
+// A selection is dialed only when it is a number: a click into a field selects all of it,
+// and a modem reads the letters of a dial string as commands.
+TEST(TelephoneSelections, DialedOnlyAsANumber_WithoutTheSchemeOfALink)
+{
+    const struct {
+        QString selected;
+        std::optional<QString> dialed;
+    } cases[] = {{" 1397", "1397"},
+                 {"555-0101", "555-0101"},
+                 {"tel://555-0101", "555-0101"},
+                 {"tel:555-0101", "555-0101"},
+                 {"TEL://(555)%20123-4567", "(555) 123-4567"},
+                 {"tel://(555) 123-4567\n", "(555) 123-4567"},
+                 {"+1 (555) 123.4567 x12", "+1 (555) 123.4567 x12"},
+                 {"*67 555/0101#", "*67 555/0101#"},
+                 {"x12", "x12"},
+                 {"Ada Plain", std::nullopt},
+                 {"tel://", std::nullopt},
+                 {"- ( )", std::nullopt},
+                 {"555-0101 Home", std::nullopt},
+                 {"555X0101", std::nullopt},
+                 {"555-0101;ath", std::nullopt},
+                 {"555,0101", std::nullopt},
+                 {"555W0101", std::nullopt},
+                 {"555-01\n01", std::nullopt},
+                 {"http://555.0101", std::nullopt}};
+    for (const auto& each : cases)
+        EXPECT_EQ(Telephony::dialableSelection(each.selected), each.dialed)
+            << each.selected.toStdString();
+}
+
+// A number inside a link the user made keeps that link whole; one linked alone by an
+// earlier pass is linked and counted again.
+TEST(TelephoneLinksInText, ANumberInsideAnotherLinkIsLeftAlone)
+{
+    using Links = QList<QPair<QString, QString>>;
+    const struct {
+        QString text;
+        qsizetype linkFrom;
+        qsizetype linkLength; // 0: no link
+        QString href;
+        qint64 added;
+        Links after;
+    } cases[] = {
+        {"Call 555-1234", 0, 0, "", 1, {{"555-1234", "tel://555-1234"}}},
+        {"Call tel:555-9876 now", 5, 12, "tel:555-9876", 0, {{"tel:555-9876", "tel:555-9876"}}},
+        {"tel://555-9876", 0, 14, "tel://555-9876", 0, {{"tel://555-9876", "tel://555-9876"}}},
+        {"See http://example.test/555-1234", 4, 28, "http://example.test/555-1234", 0,
+         {{"http://example.test/555-1234", "http://example.test/555-1234"}}},
+        {"Ring 555-1234", 5, 8, "https://example.test/", 0, {{"555-1234", "https://example.test/"}}},
+        {"Ring 555-1234", 5, 8, "tel://555-1234", 1, {{"555-1234", "tel://555-1234"}}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.text.toStdString());
+        QTextDocument text;
+        QTextCursor(&text).insertText(each.text);
+        if (each.linkLength > 0) {
+            QTextCursor cursor(&text);
+            cursor.setPosition(int(each.linkFrom));
+            cursor.setPosition(int(each.linkFrom + each.linkLength), QTextCursor::KeepAnchor);
+            QTextCharFormat link;
+            link.setAnchor(true);
+            link.setAnchorHref(each.href);
+            cursor.mergeCharFormat(link);
+        }
+        EXPECT_EQ(TelephoneLinks::linkNumbersInText(text, {"nnn-nnnn"}), each.added);
+        Links after;
+        for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                if (fragment.fragment().charFormat().isAnchor())
+                    after.append({fragment.fragment().text(),
+                                  fragment.fragment().charFormat().anchorHref()});
+        EXPECT_EQ(after, each.after);
     }
 }
 
