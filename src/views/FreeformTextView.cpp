@@ -669,7 +669,33 @@ void FreeformTextView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::SelectAll))
         finishLoading();
+    if (!isReadOnly())
+        endLinkBeforeBlank(event->text());
     QTextEdit::keyPressEvent(event);
+}
+
+void FreeformTextView::endLinkBeforeBlank(const QString& typed)
+{
+    // Text typed at a link's end would take on its link; a blank or a line break ends the
+    // link there, and what follows is text of its own, a link of its own when it is one.
+    if (typed.isEmpty() || !std::all_of(typed.cbegin(), typed.cend(),
+                                        [](QChar character) { return character.isSpace(); }))
+        return;
+    const QTextCursor cursor = textCursor();
+    const QTextCharFormat before = cursor.charFormat();
+    if (cursor.hasSelection() || !before.isAnchor())
+        return;
+    QTextCursor next = cursor;
+    if (next.movePosition(QTextCursor::NextCharacter) && !next.atBlockStart()) {
+        const QTextCharFormat after = next.charFormat();
+        if (after.isAnchor() && after.anchorHref() == before.anchorHref())
+            return; // inside the link, which stays whole
+    }
+    QTextCharFormat plain = before;
+    plain.setAnchor(false);
+    plain.clearProperty(QTextFormat::AnchorHref);
+    plain.clearProperty(QTextFormat::AnchorName);
+    setCurrentCharFormat(plain);
 }
 
 bool FreeformTextView::readSelectionFromPasteboard(const QMimeData* pasteboard)
