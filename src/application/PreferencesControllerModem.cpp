@@ -244,6 +244,8 @@ void PreferencesController::modemPathHit()
 
 void PreferencesController::testModem()
 {
+    if (isProbingModems())
+        return;
     const QString path = m_modemPath;
     if (path.isEmpty()) {
         showModemStatus(
@@ -251,8 +253,6 @@ void PreferencesController::testModem()
             false);
         return;
     }
-    if (isProbingModems())
-        return;
     // The test's commands would end the call.
     const QString busy =
         localized(QStringLiteral("The modem on %1 is dialing. Test it once the call has ended."))
@@ -294,7 +294,9 @@ void PreferencesController::showModemStatus(const QString& text, bool testing)
 {
     m_modem.testStatus->setText(text);
     m_modem.testProgress->setVisible(testing);
-    m_modem.testButton->setEnabled(!testing);
+    // Test stays enabled, a press of it while the test runs doing nothing: disabled, it
+    // would pass the keyboard focus on to the dial command's field, whose text the next
+    // key would replace.
     m_modem.cancelTestButton->setVisible(testing);
 }
 

@@ -643,7 +643,6 @@ TEST_F(PreferencesModemTest, SlowTest_WindowTakesInput_ClosingWakesItAndGivesThe
     pane.testButton->click();
     QTest::qWait(300);
     EXPECT_TRUE(controller().isProbingModems());
-    EXPECT_FALSE(pane.testButton->isEnabled());
 
     controller().generalControls().leaveTextSelectedCheck->click();
     EXPECT_TRUE(m_defaults.boolForKey("GeneralLeaveTextSelected"));

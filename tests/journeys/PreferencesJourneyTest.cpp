@@ -369,6 +369,32 @@ TEST_F(PreferencesJourneyTest, EscapeAndCtrlW_CloseTheWindowAsOtherWindowsDoUnde
     }
 }
 
+// Test pressed from the keyboard keeps the keyboard's focus, during the test and after it:
+// the next key must not replace the dial command in the field after it.
+TEST_F(PreferencesJourneyTest, ModemTest_KeepsTheFocusOnTest_TheDialCommandStaysUnderWindowManager)
+{
+    PseudoTerminalModem modem(true);
+    PreferencesController::setModemProbeSeams([] { return QList<SerialPortEntry>(); },
+                                              [](double) { return 0.2; });
+    PreferencesController* preferences = openModemPane(modem.path());
+    ASSERT_TRUE(preferences);
+    const PreferencesController::ModemControls& pane = preferences->modemControls();
+    QWidget* window = preferences->window();
+    activate(window);
+    pane.testButton->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), pane.testButton);
+
+    QTest::keyClick(pane.testButton, Qt::Key_Space);
+    EXPECT_TRUE(preferences->isProbingModems());
+    EXPECT_EQ(QApplication::focusWidget(), pane.testButton);
+    ASSERT_TRUE(QTest::qWaitFor([preferences] { return !preferences->isProbingModems(); }, 10000));
+    EXPECT_EQ(pane.testStatus->text(), "The modem on " + modem.path() + " answers.");
+    EXPECT_EQ(QApplication::focusWidget(), pane.testButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    EXPECT_EQ(pane.startCallsWith->text(), "atdt");
+    EXPECT_EQ(m_defaults.stringForKey("ModemStartCallsString").value_or("atdt"), "atdt");
+}
+
 TEST_F(PreferencesJourneyTest, ModemPath_LeavingTheFieldOpensNoPort_OnlyTheTestButtonTests)
 {
     PseudoTerminalModem first(true);
@@ -422,7 +448,9 @@ TEST_F(PreferencesJourneyTest, ModemTest_CancelOrEscape_StopsItAtOnceAndClosesTh
         QTest::mouseClick(pane.testButton, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return portIsOpen(modem); }, 3000));
         EXPECT_TRUE(preferences->isProbingModems());
-        EXPECT_FALSE(pane.testButton->isEnabled());
+        // Pressed again while it runs, Test starts no second test.
+        QTest::mouseClick(pane.testButton, Qt::LeftButton);
+        EXPECT_EQ(descriptorsOn(modem), 2);
         QPushButton* cancel = shownCancel(*preferences);
         ASSERT_TRUE(cancel);
 
