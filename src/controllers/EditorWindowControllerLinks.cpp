@@ -51,17 +51,20 @@ bool EditorWindowController::clickedOnLink(const QString& link)
         reportLinkNotFound(text);
         return true;
     }
-    if (Presenter::shared().openUrl(url))
-        return true;
-    if (text.startsWith(FileLinkPrefix))
-        reportLinkNotFound(text.mid(FileLinkPrefix.size()));
-    else
-        reportLinkNotOpened(text, stringWithFormat(
-                                      localized(QStringLiteral(
-                                          "No program on this computer opens \"%@\" links. "
-                                          "Choose one in the desktop's settings for default "
-                                          "applications.")),
-                                      url.scheme()));
+    // The desktop's opener says whether a program took the link only as it ends.
+    Presenter::shared().openUrlThen(url, [self = QPointer(this), text, url](bool opened) {
+        if (opened || !self)
+            return;
+        if (text.startsWith(FileLinkPrefix))
+            self->reportLinkNotFound(text.mid(FileLinkPrefix.size()));
+        else
+            self->reportLinkNotOpened(
+                text, stringWithFormat(localized(QStringLiteral(
+                                           "No program on this computer opens \"%@\" links. "
+                                           "Choose one in the desktop's settings for default "
+                                           "applications.")),
+                                       url.scheme()));
+    });
     return true;
 }
 

@@ -11,21 +11,22 @@ QUrl UserGuide::urlForPage(const QString& pageName)
     return QUrl(baseAddress + pageName);
 }
 
-bool UserGuide::openPage(const QString& pageName)
+void UserGuide::openPage(const QString& pageName)
 {
-    return openAddress(urlForPage(pageName));
+    openAddress(urlForPage(pageName));
 }
 
-bool UserGuide::openAddress(const QUrl& address)
+void UserGuide::openAddress(const QUrl& address)
 {
-    if (Presenter::shared().openUrl(address))
-        return true;
-    AlertRequest alert;
-    alert.messageText = localized(QStringLiteral("The page could not be shown."));
-    alert.informativeText = stringWithFormat(
-        localized(QStringLiteral("No program on this computer would open %@.")),
-        address.toDisplayString());
-    alert.buttons = {localized(QStringLiteral("OK"))};
-    Presenter::shared().runModalAlert(alert);
-    return false;
+    Presenter::shared().openUrlThen(address, [address](bool opened) {
+        if (opened)
+            return;
+        AlertRequest alert;
+        alert.messageText = localized(QStringLiteral("The page could not be shown."));
+        alert.informativeText = stringWithFormat(
+            localized(QStringLiteral("No program on this computer would open %@.")),
+            address.toDisplayString());
+        alert.buttons = {localized(QStringLiteral("OK"))};
+        Presenter::shared().runModalAlert(alert);
+    });
 }

@@ -10,9 +10,8 @@ public:
     static const QString baseAddress;
 
     static QUrl urlForPage(const QString& pageName);
-    // Opens the page in the user's browser; false, after telling the user, when nothing
-    // would take it.
-    static bool openPage(const QString& pageName);
+    // Opens the page in the user's browser, and tells the user when nothing took it.
+    static void openPage(const QString& pageName);
     // The same for any web or mail address.
-    static bool openAddress(const QUrl& address);
+    static void openAddress(const QUrl& address);
 };

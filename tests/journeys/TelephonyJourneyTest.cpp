@@ -4,15 +4,25 @@
 #include "JourneyTestBase.h"
 
 #include "BasicViewModel.h"
+#include "DialingSteps.h"
+#include "EditorDialingController.h"
 #include "EditorTableController.h"
 #include "EditorToolbarController.h"
+#include "FlatRtfd.h"
 #include "FreeformTextView.h"
+#include "FieldCellEditor.h"
 #include "PreferencesController.h"
+#include "PseudoTerminalModem.h"
 #include "RXTableView.h"
 #include "RichText.h"
+#include "SpeakerRecorder.h"
 #include "Toolbar.h"
+#include "UrlOpener.h"
 #include "ToolbarItem.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
@@ -76,6 +86,22 @@ protected:
                                   fragment.fragment().charFormat().anchorHref()});
         return links;
     }
+
+    // A click on the field's value, as the user opens it for editing.
+    static void clickField(EditorWindowController* editor, int row)
+    {
+        RXTableView* table = editor->tableController()->basicTableView();
+        const QModelIndex value = table->model()->index(row, BasicViewModel::ValueColumn);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualRect(value).center());
+    }
+
+    static void pressDial()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    }
+
+    SpeakerRecorder m_speaker;
 };
 
 TEST_F(TelephonyJourneyTest, DialBasic_OpensTheRecordsNumber_RecordAfterRecord)
@@ -225,6 +251,88 @@ TEST_F(TelephonyJourneyTest, DialFailures_EachSaysWhatFailed_TheModemsOpensTheMo
     }
 }
 
+// Dialing by the speaker: every digit's tone, in order, each heard for its whole quarter
+// second, read back from the samples played, for a selection and for the record's number.
+TEST_F(TelephonyJourneyTest, DialBySpeaker_EveryDigitSounds_InOrder_EachForItsWholeWait)
+{
+    m_defaults.setInteger(2, "DialingMethod");
+    const QString path = writeDatafile("Tones.nv3", {{"F1", "Name"}, {"F2", "Phone"}},
+                                       {{"Ada Plain", "555-0101"}}, "Basic");
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* view = editor->freeformTextView();
+    view->setFocus();
+    QTest::keyClicks(view, "Call 1397 now");
+    QTextCursor cursor(view->document());
+    cursor.setPosition(4);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    ASSERT_EQ(view->textCursor().selectedText(), " 1397");
+
+    const auto expectTones = [this](const QString& digits) {
+        const QList<SpeakerRecorder::Tone> tones = SpeakerRecorder::decode(m_speaker.samples());
+        EXPECT_EQ(SpeakerRecorder::digitsOf(tones), digits);
+        for (qsizetype index = 0; index < tones.size(); ++index) {
+            SCOPED_TRACE(index);
+            EXPECT_NEAR(tones.at(index).start, 0.25 * double(index), 0.025);
+            EXPECT_GE(tones.at(index).seconds, 0.18);
+        }
+    };
+    pressDial();
+    expectTones("1397");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !EditorDialingController::steps().isRunning(); }, 3000));
+    EXPECT_EQ(m_speaker.stopCount(), 0);
+
+    // Nothing selected, the focus in the field table: the record's number.
+    m_speaker.clear();
+    activate(editor->window());
+    editor->tableController()->basicTableView()->setFocus();
+    pressDial();
+    expectTones("5550101");
+    EXPECT_EQ(m_presenter.beepCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !EditorDialingController::steps().isRunning(); }, 5000));
+}
+
+// Dial after a click on a field, which selects all of it: the number of a linked field
+// without its "tel://"; a name is no number and is refused with a sentence; with no field
+// open, the record's number. What reaches the modem on its port.
+TEST_F(TelephonyJourneyTest, DialAfterAClickOnAField_SendsItsNumber_RefusesAName)
+{
+    PseudoTerminalModem modem(false);
+    m_defaults.setInteger(3, "DialingMethod");
+    m_defaults.setObject(modem.path(), "ModemPreferredPath");
+    m_defaults.setObject(QStringLiteral("0"), "ModemDialingDelayTicks");
+    const QString path = writeDatafile("Ada.nv3", {{"F1", "Name"}, {"F2", "Phone"}},
+                                       {{"Ada Plain", "tel://555-0101"}}, "Basic");
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    RXTableView* table = editor->tableController()->basicTableView();
+
+    clickField(editor, 1);
+    ASSERT_TRUE(table->cellEditor());
+    EXPECT_EQ(table->cellEditor()->textCursor().selectedText(), "tel://555-0101");
+    pressDial();
+    EXPECT_EQ(modem.receivedEndingWith("\n"), QByteArray("atdt555-0101;\r\n"));
+
+    clickField(editor, 0);
+    ASSERT_TRUE(table->cellEditor());
+    EXPECT_EQ(table->cellEditor()->textCursor().selectedText(), "Ada Plain");
+    pressDial();
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "\u201cAda Plain\u201d is not a telephone number.");
+    EXPECT_EQ(m_presenter.lastAlert().window, editor->window());
+    EXPECT_EQ(modem.receivedAfterAMoment(), QByteArray("atdt555-0101;\r\n"));
+
+    // No field open: the record's first number.
+    activate(editor->window());
+    QTest::keyClick(table->cellEditor(), Qt::Key_Escape);
+    ASSERT_FALSE(table->cellEditor());
+    pressDial();
+    EXPECT_EQ(modem.receivedEndingWith("\n"), QByteArray("atdt555-0101;\r\natdt555-0101;\r\n"));
+    EXPECT_EQ(m_presenter.beepCount(), 0);
+}
+
 // A new user's home: nothing stored yet but the dialing method.
 class TelephonyFreshHomeJourneyTest : public TelephonyJourneyTest {
 protected:
@@ -326,4 +434,126 @@ TEST_F(TelephonyJourneyTest, CtrlClickOnALink_DialsOrOpensIt_OrSaysWhyNot)
     ASSERT_EQ(m_presenter.alerts().size(), 1);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText,
               "The link \u201chttp://example.org/\u201d could not be opened.");
+}
+
+namespace {
+
+// Web links go to the desktop's opener, as the program hands them over.
+class DesktopOpenerPresenter : public ScriptedPresenter {
+public:
+    void openUrlThen(const QUrl& url, std::function<void(bool opened)> didOpen) override
+    {
+        UrlOpener::open(url, std::move(didOpen));
+    }
+};
+
+} // namespace
+
+// Ctrl+click on a web link where the desktop's opener runs but no program takes the link:
+// said once the opener has ended, and the window never waits for it. A link it opens says
+// nothing.
+TEST_F(TelephonyJourneyTest, CtrlClickOnAWebLink_NoProgramOpensIt_SaysSoWhenTheOpenerEnds)
+{
+    const QString bin = m_dir.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString opened = m_dir.filePath("opened");
+    const auto writeOpener = [&](int exitCode) {
+        QFile script(bin + "/xdg-open");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\nsleep 0.5\necho \"$1\" >> '%1'\n"
+                                    "[ %2 = 0 ] || echo \"xdg-open: no method available for "
+                                    "opening '$1'\" >&2\nexit %2\n")
+                         .arg(opened)
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+    };
+    writeOpener(3);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const QString datafile = m_dir.filePath("Web.nv3");
+    writeRecords(datafile, {"Name"}, {{"Ada", "See http://example.test/page"}});
+    EditorWindowController* editor = openWithCommand(datafile);
+    ASSERT_TRUE(editor);
+    DesktopOpenerPresenter presenter;
+    Presenter::setShared(&presenter);
+    const auto restore = qScopeGuard([&] {
+        Presenter::setShared(&m_presenter);
+        qputenv("PATH", path);
+    });
+    FreeformTextView* view = editor->freeformTextView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !linksOf(*view->document()).isEmpty(); }, 3000));
+    const auto ctrlClickLink = [&] {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(int(view->toPlainText().indexOf("example")));
+        QElapsedTimer clicking;
+        clicking.start();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view->cursorRect(cursor).center() + QPoint(2, 0));
+        EXPECT_LT(clicking.elapsed(), 400) << "the window waited for the opener";
+    };
+
+    ctrlClickLink();
+    EXPECT_TRUE(presenter.alerts().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.alerts().isEmpty(); }, 5000));
+    EXPECT_EQ(presenter.lastAlert().request.messageText,
+              "The link \u201chttp://example.test/page\u201d could not be opened.");
+    EXPECT_TRUE(presenter.lastAlert().request.informativeText.startsWith(
+        "No program on this computer opens \"http\" links."));
+    EXPECT_EQ(presenter.lastAlert().window, editor->window());
+
+    writeOpener(0);
+    ctrlClickLink();
+    const auto log = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().count('\n') == 2; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(presenter.alerts().size(), 1);
+    EXPECT_EQ(log(), "http://example.test/page\nhttp://example.test/page\n");
+}
+
+// Typed right after a web link: the blank ends the link, and the telephone link typed after
+// it is a link of its own, in the saved rich text too. Make Telephone Links then leaves the
+// typed link whole.
+TEST_F(TelephonyJourneyTest, TypingAfterAWebLink_ABlankEndsIt_ATypedTelLinkStaysWhole)
+{
+    const QString datafile = m_dir.filePath("Typed.nv3");
+    writeRecords(datafile, {"Name"}, {{"Ada", "Web http://example.test/page"}});
+    EditorWindowController* editor = openWithCommand(datafile);
+    ASSERT_TRUE(editor);
+    FreeformTextView* view = editor->freeformTextView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !linksOf(*view->document()).isEmpty(); }, 3000));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, " tel:555-9876 ");
+    const QList<QPair<QString, QString>> typed{{"http://example.test/page", "http://example.test/page"},
+                                               {"tel:555-9876", "tel:555-9876"}};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return linksOf(*view->document()) == typed; }, 2000))
+        << linksOf(*view->document()).size();
+    // A line typed after the link is no part of it either.
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, "Ada");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(linksOf(*view->document()), typed);
+
+    activate(editor->window());
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    const FlatRtfd::ReadResult saved = FlatRtfd::read(editor->engine().recordAtIndex(0)->textRTFD());
+    ASSERT_TRUE(saved.ok());
+    QByteArray rtf;
+    for (const RtfdFile& file : saved.files)
+        if (file.name == RichText::textFileName())
+            rtf = file.contents;
+    EXPECT_EQ(rtf.count("HYPERLINK"), 2) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("{\\fldrslt http://example.test/page}")) << rtf.toStdString();
+
+    // Make Telephone Links: the number inside the typed link is no link of its own.
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "createLinksForAllTelephoneNumbers:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 5000));
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "0 Links Added");
+    EXPECT_EQ(linksOf(*editor->freeformTextView()->document()), typed);
 }

@@ -24,6 +24,13 @@ void Presenter::setShared(Presenter* presenter)
     installedPresenter = presenter;
 }
 
+void Presenter::openUrlThen(const QUrl& url, std::function<void(bool opened)> didOpen)
+{
+    const bool opened = openUrl(url);
+    if (didOpen)
+        didOpen(opened);
+}
+
 QUrl SavePanelRequest::completedUrl(const QUrl& chosen) const
 {
     if (allowedFileTypes.isEmpty() || !chosen.isLocalFile()) {

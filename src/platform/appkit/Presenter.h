@@ -122,6 +122,10 @@ public:
     virtual bool canPlaySounds() { return true; }
     // Opens a link with the system's handler; false when none would take it.
     virtual bool openUrl(const QUrl& url) = 0;
+    // Opens a link and tells, once the handler has answered, whether it took it: the
+    // desktop's opener of web and file addresses starts also where no program takes one,
+    // and says so only as it ends. Never waits for it. By default, what openUrl() answers.
+    virtual void openUrlThen(const QUrl& url, std::function<void(bool opened)> didOpen);
     // Shows the file in the file manager.
     virtual void revealFile(const QString& path) = 0;
 

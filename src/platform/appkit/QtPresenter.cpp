@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "PageSetupDialog.h"
+#include "UrlOpener.h"
 #include "UrlSchemeHandler.h"
 #include "WindowPlacement.h"
 
@@ -274,12 +275,33 @@ void QtPresenter::beep()
     QApplication::beep();
 }
 
-bool QtPresenter::openUrl(const QUrl& url)
+namespace {
+
+// The schemes the desktop's opener takes; any other goes to its scheme's handler.
+bool isOpenedByTheDesktop(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    if (scheme == u"http" || scheme == u"https" || scheme == u"file")
+    return scheme == u"http" || scheme == u"https" || scheme == u"file";
+}
+
+} // namespace
+
+bool QtPresenter::openUrl(const QUrl& url)
+{
+    if (isOpenedByTheDesktop(url))
         return QDesktopServices::openUrl(url);
     return UrlSchemeHandler::open(url);
+}
+
+void QtPresenter::openUrlThen(const QUrl& url, std::function<void(bool opened)> didOpen)
+{
+    if (isOpenedByTheDesktop(url)) {
+        UrlOpener::open(url, std::move(didOpen));
+        return;
+    }
+    const bool opened = UrlSchemeHandler::open(url);
+    if (didOpen)
+        didOpen(opened);
 }
 
 void QtPresenter::revealFile(const QString& path)

@@ -38,6 +38,7 @@ public:
     void playSound(const QString& name) override;
     bool canPlaySounds() override;
     bool openUrl(const QUrl& url) override;
+    void openUrlThen(const QUrl& url, std::function<void(bool opened)> didOpen) override;
     void revealFile(const QString& path) override;
     void showFontPanel(const QFont& font, QWidget* window,
                        std::function<void(const QFont&)> fontChanged) override;
