@@ -329,7 +329,8 @@ TEST_F(TelephonyJourneyTest, DialAfterAClickOnAField_SendsItsNumber_RefusesAName
     QTest::keyClick(table->cellEditor(), Qt::Key_Escape);
     ASSERT_FALSE(table->cellEditor());
     pressDial();
-    EXPECT_EQ(modem.receivedEndingWith("\n"), QByteArray("atdt555-0101;\r\natdt555-0101;\r\n"));
+    EXPECT_EQ(modem.receivedEndingWith(";\r\natdt555-0101;\r\n"),
+              QByteArray("atdt555-0101;\r\natdt555-0101;\r\n"));
     EXPECT_EQ(m_presenter.beepCount(), 0);
 }
 
