@@ -81,6 +81,9 @@ void DropboxSyncController::writeBack(SyncController& sync, const QUrl&, Written
 {
     m_sync = &sync;
     m_writtenBack = std::move(done);
+    // Someone else may have written the copy there since it was downloaded: it is replaced
+    // only while it is still the one merged.
+    m_updateRevision = m_downloadedRevision;
     removeTemporaryDownload();
     const SyncController::SyncCopy copy = sync.writeSyncCopy();
     if (copy.failure) {
@@ -154,6 +157,7 @@ void DropboxSyncController::syncDatafileOnDropbox()
         return;
     FeatureContext& context = m_sync->context();
     removeTemporaryDownload();
+    m_downloadedRevision.clear();
     context.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Downloading...")));
     if (QProgressBar* bar = progressBarOf(context)) {
         bar->setRange(0, 0);
@@ -253,6 +257,7 @@ void DropboxSyncController::downloadDidEnd(const DropboxDownloadResponse& respon
         return;
     }
     SyncController::updateMinorStatus(QStringLiteral("Temporary datafile written."));
+    m_downloadedRevision = response.revision;
     performDropboxSync();
 }
 
@@ -277,6 +282,7 @@ void DropboxSyncController::createDropboxSyncFile()
     if (!m_sync)
         return;
     m_sync->setCreatingSyncFile(true);
+    m_updateRevision.clear();
     FeatureContext& context = m_sync->context();
     context.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Uploading...")));
     if (QProgressBar* bar = progressBarOf(context)) {
@@ -312,8 +318,9 @@ void DropboxSyncController::batchUploadDatafileToDropbox(const QString& localPat
     offerCancel();
     if (QProgressBar* bar = progressBarOf(context))
         m_barValue = bar->value();
-    const DropboxCommitInfo commit{
-        stringWithFormat(QStringLiteral("/%@"), QFileInfo(localPath).fileName())};
+    DropboxCommitInfo commit;
+    commit.path = stringWithFormat(QStringLiteral("/%@"), QFileInfo(localPath).fileName());
+    commit.updateRevision = std::exchange(m_updateRevision, QString());
     const QPointer<DropboxSyncController> self(this);
     client->batchUploadFiles(
         {{localPath, commit}},
@@ -355,6 +362,8 @@ void DropboxSyncController::uploadDidEnd(const QString&, const DropboxBatchRespo
     const QString datafilePath =
         m_sync ? m_sync->context().document()->fileURL().toLocalFile() : QString();
     bool succeeded = response.results && !response.results->isEmpty();
+    // The copy there is no longer the one downloaded: it was not replaced.
+    bool changedThere = false;
     if (response.results) {
         SystemLog::log(QStringLiteral("Call to `/upload_session/finish_batch/check` succeeded"));
         for (const auto& [localPath, entry] : *response.results) {
@@ -365,6 +374,7 @@ void DropboxSyncController::uploadDidEnd(const QString&, const DropboxBatchRespo
                     datafilePath, entry.pathDisplay));
             else
                 succeeded = false;
+            changedThere = changedThere || entry.conflict;
         }
     }
     if (response.finishRouteError) {
@@ -385,7 +395,9 @@ void DropboxSyncController::uploadDidEnd(const QString&, const DropboxBatchRespo
             SystemLog::log(error.key() + QStringLiteral(": ") + error.value().description());
     }
     endProgress();
-    if (!succeeded && !cancelled)
+    if (changedThere && !creating && m_sync)
+        m_sync->syncFileChangedMeanwhile();
+    else if (!succeeded && !cancelled)
         badDropboxUpload(uploadFailureText(response, creating));
     if (creating && m_sync) {
         // A new sync file ends here; a sync's write-back ends with the engine.

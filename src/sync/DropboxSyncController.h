@@ -99,5 +99,9 @@ private:
     bool m_cancelled = false;
     Fetched m_fetched;
     WrittenBack m_writtenBack;
+    // The revision of the copy downloaded, which a sync's upload replaces only while it is
+    // still there; none for a new sync file, which replaces whatever is there.
+    QString m_downloadedRevision;
+    QString m_updateRevision;
     double m_barValue = 0;
 };

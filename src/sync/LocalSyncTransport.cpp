@@ -71,6 +71,13 @@ void LocalSyncTransport::didMatch(SyncController& sync, const QUrl& file)
 
 void LocalSyncTransport::writeBack(SyncController& sync, const QUrl& file, WrittenBack done)
 {
+    // Another program (a cloud folder's client, another desktop) may have written the sync
+    // file while the conflicts were resolved: its copy is not replaced.
+    if (!sync.syncFileUnchanged(file.toLocalFile())) {
+        sync.syncFileChangedMeanwhile();
+        done(QString());
+        return;
+    }
     // Written safely in place: once it is, the sync file holds the copy.
     done(sync.writeSyncCopy(file.toLocalFile()).failure);
 }
@@ -98,12 +105,15 @@ void LocalSyncTransport::createSyncFile(SyncController& sync)
         return;
     }
 
-    // The copy carries the Sync ID the datafile takes with it.
+    // The copy carries the Sync ID the datafile takes with it. A datafile paired already
+    // keeps its flags, which the copy carries too, and is not saved.
     const std::shared_ptr<DatafileSettingsData> settings = context.settings();
     const bool creatingID = settings->syncID().isEmpty();
     if (creatingID)
         settings->setSyncID(VKStringCategories::universallyUniqueIdentifier());
-    if (const std::optional<QString> failure = sync.writeSyncCopy(file.toLocalFile()).failure) {
+    if (const std::optional<QString> failure =
+            creatingID ? sync.writeSyncCopy(file.toLocalFile()).failure
+                       : sync.writeCopyWithMarks(file.toLocalFile())) {
         // No copy, no pairing: the datafile stays as it was.
         if (creatingID)
             settings->setSyncID(QStringLiteral(""));
@@ -111,7 +121,8 @@ void LocalSyncTransport::createSyncFile(SyncController& sync)
         return;
     }
     remember(document->fileURL().toLocalFile(), file);
-    sync.syncCopyConfirmed(creatingID);
+    if (creatingID)
+        sync.syncCopyConfirmed(true);
     sync.reportResult(stringWithFormat(localized(QStringLiteral("Sync file saved as %@.")),
                                        QFileInfo(file.toLocalFile()).fileName()));
 }

@@ -131,12 +131,8 @@ bool SyncController::refusesToSync()
     }
     // One sync of a datafile at a time: a second beside it would merge and write the same
     // files at once.
-    if (m_running || m_conflicts || transferring()) {
-        showAlert(localized(QStringLiteral("Cannot synchronize")),
-                  localized(QStringLiteral("This datafile is being synchronized already. Wait "
-                                           "until that ends, or cancel it.")));
+    if (refusesWhileSyncing(localized(QStringLiteral("Cannot synchronize"))))
         return true;
-    }
     const bool canSave = !m_context.hasCurrentRecordEngine() || m_context.engine().canSaveChanges();
     if (document->openedReadOnly() || document->datafileSettings()->readOnly() || !canSave) {
         showAlert(localized(QStringLiteral("Cannot synchronize")),
@@ -145,6 +141,15 @@ bool SyncController::refusesToSync()
         return true;
     }
     return false;
+}
+
+bool SyncController::refusesWhileSyncing(const QString& message)
+{
+    if (!m_running && !m_conflicts && !transferring())
+        return false;
+    showAlert(message, localized(QStringLiteral("This datafile is being synchronized already. "
+                                                "Wait until that ends, or cancel it.")));
+    return true;
 }
 
 void SyncController::showAlert(const QString& message, const QString& informative)
@@ -338,6 +343,9 @@ void SyncController::createNewSyncFile()
 
 void SyncController::removeSyncID()
 {
+    // The running sync writes both files with the Sync ID it began with, or with none.
+    if (refusesWhileSyncing(localized(QStringLiteral("Cannot remove the Sync ID"))))
+        return;
     AlertRequest alert;
     alert.messageText =
         localized(QStringLiteral("Are you sure that you want to remove the Synchronization ID?"));
@@ -406,6 +414,27 @@ SyncController::SyncCopy SyncController::writeSyncCopy(const QString& path)
     }
     m_syncCopyPath = copy.path;
     return copy;
+}
+
+SyncController::SyncCopy SyncController::writeCopyWithMarks()
+{
+    DatafileDocument* document = m_context.document();
+    SyncCopy copy{QString(), std::nullopt};
+    const QString folder = transferFolder();
+    const QString name = QFileInfo(document->fileURL().toLocalFile()).fileName();
+    if (folder.isEmpty() || name.isEmpty()) {
+        copy.failure = localized(QStringLiteral("The temporary folder could not be made."));
+        return copy;
+    }
+    copy.path = folder + QLatin1Char('/') + name;
+    copy.failure = writeCopyWithMarks(copy.path);
+    return copy;
+}
+
+std::optional<QString> SyncController::writeCopyWithMarks(const QString& path)
+{
+    // No marks are held: the copy is the datafile as it stands, its flags and tombstones too.
+    return m_context.document()->writeSyncCopyToPath(path, &ImportFileWork::runUnderSheet);
 }
 
 void SyncController::syncCopyConfirmed(bool save)
@@ -496,6 +525,12 @@ void SyncController::synchronizeWithFile(SyncTransport& transport, const QUrl& f
         return;
     }
     m_running = &transport;
+    m_changedMeanwhile = false;
+    // What the sync file is as it is read, to be sure at the end that it is the copy merged.
+    // One already open here is what it was when opened, unless something wrote it since.
+    m_syncFileRead = open && open->fileChangedOnDisk()
+                         ? std::nullopt
+                         : std::optional<FileIdentity::Version>(FileIdentity::versionOf(path));
     m_context.progress().startIndeterminateProgressPanel(
         localized(QStringLiteral("Synchronizing...")));
     // Every local record committed and shown, so that the merge reaches each one.
@@ -833,11 +868,42 @@ void SyncController::finishSynchronization(SyncTransport& transport, const QUrl&
         self->syncCopyLost();
         self->removeTransferFolder();
         self->endProgress();
+        if (std::exchange(self->m_changedMeanwhile, false)) {
+            self->reportSyncFileChanged();
+            return;
+        }
         self->reportResult(
             localized(QStringLiteral("Synchronization failed: the sync file was not written.")));
         if (!failure->isEmpty())
             transport.writeBackFailed(*self, *failure);
     });
+}
+
+bool SyncController::syncFileUnchanged(const QString& path) const
+{
+    return m_syncFileRead && *m_syncFileRead == FileIdentity::versionOf(path);
+}
+
+void SyncController::syncFileChangedMeanwhile()
+{
+    m_changedMeanwhile = true;
+}
+
+void SyncController::reportSyncFileChanged()
+{
+    reportResult(localized(QStringLiteral(
+        "Synchronization stopped: the sync file was changed meanwhile. Synchronize again.")));
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.messageText =
+        localized(QStringLiteral("The sync file was changed during the synchronization."));
+    alert.informativeText = localized(QStringLiteral(
+        "Another program or device wrote it after it was read here, so it was not replaced and "
+        "nothing written there is lost. This datafile keeps what was merged, and the changes "
+        "made here stay marked: synchronize again to take over the new copy, where a record "
+        "changed on both sides is offered again."));
+    alert.buttons = {localized(QStringLiteral("OK"))};
+    Presenter::shared().beginAlertSheet(alert, m_context.window(), [](const AlertResponse&) {});
 }
 
 void SyncController::reportWriteBackFailure(const QString& reason)

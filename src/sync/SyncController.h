@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileIdentity.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -83,6 +85,11 @@ public:
         std::optional<QString> failure;
     };
     SyncCopy writeSyncCopy(const QString& path = QString());
+    // A new sync file of a datafile already paired: a full copy of the datafile as it
+    // stands, its records' flags and its tombstones included, to the path or into the
+    // transfer folder. The datafile itself is neither changed nor saved.
+    std::optional<QString> writeCopyWithMarks(const QString& path);
+    SyncCopy writeCopyWithMarks();
     // The sync file holds the copy: the marks it took go for good, from the file on disk
     // too (saved, when save is true or it cannot take the copy's bytes).
     void syncCopyConfirmed(bool save = false);
@@ -101,6 +108,14 @@ public:
     void setCreatingSyncFile(bool creating) { m_creatingSyncFile = creating; }
     QUrl syncFileURL() const { return m_syncFileURL; }
     void setSyncFileURL(const QUrl& url) { m_syncFileURL = url; }
+
+    // Whether the sync file at the path is still the very file the sync read (the same file,
+    // size and modification time): nothing else wrote it meanwhile.
+    bool syncFileUnchanged(const QString& path) const;
+    // The transport found the sync file written by another program or device since it was
+    // read, and replaced nothing: the write-back ends as a failure the user is told of, and
+    // every mark stays for the next sync.
+    void syncFileChangedMeanwhile();
 
     // The steps a transport calls on.
     // Why this datafile cannot be synchronised now (a clone, read-only, not yet allowed to
@@ -140,6 +155,10 @@ private:
     void takeSyncChoice(int returnCode, int creationMethod, void (SyncController::*next)());
     // An alert sheet of a first button and Cancel: the did-end gets 1 or 0.
     void askFirstOrCancel(const AlertRequest& alert, void (SyncController::*didEnd)(int));
+    // Tells the user that the running sync, or something that changes the pairing, must
+    // wait: true when a sync runs.
+    bool refusesWhileSyncing(const QString& message);
+    void reportSyncFileChanged();
     // Ends the progress sheet and tells the user why the sync stopped.
     void cannotSynchronize(const QString& reason);
     // The sync file as a second document, without its password check or size warning;
@@ -187,4 +206,7 @@ private:
     // The datafile saved with the marks a sync copy took.
     std::optional<FileStamp> m_savedWithMarks;
     QMetaObject::Connection m_remoteClosed;
+    // The sync file as the running sync read it; none when it may already differ.
+    std::optional<FileIdentity::Version> m_syncFileRead;
+    bool m_changedMeanwhile = false;
 };

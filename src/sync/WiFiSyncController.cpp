@@ -14,6 +14,7 @@
 #include "VKStringCategories.h"
 
 #include <QAuthenticator>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,7 @@ void WiFiSyncController::fetchSyncFile(SyncController& sync, Fetched fetched)
         return;
     }
     m_fetched = std::move(fetched);
+    m_downloadDigest.clear();
     m_discovery.setIPhonePath(QString());
     m_discovery.setServiceChosen(false);
     m_discovery.setWiFiOperation(WiFiRequests::GetOperation);
@@ -176,6 +178,20 @@ void WiFiSyncController::writeBack(SyncController& sync, const QUrl&, WrittenBac
     if (copy.failure) {
         done(copy.failure);
         return;
+    }
+    // The phone's copy may have changed while the conflicts were resolved: it is replaced
+    // only while it is the one merged.
+    switch (checkPeerCopy()) {
+    case PeerCopy::Changed:
+        sync.syncFileChangedMeanwhile();
+        done(QString());
+        return;
+    case PeerCopy::Unknown:
+        done(m_postFailure);
+        return;
+    case PeerCopy::Same:
+    case PeerCopy::Gone:
+        break;
     }
     if (post(copy.path))
         done(std::nullopt);
@@ -227,6 +243,7 @@ bool WiFiSyncController::performGet()
     // Handed on and let go once written, so the merge does not run beside a copy.
     QByteArray data = std::move(*result.data);
     result.data.reset();
+    m_downloadDigest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
     switch (WiFiRequests::readReply(data)) {
     case WiFiRequests::Reply::Empty:
         downloadFailed(localized(QStringLiteral("Norva Mobile sent no datafile.")));
@@ -314,11 +331,40 @@ void WiFiSyncController::removeDownload()
         QFile::remove(m_fullDatafileName);
 }
 
+WiFiSyncController::PeerCopy WiFiSyncController::checkPeerCopy()
+{
+    m_postCancelled = false;
+    m_postFailure.clear();
+    if (m_discovery.iPhonePath().isEmpty() || m_downloadDigest.isEmpty()) {
+        m_postFailure = localized(QStringLiteral("Norva Mobile could not be asked for its copy."));
+        return PeerCopy::Unknown;
+    }
+    QNetworkRequest request(WiFiRequests::datafileURL(m_discovery.iPhonePath(), displayName()));
+    const HttpExchange::Result result =
+        sendCancellable(localized(QStringLiteral("Checking the copy there...")), [&] {
+            return HttpExchange::send(request, QByteArrayLiteral("GET"));
+        });
+    if (!result.succeeded()) {
+        m_sync->endProgress();
+        m_postCancelled = result.code == QNetworkReply::OperationCanceledError;
+        m_postFailure = WiFiRequests::explained(
+            result, WiFiRequests::connectionFailureText(result), editionName());
+        return PeerCopy::Unknown;
+    }
+    if (WiFiRequests::readReply(*result.data) == WiFiRequests::Reply::FileNotFound)
+        return PeerCopy::Gone;
+    return QCryptographicHash::hash(*result.data, QCryptographicHash::Sha256) == m_downloadDigest
+               ? PeerCopy::Same
+               : PeerCopy::Changed;
+}
+
 // POST
 
 bool WiFiSyncController::performPost()
 {
-    const SyncController::SyncCopy copy = m_sync->writeSyncCopy();
+    // A new sync file: the datafile as it stands, its flags too; the datafile itself is
+    // neither changed nor saved.
+    const SyncController::SyncCopy copy = m_sync->writeCopyWithMarks();
     if (copy.failure) {
         m_sync->removeTransferFolder();
         m_sync->endProgress();
@@ -326,13 +372,15 @@ bool WiFiSyncController::performPost()
         return false;
     }
     const bool posted = post(copy.path);
-    if (posted)
-        m_sync->syncCopyConfirmed();
-    else
-        m_sync->syncCopyLost();
     m_sync->removeTransferFolder();
+    // The body may have reached the app whole before the Cancel: the user is told so.
+    if (!posted && m_postCancelled)
+        m_sync->reportResult(stringWithFormat(
+            localized(QStringLiteral("Upload cancelled: the sync file may have reached %@ all the "
+                                     "same. Nothing here was changed.")),
+            editionName()));
     // An empty failure has been told already.
-    if (!posted && !m_postFailure.isEmpty())
+    else if (!posted && !m_postFailure.isEmpty())
         writeBackFailed(*m_sync, m_postFailure);
     return posted;
 }
@@ -423,8 +471,14 @@ QString WiFiSyncController::cancelledUploadText() const
 
 bool WiFiSyncController::cancelWiFiSync(const QUrl& file)
 {
-    // The app gets its own copy back: nothing of it is lost, and nothing here changed.
-    if (post(FileURL::localPath(file)))
+    // The app gets its own copy back: nothing of it is lost, and nothing here changed. A
+    // copy written there since it was downloaded is newer, and stays.
+    const PeerCopy there = checkPeerCopy();
+    if (there == PeerCopy::Changed) {
+        m_sync->endProgress();
+        return true;
+    }
+    if (there != PeerCopy::Unknown && post(FileURL::localPath(file)))
         return true;
     if (m_postCancelled)
         m_sync->reportResult(localized(
@@ -476,6 +530,9 @@ void WiFiSyncController::reportWiFiFileTooLargeDidEnd(int returnCode)
 
 void WiFiSyncController::createWiFiSyncFile2()
 {
+    // A datafile paired now starts with no record flagged, and so does its copy.
+    if (context().settings()->syncID().isEmpty())
+        context().document()->holdSyncMarks();
     m_sync->updateSyncID();
     m_sync->setCreatingSyncFile(true);
     m_discovery.setIPhonePath(QString());

@@ -96,6 +96,15 @@ private:
                                          const std::function<HttpExchange::Result()>& send);
     void removeDownload();
     void endFetch();
+    // What the app serves now beside what was downloaded: the protocol carries no revision,
+    // so its copy is fetched again before it is replaced.
+    enum class PeerCopy {
+        Same,    // the copy downloaded
+        Gone,    // none: nothing there to lose
+        Changed, // written meanwhile, on the phone or by another computer
+        Unknown, // no answer: m_postFailure and m_postCancelled say why
+    };
+    PeerCopy checkPeerCopy();
 
     SyncController* m_sync = nullptr;
     WiFiDiscovery m_discovery;
@@ -109,4 +118,6 @@ private:
     QString m_postFailure;
     // The last POST was stopped by the user's Cancel.
     bool m_postCancelled = false;
+    // The copy downloaded last, by its digest.
+    QByteArray m_downloadDigest;
 };

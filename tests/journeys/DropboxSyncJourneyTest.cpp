@@ -23,6 +23,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QProcess>
 #include <QProgressBar>
@@ -85,6 +87,13 @@ protected:
     void changeDropboxCopy(
         const std::function<void(PlistDictionary& records, PlistDictionary& settings)>& change)
     {
+        changeDropboxCopy([&](PlistDictionary& records, PlistArray&, PlistDictionary& settings) {
+            change(records, settings);
+        });
+    }
+    void changeDropboxCopy(const std::function<void(PlistDictionary& records, PlistArray& catalog,
+                                                    PlistDictionary& settings)>& change)
+    {
         const QString scratch = m_dir.filePath("scratch/copy.nv3");
         QDir().mkpath(QFileInfo(scratch).absolutePath());
         {
@@ -94,8 +103,9 @@ protected:
         }
         PlistDictionary top = readDatafile(scratch);
         PlistValue records = top.value("Records");
+        PlistValue catalog = top.value("Catalog");
         PlistValue settings = top.value("Settings");
-        change(*records.asDictionary(), *settings.asDictionary());
+        change(*records.asDictionary(), *catalog.asArray(), *settings.asDictionary());
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(writePropertyList(top, buffer, PlistFormat::Xml));
@@ -261,6 +271,85 @@ TEST_F(DropboxSyncJourneyTest, Sync_ConflictResolvedByDone_Uploads)
     EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
     EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), bytesOf(m_localPath));
     EXPECT_TRUE(temporaryDownloads().isEmpty());
+}
+
+// Another machine writes the copy in Dropbox again while the conflicts are resolved. Done
+// uploads an update of the revision downloaded, which the service refuses: nothing of that
+// machine's is lost, the user is told, and the next sync takes it over.
+TEST_F(DropboxSyncJourneyTest, CopyWrittenElsewhereWhileConflictsOpen_NothingOfItIsLost)
+{
+    signIn();
+    EditorWindowController* editor = openAndCreate();
+    ASSERT_TRUE(editor);
+    changeDropboxCopy([](PlistDictionary& records, PlistDictionary&) {
+        setRemoteValue(records, recordId(1), "Ann there");
+    });
+    editLocally(editor, 1, "Ann here");
+    qsizetype finished = m_dropbox.requestsTo(finishRoute).size();
+    synchronize(editor);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->syncController().synchronizationController() != nullptr; },
+        waitMilliseconds));
+    const QString downloaded = m_dropbox.revisionOf("/My Cards.nv3");
+    changeDropboxCopy([](PlistDictionary& records, PlistArray& catalog, PlistDictionary&) {
+        setRemoteValue(records, recordId(3), "Cid elsewhere");
+        records.insert("NEW-ELSEWHERE", PlistDictionary{{"RecordIdentifier", "NEW-ELSEWHERE"},
+                                                        {"Fields", PlistDictionary{{"F0", "Gus"}}},
+                                                        {"NeedsSync", true}});
+        catalog.append(PlistDictionary{{"Identifier", "NEW-ELSEWHERE"},
+                                       {"CurrentlySelected", true},
+                                       {"PreviouslySelected", true}});
+    });
+    const QByteArray written = m_dropbox.files.value("/My Cards.nv3");
+    ASSERT_NE(m_dropbox.revisionOf("/My Cards.nv3"), downloaded);
+
+    SynchronizationController* conflicts = editor->syncController().synchronizationController();
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    waitForTheEnd(editor, [&] { return m_dropbox.requestsTo(finishRoute).size() > finished; });
+
+    const QJsonObject commit = QJsonDocument::fromJson(m_dropbox.requestsTo(finishRoute).last().body)
+                                   .object()
+                                   .value("entries")
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value("commit")
+                                   .toObject();
+    EXPECT_EQ(commit["mode"].toObject(),
+              (QJsonObject{{".tag", "update"}, {"update", downloaded}}));
+    EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), written);
+    EXPECT_EQ(lastAlertText().section(" / ", 0, 0),
+              "The sync file was changed during the synchronization.");
+    EXPECT_EQ(m_presenter.alerts().size(), 1) << lastAlertText().toStdString();
+    EXPECT_EQ(qobject_cast<QMainWindow*>(editor->window())->statusBar()->currentMessage(),
+              "Synchronization stopped: the sync file was changed meanwhile. Synchronize again.");
+    PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+    EXPECT_TRUE(temporaryDownloads().isEmpty());
+    EXPECT_TRUE(m_temporary.contents().isEmpty());
+
+    // The next sync: the same conflict, and then both ends hold every record.
+    m_presenter.clear();
+    finished = m_dropbox.requestsTo(finishRoute).size();
+    synchronize(editor);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->syncController().synchronizationController() != nullptr; },
+        waitMilliseconds));
+    conflicts = editor->syncController().synchronizationController();
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(1)});
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    waitForTheEnd(editor, [&] { return m_dropbox.requestsTo(finishRoute).size() > finished; });
+    local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob");
+    EXPECT_EQ(valueIn(local, recordId(3)), "Cid elsewhere");
+    EXPECT_EQ(valueIn(local, "NEW-ELSEWHERE"), "Gus");
+    EXPECT_TRUE(flagged(local).isEmpty());
+    EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), bytesOf(m_localPath));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << lastAlertText().toStdString();
 }
 
 TEST_F(DropboxSyncJourneyTest, Sync_ConflictsCancelled_NothingUploadedAndTheDownloadGone)

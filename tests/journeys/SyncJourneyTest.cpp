@@ -130,14 +130,24 @@ TEST_F(SyncJourneyTest,
     EXPECT_TRUE(flagged(local).isEmpty());
     EXPECT_FALSE(editor->document()->isDocumentEdited());
 
-    // Again: the alert first, and the pairing stays.
+    // Again, after an edit: the alert first, and the pairing stays. The copy carries the
+    // edit's flag, and the datafile is neither changed nor saved: the flag stays its own
+    // until a sync sends the edit.
+    editLocally(editor, recordId(2), "Bob here");
+    save(editor);
+    const QByteArray saved = contentsOf(m_localPath);
     m_presenter.answerAlertWithButton("Save As New");
     m_presenter.answerSavePanel(QUrl::fromLocalFile(m_syncPath));
     ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
     EXPECT_EQ(m_presenter.alerts().last().request.messageText,
               "This datafile already has a Sync ID.");
-    EXPECT_EQ(readDatafile(m_syncPath).value("Settings").asDictionary()->stringForKey("SyncID"),
-              syncID);
+    const PlistDictionary copy = readDatafile(m_syncPath);
+    EXPECT_EQ(copy.value("Settings").asDictionary()->stringForKey("SyncID"), syncID);
+    EXPECT_EQ(flagged(copy), QStringList{recordId(2)});
+    EXPECT_EQ(copy.value("Records"), readDatafile(m_localPath).value("Records"));
+    EXPECT_EQ(contentsOf(m_localPath), saved);
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    EXPECT_TRUE(editor->engine().recordForIdentifier(recordId(2))->needsSync());
 }
 
 TEST_F(SyncJourneyTest, Synchronize_ChangesOnBothSides_BothFilesHoldEveryChange)
@@ -734,6 +744,96 @@ TEST_F(SyncConflictJourneyTest, Cancel_SyncFileUnchangedAndTheSameConflictsComeB
     QCoreApplication::processEvents();
     EXPECT_FALSE(editor->syncController().synchronizationController());
     EXPECT_EQ(contentsOf(m_syncPath), remote);
+}
+
+// Another program (a cloud folder's client, another desktop) writes the sync file while
+// the conflicts are resolved: Done replaces nothing and says so, and the next sync takes
+// over what it wrote while the conflict comes back.
+TEST_F(SyncConflictJourneyTest, SyncFileWrittenElsewhereWhileConflictsOpen_NothingOfItIsLost)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    SynchronizationController* conflicts = syncWithConflicts(editor, {1});
+    ASSERT_TRUE(conflicts);
+    changeSyncFile([](PlistDictionary& records, PlistArray& catalog, PlistDictionary&) {
+        setRemoteValue(records, recordId(3), "Cid elsewhere");
+        records.insert("NEW-ELSEWHERE", PlistDictionary{{"RecordIdentifier", "NEW-ELSEWHERE"},
+                                                        {"Fields", PlistDictionary{{"F0", "Gus"}}},
+                                                        {"NeedsSync", true}});
+        catalog.append(PlistDictionary{{"Identifier", "NEW-ELSEWHERE"},
+                                       {"CurrentlySelected", true},
+                                       {"PreviouslySelected", true}});
+    });
+    const QByteArray written = contentsOf(m_syncPath);
+
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+
+    EXPECT_EQ(contentsOf(m_syncPath), written);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "The sync file was changed during the synchronization.");
+    EXPECT_EQ(statusLine(editor),
+              "Synchronization stopped: the sync file was changed meanwhile. Synchronize again.");
+    EXPECT_FALSE(editor->syncController().synchronizationController());
+    // Record by record: the merge is kept here with the edit still flagged, and every record
+    // of the other program's is there as it wrote it.
+    PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "here 1");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    PlistDictionary synced = readDatafile(m_syncPath);
+    EXPECT_EQ(valueIn(synced, recordId(1)), "there 1");
+    EXPECT_EQ(valueIn(synced, recordId(3)), "Cid elsewhere");
+    EXPECT_EQ(valueIn(synced, "NEW-ELSEWHERE"), "Gus");
+
+    // The next sync: the same conflict, and then both files hold every record.
+    m_presenter.clear();
+    synchronize(editor, m_syncPath);
+    conflicts = editor->syncController().synchronizationController();
+    ASSERT_TRUE(conflicts);
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(1)});
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    local = readDatafile(m_localPath);
+    synced = readDatafile(m_syncPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "here 1");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_EQ(valueIn(local, recordId(3)), "Cid elsewhere");
+    EXPECT_EQ(valueIn(local, recordId(4)), "Dee");
+    EXPECT_EQ(valueIn(local, "NEW-ELSEWHERE"), "Gus");
+    EXPECT_TRUE(flagged(local).isEmpty());
+    EXPECT_EQ(synced.value("Records"), local.value("Records"));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('|').toStdString();
+}
+
+// Remove Sync ID waits for the sync, as a second Synchronize does: Done then writes both
+// files still paired.
+TEST_F(SyncConflictJourneyTest, RemoveSyncIDDuringConflicts_RefusedAndDoneKeepsThePairing)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    const QString syncID = editor->featureContext().settings()->syncID();
+    SynchronizationController* conflicts = syncWithConflicts(editor, {1});
+    ASSERT_TRUE(conflicts);
+    activate(editor->window());
+    m_presenter.clear();
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "removeSyncID:"));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "This datafile is being synchronized already. Wait until that ends, or cancel it.");
+    EXPECT_EQ(editor->featureContext().settings()->syncID(), syncID);
+
+    conflicts = editor->syncController().synchronizationController();
+    ASSERT_TRUE(conflicts);
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    for (const QString& path : {m_localPath, m_syncPath})
+        EXPECT_EQ(readDatafile(path).value("Settings").asDictionary()->stringForKey("SyncID"),
+                  syncID)
+            << path.toStdString();
+    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith("This datafile is"));
 }
 
 namespace {

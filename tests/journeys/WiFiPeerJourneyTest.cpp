@@ -128,6 +128,64 @@ TEST_F(WiFiPeerJourneyTest, CreateThenSynchronizeBothSidesThenAConflictResolvedB
     EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('|').toStdString();
 }
 
+// The phone's copy changes while its server page is open and the conflicts are resolved:
+// Done sends nothing and says so, and the next sync brings every record of the phone's to
+// both ends.
+TEST_F(WiFiPeerJourneyTest, PeersCopyChangedWhileConflictsOpen_NothingOfItIsLost)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    changePeerCopy([](PlistDictionary& records) { setValue(records, recordId(1), "Ann there"); });
+    editLocally(editor, recordId(1), "Ann here");
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    ASSERT_TRUE(waitFor([&] { return editor->syncController().synchronizationController() != nullptr; }));
+    {
+        PlistDictionary top = readDatafile(peerCopy());
+        setValue(*top.value("Records").asDictionary(), recordId(3), "Cid on the phone");
+        top.value("Records").asDictionary()->insert(
+            "NEW-PHONE", PlistDictionary{{"RecordIdentifier", "NEW-PHONE"},
+                                         {"Fields", PlistDictionary{{"F0", "Gus"}}},
+                                         {"NeedsSync", true}});
+        top.value("Catalog").asArray()->append(PlistDictionary{
+            {"Identifier", "NEW-PHONE"}, {"CurrentlySelected", true}, {"PreviouslySelected", true}});
+        QFile file(peerCopy());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(writePropertyList(top, file, PlistFormat::Xml));
+    }
+    const QByteArray written = contentsOf(peerCopy());
+    m_presenter.clear();
+
+    SynchronizationController* conflicts = editor->syncController().synchronizationController();
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !m_presenter.alerts().isEmpty(); }));
+    EXPECT_EQ(m_presenter.alertMessages(),
+              QStringList{"The sync file was changed during the synchronization."});
+    EXPECT_EQ(contentsOf(peerCopy()), written);
+    PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+
+    m_presenter.clear();
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    ASSERT_TRUE(waitFor([&] { return editor->syncController().synchronizationController() != nullptr; }));
+    conflicts = editor->syncController().synchronizationController();
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(1)});
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return changedFrom(peerCopy(), written); }));
+    QTest::qWait(200);
+    local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob");
+    EXPECT_EQ(valueIn(local, recordId(3)), "Cid on the phone");
+    EXPECT_EQ(valueIn(local, "NEW-PHONE"), "Gus");
+    EXPECT_TRUE(flagged(local).isEmpty());
+    EXPECT_EQ(readDatafile(peerCopy()).value("Records"), local.value("Records"));
+    EXPECT_TRUE(downloadsLeft().isEmpty());
+    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('|').toStdString();
+}
+
 TEST_F(WiFiPeerJourneyTest, FieldsThatDoNotMatch_ThePeerGetsItsOwnBytesBack)
 {
     EditorWindowController* editor = openAndPair();

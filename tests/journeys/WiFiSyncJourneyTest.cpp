@@ -184,6 +184,30 @@ TEST_F(WiFiSyncJourneyTest, SaveAsNewSyncFile_UploadsTheSavedDatafileUnderItsNam
     EXPECT_FALSE(m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey));
 }
 
+// A new sync file of a datafile paired already carries the records' flags, and the datafile
+// is neither changed nor saved: the flags stay its own until a sync sends the edits.
+TEST_F(WiFiSyncJourneyTest, SaveAsNewSyncFile_Paired_TheCopyCarriesTheFlagsAndTheDatafileStays)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    editLocally(editor, recordId(2), "Bob here");
+    editor->datafileDocument()->saveDocument();
+    const QByteArray saved = contentsOf(m_localPath);
+    m_presenter.answerAlertWithButton("Save As New");
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 2; }, 5000));
+    settle();
+
+    const PlistReadResult copy = readPropertyList(filePart(m_server->requests().back()));
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(flagged(*copy.value.asDictionary()), QStringList{recordId(2)});
+    EXPECT_EQ(copy.value.asDictionary()->value("Records"), readDatafile(m_localPath).value("Records"));
+    EXPECT_EQ(contentsOf(m_localPath), saved);
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    EXPECT_EQ(statusLine(editor), "Sync file saved to Norva Mobile PLUS.");
+}
+
 TEST_F(WiFiSyncJourneyTest, Synchronize_ChangesOnBothSides_TheAppGetsTheMergedDatafile)
 {
     EditorWindowController* editor = openAndPair();
@@ -193,23 +217,26 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_ChangesOnBothSides_TheAppGetsTheMergedDa
     editLocally(editor, recordId(1), "Ann here");
     m_presenter.answerAlertWithButton("Save Changes");
 
-    synchronize(editor, 3);
+    synchronize(editor, 4);
 
-    ASSERT_EQ(m_server->requestedPaths(), (QStringList{"/", "//My%20Cards.nv3", "/"}));
+    // The app's copy asked for again before it is replaced: still the one merged.
+    ASSERT_EQ(m_server->requestedPaths(),
+              (QStringList{"/", "//My%20Cards.nv3", "//My%20Cards.nv3", "/"}));
     EXPECT_TRUE(m_server->requests()[1].startsWith("GET //My%20Cards.nv3 HTTP/1.1\r\n"));
+    EXPECT_TRUE(m_server->requests()[2].startsWith("GET //My%20Cards.nv3 HTTP/1.1\r\n"));
     const PlistDictionary local = readDatafile(m_localPath);
     EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
     EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
-    EXPECT_EQ(filePart(m_server->requests()[2]), contentsOf(m_localPath));
+    EXPECT_EQ(filePart(m_server->requests()[3]), contentsOf(m_localPath));
     EXPECT_EQ(m_presenter.alertMessages(), QStringList{"Save changes or Revert to previously saved state before proceeding?"});
     EXPECT_FALSE(progressShown(editor));
     EXPECT_TRUE(downloadsLeft().isEmpty()) << downloadsLeft().join(' ').toStdString();
     EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
 
     // A second sync after the first: the app's copy is now the same.
-    m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, filePart(m_server->requests()[2])});
-    synchronize(editor, 5);
-    EXPECT_EQ(m_server->requestedPaths().size(), 5);
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, filePart(m_server->requests()[3])});
+    synchronize(editor, 7);
+    EXPECT_EQ(m_server->requestedPaths().size(), 7);
     EXPECT_EQ(valueIn(readDatafile(m_localPath), recordId(2)), "Bob there");
     EXPECT_TRUE(downloadsLeft().isEmpty());
 }
@@ -390,10 +417,12 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_FieldsDoNotMatch_TheAppGetsItsOwnBytesBa
     const QByteArray theirs = contentsOf(other);
     m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, theirs});
 
-    synchronize(editor, 3);
+    synchronize(editor, 4);
 
-    ASSERT_EQ(m_server->requests().size(), 3);
-    EXPECT_EQ(FakeHttpServer::bodyOf(m_server->requests()[2]), uploadOf("My Cards.nv3", theirs));
+    // Given back while the app still holds the copy downloaded.
+    ASSERT_EQ(m_server->requests().size(), 4);
+    EXPECT_TRUE(m_server->requests()[2].startsWith("GET //My%20Cards.nv3 HTTP/1.1\r\n"));
+    EXPECT_EQ(FakeHttpServer::bodyOf(m_server->requests()[3]), uploadOf("My Cards.nv3", theirs));
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
               "The field structure of the selected datafile does not match.");
     EXPECT_TRUE(downloadsLeft().isEmpty());
@@ -487,16 +516,16 @@ TEST_F(WiFiSyncJourneyTest, TwoServers_ThePickerChoosesOneAndRemembersIt_TheSize
     picker->window()->grab().save(shots + "/wifi-server-picker.png");
     picker->serviceNamesPopup()->setCurrentIndex(2);
     QTest::mouseClick(picker->okayButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 4; }, 5000));
     settle();
     EXPECT_EQ(
         m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey + WiFiDiscovery::PlusPort),
         "Phone");
 
     // The next time the stored name is taken without asking.
-    synchronize(editor, 5);
+    synchronize(editor, 7);
     EXPECT_FALSE(VKSheetController::findControllerForObject<PortNumberSheetController>(QVariant()));
-    EXPECT_EQ(m_server->requests().size(), 5);
+    EXPECT_EQ(m_server->requests().size(), 7);
 
     // The size warning on screen, through the program's own presenter.
     const QString big = m_dir.filePath("Big.nv3");
@@ -556,7 +585,7 @@ TEST_F(WiFiSyncJourneyTest, WrongEditionPicked_TheChoiceIsForgottenAndThePickerC
     activate(editor->window());
     ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
     ASSERT_TRUE(pick("Pad"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 4; }, 5000));
     settle();
     EXPECT_EQ(
         m_defaults.stringForKey(WiFiDiscovery::DefaultiPhoneNameKey + WiFiDiscovery::PlusPort),
@@ -599,10 +628,79 @@ TEST_F(WiFiSyncJourneyTest, Conflict_ThePhonesVersionIsShownBesideTheLocalOneUnd
     EXPECT_FALSE(conflicts->nextButton()->isEnabled());
     EXPECT_FALSE(conflicts->recordFinishedButton()->isEnabled());
     QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 4; }, 5000));
     settle();
     EXPECT_EQ(valueIn(readDatafile(m_localPath), recordId(1)), "Ann here");
     EXPECT_TRUE(downloadsLeft().isEmpty());
+}
+
+// The phone's copy changes while its server page is open and the conflicts are resolved:
+// the app's copy is fetched again before the upload, differs from the one merged, and is
+// not replaced. The user is told, and the next sync takes over what the phone wrote.
+TEST_F(WiFiSyncJourneyTest, PhonesCopyChangedWhileConflictsOpen_NothingOfItIsLost)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    const QByteArray theirs =
+        peerCopy([](PlistDictionary& records) { setValue(records, recordId(1), "Ann there"); });
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, theirs});
+    editLocally(editor, recordId(1), "Ann here");
+    m_presenter.answerAlertWithButton("Save Changes");
+    synchronize(editor, 2);
+    SynchronizationController* conflicts = editor->syncController().synchronizationController();
+    ASSERT_TRUE(conflicts);
+
+    // Meanwhile on the phone: Cid changed, and a new record.
+    PlistDictionary top = readPropertyList(theirs).value.asDictionary()->deepCopy();
+    setValue(*top.value("Records").asDictionary(), recordId(3), "Cid on the phone");
+    top.value("Records").asDictionary()->insert(
+        "NEW-PHONE", PlistDictionary{{"RecordIdentifier", "NEW-PHONE"},
+                                     {"Fields", PlistDictionary{{"F0", "Gus"}}},
+                                     {"NeedsSync", true}});
+    top.value("Catalog").asArray()->append(PlistDictionary{
+        {"Identifier", "NEW-PHONE"}, {"CurrentlySelected", true}, {"PreviouslySelected", true}});
+    QBuffer changed;
+    changed.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(writePropertyList(top, changed, PlistFormat::Xml));
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, changed.data()});
+    m_presenter.clear();
+
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 3; }, 5000));
+    settle();
+
+    // Asked again, and nothing sent.
+    EXPECT_EQ(m_server->requestedPaths(), (QStringList{"/", "//My%20Cards.nv3", "//My%20Cards.nv3"}));
+    EXPECT_EQ(m_presenter.alertMessages(),
+              QStringList{"The sync file was changed during the synchronization."});
+    EXPECT_EQ(statusLine(editor),
+              "Synchronization stopped: the sync file was changed meanwhile. Synchronize again.");
+    EXPECT_FALSE(progressShown(editor));
+    PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+    EXPECT_TRUE(downloadsLeft().isEmpty());
+
+    // The next sync: the same conflict, then the phone gets every record.
+    m_presenter.clear();
+    synchronize(editor, 4);
+    conflicts = editor->syncController().synchronizationController();
+    ASSERT_TRUE(conflicts);
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(1)});
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->requests().size() == 6; }, 5000));
+    settle();
+    local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob");
+    EXPECT_EQ(valueIn(local, recordId(3)), "Cid on the phone");
+    EXPECT_EQ(valueIn(local, "NEW-PHONE"), "Gus");
+    EXPECT_TRUE(flagged(local).isEmpty());
+    EXPECT_TRUE(m_server->requests().back().startsWith("POST / HTTP/1.1\r\n"));
+    EXPECT_EQ(filePart(m_server->requests().back()), contentsOf(m_localPath));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('|').toStdString();
 }
 
 TEST_F(WiFiSyncJourneyTest, WithoutServiceDiscovery_TheUserIsToldAtOnceWhatIsMissing)
@@ -636,12 +734,12 @@ TEST_F(WiFiSyncJourneyTest, Synchronize_AppHoldsAnotherPairingsCopy_CancelGivesI
     m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, theirs});
     const QByteArray local = contentsOf(m_localPath);
 
-    synchronize(editor, 3);
+    synchronize(editor, 4);
 
     EXPECT_EQ(m_presenter.lastAlert().request.messageText,
               "This file is not the sync file of this datafile.");
-    ASSERT_EQ(m_server->requests().size(), 3);
-    EXPECT_EQ(FakeHttpServer::bodyOf(m_server->requests()[2]), uploadOf("My Cards.nv3", theirs));
+    ASSERT_EQ(m_server->requests().size(), 4);
+    EXPECT_EQ(FakeHttpServer::bodyOf(m_server->requests()[3]), uploadOf("My Cards.nv3", theirs));
     EXPECT_EQ(contentsOf(m_localPath), local);
     EXPECT_EQ(editor->featureContext().settings()->syncID().size(), 36);
     EXPECT_TRUE(downloadsLeft().isEmpty());
@@ -664,7 +762,7 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndKeepsThe
         bool escape;
     };
     for (const Case& c :
-         {Case{"synchronizeDatafiles:", 2, false}, Case{"saveAsNewSyncFile:", 1, true}}) {
+         {Case{"synchronizeDatafiles:", 3, false}, Case{"saveAsNewSyncFile:", 1, true}}) {
         SCOPED_TRACE(c.command);
         m_presenter.clear();
         // The edit is saved first; a new sync file replaces the paired copy only when asked.
@@ -688,8 +786,12 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndKeepsThe
         EXPECT_EQ(m_server->requests().size(), before + c.requests);
         EXPECT_TRUE(m_server->requests().back().startsWith("POST / HTTP/1.1\r\n"));
         EXPECT_EQ(editor->featureContext().settings()->syncID(), syncID);
+        // A new sync file's body may have reached the phone whole before the Cancel.
         EXPECT_EQ(statusLine(editor),
-                  "Upload cancelled: the changes made here are kept for the next sync.");
+                  QString::fromLatin1(c.command) == "saveAsNewSyncFile:"
+                      ? "Upload cancelled: the sync file may have reached Norva Mobile PLUS all "
+                        "the same. Nothing here was changed."
+                      : "Upload cancelled: the changes made here are kept for the next sync.");
         EXPECT_FALSE(progressShown(editor));
         EXPECT_FALSE(editor->progressCancelButton()->isVisible());
         EXPECT_FALSE(HttpExchange::isWaiting());
@@ -722,12 +824,12 @@ TEST_F(WiFiSyncJourneyTest, UploadUnanswered_TheNextSyncMergesAnEditMadeOnThePho
         m_cancelOffered = false;
         const qsizetype before = m_server->requests().size();
         if (cancelled)
-            stopWhenWaiting(editor, "Uploading...", before + 2, false);
+            stopWhenWaiting(editor, "Uploading...", before + 3, false);
         else
             TransferDeadline::setAllowanceForTesting(1000);
         ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_server->requests().size() == before + 2 && !HttpExchange::isWaiting(); },
+            [&] { return m_server->requests().size() == before + 3 && !HttpExchange::isWaiting(); },
             10000));
         TransferDeadline::setAllowanceForTesting(0);
         settle();
@@ -745,7 +847,7 @@ TEST_F(WiFiSyncJourneyTest, UploadUnanswered_TheNextSyncMergesAnEditMadeOnThePho
         m_server->answer(QStringLiteral("//My%20Cards.nv3"), {200, theirs});
         m_server->answer(QStringLiteral("/"), {200, "OK"});
         m_presenter.clear();
-        synchronize(editor, before + 4);
+        synchronize(editor, before + 6);
 
         const PlistDictionary local = readDatafile(m_localPath);
         EXPECT_EQ(valueIn(local, recordId(1)), "Ann");

@@ -1,9 +1,10 @@
 #pragma once
 
 // The Dropbox HTTP API as far as Norva uses it, on 127.0.0.1: the token route, the
-// download and the three upload-session routes, over files it keeps in memory. Tokens
-// are checked; a route can be scripted to answer otherwise or to drop the connection;
-// every request is kept. Nothing leaves the machine.
+// download and the three upload-session routes, over files it keeps in memory. Each file
+// has a revision, told with its download and checked by a commit in "update" mode, as the
+// service does. Tokens are checked; a route can be scripted to answer otherwise or to drop
+// the connection; every request is kept. Nothing leaves the machine.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -60,8 +61,17 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
     }
 
-    // Files at the root of the folder, by path ("/My Cards.nv3").
+    // Files at the root of the folder, by path ("/My Cards.nv3"). Another writer changes
+    // one by setting it here.
     QMap<QString, QByteArray> files;
+    // A file's revision: each content its own, as another writer's changes give it anew.
+    QString revisionOf(const QString& path) const
+    {
+        if (!files.contains(path))
+            return QString();
+        return QString::fromLatin1(
+            QCryptographicHash::hash(files.value(path), QCryptographicHash::Sha1).toHex().left(12));
+    }
     const QList<Request>& requests() const { return m_requests; }
     QList<Request> requestsTo(const QString& route) const
     {
@@ -187,6 +197,14 @@ private:
     {
         return QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
+    QJsonObject metadataOf(const QString& path) const
+    {
+        return {{"name", path.mid(1)},
+                {"path_display", path},
+                {"path_lower", path.toLower()},
+                {"rev", revisionOf(path)},
+                {"size", double(files.value(path).size())}};
+    }
     static QByteArray errorJson(const QString& summary, const QJsonObject& error)
     {
         return json({{"error_summary", summary}, {"error", error}});
@@ -214,7 +232,8 @@ private:
                                 {{".tag", "path"}, {"path", QJsonObject{{".tag", "not_found"}}}}));
                 return;
             }
-            reply(socket, 200, files.value(path), "application/octet-stream");
+            reply(socket, 200, files.value(path), "application/octet-stream", -1,
+                  json(metadataOf(path)));
         } else if (request.route == "/2/files/upload_session/start") {
             const QString id = QStringLiteral("session-%1").arg(m_sessions.size() + 1);
             Session& session = m_sessions[id];
@@ -242,13 +261,25 @@ private:
                 const QJsonObject commit = value.toObject().value("commit").toObject();
                 const QString id = cursor.value("session_id").toString();
                 const QString path = commit.value("path").toString();
-                if (m_sessions.contains(id) && m_sessions[id].closed &&
-                    qint64(cursor.value("offset").toDouble()) == m_sessions[id].bytes.size()) {
+                // "overwrite" (also as {".tag": "overwrite"}), or "update" with the revision
+                // it may replace: any other, or no file there, is a conflict.
+                const QJsonValue mode = commit.value("mode");
+                const bool update = mode.toObject().value(".tag").toString() == "update";
+                if (update && mode.toObject().value("update").toString() != revisionOf(path)) {
+                    entries.append(QJsonObject{
+                        {".tag", "failure"},
+                        {"failure",
+                         QJsonObject{{".tag", "path"},
+                                     {"path", QJsonObject{{".tag", "conflict"},
+                                                          {"conflict",
+                                                           QJsonObject{{".tag", "file"}}}}}}}});
+                } else if (m_sessions.contains(id) && m_sessions[id].closed &&
+                           qint64(cursor.value("offset").toDouble()) ==
+                               m_sessions[id].bytes.size()) {
                     files[path] = m_sessions.take(id).bytes;
-                    entries.append(QJsonObject{{".tag", "success"},
-                                               {"name", path.mid(1)},
-                                               {"path_display", path},
-                                               {"path_lower", path.toLower()}});
+                    QJsonObject entry = metadataOf(path);
+                    entry.insert(".tag", "success");
+                    entries.append(entry);
                 } else {
                     entries.append(QJsonObject{
                         {".tag", "failure"}, {"failure", QJsonObject{{".tag", "lookup_failed"}}}});
@@ -296,12 +327,14 @@ public:
 
 private:
     static void reply(QTcpSocket* socket, int status, const QByteArray& body,
-                      const QByteArray& type = "application/json", qint64 announcedLength = -1)
+                      const QByteArray& type = "application/json", qint64 announcedLength = -1,
+                      const QByteArray& apiResult = QByteArray())
     {
         const qint64 length = announcedLength >= 0 ? announcedLength : body.size();
         // The head apart from the body: a large body goes out without a copy.
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " Fake\r\nContent-Type: " + type +
                       "\r\nContent-Length: " + QByteArray::number(length) +
+                      (apiResult.isEmpty() ? QByteArray() : "\r\nDropbox-API-Result: " + apiResult) +
                       "\r\nConnection: close\r\n\r\n");
         socket->write(body);
         socket->disconnectFromHost();

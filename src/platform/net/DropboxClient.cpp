@@ -164,6 +164,8 @@ struct DropboxClient::CallAnswer {
     bool sinkStopped = false;
     // The length the reply announced for its bytes as they reach the sink; -1 when unknown.
     qint64 announcedLength = -1;
+    // The "Dropbox-API-Result" of a successful reply: what it sent, as JSON.
+    QByteArray apiResult;
 };
 
 // One POST, kept whole so that it can be sent again after a refresh.
@@ -314,6 +316,8 @@ void DropboxClient::send(std::shared_ptr<Call> call)
             return;
         answer->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray bytes = reply->readAll();
+        if (answer->status == 200 && answer->apiResult.isEmpty())
+            answer->apiResult = reply->rawHeader("Dropbox-API-Result");
         if (answer->status == 200 && call->sink) {
             // A compressed reply announces the length of what was sent, not of what arrives.
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -433,6 +437,8 @@ void DropboxClient::downloadToFile(const QString& dropboxPath, const QString& lo
                 file->remove();
         };
         DropboxDownloadResponse response;
+        response.revision =
+            jsonObjectOf(answer.apiResult).value(QLatin1String("rev")).toString();
         if (answer.sinkStopped) {
             discard();
             response.writeError = *writeError;
@@ -588,12 +594,17 @@ void DropboxClient::finishBatch(std::shared_ptr<Upload> upload)
     for (const Upload::File& file : upload->files) {
         if (!file.uploaded)
             continue;
+        const QJsonValue mode =
+            file.commit.updateRevision.isEmpty()
+                ? QJsonValue(file.commit.mode)
+                : QJsonValue(QJsonObject{{QStringLiteral(".tag"), QStringLiteral("update")},
+                                         {QStringLiteral("update"), file.commit.updateRevision}});
         entries.append(QJsonObject{
             {QStringLiteral("cursor"),
              QJsonObject{{QStringLiteral("session_id"), file.sessionId},
                          {QStringLiteral("offset"), double(file.offset)}}},
             {QStringLiteral("commit"), QJsonObject{{QStringLiteral("path"), file.commit.path},
-                                                   {QStringLiteral("mode"), file.commit.mode}}}});
+                                                   {QStringLiteral("mode"), mode}}}});
     }
     // Every file that did not reach the service has failed, with its request error.
     const auto resultsWith = [upload](const QJsonArray& finished) {
@@ -607,10 +618,13 @@ void DropboxClient::finishBatch(std::shared_ptr<Upload> upload)
                     answer.value(QLatin1String(".tag")).toString() == QLatin1String("success");
                 entry.pathDisplay = answer.value(QLatin1String("path_display")).toString();
                 if (!entry.success) {
-                    entry.failure = answer.value(QLatin1String("failure"))
-                                        .toObject()
-                                        .value(QLatin1String(".tag"))
-                                        .toString();
+                    const QJsonObject failure = answer.value(QLatin1String("failure")).toObject();
+                    entry.failure = failure.value(QLatin1String(".tag")).toString();
+                    entry.conflict = *entry.failure == QLatin1String("path") &&
+                                     failure.value(QLatin1String("path"))
+                                             .toObject()
+                                             .value(QLatin1String(".tag"))
+                                             .toString() == QLatin1String("conflict");
                 }
             }
             results.append({file.localPath, entry});

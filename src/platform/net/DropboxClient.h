@@ -65,14 +65,18 @@ struct DropboxDownloadResponse {
     // Whether the bytes reached the file; why not when they did not.
     bool written = false;
     QString writeError;
+    // The revision of the file sent ("rev" of the reply's "Dropbox-API-Result").
+    QString revision;
     bool succeeded() const { return !routeError && !requestError; }
 };
 
 struct DropboxCommitInfo {
     QString path;
-    // Only "overwrite" is sent; autorename, client_modified and mute are left to the
-    // service's defaults.
+    // "overwrite", unless a revision is given: then "update", which replaces the file only
+    // while it is still that revision. Autorename, client_modified and mute are left to
+    // the service's defaults.
     QString mode = QStringLiteral("overwrite");
+    QString updateRevision = QString();
 };
 
 struct DropboxBatchResultEntry {
@@ -80,6 +84,8 @@ struct DropboxBatchResultEntry {
     QString pathDisplay;
     // The finish route's failure tag for this file, when it gave one.
     std::optional<QString> failure;
+    // The failure is a write conflict: the path holds another revision than the one given.
+    bool conflict = false;
 };
 
 struct DropboxBatchResponse {

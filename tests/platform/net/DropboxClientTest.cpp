@@ -61,12 +61,16 @@ protected:
         DropboxBatchResponse response;
         QList<std::array<qint64, 3>> progress;
     };
-    Uploaded upload(const QString& local, const QString& remote)
+    Uploaded upload(const QString& local, const QString& remote,
+                    const QString& updateRevision = QString())
     {
         Uploaded uploaded;
         bool done = false;
+        DropboxCommitInfo commit;
+        commit.path = remote;
+        commit.updateRevision = updateRevision;
         DBClientsManager::authorizedClient()->batchUploadFiles(
-            {{local, DropboxCommitInfo{remote}}},
+            {{local, commit}},
             [&](qint64 just, qint64 total, qint64 expected) {
                 uploaded.progress.append({just, total, expected});
             },
@@ -352,6 +356,44 @@ TEST_F(DropboxClientTest, Upload_InChunksThenOneOverwritingCommit)
                                     .body)["entries"][0]["commit"]
             .toObject();
     EXPECT_EQ(commit, (QJsonObject{{"path", "/My Cards.nv3"}, {"mode", "overwrite"}}));
+}
+
+// A download tells the file's revision; an upload given it replaces the file only while it
+// is still that revision, and a conflict says so.
+TEST_F(DropboxClientTest, Upload_AsAnUpdateOfTheRevisionDownloaded_RefusedOnceWrittenMeanwhile)
+{
+    ASSERT_TRUE(signedIn());
+    m_server.files["/My Cards.nv3"] = "first";
+    const DropboxDownloadResponse downloaded =
+        download("/My Cards.nv3", m_dir.filePath("download.nv3"));
+    ASSERT_TRUE(downloaded.written);
+    EXPECT_EQ(downloaded.revision, m_server.revisionOf("/My Cards.nv3"));
+    EXPECT_FALSE(downloaded.revision.isEmpty());
+    const QString local = writeLocal("My Cards.nv3", "merged");
+
+    // Written there meanwhile: nothing replaced.
+    m_server.files["/My Cards.nv3"] = "written elsewhere";
+    Uploaded uploaded = upload(local, "/My Cards.nv3", downloaded.revision);
+    ASSERT_TRUE(uploaded.response.results);
+    const DropboxBatchResultEntry refused = uploaded.response.results->front().second;
+    EXPECT_FALSE(refused.success);
+    EXPECT_TRUE(refused.conflict);
+    EXPECT_EQ(refused.failure, "path");
+    EXPECT_EQ(m_server.files.value("/My Cards.nv3"), "written elsewhere");
+    const QJsonObject commit =
+        QJsonDocument::fromJson(m_server.requestsTo("/2/files/upload_session/finish_batch_v2")
+                                    .back()
+                                    .body)["entries"][0]["commit"]
+            .toObject();
+    EXPECT_EQ(commit["mode"].toObject(),
+              (QJsonObject{{".tag", "update"}, {"update", downloaded.revision}}));
+
+    // Still the revision given: replaced.
+    uploaded = upload(local, "/My Cards.nv3", m_server.revisionOf("/My Cards.nv3"));
+    ASSERT_TRUE(uploaded.response.results);
+    EXPECT_TRUE(uploaded.response.results->front().second.success);
+    EXPECT_FALSE(uploaded.response.results->front().second.conflict);
+    EXPECT_EQ(m_server.files.value("/My Cards.nv3"), "merged");
 }
 
 TEST_F(DropboxClientTest, Upload_SeveralFilesInPieces_EachCommittedWhole)
