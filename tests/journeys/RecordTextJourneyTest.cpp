@@ -5,6 +5,7 @@
 
 #include "EditorScaleController.h"
 #include "EditorTableController.h"
+#include "EmailMessage.h"
 #include "FlatRtfd.h"
 #include "FreeformTextView.h"
 #include "ListViewModel.h"
@@ -604,4 +605,35 @@ TEST_F(RecordTextJourneyTest, ScaleTooLargeForALongText_IsRefusedOrLoweredToASte
     EXPECT_EQ(step(), "75%");
     EXPECT_EQ(text->scale(), 0.75);
     EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
+}
+
+// A first record whose rich text has a list paragraph ended again in a table cell, as RTF
+// gives it and as a mail's HTML becomes it: the datafile opens on that record and shows it.
+TEST_F(RecordTextJourneyTest, ListParagraphInACell_FirstRecordOpensAndShowsIt)
+{
+    EmailMessage::Content mail;
+    mail.html = QStringLiteral("<ul><li><td><li");
+    const EmailMessage::RecordText fromMail = EmailMessage::recordText(mail, false);
+    ASSERT_FALSE(fromMail.rtfd.isEmpty());
+    const struct {
+        const char* name;
+        QByteArray rtfd;
+    } cases[] = {
+        {"rtf", FlatRtfd::write({{RichText::textFileName(), "{\\rtf1\\ls1 a\\cell}"}})},
+        {"mail", fromMail.rtfd},
+    };
+    for (const auto& rich : cases) {
+        SCOPED_TRACE(rich.name);
+        const QString path = m_dir.filePath(QStringLiteral("%1.nv3").arg(rich.name));
+        writeRecords(path, {"Name"}, {{"first", "a"}, {"second", "b"}});
+        giveRichText(path, 1, rich.rtfd);
+        EditorWindowController* editor = openWithCommand(path);
+        ASSERT_TRUE(editor);
+        FreeformTextView* text = editor->freeformTextView();
+        EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
+        EXPECT_EQ(RichText::plainText(*text->loadedDocument()).trimmed(),
+                  RichText::plainText(*RichText::fromRtfd(rich.rtfd).document).trimmed());
+        EXPECT_TRUE(RichText::plainText(*text->loadedDocument()).contains(u'a'));
+        EXPECT_FALSE(editor->window()->isWindowModified());
+    }
 }
