@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DatafileFormat.h"
+#include "PlistFuzzChecks.h"
 
 #include <QBuffer>
 #include <QScopeGuard>
@@ -32,12 +33,17 @@ inline bool datafileRoundTripHolds(QByteArrayView bytes)
     };
     // Containers compare as values; keys whatever order a dictionary keeps them in.
     const auto same = [](const auto& a, const auto& b) { return PlistValue(a) == PlistValue(b); };
+    // Keys as XML keeps them: a character it has no place for is left out of each.
     const auto sameKeys = [](const PlistDictionary& a, const PlistDictionary& b) {
-        QStringList first = a.keys();
-        QStringList second = b.keys();
-        first.sort();
-        second.sort();
-        return first == second;
+        const auto kept = [](const PlistDictionary& dictionary) {
+            QStringList keys;
+            for (const QString& key : dictionary.keys())
+                keys.append(plistfuzz::asXmlTextKeeps(key));
+            keys.sort();
+            keys.removeDuplicates();
+            return keys;
+        };
+        return kept(a) == kept(b);
     };
 
     const DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(bytes);
