@@ -11,7 +11,8 @@
 // test: a file that is refused says why; a file that opens saves, and what was saved
 // opens again to the same records, settings and catalog, and saves to the same bytes.
 // Values the format cannot hold as they were read (a date past the year 9999) are
-// written as the nearest it can, so values are compared from the first save on.
+// written as the nearest it can, so values are compared from the first save on; keys and
+// the catalog as XML keeps them.
 inline bool datafileRoundTripHolds(QByteArrayView bytes)
 {
     // A record without its dates takes the present moment: every read must take the same.
@@ -58,7 +59,7 @@ inline bool datafileRoundTripHolds(QByteArrayView bytes)
     return third.ok() && savedAgain == saved &&
            sameKeys(again.value->settings->dictionary(), read.value->settings->dictionary()) &&
            same(third.value->settings->dictionary(), again.value->settings->dictionary()) &&
-           same(again.value->catalog, read.value->catalog) &&
+           same(again.value->catalog, plistfuzz::asXmlKeeps(read.value->catalog)) &&
            again.value->catalogMatchesRecords == read.value->catalogMatchesRecords &&
            sameKeys(again.value->records->dictionary(), read.value->records->dictionary()) &&
            same(third.value->records->dictionary(), again.value->records->dictionary());
