@@ -47,6 +47,15 @@ inline bool datafileRoundTripHolds(QByteArrayView bytes)
         return kept(a) == kept(b);
     };
 
+    // Identifiers XML keeps otherwise may come to match each other, or no longer match.
+    const auto identifiersKeptAsRead = [&same](const DatafileFormat::Contents& contents) {
+        for (const QString& key : contents.records->dictionary().keys()) {
+            if (plistfuzz::asXmlTextKeeps(key) != key)
+                return false;
+        }
+        return same(plistfuzz::asXmlKeeps(contents.catalog), contents.catalog);
+    };
+
     const DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(bytes);
     if (!read.ok())
         return !read.error.message.isEmpty();
@@ -60,7 +69,8 @@ inline bool datafileRoundTripHolds(QByteArrayView bytes)
            sameKeys(again.value->settings->dictionary(), read.value->settings->dictionary()) &&
            same(third.value->settings->dictionary(), again.value->settings->dictionary()) &&
            same(again.value->catalog, plistfuzz::asXmlKeeps(read.value->catalog)) &&
-           again.value->catalogMatchesRecords == read.value->catalogMatchesRecords &&
+           (again.value->catalogMatchesRecords == read.value->catalogMatchesRecords ||
+            !identifiersKeptAsRead(*read.value)) &&
            sameKeys(again.value->records->dictionary(), read.value->records->dictionary()) &&
            same(third.value->records->dictionary(), again.value->records->dictionary());
 }

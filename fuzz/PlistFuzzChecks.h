@@ -72,8 +72,8 @@ inline QString asXmlTextKeeps(const QString& text)
 }
 
 // The value as XML keeps it: dates in whole seconds of the years it writes, strings
-// and keys as XML text keeps them (of keys that become equal, the last in their own order
-// is kept).
+// and keys as XML text keeps them (of keys that become equal, the one kept as it is, else
+// the last in their own order).
 inline PlistValue asXmlKeeps(const PlistValue& value)
 {
     if (const PlistDate* date = value.asDate())
@@ -88,8 +88,11 @@ inline PlistValue asXmlKeeps(const PlistValue& value)
     }
     if (const PlistDictionary* dictionary = value.asDictionary()) {
         PlistDictionary kept;
-        for (const PlistDictionary::Entry* entry : dictionary->sortedEntries())
-            kept.insert(asXmlTextKeeps(entry->key), asXmlKeeps(entry->value));
+        for (const PlistDictionary::Entry* entry : dictionary->sortedEntries()) {
+            const QString key = asXmlTextKeeps(entry->key);
+            if (key == entry->key || !dictionary->contains(key))
+                kept.insert(key, asXmlKeeps(entry->value));
+        }
         return kept;
     }
     return value;

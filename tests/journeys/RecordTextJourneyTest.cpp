@@ -618,9 +618,10 @@ TEST_F(RecordTextJourneyTest, ListParagraphInACell_FirstRecordOpensAndShowsIt)
     const struct {
         const char* name;
         QByteArray rtfd;
+        QString shown;
     } cases[] = {
-        {"rtf", FlatRtfd::write({{RichText::textFileName(), "{\\rtf1\\ls1 a\\cell}"}})},
-        {"mail", fromMail.rtfd},
+        {"rtf", FlatRtfd::write({{RichText::textFileName(), "{\\rtf1\\ls1 a\\cell}"}}), "a"},
+        {"mail", fromMail.rtfd, fromMail.text.value_or(QString()).trimmed()},
     };
     for (const auto& rich : cases) {
         SCOPED_TRACE(rich.name);
@@ -631,9 +632,7 @@ TEST_F(RecordTextJourneyTest, ListParagraphInACell_FirstRecordOpensAndShowsIt)
         ASSERT_TRUE(editor);
         FreeformTextView* text = editor->freeformTextView();
         EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
-        EXPECT_EQ(RichText::plainText(*text->loadedDocument()).trimmed(),
-                  RichText::plainText(*RichText::fromRtfd(rich.rtfd).document).trimmed());
-        EXPECT_TRUE(RichText::plainText(*text->loadedDocument()).contains(u'a'));
+        EXPECT_EQ(RichText::plainText(*text->loadedDocument()).trimmed(), rich.shown);
         EXPECT_FALSE(editor->window()->isWindowModified());
     }
 }

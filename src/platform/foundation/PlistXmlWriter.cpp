@@ -287,8 +287,9 @@ bool writtenAsItStands(QStringView text)
 
 // Keys are ordered as they are written, for that is what a reader reads back and orders
 // again at the next save: a key that loses a character written otherwise would otherwise
-// stand elsewhere the second time. Keys written alike are written once, the last of them
-// by their own order, as a reader would keep the last of them.
+// stand elsewhere the second time. Keys written alike are written once: the one written
+// as it stands, else the last of them by their own order, so that a key the program knows
+// keeps its value beside a stray one that reads back as the same key.
 template <typename KeyAt>
 void orderByWrittenKeys(std::vector<size_t>& order, const std::vector<QString>& written, KeyAt keyAt)
 {
@@ -296,9 +297,17 @@ void orderByWrittenKeys(std::vector<size_t>& order, const std::vector<QString>& 
         return written[a] != written[b] ? written[a] < written[b] : keyAt(a) < keyAt(b);
     });
     size_t kept = 0;
-    for (size_t at = 0; at < order.size(); ++at) {
-        if (at + 1 == order.size() || written[order[at]] != written[order[at + 1]])
-            order[kept++] = order[at];
+    for (size_t first = 0; first < order.size();) {
+        size_t end = first + 1;
+        while (end < order.size() && written[order[end]] == written[order[first]])
+            ++end;
+        size_t chosen = order[end - 1];
+        for (size_t at = first; at < end; ++at) {
+            if (keyAt(order[at]) == written[order[at]])
+                chosen = order[at];
+        }
+        order[kept++] = chosen;
+        first = end;
     }
     order.resize(kept);
 }
