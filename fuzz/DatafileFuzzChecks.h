@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DatafileFormat.h"
+#include "PlistFuzzChecks.h"
 
 #include <QBuffer>
 #include <QScopeGuard>
@@ -10,7 +11,8 @@
 // test: a file that is refused says why; a file that opens saves, and what was saved
 // opens again to the same records, settings and catalog, and saves to the same bytes.
 // Values the format cannot hold as they were read (a date past the year 9999) are
-// written as the nearest it can, so values are compared from the first save on.
+// written as the nearest it can, so values are compared from the first save on; keys and
+// the catalog as XML keeps them.
 inline bool datafileRoundTripHolds(QByteArrayView bytes)
 {
     // A record without its dates takes the present moment: every read must take the same.
@@ -32,12 +34,26 @@ inline bool datafileRoundTripHolds(QByteArrayView bytes)
     };
     // Containers compare as values; keys whatever order a dictionary keeps them in.
     const auto same = [](const auto& a, const auto& b) { return PlistValue(a) == PlistValue(b); };
+    // Keys as XML keeps them: a character it has no place for is left out of each.
     const auto sameKeys = [](const PlistDictionary& a, const PlistDictionary& b) {
-        QStringList first = a.keys();
-        QStringList second = b.keys();
-        first.sort();
-        second.sort();
-        return first == second;
+        const auto kept = [](const PlistDictionary& dictionary) {
+            QStringList keys;
+            for (const QString& key : dictionary.keys())
+                keys.append(plistfuzz::asXmlTextKeeps(key));
+            keys.sort();
+            keys.removeDuplicates();
+            return keys;
+        };
+        return kept(a) == kept(b);
+    };
+
+    // Identifiers XML keeps otherwise may come to match each other, or no longer match.
+    const auto identifiersKeptAsRead = [&same](const DatafileFormat::Contents& contents) {
+        for (const QString& key : contents.records->dictionary().keys()) {
+            if (plistfuzz::asXmlTextKeeps(key) != key)
+                return false;
+        }
+        return same(plistfuzz::asXmlKeeps(contents.catalog), contents.catalog);
     };
 
     const DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(bytes);
@@ -52,8 +68,9 @@ inline bool datafileRoundTripHolds(QByteArrayView bytes)
     return third.ok() && savedAgain == saved &&
            sameKeys(again.value->settings->dictionary(), read.value->settings->dictionary()) &&
            same(third.value->settings->dictionary(), again.value->settings->dictionary()) &&
-           same(again.value->catalog, read.value->catalog) &&
-           again.value->catalogMatchesRecords == read.value->catalogMatchesRecords &&
+           same(again.value->catalog, plistfuzz::asXmlKeeps(read.value->catalog)) &&
+           (again.value->catalogMatchesRecords == read.value->catalogMatchesRecords ||
+            !identifiersKeptAsRead(*read.value)) &&
            sameKeys(again.value->records->dictionary(), read.value->records->dictionary()) &&
            same(third.value->records->dictionary(), again.value->records->dictionary());
 }

@@ -48,15 +48,38 @@ inline QString asUtf8Keeps(const QString& text)
     return QString::fromUtf8(encoder.encode(text));
 }
 
+// Text as XML 1.0 keeps it: the controls it has no place for (all below the blank but tab,
+// LF and CR) and U+FFFE and U+FFFF left out, and each run of surrogates as UTF-8 holds it.
+inline QString asXmlTextKeeps(const QString& text)
+{
+    QString kept;
+    for (qsizetype at = 0; at < text.size();) {
+        if (text[at].isSurrogate()) {
+            qsizetype end = at;
+            while (end < text.size() && text[end].isSurrogate())
+                ++end;
+            kept += asUtf8Keeps(text.mid(at, end - at));
+            at = end;
+            continue;
+        }
+        const char16_t unit = text[at++].unicode();
+        const bool forbidden = unit < u' ' ? unit != u'\t' && unit != u'\n' && unit != u'\r'
+                                           : unit == 0xFFFE || unit == 0xFFFF;
+        if (!forbidden)
+            kept += QChar(unit);
+    }
+    return kept;
+}
+
 // The value as XML keeps it: dates in whole seconds of the years it writes, strings
-// and keys as UTF-8 holds them (keys that become equal keep the last value, in the
-// order the keys are written).
+// and keys as XML text keeps them (of keys that become equal, the one kept as it is, else
+// the last in their own order).
 inline PlistValue asXmlKeeps(const PlistValue& value)
 {
     if (const PlistDate* date = value.asDate())
         return PlistXmlWriter::writtenDate(*date);
     if (const QString* text = value.asString())
-        return asUtf8Keeps(*text);
+        return asXmlTextKeeps(*text);
     if (const PlistArray* array = value.asArray()) {
         PlistArray kept;
         for (const PlistValue& element : *array)
@@ -65,8 +88,11 @@ inline PlistValue asXmlKeeps(const PlistValue& value)
     }
     if (const PlistDictionary* dictionary = value.asDictionary()) {
         PlistDictionary kept;
-        for (const PlistDictionary::Entry* entry : dictionary->sortedEntries())
-            kept.insert(asUtf8Keeps(entry->key), asXmlKeeps(entry->value));
+        for (const PlistDictionary::Entry* entry : dictionary->sortedEntries()) {
+            const QString key = asXmlTextKeeps(entry->key);
+            if (key == entry->key || !dictionary->contains(key))
+                kept.insert(key, asXmlKeeps(entry->value));
+        }
         return kept;
     }
     return value;

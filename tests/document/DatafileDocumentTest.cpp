@@ -674,3 +674,51 @@ TEST_F(DatafileDocumentTest, HeldSyncMarks_KeptBySavesLeftOutOfTheCopy_ThenDropp
         document->close();
     }
 }
+
+// Opened and saved, then opened and saved again, a datafile is byte for byte the same: keys
+// that lose a character XML has no place for stand where they are read back, and keys
+// written alike are written once. Field keys changed in place in a file, and a binary file
+// whose record identifiers hold such characters too.
+TEST_F(DatafileDocumentTest, OpenSaveOpenSave_GivesTheSameBytes)
+{
+    const QByteArray field = "<key>3F2504E0-4F89-11D3-9A0C-0305E82C3301</key>";
+    const struct {
+        const char* name;
+        QByteArray key; // in place of the first record's first field key; none: the file as is
+        const char* fixture;
+    } cases[] = {
+        {"control", "<key>3F2504E0-4F89-11D3-9A0C-0305E82C330\x01" "9</key>", "good.nv3"},
+        {"written alike", "<key>3F2504E0-4F89-11D3-9A0C-0305E82C33\x1b" "02</key>", "good.nv3"},
+        {"noncharacter", "<key>3F2504E0-4F89-11D3-9A0C-0305E82C330\xEF\xBF\xBF" "0</key>",
+         "good.nv3"},
+        {"binary", {}, "keys-written-otherwise.nv3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = copyFixture(c.fixture, QStringLiteral("%1.nv3").arg(c.name));
+        if (!c.key.isEmpty()) {
+            QByteArray bytes = contents(path);
+            bytes.replace(bytes.indexOf(field), field.size(), c.key);
+            // Every record selected, as opening leaves them: the selection stays as it is.
+            bytes.replace("<key>CurrentlySelected</key>\n\t\t\t<false/>",
+                          "<key>CurrentlySelected</key>\n\t\t\t<true/>");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        QByteArray saved;
+        for (int round = 0; round < 2; ++round) {
+            DatafileDocument* document = open(path);
+            ASSERT_TRUE(document);
+            document->updateChangeCount(Document::ChangeType::Done);
+            document->saveDocument();
+            EXPECT_FALSE(document->isDocumentEdited());
+            document->close();
+            processTimers();
+            if (round == 0)
+                saved = contents(path);
+        }
+        EXPECT_EQ(strictXmlError(saved), QString());
+        EXPECT_EQ(contents(path), saved);
+    }
+}

@@ -19,6 +19,7 @@
 #include "ProgressPanel.h"
 #include "QtPresenter.h"
 #include "RXTableView.h"
+#include "RichText.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -480,6 +481,27 @@ TEST_F(ImportJourneyTest, ImportFolderOfTextFiles_BothItems_AppendAfterACancelle
     EXPECT_EQ(valuesOfRecord(editor, 2), QStringList({"Acme"}));
     EXPECT_EQ(editor->engine().recordAtCatalogIndex(2)->textString(), "dear Acme");
     EXPECT_TRUE(editor->window()->isWindowModified());
+}
+
+// A rich-text file whose list paragraph ends again in a table cell is imported as any other.
+TEST_F(ImportJourneyTest, ImportFolderOfTextFiles_ListParagraphInACell_IsImported)
+{
+    EditorWindowController* editor =
+        openWithCommand(writeDatafile("Notes.nv3", {{"C", "Company"}}, {{"Old", ""}}));
+    ASSERT_TRUE(editor);
+    QDir(m_dir.path()).mkpath("cells");
+    writeFile("cells/Cell.rtf", "{\\rtf1\\ls1 a\\cell}");
+    ASSERT_TRUE(chooseImport("importFolderOfTextFiles:", m_dir.filePath("cells")));
+    auto* sheet = VKSheetController::topmostController<ImportTextFilesController>();
+    ASSERT_TRUE(sheet);
+    sheet->appendToCurrent()->setChecked(true);
+    sheet->okay();
+    ASSERT_EQ(editor->engine().catalog()->count(), 2);
+    const std::shared_ptr<RecordData> record = editor->engine().recordAtCatalogIndex(1);
+    EXPECT_EQ(record->textString().trimmed(), "a");
+    const RichTextResult rich = RichText::fromRtfd(record->textRTFD());
+    ASSERT_TRUE(rich.ok());
+    EXPECT_EQ(RichText::plainText(*rich.document).trimmed(), "a");
 }
 
 TEST_F(ImportJourneyTest, ImportBookmarks_HtmlFile_NewDatafileSavedAfterACancelledSheet)

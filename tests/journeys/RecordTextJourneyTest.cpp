@@ -5,6 +5,7 @@
 
 #include "EditorScaleController.h"
 #include "EditorTableController.h"
+#include "EmailMessage.h"
 #include "FlatRtfd.h"
 #include "FreeformTextView.h"
 #include "ListViewModel.h"
@@ -604,4 +605,34 @@ TEST_F(RecordTextJourneyTest, ScaleTooLargeForALongText_IsRefusedOrLoweredToASte
     EXPECT_EQ(step(), "75%");
     EXPECT_EQ(text->scale(), 0.75);
     EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
+}
+
+// A first record whose rich text has a list paragraph ended again in a table cell, as RTF
+// gives it and as a mail's HTML becomes it: the datafile opens on that record and shows it.
+TEST_F(RecordTextJourneyTest, ListParagraphInACell_FirstRecordOpensAndShowsIt)
+{
+    EmailMessage::Content mail;
+    mail.html = QStringLiteral("<ul><li><td><li");
+    const EmailMessage::RecordText fromMail = EmailMessage::recordText(mail, false);
+    ASSERT_FALSE(fromMail.rtfd.isEmpty());
+    const struct {
+        const char* name;
+        QByteArray rtfd;
+        QString shown;
+    } cases[] = {
+        {"rtf", FlatRtfd::write({{RichText::textFileName(), "{\\rtf1\\ls1 a\\cell}"}}), "a"},
+        {"mail", fromMail.rtfd, fromMail.text.value_or(QString()).trimmed()},
+    };
+    for (const auto& rich : cases) {
+        SCOPED_TRACE(rich.name);
+        const QString path = m_dir.filePath(QStringLiteral("%1.nv3").arg(rich.name));
+        writeRecords(path, {"Name"}, {{"first", "a"}, {"second", "b"}});
+        giveRichText(path, 1, rich.rtfd);
+        EditorWindowController* editor = openWithCommand(path);
+        ASSERT_TRUE(editor);
+        FreeformTextView* text = editor->freeformTextView();
+        EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 5000));
+        EXPECT_EQ(RichText::plainText(*text->loadedDocument()).trimmed(), rich.shown);
+        EXPECT_FALSE(editor->window()->isWindowModified());
+    }
 }

@@ -1,5 +1,6 @@
 #include "PlistXmlWriter.h"
 
+#include "ParallelChunks.h"
 #include "SortedStrings.h"
 #include "WorkerThreads.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -270,6 +272,71 @@ private:
 
 void writeValue(XmlOutput& out, const PlistValue& value, int level);
 
+// Whether the text is written as it stands, as nearly every key is: no character XML
+// forbids, no surrogate (a lone one is written as U+FFFD).
+bool writtenAsItStands(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < u' ' ? unit != u'\t' && unit != u'\n' && unit != u'\r'
+                        : unit >= 0xD800 && (unit < 0xE000 || unit >= 0xFFFE))
+            return false;
+    }
+    return true;
+}
+
+// Keys are ordered as they are written, for that is what a reader reads back and orders
+// again at the next save: a key that loses a character written otherwise would otherwise
+// stand elsewhere the second time. Keys written alike are written once: the one written
+// as it stands, else the last of them by their own order, so that a key the program knows
+// keeps its value beside a stray one that reads back as the same key.
+template <typename KeyAt>
+void orderByWrittenKeys(std::vector<size_t>& order, const std::vector<QString>& written, KeyAt keyAt)
+{
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return written[a] != written[b] ? written[a] < written[b] : keyAt(a) < keyAt(b);
+    });
+    size_t kept = 0;
+    for (size_t first = 0; first < order.size();) {
+        size_t end = first + 1;
+        while (end < order.size() && written[order[end]] == written[order[first]])
+            ++end;
+        size_t chosen = order[end - 1];
+        for (size_t at = first; at < end; ++at) {
+            if (keyAt(order[at]) == written[order[at]])
+                chosen = order[at];
+        }
+        order[kept++] = chosen;
+        first = end;
+    }
+    order.resize(kept);
+}
+
+// The positions of the keys in the order they are written in, as KeyOrder makes it, for
+// many keys that lie all over memory (a datafile's record identifiers): each is read about
+// once, on several cores.
+std::vector<size_t> writtenOrder(const std::vector<QString>& keys)
+{
+    std::atomic_bool asTheyStand{true};
+    forEachChunk(qsizetype(keys.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index) {
+            if (!writtenAsItStands(keys[size_t(index)])) {
+                asTheyStand.store(false, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    if (asTheyStand.load())
+        return sortedOrder(keys);
+    std::vector<QString> written(keys.size());
+    for (size_t index = 0; index < keys.size(); ++index)
+        written[index] = PlistXmlWriter::writtenText(keys[index]);
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    orderByWrittenKeys(order, written, [&](size_t at) -> const QString& { return keys[at]; });
+    return order;
+}
+
 // The order that sorts a dictionary's keys, kept for the keys it was made for: a datafile's
 // records give the same keys in the same order, one record after another, so the order is
 // made once for them all instead of sorted again for each.
@@ -283,8 +350,18 @@ public:
         m_keys.clear();
         m_order.resize(count);
         std::iota(m_order.begin(), m_order.end(), size_t(0));
-        std::sort(m_order.begin(), m_order.end(),
-                  [&](size_t a, size_t b) { return keyAt(a) < keyAt(b); });
+        bool asTheyStand = true;
+        for (size_t index = 0; index < count && asTheyStand; ++index)
+            asTheyStand = writtenAsItStands(keyAt(index));
+        if (asTheyStand) {
+            std::sort(m_order.begin(), m_order.end(),
+                      [&](size_t a, size_t b) { return keyAt(a) < keyAt(b); });
+        } else {
+            std::vector<QString> written(count);
+            for (size_t index = 0; index < count; ++index)
+                written[index] = PlistXmlWriter::writtenText(keyAt(index));
+            orderByWrittenKeys(m_order, written, keyAt);
+        }
         // A large dictionary (a datafile's records) is seldom followed by one of its keys,
         // and its keys are not kept alive past the writing.
         if (count < kKeptKeys) {
@@ -495,7 +572,7 @@ void writeSource(XmlOutput& out, const PlistXmlWriter::DictionarySource& source,
 {
     out.indent(level);
     // A datafile's many record keys lie all over memory: each is read about once.
-    const std::vector<size_t> order = sortedOrder(source.keys);
+    const std::vector<size_t> order = writtenOrder(source.keys);
     writeDictionary(
         out, order.size(), level, [&](size_t index) -> const QString& { return source.keys[order[index]]; },
         [&](XmlOutput& to, size_t index) {
@@ -633,20 +710,48 @@ bool PlistXmlWriter::write(const PlistDictionary& top, const QString& key,
     std::vector<Entry> entries{{&key, nullptr}};
     for (const PlistDictionary::Entry& entry : top)
         entries.push_back({&entry.key, &entry.value});
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return *a.key < *b.key; });
+    std::vector<QString> keys;
+    for (const Entry& entry : entries)
+        keys.push_back(*entry.key);
+    const std::vector<size_t> order = writtenOrder(keys);
     XmlOutput out(&device);
     return writeDocument(out, [&] {
         writeDictionary(
-            out, entries.size(), 0,
-            [&](size_t index) -> const QString& { return *entries[index].key; },
+            out, order.size(), 0,
+            [&](size_t index) -> const QString& { return *entries[order[index]].key; },
             [&](XmlOutput& to, size_t index) {
-                if (entries[index].value)
-                    writeValue(to, *entries[index].value, 1);
+                const Entry& entry = entries[order[index]];
+                if (entry.value)
+                    writeValue(to, *entry.value, 1);
                 else
                     writeSource(to, source, 1);
             });
     });
+}
+
+QString PlistXmlWriter::writtenText(QStringView text)
+{
+    if (writtenAsItStands(text))
+        return text.toString();
+    QString written;
+    written.reserve(text.size());
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    for (qsizetype at = 0; at < text.size();) {
+        const char16_t unit = text[at].unicode();
+        if (QChar::isSurrogate(unit)) {
+            // A run of surrogates is encoded whole, as it is written.
+            qsizetype end = at;
+            while (end < text.size() && text[end].isSurrogate())
+                ++end;
+            written += QString::fromUtf8(encoder.encode(text.mid(at, end - at)));
+            at = end;
+            continue;
+        }
+        ++at;
+        if (writtenAsItStands(QStringView(&unit, 1)))
+            written += QChar(unit);
+    }
+    return written;
 }
 
 QByteArray PlistXmlWriter::toBytes(const PlistValue& value)

@@ -32,6 +32,10 @@ public:
     static bool write(const PlistDictionary& top, const QString& key,
                       const DictionarySource& source, QIODevice& device);
 
+    // The text as a reader reads it back: what XML forbids left out, each lone surrogate
+    // U+FFFD. Dictionaries are written in the order of their keys so read back.
+    static QString writtenText(QStringView text);
+
     // The text a real is written as: the shortest that reads back to the same double.
     static QByteArray realText(double value);
     // "YYYY-MM-DDTHH:MM:SSZ" in UTC of writtenDate(date).

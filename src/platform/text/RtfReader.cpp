@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QTextList>
@@ -566,11 +567,14 @@ private:
     std::vector<ListLevelInfo> m_currentList;
     std::map<int, int> m_listOverrides;
     int m_overrideListId = 0;
-    std::map<std::pair<int, int>, QTextList*> m_textLists;
+    // The document owns its lists and tables and deletes one when its last paragraph
+    // leaves it (a cell's paragraph ended a second time takes a new format): a pointer
+    // that went null stands for one that is gone.
+    std::map<std::pair<int, int>, QPointer<QTextList>> m_textLists;
 
     // The cell boundaries of the row being defined, in twips.
     std::vector<int> m_rowBoundaries;
-    QTextTable* m_table = nullptr;
+    QPointer<QTextTable> m_table;
     int m_tableRow = 0;
     int m_tableColumn = 0;
     bool m_rowEnded = false;
@@ -1601,8 +1605,11 @@ void Parser::addToList(int listOverride, int level)
 {
     const std::pair<int, int> key{listOverride, level};
     if (const auto found = m_textLists.find(key); found != m_textLists.end()) {
-        found->second->add(m_cursor.block());
-        return;
+        if (found->second) {
+            found->second->add(m_cursor.block());
+            return;
+        }
+        m_textLists.erase(found); // made anew below, as it was made first
     }
     if (m_textLists.size() >= 1024)
         return;

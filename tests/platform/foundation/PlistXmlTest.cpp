@@ -281,6 +281,41 @@ TEST(PlistXmlTest, Writer_CharactersXmlForbids_LeftOutSoStrictReadersTakeTheDocu
     }
 }
 
+// A key that loses a character stands where the text written for it sorts, so that what is
+// read back writes the same bytes; of keys written alike one is written, the one written as
+// it stands, else the last by their own order, in a dictionary and from a source alike.
+TEST(PlistXmlTest, Writer_KeysWrittenOtherwise_OrderedAsWrittenAndWrittenOnce)
+{
+    const QString lone = QStringLiteral("a") + QChar(0xD800);
+    const QString replaced = QStringLiteral("a") + QChar(QChar::ReplacementCharacter);
+    const QStringList keys{"b", "a\x01" "c", lone, "ac", "a\x1b" "b", "z", "z\x01"};
+    PlistDictionary saved;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        saved.insert(keys[i], int(i));
+    const QByteArray bytes = PlistXmlWriter::toBytes(saved);
+    EXPECT_EQ(strictXmlError(bytes), QString());
+    const PlistValue read = readOk(bytes);
+    EXPECT_EQ(read, PlistValue(PlistDictionary{
+                        {"ab", 4}, {"ac", 3}, {replaced, 2}, {"b", 0}, {"z", 5}}));
+    EXPECT_EQ(PlistXmlWriter::toBytes(read), bytes);
+    EXPECT_LT(bytes.indexOf("<key>ab</key>"), bytes.indexOf("<key>ac</key>"));
+    EXPECT_LT(bytes.indexOf("<key>ac</key>"), bytes.indexOf(replaced.toUtf8()));
+    EXPECT_LT(bytes.indexOf(replaced.toUtf8()), bytes.indexOf("<key>b</key>"));
+
+    PlistDictionary records;
+    for (const QString& key : keys)
+        records.insert(key, PlistDictionary{{"K", key}});
+    const std::vector<QString> given(keys.cbegin(), keys.cend());
+    const PlistXmlWriter::DictionarySource source{
+        given, [&](size_t index, PlistDictionary::Entries& entries) {
+            entries.push_back({"K", given[index]});
+        }};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(PlistXmlWriter::write(PlistDictionary(), "Records", source, buffer));
+    EXPECT_EQ(buffer.data(), PlistXmlWriter::toBytes(PlistDictionary{{"Records", records}}));
+}
+
 TEST(PlistXmlTest, StrictXmlReader_RefusesWhatXml10Forbids)
 {
     // The reader the tests check our files with is as strict as other programs' readers.

@@ -585,3 +585,32 @@ TEST(RtfReaderTest, RtfdFolder_PictureClaimingTooManyPixelsIsKeptUndecoded)
     EXPECT_TRUE(written[0].contents.contains("\\NeXTGraphic huge.bmp \\width60 \\height40"))
         << written[0].contents.toStdString();
 }
+
+// A list paragraph ended a second time in a table cell leaves the list it joined first,
+// and the document deletes that list: the paragraph goes into a list made anew, read
+// through a cell's end, a paragraph's end or the document's.
+TEST(RtfReaderTest, ListParagraphEndedAgainInACell_JoinsAListMadeAnew)
+{
+    const QByteArray cases[] = {
+        "{\\rtf1\\ls1 a\\cell}",
+        "{\\rtf1\\ls1 a\\cell\\\n b\\cell}",
+        "{\\rtf1\\ls1\\intbl a\\cell b\\cell\\row\\intbl c\\cell}",
+        "{\\rtf1\\ls1 a\\cell\\ls2 b\\cell\\ls1 c\\par}",
+    };
+    for (const QByteArray& rtf : cases) {
+        SCOPED_TRACE(rtf.toStdString());
+        const RichTextResult result = RichText::fromRtf(rtf);
+        ASSERT_TRUE(result.ok());
+        ASSERT_NE(result.document, nullptr);
+        int listed = 0;
+        for (QTextBlock block = result.document->begin(); block.isValid(); block = block.next()) {
+            if (const QTextList* list = block.textList()) {
+                EXPECT_GT(list->count(), 0);
+                EXPECT_EQ(list->format().indent(), 1);
+                ++listed;
+            }
+        }
+        EXPECT_GT(listed, 0);
+        EXPECT_TRUE(rtfRoundTripHolds(rtf));
+    }
+}
