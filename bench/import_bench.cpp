@@ -5,8 +5,14 @@
 //   import_bench --generate OUT            100,000 rows of 10 values, about 50 MB
 //   import_bench --measure FILE            the whole import timed once, read to datafile,
 //                                          wall and processor time, its steps apart, then
-//                                          Python's csv module reading the file from disk,
-//                                          and pandas where it is installed
+//                                          Python's csv module reading the file from disk
+//                                          into lists, the yardstick, and pandas where it
+//                                          is installed; compared over the same work, the
+//                                          file to its rows held, and the whole import
+//   import_bench --measure-crowded FILE    the same on four cores shared with four busy
+//                                          processes, as on a machine doing other work:
+//                                          the bench, Python and the busy ones pinned to
+//                                          the first four cores it may use
 //   import_bench --generate-large OUT      1,500,000 shorter rows, about 200 MB
 //   import_bench --measure-window FILE     read and parsed on a worker, added in slices, as
 //                                          the window does it: the longest wait of the
@@ -30,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -40,7 +47,9 @@
 #include <jemalloc/jemalloc.h>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -60,6 +69,13 @@ double allocatedMB()
     if (mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0)
         return 0;
     return double(allocated) / (1024.0 * 1024.0);
+}
+
+// Peak memory in the unit of the file's size, decimal megabytes: peakRssMB() counts
+// mebibytes.
+double peakMegabytes()
+{
+    return peakRssMB() * 1024.0 * 1024.0 / 1e6;
 }
 
 double secondsSince(const QElapsedTimer& timer)
@@ -206,7 +222,7 @@ int measureWindow(const QString& path)
     }
     const double parseSeconds = secondsSince(timer);
     const qint64 parseWait = longestWait;
-    const double parsedPeakMB = peakRssMB();
+    const double parsedPeakMB = peakMegabytes();
 
     NewDatafile datafile;
     timer.start();
@@ -219,10 +235,11 @@ int measureWindow(const QString& path)
     std::printf("read, decode and parse on a worker %.3f s (longest wait of the event loop "
                 "%lld ms); added in slices %.3f s (longest wait overall %lld ms)\n",
                 parseSeconds, qlonglong(parseWait), sinkSeconds, qlonglong(longestWait));
+    const double recordsMB = allocatedMB() * 1024.0 * 1024.0 / 1e6;
     std::printf("peak RSS %.1f MB = %.2f x file size (after parsing %.1f MB); the records "
                 "alone %.1f MB = %.2f x\n",
-                peakRssMB(), peakRssMB() / fileMB, parsedPeakMB, allocatedMB(),
-                allocatedMB() / fileMB);
+                peakMegabytes(), peakMegabytes() / fileMB, parsedPeakMB, recordsMB,
+                recordsMB / fileMB);
     return 0;
 }
 
@@ -333,28 +350,30 @@ int measure(const QString& path)
     const double wholeProcessor = processorSeconds() - processorAtStart;
     const double sinkProcessor = wholeProcessor - readProcessor - parseProcessor;
 
-    const double ours = parseSeconds + sinkSeconds;
+    // The same work as Python's: from the file to its rows held in lists.
+    const double toRows = readSeconds + parseSeconds;
     std::printf("%.1f MB, %lld records of %lld fields\n", fileMB, qlonglong(added),
                 qlonglong(parsed.fieldCount));
-    std::printf("read and decode %.3f s, parse %.3f s (%.1f MB/s), sink %.3f s; parse and sink "
-                "%.3f s, with reading %.3f s\n",
-                readSeconds, parseSeconds, fileMB / parseSeconds, sinkSeconds, ours,
-                ours + readSeconds);
-    std::printf("whole import %.3f s, processor %.3f s; of it the file read %.3f s, decoded "
-                "%.3f s\n",
-                wholeSeconds, wholeProcessor, fileSeconds, readSeconds - fileSeconds);
+    std::printf("read and decode %.3f s, parse %.3f s (%.1f MB/s), sink %.3f s\n", readSeconds,
+                parseSeconds, fileMB / parseSeconds, sinkSeconds);
+    std::printf("file to rows held %.3f s (read, decoded and parsed into lists of values); "
+                "whole import %.3f s (file to the records of a new datafile), processor "
+                "%.3f s; of it the file read %.3f s, decoded %.3f s\n",
+                toRows, wholeSeconds, wholeProcessor, fileSeconds, readSeconds - fileSeconds);
     std::printf("processor: read and decode %.3f s, parse %.3f s, sink %.3f s\n", readProcessor,
                 parseProcessor, sinkProcessor);
-    std::printf("peak RSS %.1f MB = %.2f x file size\n", peakRssMB(), peakRssMB() / fileMB);
+    std::printf("peak RSS %.1f MB = %.2f x file size\n", peakMegabytes(),
+                peakMegabytes() / fileMB);
     std::fflush(stdout);
     double pythonProcessor = 0;
     if (const std::optional<double> python = pythonSeconds(
             QStringLiteral(NORVA_BENCH_DIR "/csv_compare.py"), path, &pythonProcessor)) {
-        std::printf("python csv %.3f s; python / ours (parse and sink) = %.2f, python / our "
-                    "parse = %.2f\n",
-                    *python, *python / ours, *python / parseSeconds);
-        std::printf("python / ours (whole import) = %.2f; processor python / ours = %.2f\n",
-                    *python / wholeSeconds, pythonProcessor / wholeProcessor);
+        std::printf("yardstick: Python's csv lists, the file read, decoded and parsed by "
+                    "csv.reader into a list of rows, %.3f s\n",
+                    *python);
+        std::printf("python csv lists / ours, file to rows held = %.2f; python csv lists / "
+                    "ours, whole import = %.2f; processor python / ours (whole import) = %.2f\n",
+                    *python / toRows, *python / wholeSeconds, pythonProcessor / wholeProcessor);
     } else {
         std::printf("python csv: could not run\n");
     }
@@ -373,6 +392,45 @@ int measure(const QString& path)
     return 0;
 }
 
+// Pins the process to the first four cores it may use and keeps them busy with four more
+// processes, pinned alike, spinning until the measurement ends; Python, started later,
+// shares the cores too.
+int measureCrowded(const QString& path)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return 1;
+    cpu_set_t four;
+    CPU_ZERO(&four);
+    QStringList cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 4; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &four);
+            cores.append(QString::number(cpu));
+        }
+    }
+    if (sched_setaffinity(0, sizeof(four), &four) != 0)
+        return 1;
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int count = 0; count < 4; ++count) {
+        auto spinner = std::make_unique<QProcess>();
+        spinner->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                                  QStringLiteral("while :; do :; done")});
+        if (!spinner->waitForStarted())
+            return 1;
+        busy.push_back(std::move(spinner));
+    }
+    std::printf("on cores %s beside %zu busy processes\n", qPrintable(cores.join(u',')),
+                busy.size());
+    const int result = measure(path);
+    for (const std::unique_ptr<QProcess>& spinner : busy) {
+        spinner->kill();
+        spinner->waitForFinished();
+    }
+    return result;
+}
+
 } // namespace
 
 int runBenchmark(int argc, char** argv)
@@ -388,5 +446,7 @@ int runBenchmark(int argc, char** argv)
         return measureRecordBytes();
     if (mode == "--measure" && argc == 3)
         return measure(QString::fromLocal8Bit(argv[2]));
+    if (mode == "--measure-crowded" && argc == 3)
+        return measureCrowded(QString::fromLocal8Bit(argv[2]));
     return runRegisteredBenchmarks(argc, argv);
 }

@@ -22,7 +22,7 @@ inline bool csvPiecesHold(QByteArrayView bytes)
         if (pieces.records != whole.records || pieces.fieldCount != whole.fieldCount ||
             pieces.malformedRecordCount != whole.malformedRecordCount ||
             pieces.malformedLines != whole.malformedLines ||
-            pieces.quoteNeverClosed != whole.quoteNeverClosed)
+            pieces.unclosedQuoteLine != whole.unclosedQuoteLine)
             return false;
     }
     return true;

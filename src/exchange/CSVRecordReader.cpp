@@ -125,16 +125,18 @@ public:
     // The lines up to the limit, when the parse passed it between records: only then does
     // a record begin there.
     std::optional<qint64> linesToLimit() const { return m_linesToLimit; }
-    // Whether a quoted value ran to the end of the text.
-    bool quoteNeverClosed() const { return m_quoteNeverClosed; }
+    // The line, counted from the start's (0), of the mark whose quoted value ran to the end
+    // of the text.
+    std::optional<qint64> unclosedQuoteLine() const { return m_unclosedQuoteLine; }
 
 private:
     // Whether the character ends a plain value or a run of a quoted one.
     bool isSpecial(char16_t code) const
     {
-        return code <= Semicolon.unicode()
-                   ? code == m_delimiter || code == Quote || code == u'\n' || code == u'\r'
-                   : code >= 0x0085 && TextLines::isLineEnd(QChar(code));
+        if (code == m_delimiter)
+            return true;
+        return code <= Quote ? code == Quote || code == u'\n' || code == u'\r'
+                             : code >= 0x0085 && TextLines::isLineEnd(QChar(code));
     }
 
     bool atValueEnd(qsizetype at) const
@@ -149,10 +151,13 @@ private:
     }
 
     // From the opening mark to the mark that closes it, over as many lines as it takes;
-    // then at the delimiter after it, its line's end or the text's.
+    // then at the delimiter after it, its line's end or the text's. A closing mark with more
+    // characters after it ends the quoted part there, and the rest of the value is read as
+    // an unquoted one: a word quoted at a value's start never takes the lines after it.
     void quotedValue()
     {
         PackedStrings& value = m_values;
+        const qint64 openedOn = m_line;
         ++m_at;
         for (;;) {
             qsizetype stop = nextCandidate(m_data, m_at, m_end, Quote);
@@ -161,29 +166,33 @@ private:
             value.addText(m_text.sliced(m_at, stop - m_at));
             m_at = stop;
             if (stop == m_end) {
-                m_quoteNeverClosed = true;
+                neverClosed(openedOn);
                 return;
             }
             if (m_data[stop] != Quote) {
                 // The value goes on in the next line.
                 skipLineEnd();
                 if (m_at >= m_end) {
-                    m_quoteNeverClosed = true;
+                    neverClosed(openedOn);
                     return;
                 }
                 value.addCharacter(u' ');
             } else if (stop + 1 < m_end && m_data[stop + 1] == Quote) {
                 value.addCharacter(u'"');
                 m_at = stop + 2;
-            } else if (atValueEnd(stop + 1)) {
-                m_at = stop + 1;
-                return;
             } else {
-                // A stray mark inside the value stays as it is.
-                value.addCharacter(u'"');
                 m_at = stop + 1;
+                if (!atValueEnd(m_at))
+                    plainValue();
+                return;
             }
         }
+    }
+
+    void neverClosed(qint64 openedOn)
+    {
+        if (!m_unclosedQuoteLine)
+            m_unclosedQuoteLine = openedOn;
     }
 
     // To the next delimiter or line end, each doubled mark taken as one.
@@ -216,7 +225,7 @@ private:
     qsizetype m_at;
     qint64 m_line = 0;
     std::optional<qint64> m_linesToLimit;
-    bool m_quoteNeverClosed = false;
+    std::optional<qint64> m_unclosedQuoteLine;
     // The values of the record being read.
     PackedStrings m_values;
 };
@@ -229,7 +238,8 @@ struct Piece {
     qsizetype end = 0;
     qint64 lines = 0;
     std::optional<qint64> linesToLimit;
-    bool quoteNeverClosed = false;
+    // Counted from the piece's first line (0).
+    std::optional<qint64> unclosedQuoteLine;
     QList<QStringList> records;
     qint64 malformedRecordCount = 0;
     // Counted from the piece's first line (0).
@@ -283,7 +293,7 @@ Piece parsePiece(QStringView text, QChar delimiter, qsizetype start, qsizetype l
     piece.end = parser.position();
     piece.lines = parser.lines();
     piece.linesToLimit = parser.linesToLimit();
-    piece.quoteNeverClosed = parser.quoteNeverClosed();
+    piece.unclosedQuoteLine = parser.unclosedQuoteLine();
     return piece;
 }
 
@@ -341,9 +351,35 @@ QList<qsizetype> pieceStarts(QStringView text, qsizetype pieceSize)
     return starts;
 }
 
-} // namespace
+// A first line "sep=" and one character, as spreadsheets write it: that character is the
+// delimiter, and the line is no record.
+struct SeparatorLine {
+    QChar delimiter;
+    // Where the records begin: after the line and its end.
+    qsizetype recordsStart = 0;
+};
 
-QChar delimiterOf(QStringView text)
+std::optional<SeparatorLine> separatorLine(QStringView text)
+{
+    qsizetype at = 0;
+    if (!text.isEmpty() && text.front() == QChar(QChar::ByteOrderMark))
+        at = 1;
+    const QStringView keyword = u"sep=";
+    if (text.size() < at + keyword.size() + 1 ||
+        !text.sliced(at, keyword.size()).startsWith(keyword, Qt::CaseInsensitive))
+        return std::nullopt;
+    at += keyword.size();
+    const QChar delimiter = text[at];
+    ++at;
+    if (delimiter == QChar(Quote) || delimiter == u' ' || delimiter.isLetterOrNumber() ||
+        TextLines::isLineEnd(delimiter) || (at < text.size() && !TextLines::isLineEnd(text[at])))
+        return std::nullopt;
+    return SeparatorLine{delimiter, at < text.size() ? TextLines::afterLineEnd(text, at) : at};
+}
+
+// The delimiter the first record favours: the semicolon when it holds one and no comma
+// outside quotes, else the comma.
+QChar delimiterOfFirstRecord(QStringView text)
 {
     qsizetype commas = 0;
     qsizetype semicolons = 0;
@@ -369,13 +405,61 @@ QChar delimiterOf(QStringView text)
     return semicolons > 0 && commas == 0 ? Semicolon : Comma;
 }
 
-Result convertCSVtoArrayOfRecords(QStringView text, QChar delimiter, qsizetype pieceSize)
+// How many values each record of the text's first stretch holds, read with the delimiter;
+// the record the stretch may cut short left out.
+std::vector<qsizetype> valueCounts(QStringView text, QChar delimiter)
+{
+    constexpr qsizetype Stretch = 1 << 16;
+    const QStringView sample = text.first(std::min(text.size(), Stretch));
+    RecordParser parser(sample, delimiter, 0, sample.size());
+    std::vector<qsizetype> counts;
+    qint64 line = 0;
+    while (parser.next(line))
+        counts.push_back(parser.lastRecordSize());
+    if (sample.size() < text.size() && !counts.empty())
+        counts.pop_back();
+    return counts;
+}
+
+} // namespace
+
+QChar delimiterOf(QStringView text)
+{
+    if (const std::optional<SeparatorLine> separator = separatorLine(text))
+        return separator->delimiter;
+    const QChar favoured = delimiterOfFirstRecord(text);
+    // A delimiter that gives every record the same number of values, more than one, is the
+    // file's; a names line holding the other one does not decide.
+    const auto evenCount = [&](QChar delimiter) -> qsizetype {
+        const std::vector<qsizetype> counts = valueCounts(text, delimiter);
+        if (counts.empty() || counts.front() < 2 ||
+            std::any_of(counts.begin(), counts.end(),
+                        [&](qsizetype count) { return count != counts.front(); }))
+            return 0;
+        return counts.front();
+    };
+    const qsizetype commas = evenCount(Comma);
+    const qsizetype semicolons = evenCount(Semicolon);
+    if (commas == semicolons)
+        return favoured;
+    return commas > semicolons ? Comma : Semicolon;
+}
+
+Result convertCSVtoArrayOfRecords(QStringView wholeText, QChar delimiter, qsizetype pieceSize)
 {
     Result result;
+    // Lines are counted as the file numbers them, a separator line included.
+    qint64 line = 1;
+    QStringView text = wholeText;
+    if (const std::optional<SeparatorLine> separator = separatorLine(wholeText)) {
+        delimiter = separator->delimiter;
+        text = wholeText.sliced(separator->recordsStart);
+        line = 2;
+    }
     {
         RecordParser first(text, delimiter, 0, text.size());
-        qint64 line = 0;
-        if (!first.next(line))
+        qint64 firstLine = 0;
+        if (!first.next(firstLine))
             return result;
         result.fieldCount = first.lastRecordSize();
     }
@@ -394,7 +478,6 @@ Result convertCSVtoArrayOfRecords(QStringView text, QChar delimiter, qsizetype p
     // A piece begun inside a record, as a value over several lines or malformed text leads
     // to, is parsed again from where its predecessor's last record ended.
     qsizetype at = 0;
-    qint64 line = 1;
     qsizetype recordCount = 0;
     for (Piece& piece : pieces) {
         if (piece.start != at)
@@ -404,7 +487,8 @@ Result convertCSVtoArrayOfRecords(QStringView text, QChar delimiter, qsizetype p
                 result.malformedLines.append(line + malformed);
         }
         result.malformedRecordCount += piece.malformedRecordCount;
-        result.quoteNeverClosed = result.quoteNeverClosed || piece.quoteNeverClosed;
+        if (piece.unclosedQuoteLine && !result.unclosedQuoteLine)
+            result.unclosedQuoteLine = line + *piece.unclosedQuoteLine;
         recordCount += piece.records.size();
         if (piece.linesToLimit) {
             at = piece.limit;

@@ -5,15 +5,19 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 // Comma-separated text as records: each line a record, each comma-separated value a field
 // value. Where the comma is the decimal mark, spreadsheets separate values by semicolons
-// instead: the delimiter is the semicolon when the first record holds semicolons and no
-// comma outside quotes. A value whose leading quotation marks are odd in number is quoted: inside
-// it a doubled mark is one mark, a mark before a comma or the line's end closes it, and a line end
-// continues it on the next line, joined by a blank. Any other value runs to the next comma, a
-// doubled mark being one; a value of marks alone, even in number, holds half of them less one, so
-// two alone are empty. Empty lines hold no record. Every record is made to hold as many values as
-// the first: a short one padded, a long one's surplus joined into its last value.
+// instead (see delimiterOf); a first line "sep=" and one character, as spreadsheets write it,
+// names the delimiter and is no record. A value whose leading quotation marks are odd in number
+// is quoted: inside it a doubled mark is one mark, a mark before a comma or the line's end
+// closes it, a mark before anything else closes the quoted part and the rest of the value is
+// read unquoted, and a line end continues it on the next line, joined by a blank. Any other
+// value runs to the next comma, a doubled mark being one; a value of marks alone, even in
+// number, holds half of them less one, so two alone are empty. Empty lines hold no record.
+// Every record is made to hold as many values as the first: a short one padded, a long one's
+// surplus joined into its last value.
 namespace CSVRecordReader {
 
 inline const QString MissingField = QStringLiteral("<MISSING FIELD>");
@@ -30,14 +34,16 @@ struct Result {
     qint64 malformedRecordCount = 0;
     // The line each padded or joined record began on, the first KeptMalformedLines.
     QList<qint64> malformedLines;
-    // Whether a quoted value ran to the end of the text: its closing mark is missing, and
-    // the value holds the rest of the file.
-    bool quoteNeverClosed = false;
+    // The line of the mark whose quoted value ran to the end of the text: its closing mark
+    // is missing, and the value holds the rest of the file.
+    std::optional<qint64> unclosedQuoteLine;
 };
 
 constexpr QChar Comma = u',';
 constexpr QChar Semicolon = u';';
-// The delimiter of the text: the semicolon when the first record holds one and no comma
+// The delimiter of the text: the one its "sep=" line names; else the comma or the semicolon,
+// whichever gives every record of the text's start the same number of values, the more
+// values where both do; else the semicolon when the first record holds one and no comma
 // outside quotes, else the comma.
 QChar delimiterOf(QStringView text);
 

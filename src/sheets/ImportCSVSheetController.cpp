@@ -38,12 +38,17 @@ void ImportCSVSheetController::importCSVFile(NewDatafileMaker sender)
     m_parsed = std::move(parsed);
     m_delimiter = delimiter;
     // A mark that never closes took the rest of the file into one value.
-    if (m_parsed.fieldCount == 0 || m_parsed.quoteNeverClosed) {
-        m_parsed = {};
-        ImportRecordSink::reportNothingImported(
-            currentWindow(),
+    if (m_parsed.fieldCount == 0 || m_parsed.unclosedQuoteLine) {
+        QString reason =
             stringWithFormat(localized(QStringLiteral("%@ does not have the correct CSV format.")),
-                             fileName()));
+                             fileName());
+        if (m_parsed.unclosedQuoteLine)
+            reason += QStringLiteral("\n\n") +
+                      stringWithFormat(localized(QStringLiteral(
+                                           "The quotation mark opened on line %d is never closed.")),
+                                       *m_parsed.unclosedQuoteLine);
+        m_parsed = {};
+        ImportRecordSink::reportNothingImported(currentWindow(), reason);
         return;
     }
     window();

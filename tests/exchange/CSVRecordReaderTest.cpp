@@ -2,7 +2,12 @@
 // the first one.
 #include "CSVRecordReader.h"
 #include "DelimitedWriter.h"
+#include "TextFileDecoding.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -57,8 +62,9 @@ TEST(CSVRecordReaderTest, Line_GivesItsValues)
         {R"("word")", {"word"}},
         {R"("""quoted"" first",x)", {R"("quoted" first)", "x"}},
         {R"( "a",b)", {R"( "a")", "b"}},
-        // A mark inside a quoted value closes it only before a comma or the line's end.
-        {R"("a"b,c)", {R"(a"b,c)"}},
+        // A mark before more text closes the quoted part, and the rest is read unquoted.
+        {R"("a"b,c)", {"ab", "c"}},
+        {R"("a" "b",c)", {R"(a "b")", "c"}},
     };
     for (const Case& c : cases) {
         const QStringList values = valuesOf(QString::fromUtf8(c.line));
@@ -87,13 +93,16 @@ TEST(CSVRecordReaderTest, QuotedLineEnd_ContinuesTheValueJoinedByABlank)
     const CSVRecordReader::Result open = convertCSVtoArrayOfRecords(u"a,\"b\nc,d");
     ASSERT_EQ(open.records.size(), 1);
     EXPECT_EQ(open.records[0], QStringList({"a", "b c,d"}));
-    EXPECT_TRUE(open.quoteNeverClosed);
+    EXPECT_TRUE(open.unclosedQuoteLine.has_value());
     for (const char16_t* closed : {u"a,\"b\nc\",d", u"a,\"b\"", u"\"\"\"\",x\n"})
-        EXPECT_FALSE(convertCSVtoArrayOfRecords(closed).quoteNeverClosed)
+        EXPECT_FALSE(convertCSVtoArrayOfRecords(closed).unclosedQuoteLine.has_value())
             << QString::fromUtf16(closed).toStdString();
-    for (const char16_t* unclosed : {u"a,\"b", u"a,\"b\n", u"x\n\"\"\"", u"a\n\"b\"\"\n"})
-        EXPECT_TRUE(convertCSVtoArrayOfRecords(unclosed).quoteNeverClosed)
-            << QString::fromUtf16(unclosed).toStdString();
+    // Named by the line the mark opened on.
+    const std::pair<const char16_t*, qint64> unclosed[] = {
+        {u"a,\"b", 1}, {u"a,\"b\n", 1}, {u"x\n\"\"\"", 2}, {u"a\n\n\"b\"\"\nc", 3}};
+    for (const auto& [text, line] : unclosed)
+        EXPECT_EQ(convertCSVtoArrayOfRecords(text).unclosedQuoteLine, line)
+            << QString::fromUtf16(text).toStdString();
 }
 
 TEST(CSVRecordReaderTest, FirstRecordOfSemicolonsAndNoComma_IsReadWithSemicolons)
@@ -106,6 +115,14 @@ TEST(CSVRecordReaderTest, FirstRecordOfSemicolonsAndNoComma_IsReadWithSemicolons
         {u"Name,City\r\nBo;Jr,York", CSVRecordReader::Comma},
         {u"\"a;b\",c", CSVRecordReader::Comma},
         {u"Name;Price, EUR", CSVRecordReader::Comma},
+        // Every line holds as many values split at semicolons, and more than at commas.
+        {u"Name;Betrag, EUR;Ort\nAnn;1,5;K\u00f6ln\n", CSVRecordReader::Semicolon},
+        {u"Name;Betrag, EUR\nAnn;1,5\nBo;2\n", CSVRecordReader::Semicolon},
+        {u"Name,Price;Tax,City\nAnn,5;3,Leeds\n", CSVRecordReader::Comma},
+        // Named by the first line, which is no record.
+        {u"sep=;\r\na,b;c\r\n", CSVRecordReader::Semicolon},
+        {u"\ufeffSEP=,\na;b\n", CSVRecordReader::Comma},
+        {u"sep=|\na|b\n", QChar(u'|')},
         {u"\"a;b\"", CSVRecordReader::Comma},
         {u"one", CSVRecordReader::Comma},
         {u"", CSVRecordReader::Comma},
@@ -119,7 +136,24 @@ TEST(CSVRecordReaderTest, FirstRecordOfSemicolonsAndNoComma_IsReadWithSemicolons
     EXPECT_EQ(read.records,
               QList<QStringList>({{"Name", "City"}, {"Bo; Jr.", "York"}, {"Ann", "Leeds"}}));
     EXPECT_EQ(read.malformedRecordCount, 0);
-    EXPECT_FALSE(read.quoteNeverClosed);
+    EXPECT_FALSE(read.unclosedQuoteLine.has_value());
+}
+
+TEST(CSVRecordReaderTest, SeparatorLine_NamesTheDelimiterAndIsNoRecord)
+{
+    // Whatever delimiter the caller guessed, and with the line counted as the file's first.
+    const CSVRecordReader::Result read =
+        convertCSVtoArrayOfRecords(u"sep=;\r\nName;City\r\nAnn,Bo;Leeds\r\nCy\r\n");
+    EXPECT_EQ(read.records,
+              QList<QStringList>({{"Name", "City"}, {"Ann,Bo", "Leeds"}, {"Cy", "<MISSING FIELD>"}}));
+    EXPECT_EQ(read.malformedLines, QList<qint64>({4}));
+    EXPECT_EQ(convertCSVtoArrayOfRecords(u"sep=|\na|b\"c|d\n").records,
+              QList<QStringList>({{"a", "b\"c", "d"}}));
+    // Only a line of the keyword and one character is one.
+    for (const char16_t* text : {u"sep=;x\na;b", u"sep=\na;b", u"sep=a\nb"})
+        EXPECT_EQ(convertCSVtoArrayOfRecords(text).records.value(0).value(0).left(4), "sep=")
+            << QString::fromUtf16(text).toStdString();
+    EXPECT_EQ(convertCSVtoArrayOfRecords(u"sep=;").fieldCount, 0);
 }
 
 TEST(CSVRecordReaderTest, LineEnds_CRLFAsLF_FinalOneAndEmptyLinesAddNoRecord)
@@ -207,6 +241,44 @@ TEST(CSVRecordReaderTest, ExportedValues_ReadBackEqual)
     }
 }
 
+// Files of marks put where careless writers put them, of spreadsheets' conventions, read as
+// Python's csv module reads them; a mark never closed is named by its line.
+TEST(CSVRecordReaderTest, DelimitedFixtures_ReadAsPythonReadsThem)
+{
+    const QString folder = QStringLiteral(NORVA_FIXTURES_DIR "/written-by-python/");
+    QFile list(folder + "delimited-expected.json");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QJsonArray entries = QJsonDocument::fromJson(list.readAll()).array();
+    ASSERT_GE(entries.size(), 6);
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        SCOPED_TRACE(entry.value("file").toString().toStdString());
+        QFile file(folder + entry.value("file").toString());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::optional<QString> text = TextFileDecoding::decode(file.readAll());
+        ASSERT_TRUE(text);
+        const QChar delimiter = CSVRecordReader::delimiterOf(*text);
+        const CSVRecordReader::Result read = convertCSVtoArrayOfRecords(*text, delimiter);
+        if (entry.contains("unclosed_quote_line")) {
+            EXPECT_EQ(read.unclosedQuoteLine, entry.value("unclosed_quote_line").toInteger());
+            continue;
+        }
+        QList<QStringList> expected;
+        for (const QJsonValue& row : entry.value("records").toArray()) {
+            QStringList values;
+            for (const QJsonValue& field : row.toArray())
+                values.append(field.toString());
+            expected.append(values);
+        }
+        EXPECT_EQ(delimiter, entry.value("delimiter").toString().at(0));
+        EXPECT_EQ(read.records, expected);
+        EXPECT_EQ(read.malformedRecordCount, 0);
+        EXPECT_FALSE(read.unclosedQuoteLine);
+        // Read in many pieces, as on all cores, the same.
+        EXPECT_EQ(convertCSVtoArrayOfRecords(*text, delimiter, 64).records, read.records);
+    }
+}
+
 TEST(CSVRecordReaderTest, TextInManyPieces_ReadsAsInOne)
 {
     // Pieces are cut where the marks so far are even in number: values over several lines,
@@ -233,7 +305,7 @@ TEST(CSVRecordReaderTest, TextInManyPieces_ReadsAsInOne)
                 EXPECT_EQ(pieces.fieldCount, whole.fieldCount);
                 EXPECT_EQ(pieces.malformedRecordCount, whole.malformedRecordCount);
                 EXPECT_EQ(pieces.malformedLines, whole.malformedLines) << text.toStdString();
-                EXPECT_EQ(pieces.quoteNeverClosed, whole.quoteNeverClosed) << text.toStdString();
+                EXPECT_EQ(pieces.unclosedQuoteLine, whole.unclosedQuoteLine) << text.toStdString();
             }
         }
     }

@@ -308,6 +308,72 @@ TEST_F(ImportJourneyTest, ImportCSV_FilesOtherProgramsWrote_ImportTheirValues)
     }
 }
 
+// A program that does not quote wrote a word in marks at a value's start: every line after it
+// is still a record. A mark that never closes refuses the file, naming its line.
+TEST_F(ImportJourneyTest, ImportCSV_QuotedWordInAnUnquotedValue_EveryLineStaysARecord)
+{
+    const QString folder = QStringLiteral(NORVA_FIXTURES_DIR "/written-by-python/");
+    EditorWindowController* made = importCSVWithNames(folder + "unquoted-1000.csv");
+    ASSERT_TRUE(made);
+    QStringList names;
+    for (const PlistValue& field : made->settings()->fields())
+        names.append(field.asDictionary()->stringForKey("Name"));
+    EXPECT_EQ(names, QStringList({"Name", "Text", "Number"}));
+    ASSERT_EQ(made->engine().catalog()->count(), 999);
+    EXPECT_EQ(valuesOfRecord(made, 499), QStringList({"P500", "Hello she said", "500"}));
+    EXPECT_EQ(valuesOfRecord(made, 500), QStringList({"P501", "plain", "501"}));
+    EXPECT_EQ(valuesOfRecord(made, 699), QStringList({"P700", "say \"hi\"", "700"}));
+    EXPECT_EQ(valuesOfRecord(made, 998), QStringList({"P999", "plain", "999"}));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    made->window()->grab().save(shots() + "/import-unquoted-1000.png");
+    made->document()->close();
+    activate(&m_assembly->startWindow());
+
+    ASSERT_TRUE(chooseImport("importCSV:", folder + "unclosed-mark.csv"));
+    EXPECT_FALSE(VKSheetController::topmostController<ImportCSVSheetController>());
+    expectNothingImported("unclosed-mark.csv does not have the correct CSV format.\n\nThe "
+                          "quotation mark opened on line 3 is never closed.");
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+}
+
+// What spreadsheets write: a "sep=" line naming the delimiter, and semicolons beside amounts
+// whose decimal mark is the comma, a comma in the names line too.
+TEST_F(ImportJourneyTest, ImportCSV_SpreadsheetConventions_ReadWithTheirDelimiter)
+{
+    const QString folder = QStringLiteral(NORVA_FIXTURES_DIR "/written-by-python/");
+    const struct {
+        const char* file;
+        bool semicolons;
+        QStringList names;
+        QStringList firstRecord;
+    } cases[] = {
+        {"sep-semicolon.csv", true, {"Name", "Betrag, EUR", "Ort"}, {"Ann", "1,5", "K\u00f6ln"}},
+        {"sep-comma-bom.csv", false, {"Name", "City"}, {"Ann", "Leeds"}},
+        {"libreoffice-amounts.csv", true, {"Name", "Betrag, EUR", "Ort"},
+         {"Ann", "1,5", "K\u00f6ln"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(chooseImport("importCSV:", folder + QString::fromUtf8(c.file)));
+        auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->delimiterNote()->isVisible(), c.semicolons);
+        sheet->namesInFirstRecord()->setChecked(true);
+        sheet->window()->grab().save(shots() + "/import-" + QString::fromUtf8(c.file) + ".png");
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        EditorWindowController* made = newestEditor();
+        ASSERT_TRUE(made);
+        QStringList names;
+        for (const PlistValue& field : made->settings()->fields())
+            names.append(field.asDictionary()->stringForKey("Name"));
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(valuesOfRecord(made, 0), c.firstRecord);
+        EXPECT_TRUE(m_presenter.alerts().isEmpty());
+        made->document()->close();
+        activate(&m_assembly->startWindow());
+    }
+}
+
 TEST_F(ImportJourneyTest, ImportCSV_MoreRecordsThanGoInAtOnce_KeepTheirOrder)
 {
     // Values over two lines everywhere, so that the text is cut into pieces inside records

@@ -140,8 +140,8 @@ TEST_F(ImportCharacterSetsTest, EveryCodePageFixture_ImportsAsPythonReadsIt_OrIs
             EXPECT_FALSE(sheet);
             ASSERT_EQ(m_presenter.alerts().size(), 1);
             EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No records were imported.");
-            EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-                      file + " does not have the correct CSV format.");
+            EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(
+                file + " does not have the correct CSV format."));
             EXPECT_EQ(DocumentController::shared().documents().size(), documents);
             continue;
         }

@@ -9,6 +9,13 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// How many chunks a thread's share of the work is cut into, at the least size allowing.
+constexpr qsizetype ChunksPerThread = 16;
+
+} // namespace
+
 void forEachChunk(qsizetype count, const std::function<void(qsizetype begin, qsizetype end)>& work,
                   qsizetype minimumChunk)
 {
@@ -20,9 +27,10 @@ void forEachChunk(qsizetype count, const std::function<void(qsizetype begin, qsi
             work(0, count);
         return;
     }
-    // A few chunks per thread even out records of uneven size; each thread takes the
-    // next chunk left until none is.
-    const qsizetype chunk = std::max(minimumChunk, count / (threads * 4) + 1);
+    // Many chunks per thread, each thread taking the next chunk left until none is: records
+    // of uneven size even out, and so do threads the system lets run less, on a machine
+    // busy with other work, as the others take what they have not begun.
+    const qsizetype chunk = std::max(minimumChunk, count / (threads * ChunksPerThread) + 1);
     std::atomic<qsizetype> next{0};
     std::mutex failureLock;
     std::exception_ptr failure;
@@ -48,7 +56,9 @@ void forEachChunk(qsizetype count, const std::function<void(qsizetype begin, qsi
         helpers.push_back(std::move(helper));
     }
     takeChunks();
-    helpers.clear();
+    // A helper not let run yet finds nothing left: it is not waited for.
+    for (WorkerThreads::Job& helper : helpers)
+        helper.withdrawOrJoin();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -70,7 +80,7 @@ void forEachChunkTakenInOrder(qsizetype count,
     }
     // Small chunks: the first must be made before any is taken, and the last is taken
     // after all are made.
-    const qsizetype chunk = std::max(minimumChunk, count / (threads * 16) + 1);
+    const qsizetype chunk = std::max(minimumChunk, count / (threads * ChunksPerThread) + 1);
     const qsizetype chunks = (count + chunk - 1) / chunk;
     std::vector<std::atomic<bool>> made(static_cast<size_t>(chunks));
     std::atomic<qsizetype> next{0};
@@ -131,7 +141,8 @@ void forEachChunkTakenInOrder(qsizetype count,
         fail(std::current_exception());
     }
     stopped = true;
-    helpers.clear();
+    for (WorkerThreads::Job& helper : helpers)
+        helper.withdrawOrJoin();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -11,6 +11,8 @@
 
 struct WorkerThreads::Job::State {
     std::atomic<bool> done{false};
+    // Whether a thread took the work; under the team's lock.
+    bool begun = false;
 };
 
 namespace {
@@ -48,6 +50,28 @@ public:
         return state;
     }
 
+    // Takes the work of the state back unless a thread has begun it; whether it did.
+    bool withdraw(const std::shared_ptr<WorkerThreads::Job::State>& state)
+    {
+        // Let go of once the lock is: what the work holds may want it.
+        Task withdrawn;
+        {
+            const std::lock_guard hold(m_lock);
+            if (state->begun)
+                return false;
+            const auto task =
+                std::find_if(m_tasks.begin(), m_tasks.end(),
+                             [&](const Task& queued) { return queued.state == state; });
+            if (task == m_tasks.end())
+                return false;
+            withdrawn = std::move(*task);
+            m_tasks.erase(task);
+            // The thread woken for it finds nothing and waits again, idle.
+            ++m_idle;
+        }
+        return true;
+    }
+
 private:
     struct Task {
         std::function<void()> work;
@@ -66,6 +90,7 @@ private:
             m_changed.wait(hold, [&] { return !m_tasks.empty(); });
             Task task = std::move(m_tasks.front());
             m_tasks.pop_front();
+            task.state->begun = true;
             hold.unlock();
             task.work();
             // What the work held goes before the caller hears it is done, and the thread
@@ -122,4 +147,14 @@ void WorkerThreads::Job::join()
         return;
     m_state->done.wait(false, std::memory_order_acquire);
     m_state.reset();
+}
+
+void WorkerThreads::Job::withdrawOrJoin()
+{
+    if (!m_state)
+        return;
+    if (team().withdraw(m_state))
+        m_state.reset();
+    else
+        join();
 }

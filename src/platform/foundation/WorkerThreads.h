@@ -46,6 +46,10 @@ public:
     explicit operator bool() const { return m_state != nullptr; }
     // Waits until the work is done; nothing for an empty job.
     void join();
+    // Takes the work back when no thread has begun it, else waits until it is done, as
+    // join(): for work that others share out among themselves, so that a thread the system
+    // has not yet let run holds nobody up once the rest have done it all.
+    void withdrawOrJoin();
 
 private:
     std::shared_ptr<State> m_state;
