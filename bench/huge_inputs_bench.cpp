@@ -7,9 +7,29 @@
 // loading on a worker thread also says when its whole text was in, and how long the turn that took
 // it in was.
 //
-//   huge_inputs_bench [FIELDS [MESSAGE_MB [FIELD_MB]]]
-//                                  (300,000, 113 and 20 when not given; 0 skips; MESSAGE_MB
-//                                  may be a fraction)
+//   huge_inputs_bench [FIELDS [MESSAGE_MB [FIELD_MB [SHAPES [MAILBOX_MB]]]]]
+//                                  (300,000, 113, 20, 1,000,000 and 1024 when not given; 0
+//                                  skips; MESSAGE_MB and MAILBOX_MB may be fractions)
+//
+// The last two open a label template of SHAPES rectangles and import a mailbox of one
+// message of MAILBOX_MB with no line end into a new datafile, through the program as main()
+// assembles it; for them the window's wait is the longest the event loop went without
+// turning, the import's own turns of the loop included.
+//
+// Before and after a template was read on a worker and a design of more than 1,000 graphics
+// refused with its count, and a text's stretches going in on the worker were cut between words
+// when its line had no end (the window had waited for the whole line whenever the record was
+// left or shown again), the imported mailbox written on the imports' worker, its message's
+// stray controls left out where it was made and its lines counted once, eight characters a
+// step (FIELDS 0 MESSAGE_MB 0 FIELD_MB 0, one run each, pinned to four cores of a machine
+// shared with other builds, load 23 to 25: times are three to four times what the work takes):
+//   1,000,000 rectangles (271 MB)      open in 134 s, the window waiting 112 s, peak 3.7 GB
+//                                      -> refused in 2-5 s, the window waiting 40-133 ms,
+//                                         peak 0.7 GB
+//   one message of 1 GB, no line end   imported in 33.5 s, the window waiting 19.0 s, peak
+//                                      5.2 GB -> imported in 30-62 s, the window waiting
+//                                      1.6-2.3 s (counting the lines before the start is
+//                                      shown, and the import's last steps), peak 5.2 GB
 //
 // Beside the times, the memory: what the program held before each, the most it held while
 // it was done and what it held after, the allocator's free pages given back.
@@ -100,28 +120,45 @@
 // 95 MB, the misspelled words 20 MB, and some 0.6 GB more that Qt allocates for each of the
 // 1.5 million paragraphs it lays out. The 20 MB field's cell editor holds 0.8-1.0 GB: Qt
 // shapes its one paragraph whole.
+#include "ActionBinding.h"
+#include "ApplicationAssembly.h"
+#include "ApplicationMenus.h"
 #include "BasicViewModel.h"
 #include "BenchMain.h"
 #include "DatafileDocument.h"
+#include "Document.h"
+#include "DocumentController.h"
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "EditorWindowOpening.h"
 #include "FieldCellEditor.h"
 #include "FreeformTextView.h"
+#include "ImportEmailSheetController.h"
 #include "LinkFinder.h"
+#include "MainController.h"
 #include "PropertyList.h"
 #include "RXTableView.h"
 #include "RichText.h"
 #include "SafeFileWriter.h"
 #include "ScriptedPresenter.h"
+#include "StartWindow.h"
 #include "UserDefaults.h"
+#include "WindowController.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 #include <cstdio>
@@ -280,6 +317,92 @@ QString mailMessage(qsizetype characters)
     return text;
 }
 
+// The longest the event loop went without turning while `work` ran, nested loops included
+// (an import turns the loop from within its own work): a timer due every turn notes when
+// each turn came; in ms.
+double longestWaitDuring(const std::function<void()>& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    beat.start();
+    work();
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last);
+    return double(longest) / 1e6;
+}
+
+// A label template of that many small rectangles, as a user's drawing program might export
+// one, written as text (282 bytes a rectangle).
+bool writeShapesTemplate(const QString& path, qint64 shapes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
+               "\"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist "
+               "version=\"1.0\">\n<dict>\n\t<key>Design</key>\n\t<array>\n");
+    QByteArray block;
+    for (qint64 index = 0; index < shapes; ++index) {
+        block += "\t\t<dict>\n\t\t\t<key>Bounds</key>\n\t\t\t<string>{{" +
+                 QByteArray::number(index % 250) + ", " + QByteArray::number(index / 250 % 200) +
+                 "}, {20, 10}}</string>\n\t\t\t<key>Class</key>\n\t\t\t<string>Rectangle</"
+                 "string>\n\t\t\t<key>DrawsFill</key>\n\t\t\t<string>NO</string>\n\t\t\t<key>"
+                 "DrawsStroke</key>\n\t\t\t<string>YES</string>\n\t\t\t<key>StrokeLineWidth</"
+                 "key>\n\t\t\t<string>1.00</string>\n\t\t</dict>\n";
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+    file.write("\t</array>\n\t<key>Settings</key>\n\t<dict>\n\t\t<key>DataFormat</key>\n\t\t<"
+               "integer>1</integer>\n\t\t<key>IsEnvelope</key>\n\t\t<false/>\n\t</dict>\n</"
+               "dict>\n</plist>\n");
+    return file.flush();
+}
+
+// A mailbox of one message whose body of that many bytes has no line end.
+bool writeOneLineMailbox(const QString& path, qint64 bodyBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("From ann@example.org Mon Jan  5 10:00:00 2015\nFrom: ann@example.org\n"
+               "Subject: One line\n\n");
+    const QByteArray words = QByteArray("word ").repeated(1 << 18);
+    for (qint64 written = 0; written < bodyBytes; written += words.size())
+        file.write(words.first(std::min<qint64>(words.size(), bodyBytes - written)));
+    return file.flush();
+}
+
+// The menu item that sends the action, in the window's menu bar.
+QAction* menuItem(QWidget* window, const ActionBinding& binding, const QString& selector)
+{
+    const std::function<QAction*(const QList<QAction*>&)> find =
+        [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* action : actions) {
+            if (binding.selectorFor(action) == selector)
+                return action;
+            if (QMenu* menu = action->menu())
+                if (QAction* found = find(menu->actions()))
+                    return found;
+        }
+        return nullptr;
+    };
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    return bar ? find(bar->actions()) : nullptr;
+}
+
 } // namespace
 
 int runBenchmark(int argc, char** argv)
@@ -292,6 +415,8 @@ int runBenchmark(int argc, char** argv)
     const int fieldCount = argc > 1 ? std::atoi(argv[1]) : 300'000;
     const auto messageSize = qsizetype((argc > 2 ? std::atof(argv[2]) : 113) * 1024 * 1024);
     const auto fieldSize = qsizetype((argc > 3 ? std::atof(argv[3]) : 20) * 1024 * 1024);
+    const qint64 shapeCount = argc > 4 ? std::atoll(argv[4]) : 1'000'000;
+    const auto mailboxSize = qint64((argc > 5 ? std::atof(argv[5]) : 1024) * 1024 * 1024);
 
     if (fieldCount > 0) {
         const QString path = folder.filePath(QStringLiteral("Columns.nv3"));
@@ -482,6 +607,89 @@ int runBenchmark(int argc, char** argv)
     }
 
     DatafileDocument::setEditorFactory(nullptr);
+
+    if (shapeCount > 0 || mailboxSize > 0) {
+        // The program as main() assembles it: its document types, windows and importers.
+        defaults.setObject(QUrl::fromLocalFile(folder.path()).toString() + QLatin1Char('/'),
+                           QStringLiteral("DatafilesFolderURL"));
+        QDir(folder.path()).mkdir(QStringLiteral("Templates"));
+        defaults.setObject(QUrl::fromLocalFile(folder.filePath(QStringLiteral("Templates")))
+                                   .toString() +
+                               QLatin1Char('/'),
+                           QStringLiteral("TemplatesFolderURL"));
+        ApplicationAssembly assembly;
+        assembly.launch({});
+        QCoreApplication::processEvents();
+
+        if (shapeCount > 0) {
+            const QString path = folder.filePath(QStringLiteral("Shapes.zlabel"));
+            if (!writeShapesTemplate(path, shapeCount))
+                return 1;
+            const MemorySpan memory;
+            Document* opened = nullptr;
+            QElapsedTimer timer;
+            timer.start();
+            double shown = 0;
+            const double opening = longestWaitDuring([&] {
+                opened = DocumentController::shared().openDocumentWithContentsOfURL(
+                    QUrl::fromLocalFile(path), true);
+                QCoreApplication::processEvents();
+                shown = double(timer.nsecsElapsed()) / 1e9;
+            });
+            double busy = 0;
+            const double deaf = longestTurnUntilIdle(&busy);
+            std::printf("A template of %lld rectangles (%.0f MB): open in %.1f s, the window "
+                        "waiting at most %.0f ms meanwhile; then deaf for at most %.0f ms, busy "
+                        "for %.1f s more; %s\n",
+                        qlonglong(shapeCount), double(QFileInfo(path).size()) / (1024 * 1024),
+                        shown, opening, deaf, busy / 1000, memory.text().constData());
+            if (opened)
+                opened->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QFile::remove(path);
+        }
+
+        if (mailboxSize > 0) {
+            const QString path = folder.filePath(QStringLiteral("One.mbox"));
+            if (!writeOneLineMailbox(path, mailboxSize))
+                return 1;
+            const MemorySpan memory;
+            presenter.answerOpenPanel({QUrl::fromLocalFile(path)});
+            presenter.answerSavePanel(
+                QUrl::fromLocalFile(folder.filePath(QStringLiteral("Mailbox.nv3"))));
+            QAction* item = menuItem(&assembly.startWindow(),
+                                     assembly.mainController().menus().binding(),
+                                     QStringLiteral("importMozillaMail:"));
+            if (!item)
+                return 1;
+            Q_EMIT assembly.mainController().menus().importMenu()->aboutToShow();
+            item->trigger();
+            auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+            if (!sheet)
+                return 1;
+            sheet->createNew()->setChecked(true);
+            QElapsedTimer timer;
+            timer.start();
+            double imported = 0;
+            const double waited = longestWaitDuring([&] {
+                sheet->okay();
+                imported = double(timer.nsecsElapsed()) / 1e9;
+            });
+            double busy = 0;
+            const double deaf = longestTurnUntilIdle(&busy);
+            QString said;
+            if (!presenter.alerts().isEmpty())
+                said = presenter.lastAlert().request.informativeText;
+            std::printf("A mailbox of one message of %.0f MB with no line end: imported in %.1f s, "
+                        "the window waiting at most %.0f ms meanwhile; then deaf for at most %.0f "
+                        "ms, busy for %.1f s more; %s%s\n",
+                        double(mailboxSize) / (1024 * 1024), imported, waited, deaf, busy / 1000,
+                        memory.text().constData(),
+                        said.isEmpty() ? "" : qPrintable(QStringLiteral("; said: ") + said));
+            QFile::remove(path);
+        }
+    }
+
     UserDefaults::setStandardUserDefaults(nullptr);
     Presenter::setShared(nullptr);
     return 0;

@@ -9,6 +9,7 @@
 #include "EditorTableController.h"
 #include "EditorViewController.h"
 #include "EditorWindowController.h"
+#include "MemoryReserve.h"
 #include "NotificationCenter.h"
 #include "TemplateDocument.h"
 #include "TemplateWindow.h"
@@ -16,6 +17,8 @@
 
 #include <QAction>
 #include <QMenu>
+
+#include <new>
 
 namespace {
 
@@ -130,24 +133,32 @@ MainController::createNewImportedDatafile(const std::optional<QStringList>& fiel
     EditorWindowController* editor = editorOf(document);
     if (!editor || !document->datafileSettings())
         return nullptr;
-    document->setDefaultDraftName(defaultDraftName);
-    const std::shared_ptr<DatafileSettingsData> settings = document->datafileSettings();
-    if (fieldNames)
-        settings->setFields(DatafileDocument::arrayForFieldNames(*fieldNames));
-    editor->setTextFontToDefault();
-    NotificationCenter::defaultCenter().postNotification(
-        DatafileDocument::DatafileFieldFormatChangedNotification, document);
-    if (textName)
-        settings->setTextName(*textName);
-    editor->recordsController().addRecord();
-    document->showWindows();
-    // Once shown, the split has its heights to change.
-    editor->viewController().changeSplitViewForNewFBDatafile();
-    document->setOpenedReadOnly(false);
-    // A new datafile has no password to wait for before it may be saved.
-    editor->engine().setCanSaveChanges(true);
-    // The importer fills the main editor's datafile next.
-    editor->makeMainEditor();
+    // Memory that runs out on the way leaves no half-made datafile behind; the importer
+    // tells the user.
+    try {
+        document->setDefaultDraftName(defaultDraftName);
+        const std::shared_ptr<DatafileSettingsData> settings = document->datafileSettings();
+        if (fieldNames)
+            settings->setFields(DatafileDocument::arrayForFieldNames(*fieldNames));
+        editor->setTextFontToDefault();
+        NotificationCenter::defaultCenter().postNotification(
+            DatafileDocument::DatafileFieldFormatChangedNotification, document);
+        if (textName)
+            settings->setTextName(*textName);
+        editor->recordsController().addRecord();
+        document->showWindows();
+        // Once shown, the split has its heights to change.
+        editor->viewController().changeSplitViewForNewFBDatafile();
+        document->setOpenedReadOnly(false);
+        // A new datafile has no password to wait for before it may be saved.
+        editor->engine().setCanSaveChanges(true);
+        // The importer fills the main editor's datafile next.
+        editor->makeMainEditor();
+    } catch (const std::bad_alloc&) {
+        MemoryReserve::release();
+        document->close();
+        throw;
+    }
     return editor;
 }
 

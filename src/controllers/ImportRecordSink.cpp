@@ -122,7 +122,7 @@ QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& targ
                 // The values take the field rule, which leaves stray controls out; the text
                 // leaves them out too.
                 std::optional<QString> text = incoming.text;
-                if (text)
+                if (text && !incoming.textWithoutStrayControls)
                     text = RecordData::withoutStrayControls(std::move(*text));
                 changes.fillNewRecord(
                     record,

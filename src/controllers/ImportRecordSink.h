@@ -27,6 +27,9 @@ public:
         QByteArray rtfd;
         // Old formats store no empty values: an empty one leaves its field unset.
         bool emptyValuesUnset = false;
+        // The text left out its stray controls where it was made, on a worker: a long one is
+        // not looked through again on the window's thread.
+        bool textWithoutStrayControls = false;
     };
 
     // What an importer does its own way.

@@ -107,6 +107,10 @@ public:
     static inline const QString FieldWidthKey = QStringLiteral("Width");
     static inline const QString FieldShowKey = QStringLiteral("Show");
     static constexpr double DefaultFieldWidth = 100.0;
+    // The most fields a datafile is made with: the selection and sort criteria take codes
+    // from 1000 on for what is no field (the whole record, the dates, the text area), and the
+    // find takes 1001 and 1002, so a field's position stays below them.
+    static constexpr qsizetype MostFieldsMade = 1000;
 
     static std::shared_ptr<DatafileSettingsData> settings();
     // Nullptr when the data is too new.

@@ -1,5 +1,6 @@
 #include "TemplateDocument.h"
 
+#include "BackgroundRelease.h"
 #include "EnvelopeDocument.h"
 #include "FileURL.h"
 #include "Graphic.h"
@@ -21,12 +22,19 @@
 #include "TestPrintView.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
+#include "WorkerThreads.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QSemaphore>
 #include <QTimer>
 #include <QWidget>
+
+#include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -109,6 +117,35 @@ TemplateWindow* TemplateDocument::pageWindow() const
     return dynamic_cast<TemplateWindow*>(windowControllers().front().get());
 }
 
+namespace {
+
+// A template of hundreds of megabytes takes seconds to read: it is read on a worker while the
+// window paints and answers the window manager, the user's input held back until it is in.
+TemplateFormat::Result<TemplateFormat::Contents> readWhileAnswering(QIODevice& file)
+{
+    std::optional<TemplateFormat::Result<TemplateFormat::Contents>> read;
+    std::exception_ptr failure;
+    QSemaphore done;
+    WorkerThreads::Job job = WorkerThreads::tryRun([&] {
+        try {
+            read = TemplateFormat::read(file);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.release();
+    });
+    if (!job)
+        return TemplateFormat::read(file);
+    while (!done.tryAcquire(1, 20))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    job.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*read);
+}
+
+} // namespace
+
 bool TemplateDocument::readFromURL(const QUrl& url, const QString& type)
 {
     if (!isTemplateType(type))
@@ -123,9 +160,19 @@ bool TemplateDocument::readFromURL(const QUrl& url, const QString& type)
                                    opened.reason));
         return false;
     }
-    TemplateFormat::Result<TemplateFormat::Contents> read = TemplateFormat::read(file);
+    TemplateFormat::Result<TemplateFormat::Contents> read = readWhileAnswering(file);
     if (!read.ok()) {
         setFailureReason(read.error.message);
+        return false;
+    }
+    // Refused before a graphic is made, the document as it was.
+    if (read.value->design.size() > MostGraphicsShown) {
+        setFailureReason(stringWithFormat(localized(TooManyGraphicsFormat),
+                                          qint64(read.value->design.size()),
+                                          qint64(MostGraphicsShown)));
+        // Freeing that many entries would keep the window waiting.
+        BackgroundRelease::release(
+            std::make_shared<const PlistArray>(std::exchange(read.value->design, {})));
         return false;
     }
     m_templateSettings = std::move(read.value->settings);

@@ -25,6 +25,11 @@ public:
     static inline const QString LabelExtension = QStringLiteral("zlabel");
     static inline const QString EnvelopeExtension = QStringLiteral("zenv");
     static inline const QString RevertedTemplateWindow = QStringLiteral("RevertedTemplateWindow");
+    // The most graphics a design is opened with: every label of the page draws each one
+    // again whenever the page is painted, and the window waits for all of them.
+    static constexpr qsizetype MostGraphicsShown = 1000;
+    static inline const QString TooManyGraphicsFormat =
+        QStringLiteral("Its design has %lld graphics, and Norva shows a design of at most %lld.");
 
     // Makes the page window of a document.
     using PageWindowFactory = std::function<std::unique_ptr<WindowController>(TemplateDocument&)>;

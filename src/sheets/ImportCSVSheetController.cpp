@@ -1,5 +1,6 @@
 #include "ImportCSVSheetController.h"
 
+#include "DatafileSettingsData.h"
 #include "FeatureContext.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
@@ -33,6 +34,10 @@ void ImportCSVSheetController::importCSVFile(NewDatafileMaker sender)
                         [&](QString&& text) {
                             delimiter = CSVRecordReader::delimiterOf(text);
                             parsed = CSVRecordReader::convertCSVtoArrayOfRecords(text, delimiter);
+                            // Too many fields to be imported: their values go here, on the
+                            // worker, and the count stays for the sheet to refuse.
+                            if (parsed.fieldCount > DatafileSettingsData::MostFieldsMade)
+                                parsed.records = {};
                         }))
         return;
     m_parsed = std::move(parsed);
@@ -53,7 +58,8 @@ void ImportCSVSheetController::importCSVFile(NewDatafileMaker sender)
     }
     window();
     m_delimiterNote->setVisible(m_delimiter == CSVRecordReader::Semicolon);
-    beginImportSheet(m_parsed.fieldCount);
+    if (!beginImportSheet(m_parsed.fieldCount))
+        m_parsed = {};
 }
 
 void ImportCSVSheetController::takeRereadText(QString&& text)

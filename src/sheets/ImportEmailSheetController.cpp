@@ -1,5 +1,6 @@
 #include "ImportEmailSheetController.h"
 
+#include "BackgroundRelease.h"
 #include "CurrentRecordEngine.h"
 #include "DatafileDocument.h"
 #include "EditorSortController.h"
@@ -7,11 +8,13 @@
 #include "EmailMessage.h"
 #include "EmailTextReader.h"
 #include "FeatureContext.h"
+#include "ImportFileWork.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "Mailbox.h"
 #include "MailboxRecordStream.h"
 #include "Presenter.h"
+#include "RecordData.h"
 #include "SortCriteriaData.h"
 #include "StopKeyMonitor.h"
 #include "StringFormat.h"
@@ -49,7 +52,10 @@ ImportRecordSink::Record ImportEmailSheetController::recordFor(const EmailMessag
     for (const std::optional<QString>& value : content.fields)
         record.values.append(value.value_or(QString()));
     EmailMessage::RecordText text = reader.recordText(content, textOnly);
-    record.text = std::move(text.text);
+    // Here, where the message is made: a message can be hundreds of megabytes.
+    if (text.text)
+        record.text = RecordData::withoutStrayControls(std::move(*text.text));
+    record.textWithoutStrayControls = true;
     record.rtfd = std::move(text.rtfd);
     return record;
 }
@@ -220,6 +226,8 @@ void ImportEmailSheetController::importEmailFileDidEnd(int returnCode)
         convertEmailFile(mailbox, m_emailClient, m_importTextOnly, mergeIntoCurrentIsOn(), *target,
                          [&stopKeys] { return stopKeys.stopRequested(); });
     }
+    // Given back elsewhere: a mailbox of a gigabyte takes the window a while to free.
+    BackgroundRelease::release(std::make_shared<const QByteArray>(std::exchange(mailbox, {})));
     target->progress().endIndeterminateProgressPanel();
     if (target->catalog()->count() == 0) {
         // A datafile made for messages that were not there is not left behind.
@@ -244,7 +252,12 @@ void ImportEmailSheetController::importEmailFileDidEnd(int returnCode)
         sortNewestFirst(*target);
     if (createNew) {
         bringToFront(*target);
-        target->document()->saveDocument();
+        // Written on the imports' worker, the window painting meanwhile: a mailbox's text
+        // may be long.
+        DatafileDocument* made = target->document();
+        made->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
+        made->saveDocument();
+        made->setRunnerOfNextSave({});
     }
 }
 
@@ -281,8 +294,12 @@ qint64 ImportEmailSheetController::convertEmailFile(QByteArrayView mailbox, int 
             }
         }
     }
-    if (!records.isEmpty())
+    if (!records.isEmpty()) {
         ImportRecordSink::insert(target, records);
+        // A message of hundreds of megabytes took a while to go in; the window answers before
+        // it is shown.
+        QCoreApplication::processEvents();
+    }
     ImportRecordSink::finish(target, mergeIntoCurrent && !records.isEmpty());
     target.host().reloadStatusBar();
     return records.size();

@@ -30,7 +30,8 @@ void ImportEntourageContactsController::importEntourageContactsFile(NewDatafileM
     }
     m_entourageContactsFileContent = *text;
     m_incomingFieldCount = TabDelimitedRecordReader::incomingFieldCount(*text);
-    beginImportSheet(m_incomingFieldCount);
+    if (!beginImportSheet(m_incomingFieldCount))
+        m_entourageContactsFileContent.clear();
 }
 
 void ImportEntourageContactsController::importEntourageContactsFileDidEnd(int returnCode)

@@ -1,6 +1,7 @@
 #include "ImportSheetBase.h"
 
 #include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
 #include "Document.h"
 #include "DocumentController.h"
 #include "EditorWindowController.h"
@@ -9,6 +10,7 @@
 #include "ImportFileWork.h"
 #include "ImportRecordSink.h"
 #include "Localization.h"
+#include "MemoryReserve.h"
 #include "Presenter.h"
 #include "RecordData.h"
 #include "StringFormat.h"
@@ -303,11 +305,20 @@ std::optional<QString> ImportSheetBase::runOpenPanel(NewDatafileMaker sender,
     return path;
 }
 
-void ImportSheetBase::beginImportSheet(qsizetype incomingFieldCount)
+bool ImportSheetBase::beginImportSheet(qsizetype incomingFieldCount)
 {
+    // Refused before anything is made for them: every field is a definition, a column
+    // and a row of the window.
+    if (incomingFieldCount > DatafileSettingsData::MostFieldsMade) {
+        reportNotImported(stringWithFormat(localized(TooManyFieldsFormat), fileName(),
+                                           qint64(incomingFieldCount),
+                                           qint64(DatafileSettingsData::MostFieldsMade)));
+        return false;
+    }
     EditorWindowController* current = currentEditor();
     beginImportSheetOffering(current &&
                              current->engine().currentRecordNumberOfFields() == incomingFieldCount);
+    return true;
 }
 
 void ImportSheetBase::beginImportSheetOffering(bool currentIsSuitable)
@@ -358,10 +369,25 @@ FeatureContext* ImportSheetBase::importTarget(const std::optional<QStringList>& 
             name = RecordData::withoutStrayControls(std::move(name));
     }
     EditorWindowController* target = nullptr;
-    if (createNewIsOn())
-        target = m_sender ? m_sender(names, textName, draftName.value_or(m_newFilename)) : nullptr;
-    else
+    if (createNewIsOn()) {
+        // What the new datafile and its window take runs out of memory as the records would:
+        // the half-made datafile goes again (its maker sees to it), and the user is told.
+        const MemoryReserve::Watch memory;
+        try {
+            target =
+                m_sender ? m_sender(names, textName, draftName.value_or(m_newFilename)) : nullptr;
+            memory.check();
+        } catch (const std::bad_alloc&) {
+            MemoryReserve::release();
+            if (isOpenEditor(target))
+                target->datafileDocument()->close();
+            reportNotImported(
+                stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat), fileName()));
+            return nullptr;
+        }
+    } else {
         target = currentEditor();
+    }
     if (!target) {
         ImportRecordSink::reportNothingImported(
             nullptr,

@@ -38,6 +38,8 @@ public:
         const QString& defaultDraftName)>;
 
     static inline const QString NoSuitableDatafile = QStringLiteral("<No suitable datafile open>");
+    static inline const QString TooManyFieldsFormat =
+        QStringLiteral("%@ has %lld fields, and a datafile holds at most %lld.");
     // The user default: the character set last chosen in an import sheet, by ICU's name.
     static inline const QString ImportCharacterSetKey = QStringLiteral("ImportCharacterSet");
     // The set a text file is read in when its bytes read as well in it as in any other.
@@ -131,8 +133,9 @@ protected:
     // The window alerts about the file go on: the current datafile's, or none.
     QWidget* currentWindow() const;
     // The sheet, application-modal, offering append and merge when the current datafile
-    // has that many fields; its OK reaches importDidEnd().
-    void beginImportSheet(qsizetype incomingFieldCount);
+    // has that many fields; its OK reaches importDidEnd(). False, with no sheet, when the
+    // file has more fields than a datafile is made with (the user is told how many).
+    bool beginImportSheet(qsizetype incomingFieldCount);
     // The same, offering them when told.
     void beginImportSheetOffering(bool currentIsSuitable);
     virtual void importDidEnd() = 0;

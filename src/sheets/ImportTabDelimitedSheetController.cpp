@@ -21,7 +21,8 @@ void ImportTabDelimitedSheetController::importTabDelimitedFile(NewDatafileMaker 
         return;
     m_tabDelimitedFileContent = *text;
     m_incomingFieldCount = TabDelimitedRecordReader::incomingFieldCount(m_tabDelimitedFileContent);
-    beginImportSheet(m_incomingFieldCount);
+    if (!beginImportSheet(m_incomingFieldCount))
+        m_tabDelimitedFileContent.clear();
 }
 
 void ImportTabDelimitedSheetController::importTabDelimitedFileDidEnd(int returnCode)

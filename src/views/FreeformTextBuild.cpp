@@ -11,7 +11,12 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 FreeformTextBuild::FreeformTextBuild(const QString& text, const QTextCharFormat& characters,
                                      const QTextDocument& like,
@@ -73,13 +78,52 @@ qsizetype FreeformTextBuild::lineEndFrom(const QString& text, qsizetype from)
     return lineEnd < 0 ? text.size() : lineEnd + 1;
 }
 
+qsizetype FreeformTextBuild::stretchEndFrom(const QString& text, qsizetype from,
+                                            qsizetype within)
+{
+    if (from >= text.size())
+        return text.size();
+    const QStringView ahead = QStringView(text).sliced(from, std::min(within, text.size() - from));
+    const qsizetype lineEnd = ahead.indexOf(u'\n');
+    if (lineEnd >= 0)
+        return from + lineEnd + 1;
+    for (qsizetype at = 0; at < ahead.size(); ++at) {
+        if (ahead[at] == u' ' || ahead[at] == u'\t')
+            return from + at + 1;
+    }
+    const qsizetype end = from + ahead.size();
+    return end < text.size() && text.at(end - 1).isHighSurrogate() ? end + 1 : end;
+}
+
+namespace {
+
+// Eight characters a step: the count of a text of a gigabyte is waited for by the window.
+qsizetype lineEndsIn(QStringView text)
+{
+    qsizetype count = 0;
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i lineEnd = _mm_set1_epi16(short(u'\n'));
+    const char16_t* characters = text.utf16();
+    for (; at + 8 <= text.size(); at += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + at));
+        count += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, lineEnd)))) / 2;
+    }
+#endif
+    for (; at < text.size(); ++at)
+        count += text[at] == u'\n' ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
 qsizetype FreeformTextBuild::lineCount(const QString& text)
 {
     std::atomic<qsizetype> lineEnds{0};
     forEachChunk(
         text.size(),
         [&](qsizetype begin, qsizetype end) {
-            lineEnds += QStringView(text).sliced(begin, end - begin).count(u'\n');
+            lineEnds += lineEndsIn(QStringView(text).sliced(begin, end - begin));
         },
         qsizetype(1) << 20);
     return lineEnds + 1;
@@ -123,8 +167,9 @@ void FreeformTextBuild::buildPlain(const FreeformTextView::LinksIn& links, QThre
         cursor.beginEditBlock();
         startParagraph(cursor, m_characters);
         for (qsizetype from = 0; from < m_text.size() && !m_dropped;) {
-            const qsizetype to = lineEndFrom(m_text, from + StretchATurn);
-            // No link and no word reaches across a line's end.
+            // A line without end would be one stretch, and a drop would wait for all of it.
+            const qsizetype to = stretchEndFrom(m_text, from + StretchATurn, StretchATurn);
+            // No link and no word reaches across a line's end or a blank.
             const QList<FreeformTextView::Link> found =
                 links ? links(m_text, from, to) : QList<FreeformTextView::Link>();
             longWord =
@@ -164,7 +209,7 @@ void FreeformTextBuild::buildRich(const FreeformTextView::LinksIn& links, QThrea
         QTextCursor cursor(document.get());
         cursor.beginEditBlock();
         for (qsizetype from = 0; from < text.size() && !m_dropped;) {
-            const qsizetype to = lineEndFrom(text, from + StretchATurn);
+            const qsizetype to = stretchEndFrom(text, from + StretchATurn, StretchATurn);
             for (const FreeformTextView::Link& link : links(text, from, to)) {
                 cursor.setPosition(int(link.location));
                 cursor.setPosition(int(link.location + link.length), QTextCursor::KeepAnchor);

@@ -56,12 +56,17 @@ public:
                        const QTextCharFormat& characters);
     // Just after the first line end from the position on, or the text's end.
     static qsizetype lineEndFrom(const QString& text, qsizetype from);
+    // Where a stretch that may end at the position ends: just after the first line end
+    // within `within` characters of it, else just after the first blank there (no link holds
+    // one), else that far on, but not inside a character; the text's end at the latest. A
+    // line of a whole text is looked through no further than that.
+    static qsizetype stretchEndFrom(const QString& text, qsizetype from, qsizetype within);
     // The lines of the text: a long one is counted in parts side by side, as it is counted
     // before its start is shown.
     static qsizetype lineCount(const QString& text);
 
     // About what the worker puts in between looks at whether it is still wanted: its stretch
-    // ends at the end of a line after it.
+    // ends at the end of a line after it, or within as many characters more.
     static constexpr qsizetype StretchATurn = 256 * 1024;
 
     bool isDone() const { return m_future.isFinished(); }

@@ -549,18 +549,18 @@ void FreeformTextView::startBuild(
     const QString& text, const LinksIn& links,
     const std::function<FreeformTextBuild*(const QTextCharFormat&)>& build)
 {
+    // The same text shown again while it goes in, as a record is when an import ends on it,
+    // is not counted again: the build holds it, so its characters are where they were.
+    const bool counted = m_building && m_building->text().constData() == text.constData() &&
+                         m_building->text().size() == text.size();
     dropLoading();
-    // The start up to a line's end, where no link is cut; a paragraph longer than that is
-    // cut anywhere, but not inside a character.
+    // The start up to a line's end or a blank, where no link is cut; a paragraph longer than
+    // that is cut anywhere, but not inside a character.
     const qsizetype shown = std::min(StartShown, m_longestLoadedAtOnce);
-    qsizetype startEnd = FreeformTextBuild::lineEndFrom(text, shown);
-    if (startEnd - shown > shown) {
-        startEnd = shown;
-        if (text.at(startEnd - 1).isHighSurrogate())
-            ++startEnd;
-    }
+    const qsizetype startEnd = FreeformTextBuild::stretchEndFrom(text, shown, shown);
     // At a scale within reach for the whole text before its start is laid out.
-    m_buildingLines = FreeformTextBuild::lineCount(text);
+    if (!counted)
+        m_buildingLines = FreeformTextBuild::lineCount(text);
     m_buildingCharacters = text.size();
     lowerScaleTo(largestScaleFor(qreal(m_buildingLines), qreal(m_buildingCharacters)));
     const QTextCharFormat characters = plainTextCharacters(text.size());

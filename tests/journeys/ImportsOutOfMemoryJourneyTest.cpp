@@ -10,6 +10,7 @@
 #include "JourneyTestBase.h"
 
 #include "DatafileChanges.h"
+#include "DocumentController.h"
 #include "ImportCSVSheetController.h"
 #include "InChildProcess.h"
 
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr const char* ChildVariable = "NORVA_IMPORTS_OUT_OF_MEMORY_LIMIT_MB";
+constexpr const char* ManyFieldsChildVariable = "NORVA_IMPORTS_MANY_FIELDS_LIMIT_MB";
 
 // Each file's text is 30 MB; the limits are above what the process already takes. At the
 // lowest all three imports run out, at the highest the first alone.
@@ -124,9 +126,85 @@ protected:
         // The first, beside the two others, always runs out.
         EXPECT_EQ(editors[0]->engine().catalog()->count(), 1);
     }
+
+    // A CSV file of one line of two million short values (tests/fixtures/huge makes the
+    // larger one users met) imported into a new datafile beside a datafile with an edit not
+    // saved yet, the address space lowered by the amount given (none when 0): refused with
+    // its count, or with the memory message when the reading itself ran out; nothing made.
+    void importOneLineOfManyFields(qint64 limitMB)
+    {
+        EditorWindowController* kept =
+            openWithCommand(writeDatafile("Kept.nv3", {{"N", "Name"}}, {{"Ann", ""}}));
+        ASSERT_TRUE(kept);
+        kept->featureContext().changes().writeField(kept->engine().recordAtCatalogIndex(0), "N",
+                                                    "Ann edited", DatafileChanges::Kind::Edit);
+        const QString file = writeFile("line.csv", QByteArray("ab,").repeated(2'000'000) + "ab\n");
+        const size_t documents = DocumentController::shared().documents().size();
+
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+        const rlimit unlimited = limit;
+        if (limitMB > 0) {
+            limit.rlim_cur = rlim_t(addressSpaceInUse() + limitMB * 1024 * 1024);
+            ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+        }
+        activate(kept->window());
+        m_presenter.answerOpenPanel({QUrl::fromLocalFile(file)});
+        Q_EMIT m_assembly->mainController().menus().importMenu()->aboutToShow();
+        ASSERT_TRUE(chooseMenuItem(kept->window(), "importCSV:"));
+        if (auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>()) {
+            sheet->createNew()->setChecked(true);
+            sheet->okay();
+        }
+        setrlimit(RLIMIT_AS, &unlimited);
+
+        ASSERT_EQ(m_presenter.alerts().size(), 1);
+        const AlertRequest& alert = m_presenter.lastAlert().request;
+        EXPECT_EQ(alert.messageText, "No records were imported.");
+        const QString refused = "line.csv has 2000001 fields, and a datafile holds at most 1000.";
+        if (limitMB == 0)
+            EXPECT_EQ(alert.informativeText, refused);
+        else
+            EXPECT_TRUE(alert.informativeText == refused ||
+                        alert.informativeText == "There was not enough memory to import line.csv.")
+                << alert.informativeText.toStdString();
+        EXPECT_EQ(DocumentController::shared().documents().size(), documents);
+        EXPECT_EQ(kept->engine().recordAtCatalogIndex(0)->fields().stringForKey("N"), "Ann edited");
+        EXPECT_TRUE(kept->window()->isWindowModified());
+    }
 };
 
 } // namespace
+
+// The count refused before any field is made for it, whatever memory is left.
+TEST_F(ImportsOutOfMemoryJourneyTest, OneLineOfTwoMillionFields_RefusedWithItsCount)
+{
+    if (!qEnvironmentVariableIsEmpty(ManyFieldsChildVariable)) {
+        importOneLineOfManyFields(qEnvironmentVariableIntValue(ManyFieldsChildVariable));
+        return;
+    }
+    // 0: as much memory as the machine gives; 400 MB: room to read the values, none to make
+    // their fields.
+    for (const int limit : {0, 400}) {
+        SCOPED_TRACE(testing::Message() << "within " << limit << " MB");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(ManyFieldsChildVariable, QString::number(limit));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=ImportsOutOfMemoryJourneyTest.OneLineOfTwoMillionFields_*"});
+        const bool ended =
+            QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000);
+        if (!ended)
+            child.kill();
+        ASSERT_TRUE(ended) << child.readAll().toStdString();
+        const std::string output = child.readAll().toStdString();
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        ASSERT_EQ(child.exitCode(), 0) << output;
+        ASSERT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
+}
 
 TEST_F(ImportsOutOfMemoryJourneyTest, ThreeImportsAtOnce_OutOfAddressSpace_EndWithTheMessageEveryTime)
 {
@@ -146,7 +224,7 @@ TEST_F(ImportsOutOfMemoryJourneyTest, ThreeImportsAtOnce_OutOfAddressSpace_EndWi
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=ImportsOutOfMemoryJourneyTest.*"});
+                    {"--gtest_filter=ImportsOutOfMemoryJourneyTest.ThreeImportsAtOnce_*"});
         const bool ended =
             QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000);
         if (!ended)

@@ -7,6 +7,7 @@
 #include "EditorTableController.h"
 #include "EmailMessage.h"
 #include "FlatRtfd.h"
+#include "FreeformTextBuild.h"
 #include "FreeformTextView.h"
 #include "ListViewModel.h"
 #include "RXTableView.h"
@@ -451,6 +452,43 @@ TEST_F(RecordTextJourneyTest, LongTextGoingIn_IsNeverCutShort)
     key(editor, Qt::Key_Semicolon);
     EXPECT_EQ(stored(), "typed " + message);
     EXPECT_TRUE(editor->datafileDocument()->isDocumentEdited());
+}
+
+// A text of one line without end, as a mail message can be, goes in a stretch at a time cut
+// between words: left while it goes in, it stops soon; left alone, it is whole with every link.
+TEST_F(RecordTextJourneyTest, LongLineGoingIn_IsCutBetweenWordsAndKeptWhole)
+{
+    QString line;
+    for (int word = 0; line.size() < 3 * FreeformTextBuild::StretchATurn; ++word)
+        line += QStringLiteral("see www.example.org/%1 now ").arg(word);
+    const QString path = m_dir.filePath("line.nv3");
+    writeRecords(path, {"Name"}, {{"short", "a short text"}, {"line", line}},
+                 PlistDictionary{{"AutomaticallyEnableLinks", true}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* text = editor->freeformTextView();
+    text->setLongestTextLoadedAtOnce(4 * 1024);
+    const auto shown = [text] { return RichText::plainText(*text->loadedDocument()); };
+
+    key(editor, Qt::Key_Apostrophe);
+    ASSERT_TRUE(text->isLoading());
+    EXPECT_TRUE(line.startsWith(shown()));
+    EXPECT_TRUE(shown().endsWith(u' '));
+    key(editor, Qt::Key_Semicolon);
+    EXPECT_EQ(text->plainText(), "a short text");
+
+    key(editor, Qt::Key_Apostrophe);
+    ASSERT_TRUE(text->isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 10000));
+    EXPECT_EQ(shown(), line);
+    const QString last = line.sliced(line.lastIndexOf(QStringLiteral("www."))).split(u' ').first();
+    for (const QString& linked : {QStringLiteral("www.example.org/0"), last}) {
+        QTextCursor in(text->loadedDocument());
+        in.setPosition(int(line.indexOf(linked + u' ')) + 1);
+        EXPECT_EQ(in.charFormat().anchorHref(), "http://" + linked);
+    }
+    EXPECT_EQ(record(editor, 2)->textString(), line);
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
 }
 
 // A long rich text is read on the worker, its plain string's start shown meanwhile; once in,

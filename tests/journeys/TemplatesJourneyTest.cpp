@@ -1194,3 +1194,44 @@ TEST_F(TemplatesJourneyTest, ATemplateAskingABillionCopies_OpensWithAHundredOfEa
     EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("recordNumberButton"))->text(),
               "34 of 34 pages");
 }
+
+// Every label of the page draws the whole design each time the page is painted: a design of
+// more graphics than that takes is refused as it is opened, with its count, and nothing opens.
+TEST_F(TemplatesJourneyTest, ADesignOfTooManyGraphics_IsRefusedWithItsCount)
+{
+    for (const qsizetype count : {qsizetype(1000), qsizetype(1001)}) {
+        SCOPED_TRACE(count);
+        PlistArray design;
+        for (qsizetype index = 0; index < count; ++index)
+            design.append(PlistDictionary{
+                {"Class", "Rectangle"},
+                {"Bounds", QStringLiteral("{{%1, %2}, {20, 10}}").arg(index % 25).arg(index / 25)},
+                {"DrawsFill", "NO"},
+                {"DrawsStroke", "YES"},
+                {"StrokeLineWidth", "1.00"}});
+        const QString path = m_dir.filePath(QStringLiteral("Shapes%1.zlabel").arg(count));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(TemplateFormat::write(PlistDictionary{{"DataFormat", 1}}, design, file));
+        }
+        const qsizetype alerts = m_presenter.alerts().size();
+        m_presenter.answerOpenPanel({QUrl::fromLocalFile(path)});
+        QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+        auto* opened = qobject_cast<TemplateDocument*>(
+            DocumentController::shared().documentForURL(QUrl::fromLocalFile(path)));
+        if (count == 1000) {
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(opened->masterGraphics().size(), 1000);
+            EXPECT_EQ(m_presenter.alerts().size(), alerts);
+            opened->close();
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(m_presenter.alerts().size(), alerts + 1);
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+                  "The document “Shapes1001.zlabel” could not be opened.");
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+                  "Its design has 1001 graphics, and Norva shows a design of at most 1000.");
+    }
+}

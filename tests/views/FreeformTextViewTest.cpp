@@ -1,5 +1,6 @@
 #include "FreeformTextView.h"
 
+#include "FreeformTextBuild.h"
 #include "RichText.h"
 #include "TextWrapping.h"
 
@@ -382,4 +383,37 @@ TEST(FreeformTextViewTest, LongParagraph_LaidOutOnceAndTheScrollBarFollowsTheTex
         });
         EXPECT_EQ(laidOut, text == paragraph ? 1 : 0) << text.size();
     }
+}
+
+// A stretch of a text going in on the worker ends at a line's end, else between words, else
+// anywhere but inside a character; a line without end is never one stretch, which a dropped
+// load would wait for whole.
+TEST(FreeformTextViewTest, Stretches_EndAtALineEndOrABlankWithinTheirReach)
+{
+    const QString emoji = QStringLiteral("\U0001F600");
+    const struct {
+        QString text;
+        qsizetype from;
+        qsizetype end;
+    } cases[] = {
+        {QStringLiteral("abcd\nefgh ijkl"), 2, 5},
+        {QStringLiteral("abcdefgh ijkl\nmn"), 6, 9},
+        {QStringLiteral("abcdefghijklmnop"), 2, 6},
+        {QStringLiteral("abc") + emoji + QStringLiteral("defghijk"), 0, 5},
+        {QStringLiteral("abcdef"), 4, 6},
+        {QStringLiteral("abcdef"), 9, 6},
+    };
+    for (const auto& [text, from, end] : cases)
+        EXPECT_EQ(FreeformTextBuild::stretchEndFrom(text, from, 4), end) << text.toStdString();
+
+    // A line of a million words: its stretches are each within twice the stretch's length.
+    const QString line = QStringLiteral("word ").repeated(1'000'000);
+    qsizetype stretches = 0;
+    for (qsizetype at = 0; at < line.size(); ++stretches) {
+        const qsizetype to = FreeformTextBuild::stretchEndFrom(
+            line, at + FreeformTextBuild::StretchATurn, FreeformTextBuild::StretchATurn);
+        EXPECT_LE(to - at, 2 * FreeformTextBuild::StretchATurn);
+        at = to;
+    }
+    EXPECT_GE(stretches, line.size() / (2 * FreeformTextBuild::StretchATurn));
 }
