@@ -60,10 +60,11 @@ QByteArray ImportSheetBase::preferredCharset()
         .toLatin1();
 }
 
-std::optional<QString> ImportSheetBase::decodeImportText(const QByteArray& bytes)
+std::optional<QString> ImportSheetBase::decodeImportText(const QByteArray& bytes,
+                                                         QByteArrayView declaredCharset)
 {
     std::optional<TextFileDecoding::Reading> reading =
-        TextFileDecoding::read(bytes, m_preferredCharset);
+        TextFileDecoding::read(bytes, m_preferredCharset, declaredCharset);
     if (!reading)
         return std::nullopt;
     if (!reading->certain) {

@@ -91,9 +91,11 @@ protected:
     bool readImportFile(
         const QString& path,
         const std::function<void(QByteArray&& bytes, const std::atomic<bool>& stop)>& parse);
-    // A file's bytes as text, the set preferred first among the likeliest; a guess too close
-    // to call is kept for the sheet to show. Safe on a worker.
-    std::optional<QString> decodeImportText(const QByteArray& bytes);
+    // A file's bytes as text, in the set the file declares when it does, else the set
+    // preferred first among the likeliest; a guess too close to call is kept for the sheet
+    // to show. Safe on a worker.
+    std::optional<QString> decodeImportText(const QByteArray& bytes,
+                                            QByteArrayView declaredCharset = {});
     // The text read anew in the set the user chose in the sheet, as OK ends it: the importer
     // keeps it in place of the first reading, as it kept that.
     virtual void takeRereadText(QString&& text) { Q_UNUSED(text); }
