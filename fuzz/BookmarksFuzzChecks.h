@@ -2,7 +2,8 @@
 
 // A bookmark file's bytes, whatever they are: every walker answers without crashing, no
 // more bookmarks than items in the file, each category a run of folder names that ends
-// as its layout ends it, and decoding references never lengthens a text.
+// as its layout ends it, and decoding references never lengthens a text. A character set the
+// head declares is one the file holds, and reading in it answers.
 #include "BookmarksReader.h"
 #include "PropertyList.h"
 #include "TextFileDecoding.h"
@@ -26,9 +27,15 @@ inline bool bookmarksHold(QByteArrayView bytes)
         }
         return true;
     }
-    const std::optional<QString> text = TextFileDecoding::decode(bytes);
-    if (!text)
+    // The set the head declares, whatever it names, is read or passed over.
+    const QByteArray declared = BookmarksReader::declaredCharset(bytes);
+    if (!bytes.toByteArray().contains(declared))
+        return false;
+    const std::optional<TextFileDecoding::Reading> reading =
+        TextFileDecoding::read(bytes, {}, declared);
+    if (!reading)
         return true;
+    const std::optional<QString> text = reading->text;
     const auto holds = [&](const QList<Bookmark>& found, QLatin1StringView item) {
         if (found.size() > text->count(item))
             return false;

@@ -309,6 +309,31 @@ int BookmarksReader::propertyListKind(const PlistDictionary& root)
                                                                        : CaminoBookmarks;
 }
 
+QByteArray BookmarksReader::declaredCharset(QByteArrayView bytes)
+{
+    // The declaration comes before the bookmarks, in the head.
+    constexpr qsizetype Head = 4096;
+    const QByteArray head = bytes.first(std::min(bytes.size(), Head)).toByteArray().toLower();
+    for (qsizetype tag = head.indexOf("<meta"); tag >= 0; tag = head.indexOf("<meta", tag + 5)) {
+        const qsizetype close = head.indexOf('>', tag);
+        const QByteArrayView meta =
+            QByteArrayView(head).sliced(tag, (close < 0 ? head.size() : close) - tag);
+        const qsizetype at = meta.indexOf("charset=");
+        if (at < 0)
+            continue;
+        QByteArrayView value = meta.sliced(at + 8);
+        while (!value.isEmpty() && (value.front() == '"' || value.front() == '\''))
+            value = value.sliced(1);
+        const auto end = std::find_if(value.begin(), value.end(), [](char c) {
+            return c == '"' || c == '\'' || c == ';' || c == '/' || uchar(c) <= ' ';
+        });
+        // As written, not lowered: the bytes of the original head.
+        const qsizetype start = tag + at + 8 + (value.data() - meta.sliced(at + 8).data());
+        return bytes.sliced(start, end - value.begin()).toByteArray();
+    }
+    return {};
+}
+
 int BookmarksReader::htmlKind(QStringView text)
 {
     return text.contains(QLatin1StringView("<dl>")) ? OmniWebBookmarks : HtmlBookmarks;

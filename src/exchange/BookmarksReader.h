@@ -2,6 +2,8 @@
 
 #include "PlistValue.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -57,6 +59,11 @@ QList<Bookmark> htmlBookmarks(QStringView text, int kind,
 // that writes them, any other HTML of the upper-case layout.
 int propertyListKind(const PlistDictionary& root);
 int htmlKind(QStringView text);
+
+// The character set a bookmark file's head declares in a meta tag ("<META HTTP-EQUIV=
+// "Content-Type" CONTENT="text/html; charset=windows-1255">, "<meta charset=...>"), as
+// written; empty without one.
+QByteArray declaredCharset(QByteArrayView bytes);
 
 // Every named HTML reference ("&amp;", "&eacute;", "&copy;" ...) and every numeric one, as
 // the characters they stand for; an unknown or unfinished one stays as it is.

@@ -498,17 +498,23 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
             html = htmlBetween(whole, bodyStart, end);
             if (quotedPrintable)
                 MimeBodyDecoders::removeSoftReturns(*html, client);
-        } else if (base64Header && boundary.isEmpty() &&
-                   findCI(whole, markers.htmlPart, 0, headerEnd) >= 0) {
-            // A message that is one HTML part in base64, with or without its <html>.
-            const QByteArray decoded = convertBase64(
-                withoutLineEnds(whole.sliced(bodyStart, end - bodyStart).toByteArray()));
-            html = htmlBetween(decoded, 0, decoded.size());
-            if (html->isEmpty())
-                html = decoded;
+        } else if (boundary.isEmpty() && findCI(whole, markers.htmlPart, 0, headerEnd) >= 0) {
+            // A message that is one HTML part, with or without its <html>, in whatever
+            // transfer encoding.
+            if (base64Header) {
+                html = convertBase64(
+                    withoutLineEnds(whole.sliced(bodyStart, end - bodyStart).toByteArray()));
+                const QByteArray within = htmlBetween(*html, 0, html->size());
+                if (!within.isEmpty())
+                    html = within;
+                htmlDecoded = true;
+            } else {
+                html = whole.sliced(bodyStart, end - bodyStart).toByteArray();
+                if (quotedPrintable)
+                    MimeBodyDecoders::removeSoftReturns(*html, client);
+            }
             if (html->isEmpty())
                 html.reset();
-            htmlDecoded = true;
         }
     }
 

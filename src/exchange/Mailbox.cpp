@@ -135,15 +135,23 @@ QStringList MailFolder::outlookEmailFileArray(const QString& folderPath)
     return files;
 }
 
-std::optional<QByteArray> MailFolder::readMessageFile(const QString& path)
+std::optional<QByteArray> MailFolder::readMessageFile(const QString& path, QString* failure)
 {
     // A pipe listed in the folder would wait for a writer.
     RegularFile file(path);
-    if (!file.openForReading())
+    if (const RegularFile::Opened opened = file.openForReading(); !opened) {
+        if (failure)
+            *failure = opened.refusal == RegularFile::Refusal::NotRegular
+                           ? RegularFile::notRegularFileMessage()
+                           : opened.reason;
         return std::nullopt;
+    }
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        if (failure)
+            *failure = file.errorString();
         return std::nullopt;
+    }
     return bytes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 #include <QStringList>
 
 #include <optional>
@@ -43,8 +44,8 @@ QStringList buildLionEmailFileArray(const QString& folderPath);
 // Every file directly in the folder, hidden ones left out, in name order.
 QStringList outlookEmailFileArray(const QString& folderPath);
 
-// The file's bytes; nothing when it cannot be read.
-std::optional<QByteArray> readMessageFile(const QString& path);
+// The file's bytes; nothing when it cannot be read, and why in `failure` when given.
+std::optional<QByteArray> readMessageFile(const QString& path, QString* failure = nullptr);
 
 // A message file opens with a line holding the message's length in bytes: the position
 // just after the message, never beyond the file.

@@ -2,29 +2,11 @@
 
 #include "ImportedTextFile.h"
 #include "Localization.h"
+#include "RegularFile.h"
 #include "RichText.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <dirent.h>
-
-#include <cerrno>
-#include <cstring>
-
-namespace {
-
-// Why the folder cannot be listed, in the system's words; nothing when it can.
-std::optional<QString> listingError(const QString& folderPath)
-{
-    DIR* folder = ::opendir(QFile::encodeName(folderPath).constData());
-    if (!folder)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    ::closedir(folder);
-    return std::nullopt;
-}
-
-} // namespace
 
 TextFilesFolder::Contents TextFilesFolder::read(const QString& folderPath,
                                                 const std::function<bool()>& stopRequested)
@@ -33,7 +15,7 @@ TextFilesFolder::Contents TextFilesFolder::read(const QString& folderPath,
                                            QStringLiteral("TEXT"), QStringLiteral("TXT")};
     static const QStringList richTypes = {QStringLiteral("rtf"), QStringLiteral("rtfd")};
     Contents contents;
-    contents.error = listingError(folderPath);
+    contents.error = RegularFile::folderListingFailure(folderPath);
     if (contents.error)
         return contents;
     const QFileInfoList entries =

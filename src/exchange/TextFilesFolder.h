@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LeftOutFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,11 +21,8 @@ struct TextFile {
     QByteArray rtfd;
 };
 
-// A file of a text kind that could not be read: its name (with the extension) and why.
-struct LeftOut {
-    QString fileName;
-    QString reason;
-};
+// A file of a text kind that could not be read.
+using LeftOut = LeftOutFile;
 
 struct Contents {
     QList<TextFile> files;

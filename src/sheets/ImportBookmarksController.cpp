@@ -77,7 +77,9 @@ bool ImportBookmarksController::readBookmarks(const QByteArray& bytes)
         if (!ofNoKind || list.ok() || PlistBinaryReader::isBinary(bytes))
             return false;
     }
-    m_bookmarksFileContent = decodeImportText(bytes).value_or(QString());
+    // The set its meta line declares, when it declares one.
+    m_bookmarksFileContent =
+        decodeImportText(bytes, BookmarksReader::declaredCharset(bytes)).value_or(QString());
     if (ofNoKind)
         m_client = BookmarksReader::htmlKind(m_bookmarksFileContent);
     return !m_bookmarksFileContent.isEmpty();

@@ -15,10 +15,12 @@
 #include "MailboxRecordStream.h"
 #include "Presenter.h"
 #include "RecordData.h"
+#include "RegularFile.h"
 #include "SortCriteriaData.h"
 #include "StopKeyMonitor.h"
 #include "StringFormat.h"
 #include "SubsetSortedData.h"
+#include "TextFileDecoding.h"
 #include "ThreadStart.h"
 
 #include <QButtonGroup>
@@ -100,11 +102,18 @@ void onMainThread(const std::function<void()>& work)
 
 struct ImportEmailSheetController::FolderRun {
     int client = 2;
-    QString folderPath;
+    // The message files listed before the worker began.
+    QStringList files;
     bool textOnly = false;
     bool mergeIntoCurrent = false;
+    bool createNew = false;
     QPointer<EditorWindowController> target;
     QPointer<ImportEmailSheetController> controller;
+    // Where "No records were imported." goes: the window in front as the command was given.
+    QPointer<QWidget> reportWindow;
+    // The files that could not be read, and why; the worker's until it is through.
+    QList<LeftOutFile> leftOut;
+    bool stopped = false;
     // Made on the main thread before the worker starts, gone once it is through.
     std::unique_ptr<StopKeyMonitor> stopKeys;
     std::atomic<bool> cancelled{false};
@@ -204,12 +213,19 @@ void ImportEmailSheetController::importEmailFileDidEnd(int returnCode)
     // Other windows answer while the messages go in: an import begun in one gets a
     // controller of its own.
     const InUse importing(*this);
-    // Read before any datafile is made for it: the file may have gone since it was chosen.
+    // Read and looked over before any datafile is made for it: the file may have gone since
+    // it was chosen, or hold no message.
     QByteArray mailbox;
-    if (!readImportFile(m_emailFilePath, [&](QByteArray&& bytes) { mailbox = std::move(bytes); }))
+    std::optional<QString> noMessage;
+    if (!readImportFile(m_emailFilePath, [&](QByteArray&& bytes) {
+            mailbox = std::move(bytes);
+            noMessage = whyNoMessage(mailbox, m_emailClient);
+        }))
         return;
-    if (mailbox.isEmpty()) {
-        ImportRecordSink::reportNothingImported(currentWindow());
+    if (noMessage) {
+        reportNotImported(noMessage->isEmpty()
+                              ? stringWithFormat(localized(NoMessageFormat), fileName())
+                              : *noMessage);
         return;
     }
     FeatureContext* target = importTarget(emailFieldNames(), QStringLiteral("Email"),
@@ -221,23 +237,26 @@ void ImportEmailSheetController::importEmailFileDidEnd(int returnCode)
         target->engine().goToLastRecord();
     m_importTextOnly = importTextOnly();
     target->progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
+    bool stopped = false;
+    qint64 added = 0;
     {
         const StopKeyMonitor stopKeys;
-        convertEmailFile(mailbox, m_emailClient, m_importTextOnly, mergeIntoCurrentIsOn(), *target,
-                         [&stopKeys] { return stopKeys.stopRequested(); });
+        added = convertEmailFile(mailbox, m_emailClient, m_importTextOnly, mergeIntoCurrentIsOn(),
+                                 *target, [&stopKeys, &stopped] {
+                                     stopped = stopped || stopKeys.stopRequested();
+                                     return stopped;
+                                 });
     }
     // Given back elsewhere: a mailbox of a gigabyte takes the window a while to free.
     BackgroundRelease::release(std::make_shared<const QByteArray>(std::exchange(mailbox, {})));
     target->progress().endIndeterminateProgressPanel();
-    if (target->catalog()->count() == 0) {
-        // A datafile made for messages that were not there is not left behind.
-        if (createNew) {
-            target->document()->close();
-            ImportRecordSink::reportNothingImported(currentWindow());
-            return;
-        }
-        ImportRecordSink::reportNothingImported(target->window());
-        target->host().addRecord();
+    if (added == 0) {
+        // A datafile made for messages that did not come is not left behind.
+        dropNewDatafile(*target);
+        if (!createNew && target->catalog()->count() == 0)
+            target->host().addRecord();
+        if (!stopped)
+            reportNotImported(stringWithFormat(localized(NoMessageFormat), fileName()));
         return;
     }
     if (target->hasCurrentRecordEngine()) {
@@ -259,6 +278,18 @@ void ImportEmailSheetController::importEmailFileDidEnd(int returnCode)
         made->saveDocument();
         made->setRunnerOfNextSave({});
     }
+}
+
+std::optional<QString> ImportEmailSheetController::whyNoMessage(QByteArrayView mailbox, int client)
+{
+    if (!mailbox.isEmpty() && MailboxCutter(mailbox, client).next())
+        return std::nullopt;
+    // Bytes that are no text at all (an image, an archive) are of the wrong format; the
+    // first of them tell.
+    if (mailbox.isEmpty() ||
+        !TextFileDecoding::read(mailbox.first(std::min<qsizetype>(mailbox.size(), 64 * 1024))))
+        return localized(QStringLiteral("Either the file was empty, or it had the wrong format."));
+    return QString();
 }
 
 qint64 ImportEmailSheetController::convertEmailFile(QByteArrayView mailbox, int client,
@@ -314,6 +345,37 @@ void ImportEmailSheetController::importEmailFolderDidEnd(int returnCode)
         Presenter::shared().beep();
         return;
     }
+    // The folder is listed before anything is made: one gone since it was chosen, or holding
+    // no message file, leaves no new datafile behind.
+    QStringList files;
+    std::optional<QString> failure;
+    {
+        const InUse listing(*this);
+        switch (ImportFileWork::runStoppable(
+            localized(QStringLiteral("Importing...")), [&](const std::atomic<bool>&) {
+                failure = RegularFile::folderListingFailure(m_emailFolderPath);
+                if (!failure)
+                    files = MailFolder::buildLionEmailFileArray(m_emailFolderPath);
+            })) {
+        case ImportFileWork::Outcome::Done:
+            break;
+        case ImportFileWork::Outcome::Stopped:
+            return;
+        case ImportFileWork::Outcome::OutOfMemory:
+            reportNotImported(
+                stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat), fileName()));
+            return;
+        }
+    }
+    if (failure) {
+        reportNotImported(stringWithFormat(localized(ImportFileWork::CannotReadFormat),
+                                           m_emailFolderPath, *failure));
+        return;
+    }
+    if (files.isEmpty()) {
+        reportNotImported(stringWithFormat(localized(NoMessageFilesFormat), m_emailFolderPath));
+        return;
+    }
     FeatureContext* target =
         importTarget(emailFieldNames(), m_emailFolderName, localized(QStringLiteral("Message")));
     EditorWindowController* editor = target ? editorOf(*target) : nullptr;
@@ -323,11 +385,13 @@ void ImportEmailSheetController::importEmailFolderDidEnd(int returnCode)
         editor->engine().goToLastRecord();
     auto run = std::make_shared<FolderRun>();
     run->client = m_emailClient;
-    run->folderPath = m_emailFolderPath;
+    run->files = std::move(files);
     run->textOnly = m_importTextOnly = importTextOnly();
     run->mergeIntoCurrent = mergeIntoCurrentIsOn();
+    run->createNew = createNewIsOn();
     run->target = editor;
     run->controller = this;
+    run->reportWindow = currentWindow();
     run->stopKeys = std::make_unique<StopKeyMonitor>();
     m_folderRun = run;
     editor->startMailProgressPanel(localized(QStringLiteral("Importing...")));
@@ -345,18 +409,24 @@ void ImportEmailSheetController::importEmailFolderDidEnd(int returnCode)
 
 void ImportEmailSheetController::convertLionEmailFolder(const std::shared_ptr<FolderRun>& run)
 {
-    const QStringList files = MailFolder::buildLionEmailFileArray(run->folderPath);
-    const qint64 fileCount = files.size();
+    const qint64 fileCount = run->files.size();
     const QString counting =
         stringWithFormat(localized(QStringLiteral("Importing %u Messages\n")), fileCount);
     EmailTextReader reader;
-    for (const QString& path : files) {
-        if (run->cancelled || run->stopKeys->stopRequested())
+    for (const QString& path : std::as_const(run->files)) {
+        if (run->cancelled)
             break;
-        std::optional<QByteArray> bytes = MailFolder::readMessageFile(path);
-        if (!bytes)
-            continue;
+        if (run->stopKeys->stopRequested()) {
+            run->stopped = true;
+            break;
+        }
         const QString fileName = QFileInfo(path).fileName();
+        QString failure;
+        std::optional<QByteArray> bytes = MailFolder::readMessageFile(path, &failure);
+        if (!bytes) {
+            run->leftOut.append({fileName, failure});
+            continue;
+        }
         const qsizetype end = MailFolder::emlxMessageEnd(*bytes);
         ImportRecordSink::Record record =
             recordFor(EmailMessage::createRecordFromMessage(std::move(*bytes), end, run->client,
@@ -379,17 +449,40 @@ void ImportEmailSheetController::convertLionEmailFolder(const std::shared_ptr<Fo
                 Q_EMIT run->controller->messageImported(run->added);
         });
     }
-    onMainThread([&] {
-        run->stopKeys.reset();
-        run->addPending();
-        if (!run->target)
-            return;
-        FeatureContext& target = run->target->featureContext();
-        ImportRecordSink::finish(target, run->mergeIntoCurrent && run->added > 0);
-        sortNewestFirst(target);
-        target.host().reloadStatusBar();
+    onMainThread([&] { finishFolderRun(*run); });
+}
+
+void ImportEmailSheetController::finishFolderRun(FolderRun& run)
+{
+    run.stopKeys.reset();
+    run.addPending();
+    if (!run.target)
+        return;
+    FeatureContext& target = run.target->featureContext();
+    // What could not be read, counted and named.
+    const QString leftOut =
+        run.leftOut.isEmpty()
+            ? QString()
+            : stringWithFormat(localized(MessageFilesLeftOutFormat), qint64(run.leftOut.size()),
+                               qint64(run.files.size())) +
+                  u'\n' + leftOutLines(run.leftOut);
+    if (run.added == 0) {
+        // A datafile made for messages that did not come is not left behind.
         target.progress().endIndeterminateProgressPanel();
-    });
+        if (run.createNew) {
+            if (DatafileDocument* made = target.document())
+                made->close();
+        }
+        if (!run.stopped && !leftOut.isEmpty())
+            ImportRecordSink::reportNothingImported(run.reportWindow, leftOut);
+        return;
+    }
+    ImportRecordSink::finish(target, run.mergeIntoCurrent);
+    sortNewestFirst(target);
+    target.host().reloadStatusBar();
+    target.progress().endIndeterminateProgressPanel();
+    if (!leftOut.isEmpty())
+        reportFilesLeftOut(target, run.createNew, leftOut);
 }
 
 qint64 ImportEmailSheetController::convertOutlookEmailFolder(const QString& folderPath, int client,

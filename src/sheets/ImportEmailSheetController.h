@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EmailTextReader;
 class QRadioButton;
@@ -23,6 +24,17 @@ class ImportEmailSheetController : public ImportSheetBase {
     Q_OBJECT
 
 public:
+    // Why a mailbox file or a folder gave no record: no message in it.
+    static inline const QString NoMessageFormat =
+        QStringLiteral("%@ holds no message: in a mailbox file each one begins with a line "
+                       "\u201CFrom \u2026\u201D.");
+    static inline const QString NoMessageFilesFormat =
+        QStringLiteral("%@ holds no message files that Norva reads: files whose names end in "
+                       "\u201C.emlx\u201D.");
+    // Message files of a folder that could not be read, before they are named.
+    static inline const QString MessageFilesLeftOutFormat =
+        QStringLiteral("%d of the %d message files could not be read:");
+
     ~ImportEmailSheetController() override;
 
     // Mailbox files of clients 3 to 8.
@@ -54,6 +66,10 @@ public:
                                               EmailTextReader& reader);
     // The same with a reader of its own.
     static ImportRecordSink::Record recordFor(const EmailMessage::Content& content, bool textOnly);
+    // Why a mailbox file's bytes give no record: the empty text when they are text without
+    // a message of the client, the reason when they are no text; nothing when they hold a
+    // message.
+    static std::optional<QString> whyNoMessage(QByteArrayView mailbox, int client);
     // Every file directly in the folder as a message of a mail client that ends its lines
     // with CR; nothing shows progress. How many came in.
     static qint64 convertOutlookEmailFolder(const QString& folderPath, int client, bool textOnly,
@@ -71,6 +87,9 @@ protected:
 private:
     struct FolderRun;
     static void convertLionEmailFolder(const std::shared_ptr<FolderRun>& run);
+    // On the main thread once the worker is through: the records in, or a new datafile gone
+    // when none came; what could not be read told.
+    static void finishFolderRun(FolderRun& run);
     void beginEmailSheet();
 
     int m_emailClient = 0;

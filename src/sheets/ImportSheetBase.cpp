@@ -62,10 +62,11 @@ QByteArray ImportSheetBase::preferredCharset()
         .toLatin1();
 }
 
-std::optional<QString> ImportSheetBase::decodeImportText(const QByteArray& bytes)
+std::optional<QString> ImportSheetBase::decodeImportText(const QByteArray& bytes,
+                                                         QByteArrayView declaredCharset)
 {
     std::optional<TextFileDecoding::Reading> reading =
-        TextFileDecoding::read(bytes, m_preferredCharset);
+        TextFileDecoding::read(bytes, m_preferredCharset, declaredCharset);
     if (!reading)
         return std::nullopt;
     if (!reading->certain) {
@@ -198,6 +199,32 @@ bool ImportSheetBase::readImportFile(
 void ImportSheetBase::reportNotImported(const QString& reason) const
 {
     ImportRecordSink::reportNothingImported(currentWindow(), reason);
+}
+
+QString ImportSheetBase::leftOutLines(const QList<LeftOutFile>& leftOut)
+{
+    QStringList lines;
+    for (const LeftOutFile& file : leftOut.first(std::min(leftOut.size(), LeftOutFilesNamed)))
+        lines.append(
+            stringWithFormat(localized(QStringLiteral("%@: %@")), file.fileName, file.reason));
+    if (leftOut.size() > LeftOutFilesNamed)
+        lines.append(stringWithFormat(localized(QStringLiteral("and %d more")),
+                                      qint64(leftOut.size() - LeftOutFilesNamed)));
+    return lines.join(u'\n');
+}
+
+void ImportSheetBase::reportFilesLeftOut(FeatureContext& target, bool createNew,
+                                         const QString& details)
+{
+    // Told instead of saved, as the other imports do with what they left out: the user
+    // saves once the message is read.
+    if (createNew)
+        bringToFront(target);
+    AlertRequest alert;
+    alert.messageText = localized(FilesLeftOutMessage);
+    alert.informativeText = details;
+    alert.buttons = {localized(QStringLiteral("OK"))};
+    Presenter::shared().beginAlertSheet(alert, target.window(), [](const AlertResponse&) {});
 }
 
 std::optional<qint64> ImportSheetBase::addRecords(FeatureContext& target,

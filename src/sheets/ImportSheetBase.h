@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImportRecordSink.h"
+#include "LeftOutFile.h"
 #include "TextFileDecoding.h"
 #include "VKSheetController.h"
 
@@ -40,6 +41,12 @@ public:
     static inline const QString NoSuitableDatafile = QStringLiteral("<No suitable datafile open>");
     static inline const QString TooManyFieldsFormat =
         QStringLiteral("%@ has %lld fields, and a datafile holds at most %lld.");
+    // Files of a folder that could not be read, named with why, one a line, after the
+    // records of the others went in.
+    static inline const QString FilesLeftOutMessage =
+        QStringLiteral("Some files in the folder were not imported.");
+    // How many of a folder's files named are shown; the rest are counted.
+    static constexpr qsizetype LeftOutFilesNamed = 10;
     // The user default: the character set last chosen in an import sheet, by ICU's name.
     static inline const QString ImportCharacterSetKey = QStringLiteral("ImportCharacterSet");
     // The set a text file is read in when its bytes read as well in it as in any other.
@@ -93,14 +100,22 @@ protected:
     bool readImportFile(
         const QString& path,
         const std::function<void(QByteArray&& bytes, const std::atomic<bool>& stop)>& parse);
-    // A file's bytes as text, the set preferred first among the likeliest; a guess too close
-    // to call is kept for the sheet to show. Safe on a worker.
-    std::optional<QString> decodeImportText(const QByteArray& bytes);
+    // A file's bytes as text, in the set the file declares when it does, else the set
+    // preferred first among the likeliest; a guess too close to call is kept for the sheet
+    // to show. Safe on a worker.
+    std::optional<QString> decodeImportText(const QByteArray& bytes,
+                                            QByteArrayView declaredCharset = {});
     // The text read anew in the set the user chose in the sheet, as OK ends it: the importer
     // keeps it in place of the first reading, as it kept that.
     virtual void takeRereadText(QString&& text) { Q_UNUSED(text); }
     // "No records were imported.", saying why.
     void reportNotImported(const QString& reason) const;
+    // Each file left out on a line of its own with why, the first ones named and the others
+    // counted.
+    static QString leftOutLines(const QList<LeftOutFile>& leftOut);
+    // Some of a folder's files were left out, after the others' records went in: a new
+    // datafile is in front, unsaved, and the target's window says which and why.
+    static void reportFilesLeftOut(FeatureContext& target, bool createNew, const QString& details);
     // The records added to the target under its progress panel; how many. Nothing when
     // memory ran out: none are added then, a new datafile made for them goes, and the user
     // is told.

@@ -64,20 +64,6 @@ void ImportTextFilesController::importFolderOfTextFilesWithFileNamesDidEnd(int r
         importFolder(true);
 }
 
-namespace {
-
-// Each file left out on a line of its own, with why.
-QString leftOutLines(const QList<TextFilesFolder::LeftOut>& leftOut)
-{
-    QStringList lines;
-    for (const TextFilesFolder::LeftOut& file : leftOut)
-        lines.append(
-            stringWithFormat(localized(QStringLiteral("%@: %@")), file.fileName, file.reason));
-    return lines.join(u'\n');
-}
-
-} // namespace
-
 void ImportTextFilesController::importFolder(bool withFileNames)
 {
     // The folder is read before anything is made: one gone since it was chosen, or none of
@@ -126,15 +112,7 @@ void ImportTextFilesController::importFolder(bool withFileNames)
     if (!added)
         return;
     if (!folder.leftOut.isEmpty()) {
-        // Told instead of saved, as the other imports do with what they left out: the user
-        // saves once the message is read.
-        if (createNewIsOn())
-            bringToFront(*target);
-        AlertRequest alert;
-        alert.messageText = localized(FilesLeftOutMessage);
-        alert.informativeText = leftOutLines(folder.leftOut);
-        alert.buttons = {localized(QStringLiteral("OK"))};
-        Presenter::shared().beginAlertSheet(alert, target->window(), [](const AlertResponse&) {});
+        reportFilesLeftOut(*target, createNewIsOn(), leftOutLines(folder.leftOut));
         return;
     }
     if (createNewIsOn() && *added > 0) {

@@ -8,11 +8,6 @@ class ImportTextFilesController : public ImportSheetBase {
     Q_OBJECT
 
 public:
-    // Files of a text kind that could not be read, named with why, one a line, after the
-    // records of the others went in.
-    static inline const QString FilesLeftOutMessage =
-        QStringLiteral("Some files in the folder were not imported.");
-
     void importFolderOfTextFiles(NewDatafileMaker sender);
     void importFolderOfTextFilesWithFileNames(NewDatafileMaker sender);
     void importFolderOfTextFilesDidEnd(int returnCode);

@@ -1,5 +1,6 @@
 // Files other programs wrote read as those programs read them, and the delimited exports
 // read back equal, by another program's CSV reader and by our own importers.
+#include "BookmarksReader.h"
 #include "CSVRecordReader.h"
 #include "DelimitedWriter.h"
 #include "EmailMessage.h"
@@ -105,6 +106,127 @@ TEST(WrittenByOtherProgramsTest, EveryFixture_ReadsAsPythonReadsIt)
         else
             expectMailboxReadAsPythonDoes(file, entry);
     }
+}
+
+const QString CharacterSetsFolder = QStringLiteral(NORVA_FIXTURES_DIR "/scripts-and-mail/");
+
+QJsonObject characterSetsExpected()
+{
+    return QJsonDocument::fromJson(bytesOf(CharacterSetsFolder + "expected.json")).object();
+}
+
+// Hebrew, Greek and Japanese, from a word to forty rows: each reads in its own set as Python
+// reads it, and a text of some rows says so without asking.
+TEST(WrittenByOtherProgramsTest, HebrewGreekJapanese_ReadAsPythonReadsThem)
+{
+    const QJsonArray texts = characterSetsExpected().value("texts").toArray();
+    ASSERT_GE(texts.size(), 20);
+    for (const QJsonValue& value : texts) {
+        const QJsonObject entry = value.toObject();
+        const QString file = entry.value("file").toString();
+        SCOPED_TRACE(file.toStdString());
+        const std::optional<TextFileDecoding::Reading> reading =
+            TextFileDecoding::read(bytesOf(CharacterSetsFolder + file));
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->text.toStdString(), entry.value("text").toString().toStdString())
+            << reading->charset.toStdString();
+        if (file.endsWith(".csv")) {
+            EXPECT_EQ(shown(CSVRecordReader::convertCSVtoArrayOfRecords(reading->text).records),
+                      shown(rowsOf(entry.value("records").toArray())));
+        }
+        if (file.contains("-40-rows") || file.contains("sentence")) {
+            EXPECT_TRUE(reading->certain);
+        }
+    }
+}
+
+// A set the user chose for an earlier file never bends the reading of a file that reads as
+// well or better in another: short Western rows stay Western after a Central European, a
+// Cyrillic, a Greek or a Hebrew choice. Among sets that read the bytes alike it is the one.
+TEST(WrittenByOtherProgramsTest, ShortWesternRows_WhateverSetWasChosenBefore_ReadAsWestern)
+{
+    const QJsonArray western = characterSetsExpected().value("western").toArray();
+    const QList<QByteArray> lines = bytesOf(CharacterSetsFolder + "western-rows.txt").split('\n');
+    ASSERT_GE(lines.size(), western.size());
+    for (const char* chosen : {"", "windows-1250", "ISO-8859-2", "windows-1251", "KOI8-R",
+                               "windows-1253", "windows-1255", "windows-1254"}) {
+        for (qsizetype row = 0; row < western.size(); ++row) {
+            const QByteArray line = lines.at(row) + '\n';
+            const std::optional<TextFileDecoding::Reading> reading =
+                TextFileDecoding::read(line, chosen);
+            ASSERT_TRUE(reading);
+            EXPECT_EQ(reading->text.trimmed().toStdString(),
+                      western.at(row).toString().toStdString())
+                << "after " << chosen;
+        }
+    }
+    // Děčín reads alike in both Central European sets: the one chosen names it.
+    EXPECT_EQ(TextFileDecoding::read(QByteArray("D\xec\xe8\xedn"), "ISO-8859-2")->charset,
+              "ISO-8859-2");
+    EXPECT_EQ(TextFileDecoding::read(QByteArray("D\xec\xe8\xedn"))->charset, "windows-1250");
+}
+
+// A bookmark file's meta line names its set, which comes before any guess.
+TEST(WrittenByOtherProgramsTest, BookmarkFiles_ReadInTheSetTheirMetaLineDeclares)
+{
+    const QJsonArray files = characterSetsExpected().value("bookmarks").toArray();
+    ASSERT_GE(files.size(), 4);
+    for (const QJsonValue& value : files) {
+        const QJsonObject entry = value.toObject();
+        const QString file = entry.value("file").toString();
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray bytes = bytesOf(CharacterSetsFolder + file);
+        const std::optional<TextFileDecoding::Reading> reading =
+            TextFileDecoding::read(bytes, {}, BookmarksReader::declaredCharset(bytes));
+        ASSERT_TRUE(reading);
+        EXPECT_TRUE(reading->certain);
+        QStringList titles;
+        for (const BookmarksReader::Bookmark& bookmark :
+             BookmarksReader::importHtmlBookmarks(reading->text)) {
+            EXPECT_EQ(bookmark.category.value_or("").toStdString(),
+                      (entry.value("folder").toString() + " ").toStdString());
+            titles.append(bookmark.title);
+        }
+        QStringList expected;
+        for (const QJsonValue& title : entry.value("titles").toArray())
+            expected.append(title.toString());
+        EXPECT_EQ(titles, expected);
+    }
+    // Latin-1 as browsers read it; a UTF-16 declaration of 8-bit bytes says nothing.
+    EXPECT_EQ(TextFileDecoding::read(QByteArray("caf\xe9 \x80"), {}, "ISO-8859-1")->text,
+              QStringLiteral("caf\u00e9 \u20ac"));
+    EXPECT_EQ(TextFileDecoding::read(QByteArray("caf\xe9 cr\xe8me, tr\xe8s"), {}, "utf-16")->text,
+              QStringLiteral("caf\u00e9 cr\u00e8me, tr\u00e8s"));
+    EXPECT_EQ(BookmarksReader::declaredCharset("<html><head><meta charset=\"Shift_JIS\"/>"),
+              "Shift_JIS");
+    EXPECT_EQ(BookmarksReader::declaredCharset("<TITLE>charset=x</TITLE>"), "");
+}
+
+// A message that is one HTML part is read as HTML in every transfer encoding, whether or not
+// it has an <html> tag.
+TEST(WrittenByOtherProgramsTest, SinglePartHtmlMail_AnyTransferEncoding_ReadAsHtml)
+{
+    const QJsonArray messages = characterSetsExpected().value("mail").toArray();
+    ASSERT_EQ(messages.size(), 4);
+    const QByteArray mailbox = bytesOf(CharacterSetsFolder + "html-parts.mbox");
+    constexpr int Mozilla = 6;
+    MailboxCutter cutter(mailbox, Mozilla);
+    for (const QJsonValue& value : messages) {
+        const QJsonObject want = value.toObject();
+        SCOPED_TRACE(want.value("subject").toString().toStdString());
+        const std::optional<QByteArrayView> message = cutter.next();
+        ASSERT_TRUE(message);
+        const EmailMessage::Content content = EmailMessage::createRecordFromMessage(
+            message->toByteArray(), message->size(), Mozilla, QString(), false);
+        EXPECT_EQ(content.fields[EmailMessage::SubjectField], want.value("subject").toString());
+        for (const bool textOnly : {false, true}) {
+            const EmailMessage::RecordText text = EmailMessage::recordText(content, textOnly);
+            EXPECT_EQ(text.text.value_or("<no text>").trimmed().toStdString(),
+                      want.value("text").toString().toStdString());
+            EXPECT_EQ(text.rtfd.isEmpty(), textOnly);
+        }
+    }
+    EXPECT_FALSE(cutter.next());
 }
 
 TEST(WrittenByOtherProgramsTest, BinaryFiles_AreStillNoText)

@@ -754,6 +754,154 @@ TEST_F(ImportJourneyTest, MailFolders_ImportsOnAWorker_NewestFirst)
     EXPECT_EQ(made->datafileDocument()->defaultDraftName(), "Mail Email");
 }
 
+// Files a user may take for a mailbox: a letter, an image, a download cut short. Each says
+// why nothing came in, and no datafile is made or saved.
+TEST_F(ImportJourneyTest, MozillaMail_OfFilesWithoutMessages_SaysWhyAndMakesNothing)
+{
+    const QString fixtures = QStringLiteral(NORVA_FIXTURES_DIR "/scripts-and-mail/");
+    const QString wrongFormat = "Either the file was empty, or it had the wrong format.";
+    const struct {
+        QString path;
+        QString why;
+    } cases[] = {
+        {writeFile("letter.txt", "Dear Ann,\n\nthank you for the flowers.\n\nBo\n"),
+         "letter.txt holds no message: in a mailbox file each one begins with a line "
+         "\u201CFrom \u2026\u201D."},
+        {writeFile("picture.mbox", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20)),
+         wrongFormat},
+        {fixtures + "truncated.mbox.gz", wrongFormat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        m_presenter.clear();
+        ASSERT_TRUE(chooseImport("importMozillaMail:", c.path));
+        auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+        ASSERT_TRUE(sheet);
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        expectNothingImported(c.why);
+        EXPECT_TRUE(DocumentController::shared().documents().empty());
+        EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+    }
+
+    // A message that is one HTML part, in each transfer encoding, comes in converted.
+    ASSERT_TRUE(chooseImport("importMozillaMail:", fixtures + "html-parts.mbox"));
+    auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+    ASSERT_TRUE(sheet);
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(m_dir.filePath("Html.nv3")));
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->engine().catalog()->count(), 4);
+    for (qint64 index = 0; index < 4; ++index)
+        EXPECT_EQ(made->engine().recordAtCatalogIndex(index)->textString().trimmed(),
+                  QStringLiteral("Caf\u00e9 & cr\u00e8me"))
+            << valuesOfRecord(made, index).value(0).toStdString();
+    made->window()->grab().save(shots() + "/import-email-html-parts.png");
+}
+
+// A folder of no message files of the kind read here, empty or kept by another program, or
+// one gone before the sheet's OK: told why, nothing made.
+TEST_F(ImportJourneyTest, MailFolders_EmptyMaildirOrVanished_SayWhyAndMakeNothing)
+{
+    const QString noMessageFiles = QStringLiteral(
+        " holds no message files that Norva reads: files whose names end in \u201C.emlx\u201D.");
+    QDir(m_dir.path()).mkpath("Empty");
+    // The Maildir Python's mailbox module made: its message in new/, cur/ and tmp/ empty.
+    const QString maildir = m_dir.filePath("Maildir");
+    for (const char* sub : {"cur", "new", "tmp"})
+        ASSERT_TRUE(QDir(maildir).mkpath(sub));
+    const QDir written(QStringLiteral(NORVA_FIXTURES_DIR "/scripts-and-mail/maildir/new"));
+    for (const QString& name : written.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(written.filePath(name), maildir + "/new/" + name));
+    for (const QString& folder : {m_dir.filePath("Empty"), maildir}) {
+        SCOPED_TRACE(folder.toStdString());
+        m_presenter.clear();
+        ASSERT_TRUE(chooseImport("importNewAppleMail:", folder));
+        auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+        ASSERT_TRUE(sheet);
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        expectNothingImported(folder + noMessageFiles);
+        EXPECT_TRUE(DocumentController::shared().documents().empty());
+    }
+
+    const QString gone = m_dir.filePath("Gone");
+    QDir(m_dir.path()).mkpath("Gone/Inbox.mbox");
+    writeFile("Gone/Inbox.mbox/1.emlx", "20\nSubject: Hi\n\nbody\n");
+    m_presenter.clear();
+    ASSERT_TRUE(chooseImport("importNewAppleMail:", gone));
+    auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    expectNothingImported("Cannot read " + gone + ": No such file or directory");
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+}
+
+// The folder removed while its messages come in: those read stay, and the user is told how
+// many were not read and which.
+TEST_F(ImportJourneyTest, MailFolders_RemovedMidImport_SaysHowManyWereNotRead)
+{
+    constexpr int FileCount = 30;
+    constexpr int ReadBefore = 5;
+    QDir(m_dir.path()).mkpath("Mail/Inbox.mbox");
+    for (int index = 1; index <= FileCount; ++index) {
+        const QByteArray message = "Subject: M" + QByteArray::number(index) +
+                                   "\nDate: Mon, 2 Mar 2026 09:" + QByteArray::number(10 + index) +
+                                   ":00 +0000\n\nhi\n";
+        writeFile(QStringLiteral("Mail/Inbox.mbox/%1.emlx").arg(index, 2, 10, QChar(u'0')),
+                  QByteArray::number(message.size()) + "\n" + message);
+    }
+    ASSERT_TRUE(chooseImport("importNewAppleMail:", m_dir.filePath("Mail")));
+    auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+    ASSERT_TRUE(sheet);
+    // The worker waits while the window takes each message in: the folder goes then.
+    const QMetaObject::Connection removing = QObject::connect(
+        sheet, &ImportEmailSheetController::messageImported, sheet, [this](qint64 count) {
+            if (count == ReadBefore)
+                QDir(m_dir.filePath("Mail")).removeRecursively();
+        });
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    ASSERT_TRUE(sheet->importEmailThread());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->importEmailThread()->isFinished(); }, 10000));
+    QCoreApplication::processEvents();
+    QObject::disconnect(removing);
+
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(subjectsOf(made), QStringList({"M5", "M4", "M3", "M2", "M1"}));
+    EXPECT_FALSE(made->progressPanel() && made->progressPanel()->isVisible());
+    EXPECT_TRUE(made->document()->fileURL().isEmpty());
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "Some files in the folder were not imported.");
+    QStringList lines = {"25 of the 30 message files could not be read:"};
+    for (int index = ReadBefore + 1; index <= ReadBefore + 10; ++index)
+        lines.append(
+            QStringLiteral("%1.emlx: No such file or directory").arg(index, 2, 10, QChar(u'0')));
+    lines.append("and 15 more");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText, lines.join(u'\n'));
+    made->window()->grab().save(shots() + "/import-mail-folder-removed.png");
+}
+
+// A bookmark file that names its character set is read in it.
+TEST_F(ImportJourneyTest, Bookmarks_DeclaringTheirSet_ReadInIt)
+{
+    ASSERT_TRUE(chooseImport("importBookmarks:",
+                             NORVA_FIXTURES_DIR "/scripts-and-mail/bookmarks-windows-1255.html"));
+    auto* sheet = VKSheetController::topmostController<ImportBookmarksController>();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->characterSet()->isVisible());
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(m_dir.filePath("Hebrew.nv3")));
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->engine().catalog()->count(), 2);
+    EXPECT_EQ(valuesOfRecord(made, 0),
+              QStringList({QStringLiteral("\u05d7\u05d3\u05e9\u05d5\u05ea "),
+                           QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), "https://example.org/0"}));
+    made->window()->grab().save(shots() + "/import-bookmarks-hebrew.png");
+}
+
 TEST_F(ImportJourneyTest, UnreadableFiles_SayTheSystemsReason_AndMakeNoDatafile)
 {
     // A CSV the user may not read.

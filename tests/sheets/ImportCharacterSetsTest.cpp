@@ -180,21 +180,28 @@ TEST_F(ImportCharacterSetsTest,
               QList<QStringList>({{QStringLiteral("D\u00ec\u00e8\u00edn")}}));
     EXPECT_EQ(m_defaults.stringForKey(ImportSheetBase::ImportCharacterSetKey), "windows-1252");
 
-    // A Danish word reads as a Czech one too: the set chosen last time is the guess.
-    sheet = importCSV(writeBytes("dk.csv", "K\xf8"
-                                           "benhavn\r\n"));
+    // A Danish word reads as a Czech one too, but Danish is the likelier: the set chosen
+    // last time does not bend it, whichever that was.
+    for (const char* chosen : {"windows-1252", "windows-1250"}) {
+        m_defaults.setObject(QString::fromLatin1(chosen), ImportSheetBase::ImportCharacterSetKey);
+        sheet = importCSV(writeBytes("dk.csv", "K\xf8"
+                                               "benhavn\r\n"));
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->characterSet()->chosenCharset(), "windows-1252") << chosen;
+        EXPECT_EQ(sheet->characterSet()->preview()->toPlainText(), QStringLiteral("K\u00f8benhavn"))
+            << chosen;
+        sheet->cancel();
+    }
+    // Where two sets read the bytes alike, the one chosen last time is the guess.
+    m_defaults.setObject(QStringLiteral("ISO-8859-2"), ImportSheetBase::ImportCharacterSetKey);
+    sheet = importCSV(writeBytes("town2.csv", "D\xec\xe8\xedn\r\n"));
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->characterSet()->chosenCharset(), "windows-1252");
-    sheet->cancel();
-    m_defaults.setObject(QStringLiteral("windows-1250"), ImportSheetBase::ImportCharacterSetKey);
-    sheet = importCSV(writeBytes("dk.csv", "K\xf8"
-                                           "benhavn\r\n"));
-    ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->characterSet()->chosenCharset(), "windows-1250");
-    EXPECT_EQ(sheet->characterSet()->preview()->toPlainText(), QStringLiteral("K\u0159benhavn"));
+    EXPECT_EQ(sheet->characterSet()->chosenCharset(), "ISO-8859-2");
+    EXPECT_EQ(sheet->characterSet()->preview()->toPlainText(),
+              QStringLiteral("D\u011b\u010d\u00edn"));
     sheet->cancel();
     // Cancel keeps the choice as it was.
-    EXPECT_EQ(m_defaults.stringForKey(ImportSheetBase::ImportCharacterSetKey), "windows-1250");
+    EXPECT_EQ(m_defaults.stringForKey(ImportSheetBase::ImportCharacterSetKey), "ISO-8859-2");
 
     // A file that tells its set shows no choice, and the sheet is only as tall as it needs.
     const int withChoice = sheet->window()->height();

@@ -1192,20 +1192,31 @@ TEST_F(ImportEmailSheetTest, MailboxFile_ManyMessages_TheRecordsOfOneByOne_AndAS
     }
 }
 
-TEST_F(ImportEmailSheetTest, MailboxFile_WithoutMessages_NoRecordsNoAlert)
+// A file that holds no message makes no datafile, and the user is told why.
+TEST_F(ImportEmailSheetTest, MailboxFile_WithoutMessages_SaysWhyAndMakesNothing)
 {
-    const QString path = writeFile("notes.txt", "no messages in here\n");
-    ASSERT_TRUE(importFile(5, path));
-    m_presenter.answerSavePanel(std::nullopt);
-    sheet()->okay();
-    ASSERT_TRUE(made());
-    EXPECT_EQ(made()->engine().catalog()->count(), 1);
-    EXPECT_TRUE(m_presenter.alerts().isEmpty());
-
-    // An empty file is told.
-    ASSERT_TRUE(importFile(5, writeFile("empty.mbox", "")));
-    sheet()->okay();
-    EXPECT_EQ(m_presenter.alertMessages(), QStringList({"No records were imported."}));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {
+        {"notes.txt", "no messages in here\n",
+         "notes.txt holds no message: in a mailbox file each one begins with a line "
+         "\u201CFrom \u2026\u201D."},
+        {"empty.mbox", "", "Either the file was empty, or it had the wrong format."},
+        {"image.mbox", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10", 24),
+         "Either the file was empty, or it had the wrong format."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_presenter.clear();
+        ASSERT_TRUE(importFile(5, writeFile(c.name, c.bytes)));
+        sheet()->okay();
+        EXPECT_FALSE(made());
+        EXPECT_EQ(m_presenter.alertMessages(), QStringList({"No records were imported."}));
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText, QString::fromUtf8(c.why));
+        EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+    }
 }
 
 TEST_F(ImportEmailSheetTest, MailFolder_EveryEmlxBelow_NewestFirstWhileEventsFlow)
@@ -1255,16 +1266,18 @@ TEST_F(ImportEmailSheetTest, MailFolder_EscapeAfterTheSecond_KeepsTwoAndEndsTheP
     EXPECT_TRUE(editor->window()->isWindowModified());
 }
 
-TEST_F(ImportEmailSheetTest, MailFolder_WithoutMessages_EndsTheProgressAndSaysNothing)
+TEST_F(ImportEmailSheetTest, MailFolder_WithoutMessageFiles_SaysSoAndMakesNothing)
 {
     QDir(m_dir.path()).mkpath("Empty");
     ASSERT_TRUE(importFolder(m_dir.filePath("Empty")));
     sheet()->okay();
-    ASSERT_TRUE(made());
-    waitForWorker();
-    EXPECT_EQ(made()->engine().catalog()->count(), 1);
-    EXPECT_FALSE(made()->progressPanel()->isVisible());
-    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    EXPECT_FALSE(made());
+    EXPECT_FALSE(sheet()->importEmailThread() && sheet()->importEmailThread()->isRunning());
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList({"No records were imported."}));
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              m_dir.filePath("Empty") +
+                  " holds no message files that Norva reads: files whose names end in "
+                  "\u201C.emlx\u201D.");
 }
 
 TEST_F(ImportEmailSheetTest, OutlookFolder_EveryFileDirectlyInIt)

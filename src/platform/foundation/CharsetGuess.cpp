@@ -21,9 +21,12 @@ namespace {
 // between readings that fit equally well takes the earlier. Icelandic and Faroese come last:
 // their ð þ ý are the Turkish sets' ğ ş ı, and a Turkish file is far likelier.
 constexpr const char* LanguageOrder[] = {
-    "de", "fr", "es", "pt", "it", "nl", "sv", "da", "nb", "fi", "ca", "gl", "eu", "ga",
-    "af", "sq", "tr", "pl", "cs", "hu", "sk", "ro", "hr", "sl", "et", "lt", "lv", "ru",
-    "uk", "be", "bg", "sr", "mk", "el", "he", "ar", "fa", "ur", "is", "fo", "gd"};
+    "de", "fr", "es", "pt", "it", "nl", "sv", "da", "nb", "fi", "ca", "gl", "eu", "ga", "af", "sq",
+    "tr", "pl", "cs", "hu", "sk", "ro", "hr", "sl", "et", "lt", "lv", "ru", "uk", "be", "bg", "sr",
+    "mk", "el", "he", "ar", "fa", "ur", "is", "fo", "gd",
+    // The languages of the multi-byte sets, whose readings are ranked by ICU's detector: their
+    // common characters only tell a reading of the set's own bytes from another set's.
+    "ja", "zh", "zh_Hant", "ko"};
 constexpr int LanguageCount = int(std::size(LanguageOrder));
 
 // Letters a language writes that ICU keeps among its occasional ones: Turkish â î û, and the
@@ -40,11 +43,19 @@ struct CharacterSet {
     const char* name;
     const char* label;
     const char* description;
-    // The languages written in it, ICU's locale names; none for a multi-byte set, whose
-    // readings are judged by their scripts alone.
+    // The languages written in it, ICU's locale names. A multi-byte set's are its common
+    // characters: any two bytes make a character of it, rare ones mostly.
     const char* languages;
     // The set of ICU's detector that speaks for it.
     const char* detectedAs;
+    enum Kind {
+        Latin,
+        // Letters of another script, whose sets read each other's bytes as words of small
+        // letters alike: what ICU's detector makes of the letters' sequences tells them apart.
+        OtherScript,
+        MultiByte,
+    };
+    Kind kind = Latin;
     // A set few files are in any more (old Macs, DOS): guessed only when no other set reads
     // the text as well, its letters being other sets' letters in other places.
     bool seldom = false;
@@ -61,23 +72,26 @@ constexpr CharacterSet Sets[] = {
     {"ISO-8859-9", "ISO 8859-9", "Turkish", "tr", "ISO-8859-9"},
     {"windows-1257", "Windows-1257", "Baltic", "lt lv et", ""},
     {"ISO-8859-13", "ISO 8859-13", "Baltic", "lt lv et", ""},
-    {"windows-1251", "Windows-1251", "Cyrillic", "ru uk be bg sr mk", "windows-1251"},
-    {"KOI8-R", "KOI8-R", "Cyrillic", "ru bg", "KOI8-R"},
-    {"KOI8-U", "KOI8-U", "Cyrillic", "uk ru be", ""},
-    {"ISO-8859-5", "ISO 8859-5", "Cyrillic", "ru bg sr mk", "ISO-8859-5"},
-    {"IBM866", "DOS 866", "Cyrillic", "ru uk be", "", true},
-    {"windows-1253", "Windows-1253", "Greek", "el", "ISO-8859-7"},
-    {"ISO-8859-7", "ISO 8859-7", "Greek", "el", "ISO-8859-7"},
-    {"windows-1255", "Windows-1255", "Hebrew", "he", "ISO-8859-8-I"},
-    {"ISO-8859-8", "ISO 8859-8", "Hebrew", "he", "ISO-8859-8"},
-    {"windows-1256", "Windows-1256", "Arabic", "ar fa ur", "windows-1256"},
-    {"ISO-8859-6", "ISO 8859-6", "Arabic", "ar", "ISO-8859-6"},
-    {"macintosh", "Mac OS Roman", "Western", Western, "", true},
-    {"GB18030", "GB 18030", "Chinese Simplified", "", "GB18030"},
-    {"Big5", "Big5", "Chinese Traditional", "", "Big5"},
-    {"Shift_JIS", "Shift JIS", "Japanese", "", "Shift_JIS"},
-    {"EUC-JP", "EUC-JP", "Japanese", "", "EUC-JP"},
-    {"EUC-KR", "EUC-KR", "Korean", "", "EUC-KR"},
+    {"windows-1251", "Windows-1251", "Cyrillic", "ru uk be bg sr mk", "windows-1251",
+     CharacterSet::OtherScript},
+    {"KOI8-R", "KOI8-R", "Cyrillic", "ru bg", "KOI8-R", CharacterSet::OtherScript},
+    {"KOI8-U", "KOI8-U", "Cyrillic", "uk ru be", "", CharacterSet::OtherScript},
+    {"ISO-8859-5", "ISO 8859-5", "Cyrillic", "ru bg sr mk", "ISO-8859-5",
+     CharacterSet::OtherScript},
+    {"IBM866", "DOS 866", "Cyrillic", "ru uk be", "", CharacterSet::OtherScript, true},
+    {"windows-1253", "Windows-1253", "Greek", "el", "ISO-8859-7", CharacterSet::OtherScript},
+    {"ISO-8859-7", "ISO 8859-7", "Greek", "el", "ISO-8859-7", CharacterSet::OtherScript},
+    {"windows-1255", "Windows-1255", "Hebrew", "he", "ISO-8859-8-I", CharacterSet::OtherScript},
+    {"ISO-8859-8", "ISO 8859-8", "Hebrew", "he", "ISO-8859-8", CharacterSet::OtherScript},
+    {"windows-1256", "Windows-1256", "Arabic", "ar fa ur", "windows-1256",
+     CharacterSet::OtherScript},
+    {"ISO-8859-6", "ISO 8859-6", "Arabic", "ar", "ISO-8859-6", CharacterSet::OtherScript},
+    {"macintosh", "Mac OS Roman", "Western", Western, "", CharacterSet::Latin, true},
+    {"GB18030", "GB 18030", "Chinese Simplified", "zh", "GB18030", CharacterSet::MultiByte},
+    {"Big5", "Big5", "Chinese Traditional", "zh_Hant", "Big5", CharacterSet::MultiByte},
+    {"Shift_JIS", "Shift JIS", "Japanese", "ja", "Shift_JIS", CharacterSet::MultiByte},
+    {"EUC-JP", "EUC-JP", "Japanese", "ja", "EUC-JP", CharacterSet::MultiByte},
+    {"EUC-KR", "EUC-KR", "Korean", "ko", "EUC-KR", CharacterSet::MultiByte},
 };
 
 // The sets a reading is never guessed in, named for the user all the same: Unicode, which
@@ -102,6 +116,12 @@ const QString LetterSigns = QStringLiteral("\u00aa\u00ba\u00b5");
 
 // ICU's detector gives a multi-byte set this much when it found no common character of it.
 constexpr int FloorConfidence = 10;
+// What ICU's detector says of a set of another script counts from this much: below it, it
+// speaks of a few letters' sequences, which another script's text makes too.
+constexpr int ScriptEvidenceFloor = 15;
+// A text of that many words and what the detector says this strongly of its set tells it.
+constexpr qsizetype ClearWords = 6;
+constexpr int ClearScriptEvidence = 30;
 
 const CharacterSet* setNamed(QByteArrayView name)
 {
@@ -282,6 +302,8 @@ public:
 
     qsizetype capitalWords() const { return m_capitalWords; }
     bool ownScript() const { return m_ownScript; }
+    // The words of letters beyond ASCII.
+    qsizetype words() const { return m_words; }
 
 private:
     static bool isWordCharacter(QChar c) { return c.isLetter() || c.isMark(); }
@@ -314,6 +336,7 @@ private:
             beyondAscii = beyondAscii || m_text.at(at).unicode() >= 0x80;
         if (!beyondAscii)
             return;
+        ++m_words;
         if (m_text.at(start).isMark()) {
             ++m_misfits;
             return;
@@ -390,6 +413,7 @@ private:
     qsizetype m_misfits = 0;
     qsizetype m_looseMisfits = 0;
     qsizetype m_capitalWords = 0;
+    qsizetype m_words = 0;
     bool m_ownScript = false;
 };
 
@@ -442,7 +466,7 @@ std::vector<CharsetGuess::Reading> CharsetGuess::readings(QByteArrayView bytes,
         if (!text)
             continue;
         const std::vector<int> languages = languagesOf(set);
-        const bool multiByte = languages.empty();
+        const bool multiByte = set.kind == CharacterSet::MultiByte;
         ReadingJudge judge(*text, languages);
         if (!judge.judge(multiByte))
             continue;
@@ -457,6 +481,9 @@ std::vector<CharsetGuess::Reading> CharsetGuess::readings(QByteArrayView bytes,
         if (*set.detectedAs)
             reading.confidence =
                 std::max(reading.confidence, confidences.value(QByteArray(set.detectedAs)));
+        if (set.kind == CharacterSet::OtherScript && reading.confidence >= ScriptEvidenceFloor)
+            reading.scriptEvidence = reading.confidence;
+        reading.words = judge.words();
         // Any run of high bytes makes characters of a multi-byte set; only its common ones,
         // which ICU counts, speak for it.
         if (multiByte)
@@ -472,14 +499,16 @@ std::vector<CharsetGuess::Reading> CharsetGuess::readings(QByteArrayView bytes,
             return a.misfits < b.misfits;
         if (a.looseMisfits != b.looseMisfits)
             return a.looseMisfits < b.looseMisfits;
-        if (a.preferred != b.preferred)
-            return a.preferred;
+        if (a.scriptEvidence != b.scriptEvidence)
+            return a.scriptEvidence > b.scriptEvidence;
         if (a.capitalWords != b.capitalWords)
             return a.capitalWords < b.capitalWords;
         if (a.languageRank != b.languageRank)
             return a.languageRank < b.languageRank;
         if (a.ownScript != b.ownScript)
             return a.ownScript;
+        if (a.preferred != b.preferred)
+            return a.preferred;
         if (a.confidence != b.confidence)
             return a.confidence > b.confidence;
         return a.tableOrder < b.tableOrder;
@@ -493,8 +522,18 @@ bool CharsetGuess::isClear(const std::vector<Reading>& readings)
         return false;
     const Reading& best = readings.front();
     for (const Reading& other : readings) {
-        if (other.text != best.text)
-            return other.misfits >= best.misfits + 2;
+        if (other.text == best.text)
+            continue;
+        if (other.misfits >= best.misfits + 2)
+            return true;
+        // Words of one script in sets that all read them as words: the detector's word for
+        // the best, when the text has words enough and no other set comes near it.
+        return other.misfits >= best.misfits && best.words >= ClearWords &&
+               best.scriptEvidence >= ClearScriptEvidence &&
+               std::all_of(readings.begin(), readings.end(), [&](const Reading& rival) {
+                   return rival.text == best.text || rival.misfits > best.misfits ||
+                          rival.scriptEvidence * 2 <= best.scriptEvidence;
+               });
     }
     return true;
 }

@@ -11,9 +11,11 @@
 // small, capital or capitalised, and one language of the set writes every word's letters; no
 // sign sticks inside a word. A wrong set makes letters no one language writes together,
 // capitals amid small letters, symbols amid letters, or Chinese characters of a Czech word.
-// The languages' letters are ICU's exemplar characters. Bytes alone cannot tell a short text's
-// set, so the guess says how sure it is, and a set the user preferred goes first among those
-// that read the text equally well.
+// The languages' letters are ICU's exemplar characters, a multi-byte set's language's its common
+// characters. Sets of other scripts read each other's letters as words of small letters alike:
+// there ICU's detector, which knows their letters' sequences, tells them apart. Bytes alone
+// cannot tell a short text's set, so the guess says how sure it is; a set the user preferred
+// goes first only among sets that read the text alike.
 namespace CharsetGuess {
 
 struct Reading {
@@ -27,8 +29,9 @@ struct Reading {
     // The words no language of the set writes at all: of several languages' words, as a list
     // of names may be, the right set still reads each.
     qsizetype looseMisfits = 0;
-    // Whether it is the set the user chose last time.
-    bool preferred = false;
+    // What ICU's detector says of a set of a script other than Latin, whose sets all read
+    // each other's letters as words: 0 when it says little.
+    int scriptEvidence = 0;
     // Words wholly in capitals: a Cyrillic set whose capitals are another's small letters
     // reads small words as capital ones.
     qsizetype capitalWords = 0;
@@ -38,8 +41,13 @@ struct Reading {
     // Kana or Hangul in a multi-byte reading: Chinese characters alone are what any
     // multi-byte set makes of another's bytes.
     bool ownScript = false;
+    // Whether it is the set the user chose last time: it goes first only among sets that
+    // read the text alike, never before a set that reads it better or in a likelier language.
+    bool preferred = false;
     // ICU's confidence in the set, 0 to 100.
     int confidence = 0;
+    // The words of letters beyond ASCII the text holds.
+    qsizetype words = 0;
     // The set's place in the table of sets: Windows' before ISO's, as more files are.
     int tableOrder = 0;
 };
@@ -49,7 +57,8 @@ struct Reading {
 std::vector<Reading> readings(QByteArrayView bytes, QByteArrayView preferred = {});
 
 // Whether the likeliest reading stands apart: every reading of a different text has at least
-// two misfits more. A word or two seldom tells.
+// two misfits more, or, in a script other than Latin, as many and far less of the detector's
+// word on a text of some words. A word or two seldom tells.
 bool isClear(const std::vector<Reading>& readings);
 
 // What a set is called for the user, in English: its kind of script or region ("Central

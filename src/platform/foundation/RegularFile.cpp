@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,4 +47,13 @@ bool RegularFile::isSpecial(const QFileInfo& entry)
 QString RegularFile::notRegularFileMessage()
 {
     return localized(QStringLiteral("The file could not be read: it is not a regular file."));
+}
+
+std::optional<QString> RegularFile::folderListingFailure(const QString& folderPath)
+{
+    DIR* folder = ::opendir(QFile::encodeName(folderPath).constData());
+    if (!folder)
+        return qt_error_string(errno);
+    ::closedir(folder);
+    return std::nullopt;
 }

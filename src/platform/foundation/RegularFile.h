@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <optional>
+
 // A file the user named or a folder listed, read only when it is a regular file: opening a
 // named pipe waits until something writes to it, which may be never, and the thread that
 // opened it waits with it; a device has no end to read to. The kind is told from what was
@@ -37,6 +39,10 @@ public:
 
     // What a reader of a file says of a path that names something other than a regular file.
     static QString notRegularFileMessage();
+
+    // Why a folder cannot be listed (it is gone, not a folder, or not to be read), in the
+    // system's words; nothing when it can. A listing of such a folder is merely empty.
+    static std::optional<QString> folderListingFailure(const QString& folderPath);
 
 private:
     const QString m_path;

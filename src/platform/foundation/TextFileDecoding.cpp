@@ -312,10 +312,29 @@ std::optional<TextFileDecoding::Reading> guessed(QByteArrayView bytes, QByteArra
     return std::nullopt;
 }
 
+// The bytes in the set the file declares; nothing when ICU knows no set of that name.
+std::optional<TextFileDecoding::Reading> declared(QByteArrayView bytes, QByteArrayView name)
+{
+    QByteArray charset = name.trimmed().toByteArray();
+    const QByteArray lower = charset.toLower();
+    if (lower.startsWith("utf-16") || lower.startsWith("utf-32") || lower.startsWith("ucs"))
+        return std::nullopt;
+    for (const char* western : {"iso-8859-1", "iso8859-1", "latin1", "l1", "us-ascii", "ascii",
+                                "iso_8859-1", "cp819", "ibm819"}) {
+        if (lower == western)
+            charset = "windows-1252";
+    }
+    std::optional<QString> text = TextFileDecoding::decodeCharset(bytes, charset.constData(), true);
+    if (!text)
+        return std::nullopt;
+    return TextFileDecoding::Reading{std::move(*text), charset, true, {}};
+}
+
 } // namespace
 
 std::optional<TextFileDecoding::Reading> TextFileDecoding::read(QByteArrayView bytes,
-                                                                QByteArrayView preferredCharset)
+                                                                QByteArrayView preferredCharset,
+                                                                QByteArrayView declaredCharset)
 {
     const auto certainly = [](std::optional<QString> text,
                               const char* charset) -> std::optional<Reading> {
@@ -345,6 +364,10 @@ std::optional<TextFileDecoding::Reading> TextFileDecoding::read(QByteArrayView b
         return std::nullopt;
     if (utf8)
         return certainly(std::move(utf8), "UTF-8");
+    if (!declaredCharset.isEmpty()) {
+        if (std::optional<Reading> text = declared(bytes, declaredCharset))
+            return text;
+    }
     if (std::optional<Reading> text = guessed(bytes, preferredCharset))
         return text;
     // Nothing reads it whole: a byte for a character, as near to Western text as it gets.

@@ -201,19 +201,26 @@ TEST(TextFileDecodingTest, TooShortToTell_IsAGuessNamingTheSetsThatReadIt)
     }
 }
 
-// The set the user chose last time is the guess when the bytes read as well in it as in the
-// likeliest, and only then.
-TEST(TextFileDecodingTest, PreferredSet_FirstAmongEqualReadings_NeverOverABetterOne)
+// The set the user chose last time goes first only among sets that read the bytes alike: a
+// file that reads as well or better in another set, or in a likelier language, reads in that.
+TEST(TextFileDecodingTest, PreferredSet_FirstOnlyAmongSetsThatReadAlike)
 {
     const QByteArray danish("K\xf8"
                             "benhavn\r\n");
     EXPECT_EQ(TextFileDecoding::read(danish)->text, QStringLiteral("K\u00f8benhavn\r\n"));
     EXPECT_EQ(TextFileDecoding::read(danish, "windows-1250")->text,
-              QStringLiteral("K\u0159benhavn\r\n"));
-    EXPECT_EQ(TextFileDecoding::read(danish, "windows-1250")->charset, "windows-1250");
+              QStringLiteral("K\u00f8benhavn\r\n"));
+    EXPECT_EQ(TextFileDecoding::read(QByteArray("\x80"
+                                                "5"),
+                                     "windows-1251")
+                  ->text,
+              QStringLiteral("\u20ac5"));
     // Windows-1252 reads Děčín into three accents no language writes together.
     EXPECT_EQ(TextFileDecoding::read(QByteArray("D\xec\xe8\xedn"), "windows-1252")->text,
               QStringLiteral("D\u011b\u010d\u00edn"));
+    // Both Central European sets read it alike: the one chosen is the guess.
+    EXPECT_EQ(TextFileDecoding::read(QByteArray("D\xec\xe8\xedn"), "ISO-8859-2")->charset,
+              "ISO-8859-2");
     // UTF-8 is UTF-8 whatever the user chose before.
     EXPECT_EQ(
         TextFileDecoding::read(QStringLiteral("K\u00f8benhavn").toUtf8(), "windows-1250")->text,
