@@ -21,7 +21,12 @@
 //   local only     total 1.06-1.39 s  ->  1.69-1.81 s, longest wait 30 -> 28 ms
 //   Dropbox        total 2.66-3.44 s  ->  5.00-5.41 s
 // The marks now wait in a small file beside the datafile while the copy is on its way, and
-// the datafile and the copy are written in one stretch: twice the file's size again.
+// the datafile and the copy are written in one stretch: twice the file's size again. Two
+// writes against --three-writes, alternated, two pairs each, on a machine under heavy load
+// (load 20 to 25 on 8 cores; the figures spread widely):
+//   local only     save and write-back 3.90, 3.22 s  against  7.22, 2.64 s
+//                  total 10.46, 7.24 s  against  12.03, 4.72 s; two-write floor 1.3-2.0 s
+//   Dropbox        total 14.67, 7.73 s  against  16.99, 6.23 s; two-write floor 1.2-2.3 s
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"

@@ -707,9 +707,10 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndKeepsThe
 }
 
 // The phone holds the upload: meanwhile the other windows go on working (typing, Ctrl+Q),
-// the syncing window takes no typing, and Quit from its sheet asks, then stops the upload
+// the syncing window takes no typing, and Quit from that window asks, then stops the upload
 // with the merge and its marks on disk.
-TEST_F(WiFiSyncJourneyTest, FrozenPeer_OtherWindowsWorkAndQuitFromTheSheetStopsUnderWindowManager)
+TEST_F(WiFiSyncJourneyTest,
+       FrozenPeer_OtherWindowsWorkAndQuitFromItsOwnWindowStopsUnderWindowManager)
 {
     EditorWindowController* editor = openAndPair();
     ASSERT_TRUE(editor);
@@ -736,7 +737,10 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeer_OtherWindowsWorkAndQuitFromTheSheetStopsU
             editor->progressPanel()->findChild<QLabel*>()->text() != "Uploading...")
             return;
         poll->deleteLater();
-        activate(other->window());
+        // A window manager may keep the keyboard where it is a moment longer.
+        other->window()->activateWindow();
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == other->window(); }))
+            QApplication::setActiveWindow(other->window());
         QWidget* findBox = other->editorSearchController().searchField();
         findBox->setFocus();
         QTest::keyClicks(findBox, "zed");
@@ -750,8 +754,13 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeer_OtherWindowsWorkAndQuitFromTheSheetStopsU
         QTest::keyClicks(ownFindBox, "x");
         typedHere = editor->editorSearchController().searchField()->document()->toPlainText();
         m_presenter.answerAlertWithButton("Stop and Quit");
-        activate(editor->progressPanel());
-        QTest::keyClick(editor->progressPanel(), Qt::Key_Q, Qt::ControlModifier);
+        // The window or its sheet in front, as the window manager gives the keyboard.
+        editor->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return QApplication::activeWindow() == editor->window() ||
+                   QApplication::activeWindow() == editor->progressPanel();
+        }));
+        pressInFront(Qt::Key_Q, Qt::ControlModifier);
         checked = true;
     });
     poll->start(20);
