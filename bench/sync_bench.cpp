@@ -4,7 +4,11 @@
 // waited during each (what the user feels of the window), and the peak memory. Then the
 // same through Dropbox, against the tests' service in a process of its own on this machine.
 //
-//   sync_bench [--in-window] [--added N] [--local-only | --dropbox-only]
+//   sync_bench [--in-window] [--added N] [--local-only | --dropbox-only] [--three-writes]
+//
+// --three-writes: the end of a sync as it was before the marks got a file of their own:
+// the merge saved with the marks, the copy written without them, then the datafile takes
+// the copy's bytes; to set beside the build of before, in the same build.
 //
 // Records added there used to be placed one at a time, each with passes over the whole
 // catalog; placed together (load 2 to 6, local only):
@@ -16,6 +20,13 @@
 // copy's bytes). Old and new alternately, two pairs each, load 4 to 8:
 //   local only     total 1.06-1.39 s  ->  1.69-1.81 s, longest wait 30 -> 28 ms
 //   Dropbox        total 2.66-3.44 s  ->  5.00-5.41 s
+// The marks now wait in a small file beside the datafile while the copy is on its way, and
+// the datafile and the copy are written in one stretch: twice the file's size again. Two
+// writes against --three-writes, alternated, two pairs each, on a machine under heavy load
+// (load 20 to 25 on 8 cores; the figures spread widely):
+//   local only     save and write-back 3.90, 3.22 s  against  7.22, 2.64 s
+//                  total 10.46, 7.24 s  against  12.03, 4.72 s; two-write floor 1.3-2.0 s
+//   Dropbox        total 14.67, 7.73 s  against  16.99, 6.23 s; two-write floor 1.2-2.3 s
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
@@ -35,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 using namespace sync_bench_data;
@@ -65,8 +77,44 @@ std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
     return document;
 }
 
+// What no sync of the file can go below: its bytes written safely twice (the datafile and
+// the sync file), from memory, as every write of the program is.
+double twoWriteFloor(SyncBench& bench, const QString& sample)
+{
+    QFile file(sample);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    QElapsedTimer timer;
+    timer.start();
+    for (const char* name : {"floor-1.nv3", "floor-2.nv3"})
+        SafeFileWriter::write(bench.folder.filePath(QString::fromLatin1(name)), bytes);
+    const double floor = seconds(timer);
+    for (const char* name : {"floor-1.nv3", "floor-2.nv3"})
+        QFile::remove(bench.folder.filePath(QString::fromLatin1(name)));
+    return floor;
+}
+
+// The end of a sync as it was: the merge saved with the marks, the copy written without
+// them, then, once the copy is confirmed, the datafile takes its bytes.
+bool saveWithThreeWrites(DatafileDocument& local, const QString& localPath,
+                         const QString& copyPath, const std::function<bool()>& confirm)
+{
+    local.holdSyncMarks();
+    local.setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
+    if (!local.saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
+                         Document::SaveOperation::Save) ||
+        local.writeSyncCopyToPath(copyPath, &ImportFileWork::runUnderSheet))
+        return false;
+    const bool confirmed = confirm();
+    local.dropHeldSyncMarks();
+    bool copied = false;
+    ImportFileWork::runUnderSheet([&] { copied = SafeFileWriter::copy(localPath, copyPath).ok; });
+    return confirmed && copied;
+}
+
 // The local sync of the bench's files; false when a file could not be read.
-bool runLocalSync(SyncBench& bench, bool inWindow)
+bool runLocalSync(SyncBench& bench, bool inWindow, bool threeWrites)
 {
     const QString& localPath = bench.localPath;
     const QString& syncPath = bench.syncPath;
@@ -110,43 +158,51 @@ bool runLocalSync(SyncBench& bench, bool inWindow)
     const qint64 mergeWait = waits.takeLongest();
     timer.restart();
     remote.reset();
-    // As the local sync does it: the merge saved with the sync marks still on disk, the
-    // sync file written without them, then the datafile takes the sync file's bytes.
-    local->holdSyncMarks();
-    local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
-    const bool saved =
-        local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
-                         Document::SaveOperation::Save);
+    // As the local sync does it: the merge saved and the sync file written in one stretch,
+    // both without the sync marks, which wait in their own file beside the datafile; once
+    // the sync file holds the copy, that file goes.
+    bool saved = false;
+    DatafileDocument::SyncCopyOfSave written;
+    if (threeWrites) {
+        saved = saveWithThreeWrites(*local, localPath, syncPath, [] { return true; });
+        written.written = saved;
+    } else {
+        local->holdSyncMarks();
+        local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
+        local->setSyncCopyOfNextSave(syncPath);
+        saved = local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
+                                 Document::SaveOperation::Save);
+        written = local->takeSyncCopyOfLastSave();
+    }
     const double saveSeconds = seconds(timer);
     const qint64 saveWait = waits.takeLongest();
     timer.restart();
-    const std::optional<QString> written =
-        local->writeSyncCopyToPath(syncPath, &ImportFileWork::runUnderSheet);
-    const double writeBackSeconds = seconds(timer);
-    const qint64 writeBackWait = waits.takeLongest();
-    timer.restart();
-    local->dropHeldSyncMarks();
-    bool cleared = false;
-    ImportFileWork::runUnderSheet([&] { cleared = SafeFileWriter::copy(localPath, syncPath).ok; });
+    if (!threeWrites) {
+        local->dropHeldSyncMarks();
+        local->removeSyncMarksFile();
+    }
     const double clearSeconds = seconds(timer);
     const qint64 clearWait = waits.takeLongest();
     const double totalSeconds = double(total.nsecsElapsed()) / 1e9;
+    const double floor = twoWriteFloor(bench, syncPath);
 
-    std::printf("Local sync, %d records, %d changed on each side (%d deleted), match %s, "
+    std::printf("Local sync (%s), %d records, %d changed on each side (%d deleted), match %s, "
                 "%lld conflicts, %lld taken over, %lld deleted:\n"
-                "  open %.2f s, merge %.2f s, save with the marks %.2f s, "
-                "write-back %.2f s, marks cleared %.2f s; total %.2f s "
-                "(%s); file %.0f MB; peak RSS %.0f MB\n"
-                "  longest wait of the event loop: open %lld ms, merge %lld ms, save %lld ms, "
+                "  open %.2f s, merge %.2f s, save and write-back %.2f s, marks cleared %.2f s; "
+                "total %.2f s (%s); two-write floor %.2f s, total %.2f x the floor; "
+                "file %.0f MB; peak RSS %.0f MB\n"
+                "  longest wait of the event loop: open %lld ms, merge %lld ms, save and "
                 "write-back %lld ms, marks cleared %lld ms\n",
-                RecordCount, ChangedPerSide, DeletedPerSide, match ? "yes" : "no",
+                threeWrites ? "three writes" : "two writes", RecordCount, ChangedPerSide,
+                DeletedPerSide, match ? "yes" : "no",
                 qlonglong(conflicts.size()), qlonglong(merge.overwrittenCount()),
                 qlonglong(merge.deletedCount()), openSeconds, mergeSeconds, saveSeconds,
-                writeBackSeconds, clearSeconds, totalSeconds,
-                !saved || written || !cleared ? "a write failed" : "written",
+                clearSeconds, totalSeconds,
+                !saved || !written.written || written.failure ? "a write failed" : "written",
+                floor, totalSeconds / floor,
                 double(QFileInfo(syncPath).size()) / (1024.0 * 1024.0), peakRssMB(),
                 qlonglong(openWait), qlonglong(mergeWait), qlonglong(saveWait),
-                qlonglong(writeBackWait), qlonglong(clearWait));
+                qlonglong(clearWait));
     if (merge.addedCount() > 0)
         std::printf("  records added there, taken in by the merge: %lld\n",
                     qlonglong(merge.addedCount()));
@@ -167,6 +223,8 @@ int runBenchmark(int argc, char** argv)
     const bool dropboxOnly = options.contains("--dropbox-only");
     // --local-only: the local sync alone, without the Dropbox run.
     const bool localOnly = options.contains("--local-only");
+    // --three-writes: the end of a sync as it was, for comparison.
+    const bool threeWrites = options.contains("--three-writes");
     // --added N: the sync file also holds N records added there.
     const qsizetype addedAt = options.indexOf("--added");
     const int addedThere =
@@ -177,7 +235,7 @@ int runBenchmark(int argc, char** argv)
     std::unique_ptr<DatafileDocument>& local = bench.local;
     if (!local)
         return 1;
-    if (!dropboxOnly && !runLocalSync(bench, inWindow))
+    if (!dropboxOnly && !runLocalSync(bench, inWindow, threeWrites))
         return 1;
     if (localOnly)
         return 0;
@@ -222,30 +280,48 @@ int runBenchmark(int argc, char** argv)
     const QStringList dropboxConflicts = mergeAsTheSyncDoes(dropboxMerge);
     const double dropboxMergeSeconds = seconds(timer);
     remote.reset();
-    local->holdSyncMarks();
-    local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
-    const bool dropboxSaved =
-        local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
-                         Document::SaveOperation::Save);
     const QString copyPath = bench.folder.filePath(QStringLiteral("upload/Local.nv3"));
     QDir().mkpath(QFileInfo(copyPath).absolutePath());
-    const bool copyWritten =
-        !local->writeSyncCopyToPath(copyPath, &ImportFileWork::runUnderSheet).has_value();
-    const double dropboxSaveSeconds = seconds(timer);
-    const double peakAfterSave = peakRssMB();
     bool uploaded = false;
     bool committed = false;
-    client.batchUploadFiles({{copyPath, DropboxCommitInfo{QStringLiteral("/Local.nv3")}}}, nullptr,
-                            [&](const DropboxBatchResponse& response) {
-                                committed =
-                                    response.results && response.results->front().second.success;
-                                uploaded = true;
-                            });
-    waitFor(uploaded);
-    local->dropHeldSyncMarks();
-    committed = committed && SafeFileWriter::copy(localPath, copyPath).ok;
+    const auto upload = [&] {
+        client.batchUploadFiles({{copyPath, DropboxCommitInfo{QStringLiteral("/Local.nv3")}}},
+                                nullptr, [&](const DropboxBatchResponse& response) {
+                                    committed = response.results &&
+                                                response.results->front().second.success;
+                                    uploaded = true;
+                                });
+        waitFor(uploaded);
+        return committed;
+    };
+    bool dropboxSaved = false;
+    bool copyWritten = false;
+    double dropboxSaveSeconds = 0;
+    double peakAfterSave = 0;
+    if (threeWrites) {
+        dropboxSaved = copyWritten = saveWithThreeWrites(*local, localPath, copyPath, [&] {
+            dropboxSaveSeconds = seconds(timer);
+            peakAfterSave = peakRssMB();
+            return upload();
+        });
+    } else {
+        local->holdSyncMarks();
+        local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
+        local->setSyncCopyOfNextSave(copyPath);
+        dropboxSaved = local->saveToURL(QUrl::fromLocalFile(localPath),
+                                        DatafileDocument::ProDatafileType,
+                                        Document::SaveOperation::Save);
+        const DatafileDocument::SyncCopyOfSave copy = local->takeSyncCopyOfLastSave();
+        copyWritten = copy.written && !copy.failure;
+        dropboxSaveSeconds = seconds(timer);
+        peakAfterSave = peakRssMB();
+        upload();
+        local->dropHeldSyncMarks();
+        local->removeSyncMarksFile();
+    }
     const double uploadSeconds = seconds(timer);
     const double dropboxTotal = double(total.nsecsElapsed()) / 1e9;
+    const double dropboxFloor = twoWriteFloor(bench, localPath);
     const double peakAfter = peakRssMB();
     service.closeWriteChannel();
     service.waitForFinished(60'000);
@@ -255,17 +331,19 @@ int runBenchmark(int argc, char** argv)
                       committedThere.open(QIODevice::ReadOnly) &&
                       savedHere.readAll() == committedThere.readAll();
     std::printf(
-        "Dropbox sync of the same files through a service in another process on 127.0.0.1, "
+        "Dropbox sync (%s) of the same files through a service in another process on 127.0.0.1, "
         "%lld conflicts:\n"
         "  download %.2f s, open and merge %.2f s, save and sync copy %.2f s, upload and marks "
-        "cleared %.2f s; total %.2f s (%s); "
+        "cleared %.2f s; total %.2f s (%s); two-write floor %.2f s, total %.2f x the floor; "
         "peak RSS %.0f MB before, %.0f MB after the download, %.0f MB after the save, "
         "%.0f MB after the upload\n",
-        qlonglong(dropboxConflicts.size()), downloadSeconds, dropboxMergeSeconds,
+        threeWrites ? "three writes" : "two writes", qlonglong(dropboxConflicts.size()),
+        downloadSeconds, dropboxMergeSeconds,
         dropboxSaveSeconds, uploadSeconds, dropboxTotal,
         !dropboxSaved || !copyWritten || !committed ? "a transfer failed"
         : same                      ? "uploaded, the same bytes there"
                                     : "uploaded, but other bytes there",
+        dropboxFloor, dropboxTotal / dropboxFloor,
         peakBefore, peakAfterDownload, peakAfterSave, peakAfter);
     return 0;
 }

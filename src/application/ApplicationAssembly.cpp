@@ -206,6 +206,7 @@ ApplicationAssembly::~ApplicationAssembly()
 
 void ApplicationAssembly::launch(LaunchOptions options)
 {
+    SyncController::removeAbandonedTransferFolders();
     m_startWindow->show();
     m_instanceChannel = std::move(options.instanceChannel);
     if (m_instanceChannel) {

@@ -240,6 +240,9 @@ bool EditorCommandValidator::validateAction(const QString& selector, const Edito
     if (state.nowSyncing)
         return selector == QLatin1String("copy:") || selector == QLatin1String("terminate:") ||
                selector == QLatin1String("quit:");
+    if (state.transferring)
+        return selector == QLatin1String("copy:") || selector == QLatin1String("terminate:") ||
+               selector == QLatin1String("quit:") || selector == QLatin1String("performClose:");
     if (!state.freeformTextAreaActive && textFormatting().contains(selector))
         return false;
     if (state.isMobile && richTextOnly().contains(selector))

@@ -8,6 +8,8 @@ struct EditorCommandState {
     bool editingNonPrintableRecords = false;
     bool isClone = false;
     bool nowSyncing = false;
+    // A transfer's sheet is up: the window is left to Quit and Close.
+    bool transferring = false;
     bool freeformTextAreaActive = false; // the Freeform Text Area has the focus
     bool findBoxActive = false;          // the find box has the focus
     bool tableViewActive = false;        // a field cell is being edited

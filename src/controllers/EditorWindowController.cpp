@@ -50,6 +50,7 @@
 #include "UserDefaults.h"
 #include "VKArrayCategories.h"
 #include "WindowFrameString.h"
+#include "WindowInputGate.h"
 
 #include <QApplication>
 #include <QColor>
@@ -207,6 +208,7 @@ EditorCommandState EditorWindowController::commandState() const
     const QWidget* focused = m_mainWindow->focusWidget();
     state.isClone = m_engine->isClone();
     state.nowSyncing = m_engine->nowSyncing();
+    state.transferring = bool(m_transferGate);
     state.freeformTextAreaActive = focused && focused == m_freeformTextView;
     state.tableViewActive = m_tableController && m_tableController->tableViewActive();
     state.textSelectionEmpty = !m_freeformTextView->textCursor().hasSelection();
@@ -341,10 +343,12 @@ bool EditorWindowController::isTransferring() const
     return m_syncController && m_syncController->transferring();
 }
 
-void EditorWindowController::stopTransfer()
+void EditorWindowController::stopTransfer(std::function<void()> stopped)
 {
     if (m_syncController)
-        m_syncController->stopTransfer();
+        m_syncController->stopTransfer(std::move(stopped));
+    else if (stopped)
+        stopped();
 }
 
 bool EditorWindowController::hasClone() const

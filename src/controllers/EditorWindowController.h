@@ -57,6 +57,7 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
+class WindowInputGate;
 
 // The application's menus as an editor window uses them: put into its menu bar, and the
 // items it keeps in step with the datafile in front.
@@ -218,6 +219,10 @@ public:
     void endIndeterminateProgressPanel();
     // The sheet's Cancel, shown while there is an action; Escape runs it too.
     void setProgressCancelAction(std::function<void()> action);
+    // The sheet shows a transfer, which may wait on the network for long: it does not
+    // block the window, whose Quit and Close stay with the user (also as the sheet's own
+    // keys), while the window's content takes no input.
+    void setProgressSheetShowsTransfer(bool transfer);
     QDialog* progressPanel() const { return m_progressPanel; }
     QPushButton* progressCancelButton() const { return m_progressCancel; }
     QProgressBar* progressBar() const { return m_progressBar; }
@@ -229,7 +234,7 @@ public:
     int openTemplateCount() const override { return int(m_openTemplateCount); }
     QString windowTitle() const override;
     bool isTransferring() const override;
-    void stopTransfer() override;
+    void stopTransfer(std::function<void()> stopped) override;
     // A field being edited ends (the find box takes the focus from it); the text is
     // committed in place.
     void commitEdits() override;
@@ -269,6 +274,7 @@ private:
     void updateApplicationMenus();
     void setCanSaveChanges();
     void beginProgressSheet(const QString& message);
+    void showProgressSheet();
 
     EditorWindowMenus m_menus;
     // Before the controllers that hold the context, so it outlives them.
@@ -316,6 +322,7 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_progressCancel = nullptr;
     std::function<void()> m_progressCancelAction;
+    std::unique_ptr<WindowInputGate> m_transferGate;
 
     std::unique_ptr<EditorWindowViews> m_views;
     std::unique_ptr<CurrentRecordEngine> m_engine;

@@ -2,10 +2,13 @@
 // its progress sheet for long work.
 #include "EditorWindowController.h"
 
+#include "ActionRouter.h"
 #include "DatafileDocument.h"
 #include "Localization.h"
 #include "StringFormat.h"
+#include "WindowInputGate.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -15,6 +18,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 QString EditorWindowController::readOnlyStatusText() const
 {
@@ -116,9 +121,51 @@ void EditorWindowController::beginProgressSheet(const QString& message)
             if (m_progressCancelAction)
                 m_progressCancelAction();
         });
+        // While a transfer's sheet has the keyboard, Quit and Close still reach the window.
+        for (const auto& [key, selector] : {std::pair{Qt::Key_Q, "quit:"},
+                                            std::pair{Qt::Key_W, "performClose:"}}) {
+            auto* item = new QAction(m_progressPanel);
+            item->setShortcut(QKeySequence(Qt::CTRL | key));
+            item->setShortcutContext(Qt::WindowShortcut);
+            connect(item, &QAction::triggered, this, [this, item, command = QString::fromLatin1(selector)] {
+                if (m_transferGate)
+                    ActionRouter::sendAction(command, ActionRouter::firstResponderForWindow(window()),
+                                             item);
+            });
+            m_progressPanel->addAction(item);
+        }
     }
     m_progressMessage->setText(message);
-    m_progressPanel->open();
+    showProgressSheet();
+}
+
+void EditorWindowController::showProgressSheet()
+{
+    // A transfer's sheet leaves the window unblocked: its close box and menus work.
+    if (m_transferGate) {
+        m_progressPanel->setWindowModality(Qt::NonModal);
+        m_progressPanel->show();
+        m_progressPanel->raise();
+        m_progressPanel->activateWindow();
+    } else {
+        m_progressPanel->open();
+    }
+}
+
+void EditorWindowController::setProgressSheetShowsTransfer(bool transfer)
+{
+    if (bool(m_transferGate) == transfer)
+        return;
+    if (transfer)
+        m_transferGate = std::make_unique<WindowInputGate>(window());
+    else
+        m_transferGate.reset();
+    // The window's modality changes only while the sheet is hidden.
+    if (m_progressPanel && m_progressPanel->isVisible() &&
+        (m_progressPanel->windowModality() == Qt::NonModal) != transfer) {
+        m_progressPanel->hide();
+        showProgressSheet();
+    }
 }
 
 void EditorWindowController::startIndeterminateProgressPanel(const QString& message)
@@ -178,4 +225,5 @@ void EditorWindowController::endIndeterminateProgressPanel()
     if (m_progressPanel->isActiveWindow())
         window()->activateWindow();
     m_progressPanel->hide();
+    m_transferGate.reset();
 }

@@ -159,3 +159,8 @@ void EditorWindowFeatures::setCancelAction(std::function<void()> action)
 {
     m_editor.setProgressCancelAction(std::move(action));
 }
+
+void EditorWindowFeatures::setShowsTransfer(bool transfer)
+{
+    m_editor.setProgressSheetShowsTransfer(transfer);
+}

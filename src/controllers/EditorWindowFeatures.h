@@ -42,6 +42,7 @@ public:
     void endIndeterminateProgressPanel() override;
     QWidget* progressPanel() const override;
     void setCancelAction(std::function<void()> action) override;
+    void setShowsTransfer(bool transfer) override;
 
 private:
     EditorWindowController& m_editor;

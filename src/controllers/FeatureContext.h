@@ -31,6 +31,10 @@ public:
     // While it holds an action, the sheet offers Cancel, and Cancel or Escape runs it; an
     // empty action takes the button away.
     virtual void setCancelAction(std::function<void()>) {}
+    // The sheet shows a transfer that may wait long on the network: the window stays open
+    // to Quit and Close meanwhile, its content taking no input. Until the sheet ends or this
+    // is turned off.
+    virtual void setShowsTransfer(bool) {}
 };
 
 // What a feature asks of the window it serves, beyond the document. Its views and

@@ -7,6 +7,7 @@
 #include "Localization.h"
 #include "NotificationCenter.h"
 #include "Presenter.h"
+#include "PropertyList.h"
 #include "RegularFile.h"
 #include "SafeFileWriter.h"
 #include "StringFormat.h"
@@ -26,6 +27,8 @@
 #include <utility>
 
 namespace {
+
+const QString SyncMarksFlaggedKey = QStringLiteral("NeedsSync");
 
 DatafileDocument::EditorFactory& editorFactory()
 {
@@ -133,6 +136,7 @@ bool DatafileDocument::readFromURL(const QUrl& url, const QString& type)
     if (!read.contents)
         return refuse(read.failure);
     adoptContents(std::move(*read.contents));
+    adoptSyncMarksFile();
     return true;
 }
 
@@ -226,6 +230,14 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
         settings.insert(QStringLiteral("SyncID"), QStringLiteral(""));
     }
     const SaveRunner runner = std::exchange(m_runnerOfNextSave, {});
+    m_syncCopyOfLastSave = {};
+    const QString syncCopy = std::exchange(m_syncCopyOfNextSave, QString());
+    const bool ownFile = saveOperation() == SaveOperation::Save &&
+                         QFileInfo(url.toLocalFile()) == QFileInfo(fileURL().toLocalFile());
+    // Without its marks file the datafile keeps the marks itself: saved as ever, and the
+    // copy is the caller's to write.
+    if (!syncCopy.isEmpty() && ownFile && writeSyncMarksFile())
+        return writeWithSyncCopy(url.toLocalFile(), syncCopy, runner);
     SafeFileWriter::Result result;
     const bool ran = runWith(runner, [&] {
         result = SafeFileWriter::write(
@@ -236,10 +248,112 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
     if (!result.ok)
         return refuse(result.errorString);
     didWrite();
-    if (QFileInfo(url.toLocalFile()) == QFileInfo(fileURL().toLocalFile()))
+    if (QFileInfo(url.toLocalFile()) == QFileInfo(fileURL().toLocalFile())) {
         noteFileState();
+        // The records hold every mark again: the file of those a sync held has done its work.
+        if (m_heldSyncMarks.isEmpty())
+            removeSyncMarksFile();
+    }
     m_settings->setDatafileSettingsDidChange(false);
     return true;
+}
+
+bool DatafileDocument::writeWithSyncCopy(const QString& path, const QString& copyPath,
+                                         const SaveRunner& runner)
+{
+    SafeFileWriter::PairResult written;
+    const bool ran = runWith(runner, [&] {
+        written = SafeFileWriter::writeWithCopy(path, copyPath,
+                                                datafileWithSettings(m_settings->dictionary()));
+    });
+    if (!ran || !written.file.ok) {
+        // The datafile on disk is the one before; the marks file stays, as it may hold marks
+        // a sync cut short left, which that datafile lacks.
+        return refuse(ran ? written.file.errorString
+                          : localized(QStringLiteral(
+                                "There was not enough memory to save the datafile.")));
+    }
+    m_syncCopyOfLastSave = {true, written.copy.ok ? std::nullopt
+                                                  : std::optional<QString>(written.copy.errorString)};
+    didWrite();
+    noteFileState();
+    m_settings->setDatafileSettingsDidChange(false);
+    return true;
+}
+
+void DatafileDocument::setSyncCopyOfNextSave(const QString& copyPath)
+{
+    m_syncCopyOfNextSave = copyPath;
+}
+
+QString DatafileDocument::syncMarksPath(const QString& datafilePath)
+{
+    const QFileInfo datafile(datafilePath);
+    return datafile.absolutePath() + QStringLiteral("/.") + datafile.fileName() +
+           QStringLiteral(".syncmarks");
+}
+
+void DatafileDocument::removeSyncMarksFile() const
+{
+    const QString path = fileURL().toLocalFile();
+    if (!path.isEmpty())
+        QFile::remove(syncMarksPath(path));
+}
+
+bool DatafileDocument::writeSyncMarksFile() const
+{
+    const QString path = fileURL().toLocalFile();
+    if (path.isEmpty())
+        return false;
+    if (m_heldSyncMarks.isEmpty()) {
+        removeSyncMarksFile();
+        return true;
+    }
+    PlistArray flagged;
+    for (const QString& identifier : m_heldSyncMarks.flagged)
+        flagged.append(identifier);
+    PlistArray tombstones;
+    for (const QString& identifier : m_heldSyncMarks.tombstones)
+        tombstones.append(identifier);
+    const PlistDictionary marks{{SyncMarksFlaggedKey, flagged},
+                                {DatafileSettingsData::DeletedRecordsKey, tombstones}};
+    return SafeFileWriter::write(syncMarksPath(path), [&marks](QIODevice& device) {
+               return writePropertyList(marks, device, PlistFormat::Xml);
+           }).ok;
+}
+
+void DatafileDocument::adoptSyncMarksFile()
+{
+    if (m_filePath.isEmpty())
+        return;
+    QFile file(syncMarksPath(m_filePath));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const PlistReadResult read = readPropertyList(file);
+    const PlistDictionary* marks = read.value.asDictionary();
+    if (!marks) {
+        SystemLog::log(QStringLiteral("The sync marks of %1 could not be read.").arg(m_filePath));
+        return;
+    }
+    const PlistValue flaggedValue = marks->value(SyncMarksFlaggedKey);
+    if (const PlistArray* flagged = flaggedValue.asArray())
+        for (const PlistValue& identifier : *flagged)
+            if (const QString* id = identifier.asString())
+                if (const std::shared_ptr<RecordData> record = m_records->recordForIdentifier(*id))
+                    record->setNeedsSync(true);
+    // A tombstone only of a record that is gone here.
+    QStringList tombstones;
+    const PlistValue heldValue = marks->value(DatafileSettingsData::DeletedRecordsKey);
+    if (const PlistArray* held = heldValue.asArray())
+        for (const PlistValue& identifier : *held)
+            if (const QString* id = identifier.asString(); id && !m_records->recordForIdentifier(*id))
+                tombstones.append(*id);
+    if (!tombstones.isEmpty()) {
+        const bool changed = m_settings->datafileSettingsDidChange();
+        m_settings->setDeletedIdentifiers(
+            joinedTombstones(tombstones, m_settings->deletedIdentifiers()));
+        m_settings->setDatafileSettingsDidChange(changed);
+    }
 }
 
 void DatafileDocument::setRunnerOfNextSave(SaveRunner runner)
@@ -612,10 +726,17 @@ void DatafileDocument::askToStopTransfer(bool quitting,
                 decided(false);
                 return;
             }
-            if (self->editor())
-                self->editor()->stopTransfer();
-            // Then as any close: unsaved changes are asked about.
-            self->canCloseDocument(decided);
+            if (!self->editor()) {
+                self->canCloseDocument(decided);
+                return;
+            }
+            // Then as any close, once the transfer has ended: unsaved changes are asked about.
+            self->editor()->stopTransfer([self, decided] {
+                if (self)
+                    self->canCloseDocument(decided);
+                else
+                    decided(true);
+            });
         });
 }
 

@@ -62,6 +62,24 @@ public:
     // safely, through the runner when there is one. Why it could not be written, if so.
     std::optional<QString> writeSyncCopyToPath(const QString& path,
                                                const SaveRunner& runner = {});
+    // For the next save only, when it writes this datafile's own file: the sync file's
+    // copy is written with it, serialised once (SafeFileWriter::writeWithCopy), both without
+    // the marks held, which wait meanwhile in a small file beside the datafile
+    // (syncMarksPath) until the copy is confirmed or lost. So a sync writes the datafile's
+    // size twice, not three times, and a crash still leaves the marks on disk.
+    void setSyncCopyOfNextSave(const QString& copyPath);
+    // What became of that copy: whether the save wrote it (not when the marks file could
+    // not be written: the save then kept the marks in the datafile, as any save does), and
+    // why it failed if it did. Asked once.
+    struct SyncCopyOfSave {
+        bool written = false;
+        std::optional<QString> failure;
+    };
+    SyncCopyOfSave takeSyncCopyOfLastSave() { return std::exchange(m_syncCopyOfLastSave, {}); }
+    // The marks a sync held while its copy was on the way, beside the datafile; read back
+    // onto the records as the datafile opens, gone once a save holds them again.
+    static QString syncMarksPath(const QString& datafilePath);
+    void removeSyncMarksFile() const;
 
     static inline const QString ProDatafileType = QStringLiteral("Norva Pro Datafile");
     static inline const QString MobileDatafileType = QStringLiteral("Norva Mobile Datafile");
@@ -211,6 +229,13 @@ private:
     // The settings as a save writes them: with the tombstones held for an unconfirmed sync.
     PlistDictionary settingsToWrite() const;
     static bool runWith(const SaveRunner& runner, const std::function<void()>& write);
+    // The held marks in their file beside the datafile (none there when none are held);
+    // false when it could not be written.
+    bool writeSyncMarksFile() const;
+    // The marks of a sync cut short, back on the records as they are read.
+    void adoptSyncMarksFile();
+    // The save of the datafile and the sync file's copy in one stretch.
+    bool writeWithSyncCopy(const QString& path, const QString& copyPath, const SaveRunner& runner);
     static PlistArray joinedTombstones(const QStringList& held, const PlistArray& current);
     static std::optional<QString> writeSafely(const QString& path,
                                               const SafeFileWriter::Serializer& serialize);
@@ -233,6 +258,8 @@ private:
     bool m_updatingSettingsOnly = false;
     SaveRunner m_runnerOfNextSave;
     SyncMarks m_heldSyncMarks;
+    QString m_syncCopyOfNextSave;
+    SyncCopyOfSave m_syncCopyOfLastSave;
     bool m_isMobile = false;
     bool m_openedAsSyncFile = false;
     bool m_correctedCatalog = false;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // What a datafile document asks of its editor window before it saves, reverts or
 // closes. The editor window controller answers; tests answer with a stand-in.
 class DatafileEditor {
@@ -25,5 +27,10 @@ public:
     virtual void reloadTables() = 0;
     // A sync of the datafile is sending or fetching its sync file, and can be stopped.
     virtual bool isTransferring() const { return false; }
-    virtual void stopTransfer() {}
+    // Stops it; stopped is called once it has ended, at once or a moment later.
+    virtual void stopTransfer(std::function<void()> stopped)
+    {
+        if (stopped)
+            stopped();
+    }
 };

@@ -545,12 +545,15 @@ void DropboxSyncController::offerCancel()
         if (self)
             self->cancelTransfer();
     });
+    m_sync->context().progress().setShowsTransfer(true);
 }
 
 void DropboxSyncController::withdrawCancel()
 {
-    if (m_sync)
-        m_sync->context().progress().setCancelAction({});
+    if (!m_sync)
+        return;
+    m_sync->context().progress().setShowsTransfer(false);
+    m_sync->context().progress().setCancelAction({});
 }
 
 void DropboxSyncController::showAlert(const QString& title, const QString& message)

@@ -26,15 +26,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
+
+const QString TransferFolderPrefix = QStringLiteral("norva-sync-");
+const QString TransferFolderLockName = QStringLiteral("owner.lock");
 
 std::map<int, SyncController::TransportFactory>& transportFactories()
 {
@@ -405,6 +412,8 @@ SyncController::SyncCopy SyncController::writeSyncCopy(const QString& path)
         }
         copy.path = folder + QLatin1Char('/') + name;
     }
+    if (std::exchange(m_mergeToSave, false))
+        return saveMergeWithSyncCopy(std::move(copy));
     document->holdSyncMarks();
     // Serialised and written on a worker, the window painting under the sheet meanwhile.
     copy.failure = document->writeSyncCopyToPath(copy.path, &ImportFileWork::runUnderSheet);
@@ -437,18 +446,69 @@ std::optional<QString> SyncController::writeCopyWithMarks(const QString& path)
     return m_context.document()->writeSyncCopyToPath(path, &ImportFileWork::runUnderSheet);
 }
 
+SyncController::SyncCopy SyncController::saveMergeWithSyncCopy(SyncCopy copy)
+{
+    DatafileDocument* document = m_context.document();
+    document->setSyncCopyOfNextSave(copy.path);
+    const bool saved = saveLocalDatafile();
+    document->setSyncCopyOfNextSave(QString());
+    const DatafileDocument::SyncCopyOfSave written = document->takeSyncCopyOfLastSave();
+    if (!saved) {
+        // The failed save has been reported; both files are as they were.
+        syncCopyLost();
+        copy.failure = QString();
+        return copy;
+    }
+    const QString own = document->fileURL().toLocalFile();
+    if (!written.written) {
+        // The datafile kept the marks itself: the copy goes on its own, and the datafile
+        // takes its bytes once the sync file holds them.
+        m_savedWithMarks = stampOf(own);
+        copy.failure = document->writeSyncCopyToPath(copy.path, &ImportFileWork::runUnderSheet);
+        if (copy.failure) {
+            syncCopyLost();
+            return copy;
+        }
+        m_syncCopyPath = copy.path;
+        return copy;
+    }
+    m_savedWithoutMarks = stampOf(own);
+    if (written.failure) {
+        copy.failure = written.failure;
+        syncCopyLost();
+        return copy;
+    }
+    m_syncCopyPath = copy.path;
+    return copy;
+}
+
 void SyncController::syncCopyConfirmed(bool save)
 {
     DatafileDocument* document = m_context.document();
     const std::optional<FileStamp> savedWithMarks = std::exchange(m_savedWithMarks, std::nullopt);
+    const std::optional<FileStamp> savedWithoutMarks =
+        std::exchange(m_savedWithoutMarks, std::nullopt);
+    const bool mergeUnsaved = std::exchange(m_mergeToSave, false);
     const QString copy = std::exchange(m_syncCopyPath, QString());
     if (!document)
         return;
     const bool held = !document->heldSyncMarks().isEmpty();
     document->dropHeldSyncMarks();
+    const QString own = document->fileURL().toLocalFile();
+    // The datafile holds the copy's bytes already: only the marks' own file goes.
+    if (savedWithoutMarks && !save && !mergeUnsaved && *savedWithoutMarks == stampOf(own)) {
+        document->removeSyncMarksFile();
+        return;
+    }
+    if (savedWithoutMarks || mergeUnsaved) {
+        // Saved meanwhile with the marks held, or never saved: saved now without them, which
+        // also ends the marks' own file.
+        document->updateChangeCount(Document::ChangeType::Done);
+        document->saveDocument();
+        return;
+    }
     if (!held && !save)
         return;
-    const QString own = document->fileURL().toLocalFile();
     // Nothing wrote the datafile since it was saved with the marks: it takes the copy's
     // bytes, which are the same without them, copied on a worker under the sheet.
     if (!save && savedWithMarks && !copy.isEmpty() && *savedWithMarks == stampOf(own)) {
@@ -467,16 +527,38 @@ void SyncController::syncCopyLost()
 {
     m_savedWithMarks.reset();
     m_syncCopyPath.clear();
-    if (DatafileDocument* document = m_context.document())
-        document->restoreHeldSyncMarks();
+    const bool savedWithoutMarks = std::exchange(m_savedWithoutMarks, std::nullopt).has_value();
+    const bool mergeUnsaved = std::exchange(m_mergeToSave, false);
+    DatafileDocument* document = m_context.document();
+    if (!document)
+        return;
+    document->restoreHeldSyncMarks();
+    // The datafile went to disk without the marks (they wait in their own file), or the
+    // merge never reached it: saved now with them, for the next sync.
+    if (savedWithoutMarks || mergeUnsaved) {
+        document->updateChangeCount(Document::ChangeType::Done);
+        // Without a turn of the event loop: a transfer often tells its failure from inside
+        // its own cancel, which must not see its requests go meanwhile.
+        saveLocalDatafile(false);
+    }
 }
 
 QString SyncController::transferFolder()
 {
     if (!m_transferFolder) {
-        m_transferFolder =
-            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/norva-sync-XXXXXX"));
+        m_transferFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') +
+                                                           TransferFolderPrefix +
+                                                           QStringLiteral("XXXXXX"));
         if (!m_transferFolder->isValid()) {
+            m_transferFolder.reset();
+            return {};
+        }
+        // Held while the folder lives: a Norva started meanwhile sees it is in use.
+        m_transferFolderLock =
+            std::make_unique<QLockFile>(m_transferFolder->filePath(TransferFolderLockName));
+        m_transferFolderLock->setStaleLockTime(0);
+        if (!m_transferFolderLock->tryLock(0)) {
+            m_transferFolderLock.reset();
             m_transferFolder.reset();
             return {};
         }
@@ -486,7 +568,33 @@ QString SyncController::transferFolder()
 
 void SyncController::removeTransferFolder()
 {
+    m_transferFolderLock.reset();
     m_transferFolder.reset();
+}
+
+void SyncController::removeAbandonedTransferFolders()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList folders =
+        QDir(QDir::tempPath())
+            .entryInfoList({TransferFolderPrefix + QLatin1Char('*')},
+                           QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& folder : folders) {
+        if (folder.ownerId() != uint(::getuid()))
+            continue;
+        const QString lockPath = folder.filePath() + QLatin1Char('/') + TransferFolderLockName;
+        QLockFile lock(lockPath);
+        lock.setStaleLockTime(0);
+        if (!QFileInfo::exists(lockPath)) {
+            // Made a moment ago, its lock still to come: left to its maker.
+            if (folder.lastModified().secsTo(now) < 60)
+                continue;
+        } else if (!lock.tryLock(0)) {
+            // A running Norva's: its process is alive.
+            continue;
+        }
+        QDir(folder.filePath()).removeRecursively();
+    }
 }
 
 SyncController::FileStamp SyncController::stampOf(const QString& path)
@@ -816,15 +924,15 @@ void SyncController::closeRemoteDocument()
     }
 }
 
-bool SyncController::saveLocalDatafile()
+bool SyncController::saveLocalDatafile(bool onWorker)
 {
     DatafileDocument* document = m_context.document();
     if (document->fileURL().isEmpty())
         return false;
     if (DatafileEditor* editor = document->editor())
         editor->commitEdits();
-    // Serialised and written on a worker, the window painting under the sheet meanwhile.
-    document->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
+    if (onWorker)
+        document->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
     const bool saved = document->saveToURL(document->fileURL(), document->fileType(),
                                            Document::SaveOperation::Save);
     document->setRunnerOfNextSave({});
@@ -835,20 +943,13 @@ void SyncController::finishSynchronization(SyncTransport& transport, const QUrl&
 {
     closeRemoteDocument();
     DatafileDocument* document = m_context.document();
-    // The merge is saved with the marks still on disk: until the sync file holds the copy,
-    // a failure, a quit or a crash leaves them for the next sync.
+    // The merge is saved as the transport writes the sync file's copy, in one stretch with
+    // it (writeSyncCopy); the marks wait on disk beside the datafile meanwhile, so that
+    // until the sync file holds the copy a failure, a quit or a crash leaves them for the
+    // next sync.
     document->holdSyncMarks();
     document->updateChangeCount(Document::ChangeType::Done);
-    if (!saveLocalDatafile()) {
-        // The failed save has been reported; the sync file stays as it was.
-        syncCopyLost();
-        m_running = nullptr;
-        transport.didEnd(*this, file);
-        removeTransferFolder();
-        endProgress();
-        return;
-    }
-    m_savedWithMarks = stampOf(document->fileURL().toLocalFile());
+    m_mergeToSave = true;
     const QPointer<SyncController> self(this);
     transport.writeBack(*this, file, [self, &transport](const std::optional<QString>& failure) {
         if (!self)
@@ -954,10 +1055,26 @@ bool SyncController::transferring() const
                        [](const auto& made) { return made.second->transferring(); });
 }
 
-void SyncController::stopTransfer()
+void SyncController::stopTransfer(std::function<void()> stopped)
 {
     for (const auto& [method, made] : m_transports)
         made->cancelTransfer();
+    if (!stopped)
+        return;
+    if (!transferring()) {
+        stopped();
+        return;
+    }
+    auto* poll = new QTimer(this);
+    poll->setInterval(10);
+    connect(poll, &QTimer::timeout, this, [this, poll, stopped] {
+        if (transferring())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        stopped();
+    });
+    poll->start();
 }
 
 void SyncController::windowShouldClose()

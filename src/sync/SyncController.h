@@ -20,6 +20,7 @@ class EditorWindowController;
 class FeatureContext;
 class SyncTransport;
 class SynchronizationController;
+class QLockFile;
 class QTemporaryDir;
 class QWidget;
 
@@ -99,6 +100,10 @@ public:
     // transports bring here and send; empty when none can be made. Removed at every end.
     QString transferFolder();
     void removeTransferFolder();
+    // Transfer folders left by a Norva of this user that has gone (killed, crashed) hold a
+    // whole copy of a datafile that nothing else would remove: removed at start. A running
+    // one keeps its folder locked.
+    static void removeAbandonedTransferFolders();
     // The transports' trace: two blanks, the text and a newline on standard error.
     static void updateMinorStatus(const QString& status);
 
@@ -145,7 +150,9 @@ public:
     void shutDownNetServices();
     // A transport is sending or fetching the sync file; stopTransfer stops it.
     bool transferring() const;
-    void stopTransfer();
+    // Stops it; stopped follows once nothing is on its way any more (a request waiting in
+    // a nested loop ends only after the turn that stopped it).
+    void stopTransfer(std::function<void()> stopped = {});
 
 private:
     SyncTransport* transport(int method);
@@ -176,7 +183,11 @@ private:
     // failure the flagged records are flagged again.
     void finishSynchronization(SyncTransport& transport, const QUrl& file);
     void closeRemoteDocument();
-    bool saveLocalDatafile();
+    // Serialised and written on a worker, the window painting under the sheet meanwhile;
+    // or here, without a turn of the event loop.
+    bool saveLocalDatafile(bool onWorker = true);
+    // The merge saved and the sync file's copy written in one stretch.
+    SyncCopy saveMergeWithSyncCopy(SyncCopy copy);
     // The file as a save left it, to tell whether anything wrote it since.
     struct FileStamp {
         QDateTime modified;
@@ -202,9 +213,15 @@ private:
     } m_merged;
     std::unique_ptr<SynchronizationController> m_conflicts;
     std::unique_ptr<QTemporaryDir> m_transferFolder;
+    std::unique_ptr<QLockFile> m_transferFolderLock;
     QString m_syncCopyPath;
     // The datafile saved with the marks a sync copy took.
     std::optional<FileStamp> m_savedWithMarks;
+    // The merge saved in one stretch with the sync copy, without the marks, which wait in
+    // their own file beside the datafile.
+    std::optional<FileStamp> m_savedWithoutMarks;
+    // The merge is saved by the next sync copy.
+    bool m_mergeToSave = false;
     QMetaObject::Connection m_remoteClosed;
     // The sync file as the running sync read it; none when it may already differ.
     std::optional<FileIdentity::Version> m_syncFileRead;

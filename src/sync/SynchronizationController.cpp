@@ -74,16 +74,31 @@ void SynchronizationController::makeWindow()
     m_window->resize(WindowSize);
 }
 
-void SynchronizationController::switchToBasicView(EditorWindowController& editor)
+std::optional<SynchronizationController::View>
+SynchronizationController::switchToBasicView(EditorWindowController& editor)
 {
     const std::shared_ptr<DatafileSettingsData> settings = editor.settings();
     if (settings->mode() == BasicMode)
-        return;
+        return std::nullopt;
+    const View before{settings->mode(), settings->datafileSettingsDidChange()};
     editor.toolbarController().setToolbarViewButton(BasicMode);
     settings->setMode(BasicMode);
     settings->setDatafileSettingsDidChange(true);
     if (EditorTableController* tables = editor.tableController())
         tables->changeMode(BasicMode);
+    return before;
+}
+
+void SynchronizationController::switchBack(EditorWindowController& editor, const View& view)
+{
+    const std::shared_ptr<DatafileSettingsData> settings = editor.settings();
+    if (settings->mode() != BasicMode)
+        return;
+    editor.toolbarController().setToolbarViewButton(view.mode);
+    settings->setMode(view.mode);
+    settings->setDatafileSettingsDidChange(view.settingsChanged);
+    if (EditorTableController* tables = editor.tableController())
+        tables->changeMode(view.mode);
 }
 
 void SynchronizationController::initSyncController(EditorWindowController& local,
@@ -101,7 +116,7 @@ void SynchronizationController::initSyncController(EditorWindowController& local
     m_cancelled = std::move(cancelled);
     // One record at a time in both windows, side by side.
     if (!local.settings()->fields().isEmpty()) {
-        switchToBasicView(local);
+        m_localViewBefore = switchToBasicView(local);
         switchToBasicView(remote);
     }
     if (!m_window)
@@ -244,6 +259,10 @@ void SynchronizationController::clickedCancelButton()
 
 void SynchronizationController::closeWindow()
 {
+    // The user's window comes back in the view it had, before it is saved.
+    if (const std::optional<View> view = std::exchange(m_localViewBefore, std::nullopt);
+        view && m_localDatafile)
+        switchBack(*m_localDatafile, *view);
     m_closing = true;
     if (m_window)
         m_window->hide();

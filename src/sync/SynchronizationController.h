@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EditorWindowController;
 class QPushButton;
@@ -83,7 +84,13 @@ private:
     void makeWindow();
     void placeBelow(const QWidget* local, const QWidget* remote);
     void reloadTable();
-    static void switchToBasicView(EditorWindowController& editor);
+    // The view the window had, to come back to; nothing when it showed Basic already.
+    struct View {
+        QString mode;
+        bool settingsChanged = false;
+    };
+    static std::optional<View> switchToBasicView(EditorWindowController& editor);
+    static void switchBack(EditorWindowController& editor, const View& view);
 
     QStringList m_unresolvedRecordIDs;
     qint64 m_IDindex = 0;
@@ -101,4 +108,5 @@ private:
     QPushButton* m_nextButton = nullptr;
     QPushButton* m_previousButton = nullptr;
     bool m_closing = false;
+    std::optional<View> m_localViewBefore;
 };

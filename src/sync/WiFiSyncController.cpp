@@ -430,11 +430,28 @@ WiFiSyncController::sendCancellable(const QString& message,
     // Shown, whatever came before: a sheet the user cannot see has no Cancel to press.
     sheet.startIndeterminateProgressPanel(message);
     sheet.setCancelAction([] { HttpExchange::cancel(); });
+    // The sheet keeps this window's content from input while the request waits; every
+    // other window, and this one's Quit and Close, go on working.
+    sheet.setShowsTransfer(true);
     HttpExchange::setCancelArea(sheet.progressPanel());
+    HttpExchange::setInputAllowed([](QObject*) { return true; });
+    m_sending = true;
+    const QPointer<WiFiSyncController> self(this);
     const HttpExchange::Result result = send();
+    HttpExchange::setInputAllowed({});
     HttpExchange::setCancelArea(nullptr);
+    if (!self)
+        return result;
+    m_sending = false;
+    sheet.setShowsTransfer(false);
     sheet.setCancelAction({});
     return result;
+}
+
+void WiFiSyncController::cancelTransfer()
+{
+    if (m_sending)
+        HttpExchange::cancel();
 }
 
 QString WiFiSyncController::keptPairedText(const QString& failure) const

@@ -41,6 +41,8 @@ public:
     void writeBack(SyncController& sync, const QUrl& file, WrittenBack done) override;
     void writeBackFailed(SyncController& sync, const QString& failure) override;
     void shutDownNetServices() override;
+    bool transferring() const override { return m_sending; }
+    void cancelTransfer() override;
 
     // Discovery's client.
     QWidget* discoveryWindow() const override;
@@ -114,6 +116,8 @@ private:
     std::unique_ptr<QAuthenticator> m_pendingChallenge;
     QByteArray m_incomingData;
     bool m_uploading = false;
+    // A request waits for its answer under the sheet.
+    bool m_sending = false;
     // The text of the last failed POST, for the write-back's report.
     QString m_postFailure;
     // The last POST was stopped by the user's Cancel.

@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "DBClientsManager.h"
+#include "DatafileDocument.h"
 #include "DropboxClient.h"
 #include "DropboxSyncController.h"
 #include "FakeDropboxServer.h"
@@ -22,6 +23,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +35,9 @@
 #include <QStatusBar>
 #include <QPushButton>
 #include <QToolBar>
+
+#include <sys/time.h>
+#include <ctime>
 
 namespace {
 
@@ -366,8 +372,9 @@ TEST_F(DropboxSyncJourneyTest, Sync_ConflictsCancelled_NothingUploadedAndTheDown
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return editor->syncController().synchronizationController() != nullptr; },
         waitMilliseconds));
-    // Downloaded among the temporary files, never among the user's datafiles.
-    EXPECT_EQ(m_temporary.contents().size(), 2);
+    // Downloaded among the temporary files (a folder of the sync's own, locked while it
+    // lives), never among the user's datafiles.
+    EXPECT_EQ(m_temporary.contents().size(), 3);
     EXPECT_TRUE(temporaryDownloads().isEmpty());
     QTest::mouseClick(editor->syncController().synchronizationController()->cancelButton(),
                       Qt::LeftButton);
@@ -467,18 +474,51 @@ TEST_F(DropboxSyncJourneyTest, QuitDuringTheUpload_TheMergeAndTheFlagOfTheEditHe
         [&] { return m_dropbox.requestsTo("/2/files/upload_session/start").size() > started; },
         waitMilliseconds));
 
-    // Quit asks first; Cancel leaves the transfer going, a second Quit stops it.
+    // While the copy is on its way the datafile on disk holds the merge without the marks;
+    // they wait beside it.
+    const QString marksPath = DatafileDocument::syncMarksPath(m_localPath);
+    EXPECT_TRUE(flagged(readDatafile(m_localPath)).isEmpty());
+    ASSERT_TRUE(QFile::exists(marksPath));
+    EXPECT_EQ(readDatafile(marksPath).value("NeedsSync"), PlistValue(PlistArray{recordId(1)}));
+
+    // The sheet leaves the window to Quit and Close: nothing blocks it, its menus offer them
+    // (and nothing that would change the datafile), and the keys work from the sheet too.
+    QDialog* sheet = editor->progressPanel();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_FALSE(QGuiApplication::modalWindow());
+    activate(editor->window());
+    EXPECT_TRUE(enabledInMenus(editor->window(), "quit:"));
+    EXPECT_TRUE(enabledInMenus(editor->window(), "performClose:"));
+    EXPECT_FALSE(enabledInMenus(editor->window(), "saveDocument:"));
+    EXPECT_FALSE(enabledInMenus(editor->window(), "addRecord:"));
+    activate(sheet);
+    // Quit and Close ask first; Cancel leaves the transfer going, a second Quit stops it.
     QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+    for (const auto& [key, button] : {std::pair{Qt::Key_W, "Stop and Close"},
+                                      std::pair{Qt::Key_Q, "Stop and Quit"}}) {
+        m_presenter.clear();
+        m_presenter.answerAlertWithButton("Cancel");
+        QTest::keyClick(sheet, key, Qt::ControlModifier);
+        ASSERT_FALSE(m_presenter.alerts().isEmpty()) << button;
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+                  "“My Cards.nv3” is being synchronized.");
+        EXPECT_EQ(m_presenter.lastAlert().request.buttons,
+                  (QStringList{QString::fromLatin1(button), "Cancel"}));
+    }
+    // The window's close box asks the same.
+    m_presenter.clear();
     m_presenter.answerAlertWithButton("Cancel");
-    ASSERT_TRUE(chooseMenuItem(editor->window(), "quit:"));
-    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "“My Cards.nv3” is being synchronized.");
-    EXPECT_EQ(m_presenter.lastAlert().request.buttons, (QStringList{"Stop and Quit", "Cancel"}));
+    editor->window()->close();
+    ASSERT_FALSE(m_presenter.alerts().isEmpty());
+    EXPECT_EQ(m_presenter.lastAlert().request.buttons, (QStringList{"Stop and Close", "Cancel"}));
+    EXPECT_TRUE(editor->window()->isVisible());
     EXPECT_EQ(quitting.count(), 0);
     EXPECT_TRUE(editor->syncController().transferring());
     m_presenter.answerAlertWithButton("Stop and Quit");
-    ASSERT_TRUE(chooseMenuItem(editor->window(), "quit:"));
-    EXPECT_EQ(quitting.count(), 1);
+    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quitting.count() == 1; }, waitMilliseconds));
 
+    EXPECT_FALSE(QFile::exists(marksPath));
     const PlistDictionary local = readDatafile(m_localPath);
     EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
     EXPECT_EQ(valueIn(local, recordId(3)), "<no record>");
@@ -486,6 +526,50 @@ TEST_F(DropboxSyncJourneyTest, QuitDuringTheUpload_TheMergeAndTheFlagOfTheEditHe
     EXPECT_EQ(local.value("Settings").asDictionary()->value("DeletedRecords"),
               PlistValue(PlistArray{recordId(2), recordId(3)}));
     EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), before);
+}
+
+// A sync's transfer folder holds a whole copy of the datafile. Another start of the
+// program leaves the folder of a sync that runs, and removes one its program left behind.
+TEST_F(DropboxSyncJourneyTest, TransferFolders_ARunningSyncsKept_OneLeftBehindRemovedAtStart)
+{
+    signIn();
+    EditorWindowController* editor = openAndCreate();
+    ASSERT_TRUE(editor);
+    editLocally(editor, 1, "Ann here");
+    const QString temporary = m_dir.filePath("tmp");
+    const QString left = temporary + "/norva-sync-Gone01";
+    ASSERT_TRUE(QDir().mkpath(left));
+    {
+        QFile copy(left + "/My Cards.nv3");
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(bytesOf(m_localPath));
+    }
+    // Left an hour ago, by a program from before the folders had their owner's lock.
+    const QByteArray leftPath = QFile::encodeName(left);
+    const struct timeval anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(leftPath.constData(), anHourAgo), 0);
+    FakeDropboxServer::Scripted silent;
+    silent.silent = true;
+    m_dropbox.script("/2/files/upload_session/start", silent);
+    const qsizetype started = m_dropbox.requestsTo("/2/files/upload_session/start").size();
+    synchronize(editor);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_dropbox.requestsTo("/2/files/upload_session/start").size() > started; },
+        waitMilliseconds));
+    const QStringList before =
+        QDir(temporary).entryList({"norva-sync-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(before.size(), 2);
+
+    SyncController::removeAbandonedTransferFolders();
+
+    const QStringList after =
+        QDir(temporary).entryList({"norva-sync-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_NE(after.front(), "norva-sync-Gone01");
+    EXPECT_TRUE(editor->syncController().transferring());
+    QTest::mouseClick(editor->progressCancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(editor));
+    EXPECT_TRUE(m_temporary.contents().isEmpty());
 }
 
 // The sheet's Cancel and Escape stop a transfer at once, with nothing more to come from

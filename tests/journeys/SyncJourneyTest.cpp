@@ -4,6 +4,7 @@
 #include "JourneyTestBase.h"
 #include "SyncRecordsTesting.h"
 
+#include "DatafileDocument.h"
 #include "EditorTableController.h"
 #include "EnterPasswordSheetController.h"
 #include "LocalSyncTransport.h"
@@ -19,6 +20,7 @@
 #include <QDialog>
 #include <QLibrary>
 #include <QMainWindow>
+#include <QMutex>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -27,6 +29,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -834,6 +837,139 @@ TEST_F(SyncConflictJourneyTest, RemoveSyncIDDuringConflicts_RefusedAndDoneKeepsT
                   syncID)
             << path.toStdString();
     EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith("This datafile is"));
+}
+
+// The conflicts are shown one record at a time; afterwards the window is back in the
+// view it had, and saved with it, whether the sync was given up or done.
+TEST_F(SyncConflictJourneyTest, ListViewBefore_CancelAndDone_TheListViewComesBackAndIsSaved)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "switchView:"));
+    ASSERT_EQ(editor->settings()->mode(), EditorTableController::ListMode);
+    for (const char* ending : {"Cancel", "Done"}) {
+        SCOPED_TRACE(ending);
+        SynchronizationController* conflicts = syncWithConflicts(editor, {1});
+        ASSERT_TRUE(conflicts);
+        EXPECT_EQ(editor->settings()->mode(), "Basic");
+        if (QString::fromLatin1(ending) == "Cancel") {
+            QTest::mouseClick(conflicts->cancelButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+            QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+        }
+        EXPECT_FALSE(editor->syncController().synchronizationController());
+        EXPECT_EQ(editor->settings()->mode(), EditorTableController::ListMode);
+        EXPECT_TRUE(enabledInMenus(editor->window(), "switchView:"));
+        activate(editor->window());
+    }
+    EXPECT_EQ(readDatafile(m_localPath).value("Settings").asDictionary()->stringForKey("Mode"),
+              EditorTableController::ListMode);
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+}
+
+// A sync writes the datafile and the sync file once each, in one stretch, without the
+// marks; the marks wait in their own small file beside the datafile until the sync file
+// holds the copy, then it goes.
+TEST_F(SyncJourneyTest, Synchronize_EachFileWrittenOnce_TheMarksBesideUntilTheSyncFileHoldsThem)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    changeSyncFile([](PlistDictionary& records, PlistArray&, PlistDictionary&) {
+        setRemoteValue(records, recordId(2), "Bob there");
+    });
+    editLocally(editor, recordId(1), "Ann here");
+    editor->featureContext().changes().removeRecords(
+        {editor->engine().recordForIdentifier(recordId(4))});
+    save(editor);
+    const QString marksPath = DatafileDocument::syncMarksPath(m_localPath);
+    QMutex lock;
+    QStringList written;
+    PlistDictionary marksAsTheSyncFileWasWritten;
+    PlistDictionary localAsTheSyncFileWasWritten;
+    ino_t localFile = 0;
+    SafeFileWriter::setWrittenObserverForTesting([&](const QString& path) {
+        const QMutexLocker locked(&lock);
+        written.append(path);
+        struct stat status{};
+        if (path == m_localPath && ::stat(QFile::encodeName(path).constData(), &status) == 0)
+            localFile = status.st_ino;
+        if (path == m_syncPath) {
+            marksAsTheSyncFileWasWritten = readDatafile(marksPath);
+            localAsTheSyncFileWasWritten = readDatafile(m_localPath);
+        }
+    });
+    auto observing = qScopeGuard([] { SafeFileWriter::setWrittenObserverForTesting({}); });
+
+    synchronize(editor, m_syncPath);
+
+    observing.dismiss();
+    SafeFileWriter::setWrittenObserverForTesting({});
+    const QMutexLocker locked(&lock);
+    const QStringList files{marksPath, m_localPath, m_syncPath};
+    QStringList writtenFiles;
+    for (const QString& path : std::as_const(written))
+        if (files.contains(path))
+            writtenFiles.append(path);
+    EXPECT_EQ(writtenFiles, files);
+    // Until then the marks were on disk: beside the datafile, which had none itself.
+    EXPECT_EQ(marksAsTheSyncFileWasWritten.value("NeedsSync"), PlistValue(PlistArray{recordId(1)}));
+    EXPECT_EQ(marksAsTheSyncFileWasWritten.value("DeletedRecords"),
+              PlistValue(PlistArray{recordId(4)}));
+    EXPECT_TRUE(flagged(localAsTheSyncFileWasWritten).isEmpty());
+    // Nothing wrote the datafile after: it is the file written with the sync file.
+    struct stat status{};
+    ASSERT_EQ(::stat(QFile::encodeName(m_localPath).constData(), &status), 0);
+    EXPECT_EQ(status.st_ino, localFile);
+    EXPECT_FALSE(QFile::exists(marksPath));
+    EXPECT_EQ(contentsOf(m_localPath), contentsOf(m_syncPath));
+    const PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_EQ(valueIn(local, recordId(4)), "<no record>");
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    EXPECT_TRUE(statusLine(editor).startsWith("Synchronized."));
+}
+
+// A sync cut short (killed, the power gone) after the datafile was written without its
+// marks: they are read back from beside it as it opens, and the next sync sends them.
+TEST_F(SyncJourneyTest, MarksLeftBesideTheDatafile_ReadBackAndSentWithTheNextSync)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    editor->document()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // As the cut-short sync left them: the edit and the deletion here without a mark in the
+    // datafile, the marks in their own file, the sync file as before.
+    changeFile(m_localPath, [](PlistDictionary& records, PlistArray& catalog, PlistDictionary&) {
+        PlistValue fields = records.value(recordId(1)).asDictionary()->value("Fields");
+        fields.asDictionary()->insert("F0", "Ann here");
+        records.remove(recordId(4));
+        catalog.removeAt(3);
+    });
+    const QString marksPath = DatafileDocument::syncMarksPath(m_localPath);
+    {
+        QFile marks(marksPath);
+        ASSERT_TRUE(marks.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(writePropertyList(
+            PlistDictionary{{"NeedsSync", PlistArray{recordId(1), "NO-SUCH-RECORD"}},
+                            {"DeletedRecords", PlistArray{recordId(4)}}},
+            marks, PlistFormat::Xml));
+    }
+    activate(&m_assembly->startWindow());
+    editor = openWithCommand(m_localPath);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->engine().recordForIdentifier(recordId(1))->needsSync());
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+
+    synchronize(editor, m_syncPath);
+
+    const PlistDictionary remote = readDatafile(m_syncPath);
+    EXPECT_EQ(valueIn(remote, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(remote, recordId(4)), "<no record>");
+    EXPECT_EQ(remote.value("Records"), readDatafile(m_localPath).value("Records"));
+    EXPECT_TRUE(flagged(readDatafile(m_localPath)).isEmpty());
+    EXPECT_FALSE(QFile::exists(marksPath));
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -32,6 +33,8 @@ using SyncDatafileTesting::recordId;
 const char* const ChildKey = "NORVA_SYNC_KILL_CHILD";
 const char* const FolderKey = "NORVA_SYNC_KILL_FOLDER";
 const char* const ServerKey = "NORVA_SYNC_KILL_SERVER";
+// Set in a process that only starts the program, as the user does after the kill.
+const char* const StartOnlyKey = "NORVA_SYNC_KILL_START_ONLY";
 const QString appKey = QStringLiteral("abcdefghij12345");
 const QString dropboxName = QStringLiteral("/My Cards.nv3");
 const QString wifiGet = QStringLiteral("//My%20Cards.nv3");
@@ -84,6 +87,10 @@ protected:
 
     void beforeLaunch() override
     {
+        // The temporary files of every process of the test in one folder of its own, where
+        // what a killed one left is seen.
+        if (!isChild())
+            m_temporary.emplace(m_dir.filePath("tmp"));
         const int method = transport() == "Local"     ? SyncController::LocalMethod
                            : transport() == "Dropbox" ? SyncController::DropboxMethod
                                                       : SyncController::WiFiMethod;
@@ -217,11 +224,21 @@ protected:
             << m_presenter.alertMessages().join('|').toStdString();
     }
 
-    // The other process, synchronizing; it prints when it begins and when it has ended.
-    void startChild(QProcess& child)
+    // The transfer folders among the temporary files.
+    static QStringList transferFolders()
+    {
+        return QDir(QDir::tempPath())
+            .entryList({QStringLiteral("norva-sync-*")}, QDir::Dirs | QDir::Hidden);
+    }
+
+    // The other process, synchronizing; it prints when it begins and when it has ended. Or
+    // one that only starts the program and ends.
+    void startChild(QProcess& child, bool startOnly = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(ChildKey, transport());
+        if (startOnly)
+            environment.insert(StartOnlyKey, QStringLiteral("1"));
         environment.insert(FolderKey, folder());
         QString server;
         if (transport() == "Dropbox")
@@ -268,6 +285,7 @@ protected:
         EXPECT_EQ(remote.value("Records"), local.value("Records"));
     }
 
+    std::optional<ScopedTemporaryFolder> m_temporary;
     FakeDropboxServer m_dropbox;
     FakeServiceBrowser::Network* m_network = nullptr;
     std::unique_ptr<FakeHttpServer> m_phone;
@@ -282,6 +300,8 @@ TEST_P(SyncKillJourneyTest, KilledAtRandomMoments_NoEditLostOnceSyncedAgain)
 {
     if (transport() == "Dropbox" && !isChild())
         m_dropbox.signInAt(tokenPath());
+    if (isChild() && qEnvironmentVariableIsSet(StartOnlyKey))
+        return;
     if (isChild()) {
         if (transport() == "Dropbox") {
             QDir().mkpath(QFileInfo(tokenPath()).absolutePath());
@@ -309,6 +329,7 @@ TEST_P(SyncKillJourneyTest, KilledAtRandomMoments_NoEditLostOnceSyncedAgain)
     constexpr int unkilled = 2;
     qint64 span = std::numeric_limits<qint64>::max();
     int killedMidway = 0;
+    int foldersLeft = 0;
     for (int run = 0; run < unkilled + runs; ++run) {
         SCOPED_TRACE(QStringLiteral("run %1").arg(run).toStdString());
         prepareFiles(run);
@@ -331,6 +352,14 @@ TEST_P(SyncKillJourneyTest, KilledAtRandomMoments_NoEditLostOnceSyncedAgain)
         child.kill();
         child.waitForFinished(10000);
         phoneTakesUploads();
+        // Whatever the killed process left among the temporary files, with a copy of the
+        // datafile in it, the next start of the program removes.
+        const QStringList left = transferFolders();
+        foldersLeft += int(left.size());
+        QProcess start;
+        startChild(start, true);
+        ASSERT_TRUE(start.waitForFinished(30000));
+        EXPECT_TRUE(transferFolders().isEmpty()) << left.join(' ').toStdString();
 
         // The user starts the program again and synchronizes once more.
         EditorWindowController* editor = openWithCommand(localPath());
@@ -347,8 +376,9 @@ TEST_P(SyncKillJourneyTest, KilledAtRandomMoments_NoEditLostOnceSyncedAgain)
     if (runs >= 10) {
         EXPECT_GT(killedMidway, runs / 2);
     }
-    std::printf("%s: %d of %d kills during the sync, which takes %lld ms\n", GetParam(),
-                killedMidway, runs, qlonglong(span));
+    std::printf("%s: %d of %d kills during the sync, which takes %lld ms; %d transfer folders "
+                "left by them, removed by the next start\n",
+                GetParam(), killedMidway, runs, qlonglong(span), foldersLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SyncKillJourneyTest,

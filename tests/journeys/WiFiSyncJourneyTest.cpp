@@ -4,7 +4,11 @@
 
 #include "SyncDatafileTesting.h"
 
+#include "Application.h"
+#include "DatafileDocument.h"
+#include "EditorSearchController.h"
 #include "FakeMobileServer.h"
+#include "FindBoxView.h"
 #include "HttpExchange.h"
 #include "MultipartUploadBody.h"
 #include "PortNumberSheetController.h"
@@ -23,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -801,6 +806,78 @@ TEST_F(WiFiSyncJourneyTest, FrozenPeerDuringUpload_CancelEndsItAtOnceAndKeepsThe
         EXPECT_EQ(flagged(disk), QStringList{recordId(3)});
         EXPECT_EQ(disk.value("Settings").asDictionary()->stringForKey("SyncID"), syncID);
     }
+}
+
+// The phone holds the upload: meanwhile the other windows go on working (typing, Ctrl+Q),
+// the syncing window takes no typing, and Quit from that window asks, then stops the upload
+// with the merge and its marks on disk.
+TEST_F(WiFiSyncJourneyTest,
+       FrozenPeer_OtherWindowsWorkAndQuitFromItsOwnWindowStopsUnderWindowManager)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    const QString otherPath = m_dir.filePath("Other.nv3");
+    writeRecords(otherPath, {"Name"}, {{"Zed", "z"}});
+    EditorWindowController* other = openWithCommand(otherPath);
+    ASSERT_TRUE(other);
+    m_server->answer(QStringLiteral("//My%20Cards.nv3"),
+                     {200, filePart(m_server->requests().front())});
+    editLocally(editor, recordId(3), "Cid here");
+    m_server->answer(QStringLiteral("/"), frozen());
+    m_presenter.answerAlertWithButton("Save Changes");
+    activate(editor->window());
+
+    QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+    bool checked = false;
+    QString typedThere;
+    QString typedHere;
+    QStringList asked;
+    // The send waits in its own loop: the user's doings run on a timer.
+    auto* poll = new QTimer(editor->window());
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        if (!HttpExchange::isWaiting() || !progressShown(editor) ||
+            editor->progressPanel()->findChild<QLabel*>()->text() != "Uploading...")
+            return;
+        poll->deleteLater();
+        // A window manager may keep the keyboard where it is a moment longer.
+        other->window()->activateWindow();
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == other->window(); }))
+            QApplication::setActiveWindow(other->window());
+        QWidget* findBox = other->editorSearchController().searchField();
+        findBox->setFocus();
+        QTest::keyClicks(findBox, "zed");
+        typedThere = other->editorSearchController().searchField()->document()->toPlainText();
+        m_presenter.clear();
+        m_presenter.answerAlertWithButton("Cancel");
+        QTest::keyClick(other->window(), Qt::Key_Q, Qt::ControlModifier);
+        for (const auto& alert : m_presenter.alerts())
+            asked.append(alert.request.messageText);
+        QWidget* ownFindBox = editor->editorSearchController().searchField();
+        QTest::keyClicks(ownFindBox, "x");
+        typedHere = editor->editorSearchController().searchField()->document()->toPlainText();
+        m_presenter.answerAlertWithButton("Stop and Quit");
+        // The window or its sheet in front, as the window manager gives the keyboard.
+        editor->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return QApplication::activeWindow() == editor->window() ||
+                   QApplication::activeWindow() == editor->progressPanel();
+        }));
+        pressInFront(Qt::Key_Q, Qt::ControlModifier);
+        checked = true;
+    });
+    poll->start(20);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked && quitting.count() == 1; }, 10000))
+        << m_presenter.alertMessages().join('|').toStdString();
+
+    EXPECT_EQ(typedThere, "zed");
+    EXPECT_EQ(asked, QStringList{"“My Cards.nv3” is being synchronized."});
+    EXPECT_EQ(typedHere, "");
+    EXPECT_FALSE(HttpExchange::isWaiting());
+    const PlistDictionary disk = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(disk, recordId(3)), "Cid here");
+    EXPECT_EQ(flagged(disk), QStringList{recordId(3)});
+    EXPECT_FALSE(QFile::exists(DatafileDocument::syncMarksPath(m_localPath)));
 }
 
 // The upload reached the phone whole but its answer never came: cancelled, or given up at

@@ -547,12 +547,16 @@ SafeFileWriter::PairResult SafeFileWriter::writeWithCopy(const QString& path,
 {
     // A file and its copy are written directly: two large files filling the cache at once
     // are what makes a paired save slow.
-    Target file(path, failAfterBytes, true);
+    const auto failing = [](const QString& target, std::optional<qint64> after) {
+        return !failingPath.isEmpty() && target == failingPath ? std::optional<qint64>(0) : after;
+    };
+    Target file(path, failing(path, failAfterBytes), true);
     if (!file.isOpen()) {
         const Result failed = file.cancel();
         return {failed, failed};
     }
-    Target copy(copyPath, failCopyAfterBytes ? failCopyAfterBytes : failAfterBytes, true);
+    Target copy(copyPath,
+                failing(copyPath, failCopyAfterBytes ? failCopyAfterBytes : failAfterBytes), true);
     TeeDevice both(file, copy);
     if (!serialize(both) || file.failed()) {
         const Result failed = file.cancel();

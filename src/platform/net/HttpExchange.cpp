@@ -22,6 +22,7 @@ namespace {
 int g_waiting = 0;
 qint64 g_maxReplySize = HttpExchange::MaxReplySize;
 QPointer<QObject> g_cancelArea;
+std::function<bool(QObject*)> g_inputAllowed;
 
 // A send waiting now; cancel() quits each.
 struct Waiting {
@@ -70,6 +71,8 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
         if (!isUserInput(event->type()) || receiver->isWindowType())
+            return false;
+        if (g_inputAllowed && g_inputAllowed(receiver))
             return false;
         for (QObject* object = receiver; object; object = object->parent())
             if (object == m_area)
@@ -142,6 +145,11 @@ void HttpExchange::cancel()
 void HttpExchange::setCancelArea(QObject* area)
 {
     g_cancelArea = area;
+}
+
+void HttpExchange::setInputAllowed(std::function<bool(QObject*)> allowed)
+{
+    g_inputAllowed = std::move(allowed);
 }
 
 HttpExchange::Result HttpExchange::Result::asUpload() const

@@ -51,6 +51,9 @@ public:
     // While a send waits, the user's input still reaches this object and what it holds (a
     // progress sheet with its Cancel button) and nothing else; nullptr for none.
     static void setCancelArea(QObject* area);
+    // While a send waits, the user's input also reaches every receiver this allows (the
+    // caller keeps what must wait from input itself); none to allow nothing more.
+    static void setInputAllowed(std::function<bool(QObject* receiver)> allowed);
     // Whether a send is waiting now.
     static bool isWaiting();
     // Runs the work now, or once the send that waits has returned, so that nothing

@@ -200,6 +200,8 @@ TEST_F(SafeFileWriterTest, WriteWithCopy_EachFailure_KeepsTheCopyNoNewerThanTheF
         bool serializerRefuses;
         bool fileNew;
         bool copyNew;
+        // The one file whose writes fail at once (setFailWritesToForTesting).
+        const char* failingFile = nullptr;
     };
     const Case cases[] = {
         {"both written", std::nullopt, std::nullopt, false, true, true},
@@ -207,6 +209,9 @@ TEST_F(SafeFileWriterTest, WriteWithCopy_EachFailure_KeepsTheCopyNoNewerThanTheF
         {"copy fails at once", std::nullopt, 0, false, true, false},
         {"file fails part-way", 3000, std::nullopt, false, false, false},
         {"serializer refuses", std::nullopt, std::nullopt, true, false, false},
+        {"the copy's path failing", std::nullopt, std::nullopt, false, true, false, "Copy.nv3"},
+        {"the file's path failing", std::nullopt, std::nullopt, false, false, false,
+         "Datafile.nv3"},
     };
     const QString copyPath = m_dir.filePath(QStringLiteral("Copy.nv3"));
     const QByteArray oldCopy = QByteArray("old copy\n").repeated(700);
@@ -217,6 +222,8 @@ TEST_F(SafeFileWriterTest, WriteWithCopy_EachFailure_KeepsTheCopyNoNewerThanTheF
         ASSERT_TRUE(SafeFileWriter::write(copyPath, oldCopy).ok);
         SafeFileWriter::setFailAfterBytesForTesting(c.failFileAfter);
         SafeFileWriter::setFailCopyAfterBytesForTesting(c.failCopyAfter);
+        SafeFileWriter::setFailWritesToForTesting(
+            c.failingFile ? m_dir.filePath(QString::fromLatin1(c.failingFile)) : QString());
         const SafeFileWriter::PairResult result =
             SafeFileWriter::writeWithCopy(m_path, copyPath, [&](QIODevice& device) {
                 // In pieces, as a serializer writes.
@@ -228,6 +235,7 @@ TEST_F(SafeFileWriterTest, WriteWithCopy_EachFailure_KeepsTheCopyNoNewerThanTheF
             });
         SafeFileWriter::setFailAfterBytesForTesting(std::nullopt);
         SafeFileWriter::setFailCopyAfterBytesForTesting(std::nullopt);
+        SafeFileWriter::setFailWritesToForTesting(QString());
         EXPECT_EQ(result.file.ok, c.fileNew);
         EXPECT_EQ(result.copy.ok, c.copyNew);
         EXPECT_EQ(contents(m_path), c.fileNew ? written : m_original);
