@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -577,6 +578,34 @@ TEST_F(TemplateWindowsJourneyTest, TemplateWindowMenus_OnlyThoseThatCanServeIt)
                                                  .get());
     EXPECT_TRUE(menuItem(people->window(), "modifyFields:"));
     EXPECT_TRUE(menuItem(people->window(), "editDatafileSettings:"));
+    EXPECT_FALSE(menuItem(people->window(), "editDesignLayout:"));
+
+    // The toolbar's sheets from the Template menu, each menu with an Alt letter of its own.
+    EXPECT_TRUE(titles.contains("Template"));
+    QSet<QChar> letters;
+    for (QAction* menu : window->findChild<QMenuBar*>()->actions()) {
+        const qsizetype marker = menu->text().indexOf('&');
+        ASSERT_GE(marker, 0) << menu->text().toStdString();
+        EXPECT_FALSE(letters.contains(menu->text().at(marker + 1).toLower()));
+        letters.insert(menu->text().at(marker + 1).toLower());
+    }
+    activate(window);
+    ASSERT_TRUE(chooseMenuItem(window, "editPageLayout:"));
+    auto* page = VKSheetController::topmostController<TemplateLabelPageSheetController>();
+    ASSERT_TRUE(page && page->window()->isVisible());
+    page->cancel();
+    ASSERT_TRUE(chooseMenuItem(window, "editLabelCopies:"));
+    auto* copies = VKSheetController::topmostController<LabelCopiesSheetController>();
+    ASSERT_TRUE(copies && copies->window()->isVisible());
+    copies->cancel();
+    ASSERT_TRUE(chooseMenuItem(window, "editDesignLayout:"));
+    auto* design = VKSheetController::topmostController<TemplateDesignSheetController>();
+    ASSERT_TRUE(design && design->window()->isVisible());
+    QStringList designMenus;
+    for (QAction* menu : design->window()->findChild<QMenuBar*>()->actions())
+        designMenus.append(menu->text());
+    EXPECT_EQ(designMenus, QStringList({"&Edit", "&Arrange"}));
+    design->cancel();
 }
 
 TEST_F(TemplateWindowsJourneyTest, PrintSingleFromClipboard_HasAnItemOfItsOwn)
