@@ -30,6 +30,7 @@ ApplicationMenus::ApplicationMenus(ActionBinding::FirstResponderFunction firstRe
     buildFieldsMenu();
     buildDatafileMenu();
     buildFormatMenu();
+    buildTemplateMenu();
     m_dialMenu = makeMenu(QStringLiteral("&Dial"));
     m_datafileOnlyMenus.push_back(m_dialMenu);
     buildHelpMenu();
@@ -413,6 +414,16 @@ void ApplicationMenus::buildFormatMenu()
             QStringLiteral(":"));
 }
 
+void ApplicationMenus::buildTemplateMenu()
+{
+    // The page window's toolbar commands, for the keyboard, which cannot reach a toolbar.
+    QMenu* templates = makeMenu(QStringLiteral("&Template"));
+    m_templateMenu = templates;
+    addItem(templates, QStringLiteral("Edit &Design…"), QStringLiteral("editDesignLayout:"));
+    addItem(templates, QStringLiteral("Edit &Page…"), QStringLiteral("editPageLayout:"));
+    addItem(templates, QStringLiteral("&Label Copies…"), QStringLiteral("editLabelCopies:"));
+}
+
 void ApplicationMenus::buildHelpMenu()
 {
     QMenu* help = m_helpMenu = makeMenu(QStringLiteral("&Help"));
@@ -430,6 +441,8 @@ void ApplicationMenus::buildHelpMenu()
 void ApplicationMenus::installInto(QMenuBar* menuBar) const
 {
     for (const auto& menu : m_topMenus) {
+        if (menu.get() == m_templateMenu)
+            continue;
         QAction* shown = menuBar->addMenu(menu.get());
         if (menu.get() == m_dialMenu)
             m_shownDialMenus.append(shown);

@@ -67,6 +67,7 @@ private:
     void buildFieldsMenu();
     void buildDatafileMenu();
     void buildFormatMenu();
+    void buildTemplateMenu();
     void buildHelpMenu();
 
     ActionBinding m_binding;
@@ -84,6 +85,8 @@ private:
     QMenu* m_recordsMenu = nullptr;
     // Menus none of whose items a template window can do.
     std::vector<const QMenu*> m_datafileOnlyMenus;
+    // The menu of a template window's own commands, in no other window.
+    const QMenu* m_templateMenu = nullptr;
     QAction* m_saveAsOtherFormatItem = nullptr;
     QAction* m_searchOptionLockItem = nullptr;
     // The Dial menu's place in each menu bar it was installed into.

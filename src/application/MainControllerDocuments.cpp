@@ -11,12 +11,16 @@
 #include "EditorWindowController.h"
 #include "MemoryReserve.h"
 #include "NotificationCenter.h"
+#include "PrintOperation.h"
 #include "TemplateDocument.h"
+#include "TemplateSettingsData.h"
 #include "TemplateWindow.h"
 #include "WindowController.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
 
 #include <new>
 
@@ -44,6 +48,21 @@ const ImportCommand* importCommandFor(const QString& selector)
             return &command;
     }
     return nullptr;
+}
+
+// A new template starts on the paper of its kind, not on whatever paper was set up last
+// (an envelope's, say): labels on the default sheet, an envelope on a No. 10 envelope fed
+// sideways, the size it starts with.
+void startOnOwnPaper(TemplateDocument& document)
+{
+    const std::shared_ptr<TemplateSettingsData>& settings = document.templateSettings();
+    PrintInfo paper;
+    if (settings->isEnvelope())
+        paper = PrintSession::withPageLayout(
+            paper, QPageLayout(QPageSize(QPageSize::Envelope10), QPageLayout::Landscape,
+                               QMarginsF()));
+    settings->setPrintInfo(paper);
+    document.setPrintInfo(paper);
 }
 
 } // namespace
@@ -97,10 +116,15 @@ void MainController::newDatafileDidEnd(int returnCode, const PlistArray& fields,
 
 void MainController::newLabel()
 {
-    Document* label =
-        DocumentController::shared().openUntitledDocumentOfType(TemplateDocument::LabelType, false);
+    auto* label = qobject_cast<TemplateDocument*>(
+        DocumentController::shared().openUntitledDocumentOfType(TemplateDocument::LabelType,
+                                                                false));
     if (!label || label->windowControllers().empty())
         return;
+    startOnOwnPaper(*label);
+    if (TemplateWindow* page = label->pageWindow())
+        page->prepare();
+    label->showWindows();
     label->windowControllers().front()->performAction(QStringLiteral("associateDatafile:"), this);
 }
 
@@ -115,6 +139,7 @@ void MainController::newEnvelope()
     settings->setIsEnvelope(true);
     settings->setLabelTopMargin(0);
     settings->setLabelLeftMargin(0);
+    startOnOwnPaper(*envelope);
     // Laid out again as the envelope it now is.
     if (TemplateWindow* page = envelope->pageWindow())
         page->prepare();

@@ -62,13 +62,15 @@ void performCloseOfFirstWindow(Document* document)
 }
 
 // Each document closes as it decides, the next asked only once the one before has
-// answered; then what comes after.
-void closeOneAfterAnother(QList<QPointer<Document>> documents, const std::function<void()>& then)
+// answered; a Cancel ends the walk there. Then what comes after, told whether every
+// document closed.
+void closeOneAfterAnother(QList<QPointer<Document>> documents,
+                          const std::function<void(bool allClosed)>& then)
 {
     while (!documents.isEmpty() && !documents.front())
         documents.removeFirst();
     if (documents.isEmpty()) {
-        then();
+        then(true);
         return;
     }
     const QPointer<Document> document = documents.takeFirst();
@@ -78,7 +80,11 @@ void closeOneAfterAnother(QList<QPointer<Document>> documents, const std::functi
         return;
     }
     document->canCloseDocument([document, documents, then](bool shouldClose) {
-        if (shouldClose && document)
+        if (!shouldClose) {
+            then(false);
+            return;
+        }
+        if (document)
             document->close();
         closeOneAfterAnother(documents, then);
     });
@@ -187,12 +193,18 @@ void MainController::closeAllOpenDatafiles(QObject*)
 {
     // Templates go before the datafiles they take their records from, and a datafile is
     // asked only once every template's question is answered: a template closed with
-    // Don't Save no longer holds its datafile open.
+    // Don't Save no longer holds its datafile open. A Cancel anywhere ends the whole.
     QList<QPointer<Document>> templates;
     for (const QPointer<Document>& document : openDocuments())
         if (document && !qobject_cast<DatafileDocument*>(document))
             templates.append(document);
-    closeOneAfterAnother(std::move(templates), [this] { closeAllDatafilesLeft(); });
+    closeOneAfterAnother(std::move(templates), [this](bool allClosed) {
+        if (allClosed)
+            closeAllDatafilesLeft();
+        else
+            NotificationCenter::defaultCenter().postNotification(
+                QStringLiteral("AllDatafilesClosed"), nullptr);
+    });
 }
 
 void MainController::closeAllDatafilesLeft()
@@ -203,16 +215,19 @@ void MainController::closeAllDatafilesLeft()
         if (!datafile || datafile->isDocumentEdited())
             continue;
         EditorWindowController* editor = firstEditor(datafile);
-        // A datafile a template still waits for says so when its window closes.
+        // A datafile a template still waits for says so when it is asked.
         if (!editor || (!editor->engine().currentRecordDirty() && editor->openTemplateCount() == 0))
             datafile->close();
     }
-    // What is left asks as its document decides; a template kept open was asked already.
+    // What is left asks as its document decides, one after another.
+    QList<QPointer<Document>> left;
     for (const QPointer<Document>& document : openDocuments())
         if (qobject_cast<DatafileDocument*>(document))
-            performCloseOfFirstWindow(document);
-    NotificationCenter::defaultCenter().postNotification(QStringLiteral("AllDatafilesClosed"),
-                                                         nullptr);
+            left.append(document);
+    closeOneAfterAnother(std::move(left), [](bool) {
+        NotificationCenter::defaultCenter().postNotification(
+            QStringLiteral("AllDatafilesClosed"), nullptr);
+    });
 }
 
 void MainController::quit(QObject*)

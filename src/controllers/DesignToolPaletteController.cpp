@@ -414,13 +414,30 @@ void DesignToolPaletteController::keepFontPanelClear(QWidget* window)
 {
     if (!window || !m_window || !m_window->isVisible())
         return;
-    const QRect palette = m_window->frameGeometry();
-    for (QFontDialog* panel : window->window()->findChildren<QFontDialog*>()) {
+    QWidget* sheet = window->window();
+    for (QFontDialog* panel : sheet->findChildren<QFontDialog*>()) {
         if (!panel->isVisible())
             continue;
-        // Clear of its sheet too where the screen has room for all three.
-        if (!WindowPlacement::moveClearOf(panel, {window->window()->frameGeometry(), palette},
-                                          dialogDecorations()))
+        // Clear of its sheet too where the screen has room for all three; else clear of
+        // the sheet, where the user types, and the palette off the two; else the panel as
+        // small as it goes, and the sheet steps aside for it as it does for the palette.
+        const auto clearOfBoth = [&] {
+            return WindowPlacement::moveClearOf(
+                panel, {sheet->frameGeometry(), m_window->frameGeometry()}, dialogDecorations());
+        };
+        const auto clearOfSheet = [&] {
+            if (!WindowPlacement::moveClearOf(panel, {sheet->frameGeometry()},
+                                              dialogDecorations()) &&
+                !WindowPlacement::moveClearOf(sheet, {panel->frameGeometry()}))
+                return false;
+            WindowPlacement::moveClearOf(m_window,
+                                         {sheet->frameGeometry(), panel->frameGeometry()});
+            return true;
+        };
+        if (clearOfBoth() || clearOfSheet())
+            continue;
+        panel->resize(panel->minimumSizeHint().expandedTo(panel->minimumSize()));
+        if (!clearOfBoth() && !clearOfSheet())
             keepClearOfPalette(panel);
     }
 }

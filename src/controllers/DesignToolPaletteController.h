@@ -63,8 +63,9 @@ public:
     // A sheet or panel opened while the palette shows goes where the palette does not
     // cover it; where the screen has no such room, the palette moves off it instead.
     void keepClearOfPalette(QWidget* window);
-    // The font panel now hanging on the window kept clear of the palette and the window.
-    void keepFontPanelClear(QWidget* window);
+    // The font panel now hanging on the window kept clear of the palette and the window;
+    // where the screen has no room for all three, clear of the window at least.
+    void keepFontPanelClear(QWidget* window) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

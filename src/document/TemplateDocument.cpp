@@ -88,6 +88,8 @@ TemplateDocument::templateForPrintingWithFile(const QString& path, const QString
     std::unique_ptr<TemplateDocument> document = makeOfType(type);
     document->setPrintingSingleItem(true);
     const QUrl url = QUrl::fromLocalFile(FileURL::expandTilde(path));
+    // Named as its file: the print and a PDF file of it take the template's name.
+    document->setFileURL(url);
     if (!document->readFromURL(url, type))
         SystemLog::log(stringWithFormat(QStringLiteral("Unable to open %@: Error %@"), path,
                                         document->failureReason()));
@@ -323,17 +325,21 @@ void TemplateDocument::printTestSheet()
     view->setTempletSettings(m_templateSettings);
     view->setPaperFrame(QRectF(QPointF(0, 0), paper));
     view->setPrintJobTitle(displayName());
-    runPrintOperation(view);
+    // Not the pages' own name: a PDF file of the pages is not replaced by the outlines.
+    runPrintOperation(view, stringWithFormat(localized(QStringLiteral("%@ Test Sheet")),
+                                             nameWithoutExtension()));
 }
 
-void TemplateDocument::runPrintOperation(const std::shared_ptr<PrintableView>& view)
+void TemplateDocument::runPrintOperation(const std::shared_ptr<PrintableView>& view,
+                                         const QString& fileNameProposal)
 {
     TemplatePrintHost* host = printHost();
     QWidget* window = host ? host->printWindow() : windowForSheet();
     PrintOperationRequest request;
     request.printInfo = m_templateSettings->printInfo();
     request.view = view;
-    request.fileNameProposal = nameWithoutExtension();
+    request.fileNameProposal =
+        fileNameProposal.isEmpty() ? nameWithoutExtension() : fileNameProposal;
     const QPointer<QWidget> shown(window);
     Presenter::shared().runPrintOperation(request, window,
                                           [shown](const PrintOperationResult& result) {

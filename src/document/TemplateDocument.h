@@ -87,7 +87,9 @@ public:
 
 private:
     void documentDidRunModalPageLayout(const std::optional<PrintInfo>& accepted);
-    void runPrintOperation(const std::shared_ptr<PrintableView>& view);
+    // The PDF file's name proposed: the template's own unless given.
+    void runPrintOperation(const std::shared_ptr<PrintableView>& view,
+                           const QString& fileNameProposal = QString());
 
     std::shared_ptr<TemplateSettingsData> m_templateSettings;
     GraphicList m_masterGraphics;

@@ -59,12 +59,14 @@ ArchivedColor clear()
     return ArchivedColor::calibratedWhite(0, 0);
 }
 
-// A record's text as a cell shows it: one font and colour, lines clipped, not wrapped.
+// A record's text as a cell shows it: one font and colour, lines clipped, not wrapped, as
+// wide as the cell's graphic, so that drawing it does not lay it out again.
 ArchivedTextStorage cellText(const QString& text, const ArchivedFont& font,
                              const ArchivedColor& color, Qt::Alignment alignment,
-                             bool whiteBackground)
+                             bool whiteBackground, double width)
 {
     ArchivedTextStorage storage = ArchivedTextStorage::placeholder(text, font, color, true);
+    storage.document()->setTextWidth(width);
     QTextCursor cursor(storage.document().get());
     cursor.select(QTextCursor::Document);
     QTextBlockFormat block;
@@ -508,7 +510,8 @@ void PageViewController::fillAddressGraphic(AddressGraphic& graphic, const QStri
                                    graphic.horizontalAddressBlockPlacement(),
                                    graphic.verticalAddressBlockPlacement(), rules)) {
         if (rules.onPaper) {
-            graphic.setContents(cellText(QString(), font, clear(), Qt::AlignLeft, false));
+            graphic.setContents(
+                cellText(QString(), font, clear(), Qt::AlignLeft, false, graphic.bounds().width()));
             graphic.setStrokeColor(clear());
         }
         return;
@@ -522,10 +525,11 @@ void PageViewController::fillAddressGraphic(AddressGraphic& graphic, const QStri
         std::any_of(beneath.begin(), beneath.end(), [&rect](const std::shared_ptr<Graphic>& other) {
             return other && other->drawingBounds().intersects(rect);
         });
-    graphic.setContents(cellText(text, font, black(), alignment, !rules.onPaper || overGraphics));
+    graphic.setBounds(rect);
+    graphic.setContents(cellText(text, font, black(), alignment, !rules.onPaper || overGraphics,
+                                 graphic.bounds().width()));
     graphic.setStrokeColor(clear());
     graphic.setStrokeLineWidth(0.5);
-    graphic.setBounds(rect);
 }
 
 void PageViewController::fillFieldGraphic(FieldGraphic& graphic,
@@ -552,10 +556,11 @@ void PageViewController::fillFieldGraphic(FieldGraphic& graphic,
     }
     // The font first: a placeholder shows its own text again in a new font.
     graphic.setFont(font);
-    graphic.setContents(cellText(text, font, color, Qt::AlignLeft, false));
+    graphic.setBounds(rect);
+    graphic.setContents(
+        cellText(text, font, color, Qt::AlignLeft, false, graphic.bounds().width()));
     graphic.setStrokeColor(clear());
     graphic.setStrokeLineWidth(0.5);
-    graphic.setBounds(rect);
 }
 
 void PageViewController::fillCell(GraphicList& graphics, PageRecordSource* source,

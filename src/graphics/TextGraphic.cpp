@@ -12,18 +12,10 @@ namespace {
 
 const QString kText = QStringLiteral("Text");
 
-// Points on the page are the layout's pixels, with no margin around the text, and text
-// without a font of its own is in the platform's default one.
-void layOutInPoints(QTextDocument& document)
+} // namespace
+
+void TextGraphic::layOutInPoints(QTextDocument& document)
 {
-    // The device before anything that lays the text out: a layout keeps the sizes it
-    // measured, and one measured for no device (a new document's, a copy's, an editor's)
-    // has the screen's pixels, a third larger than points.
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    QPaintDevice* points = PointPainting::pointDevice();
-    const bool measuredElsewhere = layout->paintDevice() != points;
-    layout->setPaintDevice(points);
-    document.setDocumentMargin(0);
     // Made once: every cell of a printed page lays out texts of its own.
     static const QFont font = [] {
         const ArchivedFont& archived = TextGraphic::defaultFont();
@@ -31,12 +23,33 @@ void layOutInPoints(QTextDocument& document)
         made.setPointSizeF(archived.size());
         return made;
     }();
-    document.setDefaultFont(font);
+    QPaintDevice* points = PointPainting::pointDevice();
+    // A text not laid out yet (a new one, a copy) is given the device as its layout is
+    // made, before that lays it out the first time: laid out once, in points.
+    if (!document.findChild<QAbstractTextDocumentLayout*>(QString(), Qt::FindDirectChildrenOnly)) {
+        document.setDocumentMargin(0);
+        document.setDefaultFont(font);
+        const QMetaObject::Connection made =
+            QObject::connect(&document, &QTextDocument::documentLayoutChanged, &document,
+                             [&document, points] {
+                                 document.documentLayout()->setPaintDevice(points);
+                             });
+        document.documentLayout();
+        QObject::disconnect(made);
+        return;
+    }
+    // A layout keeps the sizes it measured, and one measured for another device (an
+    // editor's) has the screen's pixels, a third larger than points.
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const bool measuredElsewhere = layout->paintDevice() != points;
+    layout->setPaintDevice(points);
+    if (document.documentMargin() != 0)
+        document.setDocumentMargin(0);
+    if (document.defaultFont() != font)
+        document.setDefaultFont(font);
     if (measuredElsewhere)
         document.markContentsDirty(0, document.characterCount());
 }
-
-} // namespace
 
 const ArchivedFont& TextGraphic::defaultFont()
 {

@@ -31,6 +31,10 @@ public:
     void stopContentsEditing();
     bool isEditingContents() const { return m_textBeforeEditing != nullptr; }
 
+    // A text document laid out as every text graphic lays its text out: in points on the
+    // point device, without a margin, in the default font where the text sets none.
+    static void layOutInPoints(QTextDocument& document);
+
     virtual QSizeF minSize() const;
     virtual QSizeF maxSize() const;
     // The size the text needs when its lines may be at most that wide; never below the

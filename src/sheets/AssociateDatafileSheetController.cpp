@@ -33,6 +33,10 @@ void AssociateDatafileSheetController::beginDatafileSheetForWindow(QWidget* wind
     beginSheetModalForWindow(window, std::move(didEnd));
     updateDatafilesMenu();
     m_datafilesPopup->selectItemAtIndex(0);
+    // The choice is the pop-up's: the keyboard starts there, not on OK (a reused sheet
+    // keeps the focus it was left with), and Return there opens the menu.
+    m_datafilesPopup->setAutoDefault(true);
+    m_datafilesPopup->setFocus(Qt::OtherFocusReason);
 }
 
 void AssociateDatafileSheetController::updateDatafilesMenu()

@@ -9,6 +9,7 @@
 #include "Presenter.h"
 #include "TemplateDocument.h"
 #include "VKWindowCategories.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -233,6 +234,9 @@ void SinglePageSheetController::sizeToPaper()
         wanted = wanted.boundedTo(room.expandedTo(QSize(200, 150)));
     }
     VKWindowCategories::setFrameSoView(window(), m_previewScrollView, wanted, true);
+    // Grown about its middle, a sheet near the screen's edge would reach past it.
+    if (window()->isVisible())
+        WindowPlacement::keepOnScreen(window());
 }
 
 void SinglePageSheetController::selectTemplate(QAction* item)

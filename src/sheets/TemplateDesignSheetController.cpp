@@ -73,7 +73,7 @@ void TemplateDesignSheetController::buildInterface(QDialog* window)
     window->setWindowTitle(localized(QStringLiteral("Edit Design")));
     auto* box = new QVBoxLayout(window);
     auto* menuBar = new QMenuBar(window);
-    QMenu* edit = menuBar->addMenu(localized(QStringLiteral("Edit")));
+    QMenu* edit = menuBar->addMenu(localized(QStringLiteral("&Edit")));
     m_undoItem = edit->addAction(localized(QStringLiteral("Undo")));
     m_undoItem->setShortcut(QKeySequence::Undo);
     m_redoItem = edit->addAction(localized(QStringLiteral("Redo")));
@@ -96,7 +96,7 @@ void TemplateDesignSheetController::buildInterface(QDialog* window)
     edit->addSeparator();
     DesignCommandMenus::addItems(edit, DesignCommandMenus::editItems(), bind);
     m_menuBinding.validateWhenShown(edit);
-    QMenu* arrange = menuBar->addMenu(localized(QStringLiteral("Arrange")));
+    QMenu* arrange = menuBar->addMenu(localized(QStringLiteral("&Arrange")));
     DesignCommandMenus::addItems(arrange, DesignCommandMenus::arrangeItems(), bind);
     // The palette closed with its title bar's button comes back from here.
     arrange->addSeparator();

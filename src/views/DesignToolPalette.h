@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <optional>
 
 // What the design canvas asks of the tool palette that serves it: the tool chosen, the
@@ -20,6 +22,8 @@ public:
     virtual void setNeedsUpdate(bool needsUpdate) = 0;
     // Refreshes the controls from the canvas's selection when they need it.
     virtual void windowDidUpdate() = 0;
+    // The font panel just shown for the window's text goes where it covers neither.
+    virtual void keepFontPanelClear(QWidget*) {}
 
     virtual qint64 currentFieldAlignment() const = 0;
     virtual ArchivedFont currentFieldFont() const = 0;

@@ -404,6 +404,8 @@ void MutableDesignView::orderFrontFontPanel()
         if (canvas && canvas->m_editorView)
             canvas->m_editorView->setCurrentFont(chosen);
     });
+    if (m_toolPaletteController)
+        m_toolPaletteController->keepFontPanelClear(window());
 }
 
 // ---- drawing ----

@@ -2,9 +2,12 @@
 // the user did in the template's window before printing.
 #include "TemplatesJourneyFixture.h"
 
+#include "AddressGraphic.h"
 #include "AddressToolFontController.h"
 #include "DesignToolPaletteController.h"
 #include "MutableDesignView.h"
+#include "PageCell.h"
+#include "PageViewController.h"
 #include "PdfReader.h"
 #include "PointPainting.h"
 #include "TemplateEnvelopePageSheetController.h"
@@ -232,5 +235,63 @@ TEST_F(TemplateTextSizeJourneyTest, EveryPathThroughTheWindow_PrintsTheTextAtIts
         }
         m_presenter.answerAlertWithButton("Don’t Save");
         ASSERT_TRUE(chooseMenuItem(window, "performClose:"));
+    }
+}
+
+TEST_F(TemplateTextSizeJourneyTest, AddressBlockInSerifFourteen_ItsLastLineWholeOnPaperAndOnScreen)
+{
+    const QString town = writeDatafile("Town.nv3", {{"PHONE-ID", "Phone"}},
+                                       {{"555-0101", "Ada Plain\n12 Elm St\nSpringfield"}});
+    const QString path = writeLabels("Templates/Town.zlabel", [&town](PlistDictionary& settings) {
+        settings.insert("AssociatedDatafileURL", QUrl::fromLocalFile(town).toString());
+    });
+    // The address block's lines whole: inside the box the page gives the block, on screen
+    // and in the printed words, whose boxes reach the letters' descent.
+    const auto linesWhole = [this](QWidget* window, const QString& name) {
+        auto* page = static_cast<TemplatePageWindowController*>(
+            m_shown->windowControllers().front().get());
+        const std::vector<PageCell>& cells = page->pageViewController().cells();
+        ASSERT_FALSE(cells.empty());
+        const PageCell& first = cells.front();
+        std::shared_ptr<AddressGraphic> block;
+        for (const std::shared_ptr<Graphic>& graphic : *first.graphics)
+            if (graphic->graphicType() == QLatin1String("AddressGraphic"))
+                block = std::static_pointer_cast<AddressGraphic>(graphic);
+        ASSERT_TRUE(block);
+        ASSERT_EQ(block->document().toPlainText(), "Ada Plain\n12 Elm St\nSpringfield");
+        EXPECT_EQ(block->font().size(), 14);
+        const QRectF box = block->bounds();
+        EXPECT_LE(block->document().size().height(), box.height() + 0.01);
+
+        const QRectF springfield =
+            PdfReader::wordBox(printedWords(window, name), QStringLiteral("Springfield"));
+        ASSERT_FALSE(springfield.isEmpty());
+        EXPECT_LE(springfield.bottom(), first.frame.top() + box.bottom() + 0.05)
+            << springfield.bottom() << " below " << first.frame.top() + box.bottom();
+    };
+
+    QWidget* window = openTemplate(path);
+    ASSERT_TRUE(window);
+    for (const std::shared_ptr<Graphic>& graphic : m_shown->masterGraphics())
+        if (auto* address = dynamic_cast<AddressGraphic*>(graphic.get()))
+            address->setFont(ArchivedFont(QStringLiteral("Serif"), 14));
+    m_shown->setTemplateDocumentEdited(true);
+    auto* page =
+        static_cast<TemplatePageWindowController*>(m_shown->windowControllers().front().get());
+    page->resetPageLayout();
+    {
+        SCOPED_TRACE("set");
+        linesWhole(window, QStringLiteral("set"));
+    }
+
+    ASSERT_TRUE(chooseMenuItem(window, "saveDocument:"));
+    ASSERT_FALSE(m_shown->isDocumentEdited());
+    ASSERT_TRUE(chooseMenuItem(window, "performClose:"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window = openTemplate(path);
+    ASSERT_TRUE(window);
+    {
+        SCOPED_TRACE("reopened");
+        linesWhole(window, QStringLiteral("reopened"));
     }
 }

@@ -10,9 +10,12 @@
 #include "LabelCopiesSheetController.h"
 #include "LogOutRequest.h"
 #include "MutableDesignView.h"
+#include "PageSetupDialog.h"
 #include "PageViewController.h"
+#include "PopUpButton.h"
 #include "QtPresenter.h"
 #include "SinglePageSheetController.h"
+#include "TemplateLabelPageSheetController.h"
 #include "TemplatePageWindowController.h"
 #include "TextGraphic.h"
 #include "TextGraphicEditor.h"
@@ -24,8 +27,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -309,19 +314,18 @@ TEST_F(TemplateWindowsJourneyTest, CloseAllWithAnEditedTemplate_AsksItFirstAndDo
     const QList<QByteArray> before = contentsOfAll({m_datafile, m_template});
     const QString question =
         "Do you want to save the changes made to the document “Labels.zlabel”?";
-    const QString refusal =
-        "People.nv3 cannot be closed, because it is associated with an open template.";
     // Each question stays up as a sheet does, until it is answered.
     m_presenter.setHoldSheets(true);
 
-    // Cancelled: the template stays, and so does the datafile, which says why.
+    // Cancelled: Close All ends there; the template stays, and so does its datafile,
+    // without a word.
     m_presenter.clear();
     m_presenter.answerAlertWithButton("Cancel");
     ASSERT_TRUE(chooseMenuItem(windowOf(labels), "closeAllOpenDatafiles:"));
     EXPECT_EQ(m_presenter.alertMessages(), QStringList{question});
     EXPECT_EQ(m_presenter.endSheets(), 1);
-    EXPECT_EQ(m_presenter.alertMessages(), QStringList({question, refusal}));
-    m_presenter.endSheets();
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{question});
+    EXPECT_EQ(m_presenter.heldSheetCount(), 0);
     EXPECT_EQ(DocumentController::shared().documents().size(), 2u);
     EXPECT_TRUE(labels->isDocumentEdited());
     EXPECT_EQ(people->openTemplateCount(), 1);
@@ -339,6 +343,121 @@ TEST_F(TemplateWindowsJourneyTest, CloseAllWithAnEditedTemplate_AsksItFirstAndDo
     EXPECT_EQ(m_presenter.heldSheetCount(), 0);
     EXPECT_TRUE(DocumentController::shared().documents().empty());
     EXPECT_EQ(contentsOfAll({m_datafile, m_template}), before);
+}
+
+TEST_F(TemplateWindowsJourneyTest, CloseAllSaveOfANewTemplateCancelledInThePanel_EndsCloseAll)
+{
+    // The new label tied to the open datafile, or to none while the datafile is open.
+    for (const bool tied : {true, false}) {
+        SCOPED_TRACE(tied ? "tied to the datafile" : "without a datafile");
+        activate(&m_assembly->startWindow());
+        EditorWindowController* people = openWithCommand(m_datafile);
+        ASSERT_TRUE(people);
+        ASSERT_TRUE(chooseMenuItem(people->window(), "newLabel:"));
+        auto* label =
+            qobject_cast<TemplateDocument*>(DocumentController::shared().documents().back());
+        ASSERT_TRUE(label);
+        auto* associate = VKSheetController::topmostController<AssociateDatafileSheetController>();
+        ASSERT_TRUE(associate);
+        QAction* choice = nullptr;
+        for (QAction* item : associate->datafilesPopup()->menu()->actions())
+            if (item->text() == (tied ? "People" : "None"))
+                choice = item;
+        ASSERT_TRUE(choice);
+        choice->trigger();
+        auto* page = VKSheetController::topmostController<TemplateLabelPageSheetController>();
+        ASSERT_TRUE(page);
+        page->sizeRowsField()->setText("4");
+        page->okay();
+        ASSERT_TRUE(label->isDocumentEdited());
+        ASSERT_EQ(people->openTemplateCount(), tied ? 1 : 0);
+        m_presenter.setHoldSheets(true);
+        m_presenter.clear();
+        m_presenter.answerAlertWithButton("Save");
+        m_presenter.answerSavePanel(std::nullopt);
+
+        ASSERT_TRUE(chooseMenuItem(windowOf(label), "closeAllOpenDatafiles:"));
+        EXPECT_EQ(m_presenter.endSheets(), 1);
+        m_presenter.endSheets();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(m_presenter.alertMessages(),
+                  QStringList{"Do you want to save the changes made to the document “Untitled”?"});
+        EXPECT_EQ(m_presenter.savePanels().size(), 1);
+        EXPECT_EQ(DocumentController::shared().documents().size(), 2u);
+        EXPECT_TRUE(label->isDocumentEdited());
+        EXPECT_TRUE(people->window()->isVisible());
+        EXPECT_EQ(people->openTemplateCount(), tied ? 1 : 0);
+
+        // Don't Save then closes both.
+        m_presenter.setHoldSheets(false);
+        m_presenter.clear();
+        m_presenter.answerAlertWithButton("Don’t Save");
+        ASSERT_TRUE(chooseMenuItem(windowOf(label), "closeAllOpenDatafiles:"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(DocumentController::shared().documents().empty());
+    }
+}
+
+TEST_F(TemplateWindowsJourneyTest, NewLabelDatafileChosenWithTheMouse_PageSetupInFrontUnderWindowManager)
+{
+    ProgramPanels panels(&m_presenter);
+    ASSERT_TRUE(chooseMenuItem(QApplication::activeWindow(), "newLabel:"));
+    auto* label = qobject_cast<TemplateDocument*>(DocumentController::shared().documents().back());
+    ASSERT_TRUE(label);
+    auto* associate = VKSheetController::topmostController<AssociateDatafileSheetController>();
+    ASSERT_TRUE(associate && QTest::qWaitForWindowExposed(associate->window()));
+    settle();
+    // The keyboard starts on the pop-up: Space opens its menu, not OK.
+    if (underWindowManager()) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(associate->window()));
+    }
+    EXPECT_EQ(associate->window()->focusWidget(),
+              static_cast<QWidget*>(associate->datafilesPopup()));
+
+    // The pop-up clicked, then its datafile, as a user does with the mouse.
+    bool chosen = false;
+    QTimer::singleShot(300, qApp, [&chosen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* item : menu->actions())
+            if (item->text() == "People") {
+                chosen = true;
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                  menu->actionGeometry(item).center());
+            }
+        if (!chosen)
+            menu->close();
+    });
+    QTest::mouseClick(associate->datafilesPopup(), Qt::LeftButton);
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(associate->window()->isVisible());
+
+    // Page Setup is there first, in front of the page sheet and of the datafile opened.
+    PageSetupDialog* setup = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&setup] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* shown = dynamic_cast<PageSetupDialog*>(window);
+                    shown && shown->isVisible())
+                    setup = shown;
+            return setup != nullptr;
+        },
+        3000));
+    ASSERT_TRUE(setup);
+    settle();
+    auto* page = VKSheetController::topmostController<TemplateLabelPageSheetController>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(setup->parentWidget(), page->window());
+    if (underWindowManager()) {
+        EXPECT_EQ(QApplication::activeWindow(), setup);
+        EXPECT_TRUE(wholeOnScreen(setup));
+        setup->screen()->grabWindow(0).save(
+            QDir::temp().filePath("norva-new-label-page-setup.png"));
+    }
+    setup->reject();
+    page->cancel();
 }
 
 TEST_F(TemplateWindowsJourneyTest,
@@ -459,6 +578,34 @@ TEST_F(TemplateWindowsJourneyTest, TemplateWindowMenus_OnlyThoseThatCanServeIt)
                                                  .get());
     EXPECT_TRUE(menuItem(people->window(), "modifyFields:"));
     EXPECT_TRUE(menuItem(people->window(), "editDatafileSettings:"));
+    EXPECT_FALSE(menuItem(people->window(), "editDesignLayout:"));
+
+    // The toolbar's sheets from the Template menu, each menu with an Alt letter of its own.
+    EXPECT_TRUE(titles.contains("Template"));
+    QSet<QChar> letters;
+    for (QAction* menu : window->findChild<QMenuBar*>()->actions()) {
+        const qsizetype marker = menu->text().indexOf('&');
+        ASSERT_GE(marker, 0) << menu->text().toStdString();
+        EXPECT_FALSE(letters.contains(menu->text().at(marker + 1).toLower()));
+        letters.insert(menu->text().at(marker + 1).toLower());
+    }
+    activate(window);
+    ASSERT_TRUE(chooseMenuItem(window, "editPageLayout:"));
+    auto* page = VKSheetController::topmostController<TemplateLabelPageSheetController>();
+    ASSERT_TRUE(page && page->window()->isVisible());
+    page->cancel();
+    ASSERT_TRUE(chooseMenuItem(window, "editLabelCopies:"));
+    auto* copies = VKSheetController::topmostController<LabelCopiesSheetController>();
+    ASSERT_TRUE(copies && copies->window()->isVisible());
+    copies->cancel();
+    ASSERT_TRUE(chooseMenuItem(window, "editDesignLayout:"));
+    auto* design = VKSheetController::topmostController<TemplateDesignSheetController>();
+    ASSERT_TRUE(design && design->window()->isVisible());
+    QStringList designMenus;
+    for (QAction* menu : design->window()->findChild<QMenuBar*>()->actions())
+        designMenus.append(menu->text());
+    EXPECT_EQ(designMenus, QStringList({"&Edit", "&Arrange"}));
+    design->cancel();
 }
 
 TEST_F(TemplateWindowsJourneyTest, PrintSingleFromClipboard_HasAnItemOfItsOwn)
@@ -610,6 +757,58 @@ TEST_F(TemplateWindowsJourneyTest, TextTool_TypingGoesIntoTheNewTextUnderWindowM
         QTest::keyClicks(nullptr, "Hi");
         EXPECT_EQ(canvas->editorView()->toPlainText(), "Hi");
     }
+    sheet->cancel();
+}
+
+TEST_F(TemplateWindowsJourneyTest, TextToolOnAnEnvelope_FontPanelBesideTheSheetUnderWindowManager)
+{
+    const QString envelopePath =
+        writeLabels("Templates/Envelope.zenv", [](PlistDictionary& settings) {
+            settings.insert("IsEnvelope", true);
+            settings.insert("Width", 684.0);
+            settings.insert("Height", 297.0);
+        });
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(envelopePath)});
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+    Document* envelope =
+        DocumentController::shared().documentForURL(QUrl::fromLocalFile(envelopePath));
+    ASSERT_TRUE(envelope);
+    settle();
+    TemplateDesignSheetController* sheet = openDesignSheet(windowOf(envelope));
+    ASSERT_TRUE(sheet);
+    settle();
+    DesignToolPaletteController& palette =
+        DesignToolPaletteController::sharedDesignToolPaletteController();
+    MutableDesignView* canvas = sheet->designView();
+    // The program's own font panel, placed as the user sees it.
+    ProgramPanels panels(&m_presenter);
+    QTest::mouseClick(palette.toolButton(DesignToolPaletteController::TextTool), Qt::LeftButton);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    QTest::mouseMove(canvas, QPoint(100, 60));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(160, 80));
+    settle();
+
+    // The panel shows beside the sheet, not over it, and the keyboard stays with the text.
+    QFontDialog* panel = sheet->window()->findChild<QFontDialog*>();
+    ASSERT_TRUE(panel && panel->isVisible());
+    ASSERT_TRUE(canvas->editorView());
+    if (underWindowManager()) {
+        sheet->window()->screen()->grabWindow(0).save(
+            QDir::temp().filePath("norva-envelope-text-font-panel.png"));
+        EXPECT_FALSE(panel->frameGeometry().intersects(sheet->window()->frameGeometry()))
+            << "panel " << panel->frameGeometry().x() << "," << panel->frameGeometry().y() << " "
+            << panel->frameGeometry().width() << "x" << panel->frameGeometry().height()
+            << ", sheet " << sheet->window()->frameGeometry().x() << ","
+            << sheet->window()->frameGeometry().y() << " "
+            << sheet->window()->frameGeometry().width() << "x"
+            << sheet->window()->frameGeometry().height();
+        EXPECT_TRUE(wholeOnScreen(panel));
+        EXPECT_TRUE(wholeOnScreen(sheet->window()));
+        EXPECT_EQ(QApplication::activeWindow(), sheet->window());
+        QTest::keyClicks(nullptr, "Hi");
+        EXPECT_EQ(canvas->editorView()->toPlainText(), "Hi");
+    }
+    Presenter::shared().closeFontPanel();
     sheet->cancel();
 }
 
@@ -802,5 +1001,32 @@ TEST_F(TemplateWindowsJourneyTest, PrintSingle_OpensCentredOnItsWindowAtItsOwnSi
         EXPECT_TRUE(wholeOnScreen(shown));
         shown->screen()->grabWindow(0).save(QDir::temp().filePath("norva-print-single.png"));
     }
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+
+    // Switched to a wide envelope, it grows and stays wholly on the screen; its print is
+    // proposed under the envelope's name.
+    writeLabels("Templates/Wide.zenv", [](PlistDictionary& settings) {
+        settings.insert("IsEnvelope", true);
+        settings.insert("Width", 684.0);
+        settings.insert("Height", 297.0);
+    });
+    m_assembly->mainController().setupTemplatesMenu();
+    activate(editor->window());
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "printSingleEnvelopeOrLabel:"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    settle();
+    QAction* wide = nullptr;
+    for (QAction* item : sheet->templatesPopUp()->menu()->actions())
+        if (item->text() == "Wide")
+            wide = item;
+    ASSERT_TRUE(wide);
+    wide->trigger();
+    settle();
+    EXPECT_TRUE(wholeOnScreen(shown)) << shown->frameGeometry().x();
+    m_presenter.clear();
+    m_presenter.answerPrintJob(false);
+    sheet->printSingle();
+    ASSERT_EQ(m_presenter.printJobs().size(), 1);
+    EXPECT_EQ(m_presenter.printJobs().back().request.fileNameProposal, "Wide");
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
 }

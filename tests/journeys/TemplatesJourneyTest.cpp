@@ -427,6 +427,62 @@ TEST_F(TemplatesJourneyTest, NewLabel_ChoosesTheDatafileThenThePageWithPageSetup
     EXPECT_TRUE(toolbar->toolBar()->isEnabled());
 }
 
+TEST_F(TemplatesJourneyTest, NewLabelAfterAnEnvelope_StartsOnItsOwnPaperWithPageSetupFirst)
+{
+    // An envelope set up on a No. 10 envelope fed sideways.
+    PrintInfo envelopePaper;
+    envelopePaper.setPaperName(QStringLiteral("na-number-10-envelope"));
+    envelopePaper.setPaperSize(QSizeF(684, 297));
+    envelopePaper.setOrientation(PrintInfo::Orientation::Landscape);
+    m_presenter.answerPageLayout(envelopePaper);
+    ASSERT_TRUE(chooseMenuItem(QApplication::activeWindow(), "newEnvelope:"));
+    auto* associate = VKSheetController::topmostController<AssociateDatafileSheetController>();
+    ASSERT_TRUE(associate);
+    associate->datafilesPopup()->menu()->actions().at(1)->trigger();
+    auto* envelopeSheet = VKSheetController::topmostController<TemplateEnvelopePageSheetController>();
+    ASSERT_TRUE(envelopeSheet);
+    ASSERT_EQ(m_presenter.pageLayouts().size(), 1);
+    envelopeSheet->okay();
+    auto* envelope =
+        qobject_cast<TemplateDocument*>(DocumentController::shared().documents().back());
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ(envelope->templateSettings()->printInfo().paperSize(), QSizeF(684, 297));
+
+    // A new label chooses its datafile; Page Setup comes first, on a sheet of labels' paper.
+    m_presenter.answerPageLayout(std::nullopt);
+    activate(envelope->windowControllers().front()->window());
+    ASSERT_TRUE(chooseMenuItem(QApplication::activeWindow(), "newLabel:"));
+    auto* label = qobject_cast<TemplateDocument*>(DocumentController::shared().documents().back());
+    ASSERT_TRUE(label && label != envelope);
+    associate = VKSheetController::topmostController<AssociateDatafileSheetController>();
+    ASSERT_TRUE(associate);
+    QAction* people = nullptr;
+    for (QAction* item : associate->datafilesPopup()->menu()->actions())
+        if (item->text() == "People")
+            people = item;
+    ASSERT_TRUE(people);
+    people->trigger();
+    auto* page = VKSheetController::topmostController<TemplateLabelPageSheetController>();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(m_presenter.pageLayouts().size(), 2);
+    EXPECT_EQ(m_presenter.pageLayouts().back().printInfo.paperSize(), QSizeF(612, 792));
+    EXPECT_EQ(m_presenter.pageLayouts().back().printInfo.orientation(),
+              PrintInfo::Orientation::Portrait);
+    EXPECT_GE(page->marginsBottomField()->text().toDouble(), 0);
+    page->okay();
+    EXPECT_EQ(label->templateSettings()->printInfo().paperSize(), QSizeF(612, 792));
+
+    // Its labels print on that paper.
+    const QString pdf = m_dir.filePath("new-labels.pdf");
+    m_presenter.answerPrintJob(true, pdf);
+    QWidget* window = label->windowControllers().front()->window();
+    activate(window);
+    ASSERT_TRUE(chooseMenuItem(window, "printDocument:"));
+    EXPECT_EQ(PdfReader::pageSize(pdf, 1), QSizeF(612, 792));
+    // The envelope keeps its own.
+    EXPECT_EQ(envelope->templateSettings()->printInfo().paperSize(), QSizeF(684, 297));
+}
+
 TEST_F(TemplatesJourneyTest, NewEnvelope_IsOneCellEdgeToEdge)
 {
     m_presenter.answerPageLayout(std::nullopt);
@@ -609,7 +665,7 @@ TEST_F(TemplatesJourneyTest, EditDesign_ArrangesNudgesDeletesFromItsMenusAndKeys
 
     const auto menuOf = [sheet](const QString& title) -> QMenu* {
         for (QAction* top : sheet->window()->findChild<QMenuBar*>()->actions())
-            if (top->text() == title)
+            if (top->text().remove('&') == title)
                 return top->menu();
         return nullptr;
     };
@@ -779,6 +835,8 @@ TEST_F(TemplatesJourneyTest, PrintAndTestSheet_FromTheTemplateWindowToPdfFiles)
     const QString sheet = m_dir.filePath("test-sheet.pdf");
     m_presenter.answerPrintJob(true, sheet, PrintableView::PageRange{2, 4});
     ASSERT_TRUE(chooseMenuItem(window, "printTestSheet:"));
+    // Proposed under a name of its own, so that accepting it keeps the labels' PDF file.
+    EXPECT_EQ(m_presenter.printJobs().back().request.fileNameProposal, "Labels Test Sheet");
     EXPECT_EQ(PdfReader::pageCount(sheet), 1);
     EXPECT_TRUE(PdfReader::text(sheet).trimmed().isEmpty());
     const QImage page = PdfReader::pageImage(sheet, 1, 72);
@@ -1011,7 +1069,7 @@ TEST_F(TemplatesJourneyTest, EditDesign_CopyPasteTwiceWithTheKeys_StepsAndUndoes
 
     QMenu* edit = nullptr;
     for (QAction* top : sheet->window()->findChild<QMenuBar*>()->actions())
-        if (top->text() == "Edit")
+        if (top->text().remove('&') == "Edit")
             edit = top->menu();
     ASSERT_TRUE(edit);
     const auto editItem = [&](const QString& selector) -> QAction* {

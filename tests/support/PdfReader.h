@@ -7,6 +7,7 @@
 #include <QList>
 #include <QProcess>
 #include <QRectF>
+#include <QSizeF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,19 @@ inline int pageCount(const QString& path)
         QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
             .match(run(QStringLiteral("pdfinfo"), {path}));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The size of one page (from 1) in points; an empty size when poppler cannot tell.
+inline QSizeF pageSize(const QString& path, int page)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                           QRegularExpression::MultilineOption)
+            .match(run(QStringLiteral("pdfinfo"),
+                       {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                        QString::number(page), path}));
+    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble())
+                            : QSizeF();
 }
 
 // The text of one page (from 1), or of every page, laid out as on the paper; ligatures
