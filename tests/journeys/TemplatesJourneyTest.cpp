@@ -470,6 +470,8 @@ TEST_F(TemplatesJourneyTest, NewLabelAfterAnEnvelope_StartsOnItsOwnPaperWithPage
               PrintInfo::Orientation::Portrait);
     EXPECT_GE(page->marginsBottomField()->text().toDouble(), 0);
     page->okay();
+    // The envelope keeps its own.
+    EXPECT_EQ(envelope->templateSettings()->printInfo().paperSize(), QSizeF(684, 297));
     EXPECT_EQ(label->templateSettings()->printInfo().paperSize(), QSizeF(612, 792));
 
     // Its labels print on that paper.
@@ -479,8 +481,6 @@ TEST_F(TemplatesJourneyTest, NewLabelAfterAnEnvelope_StartsOnItsOwnPaperWithPage
     activate(window);
     ASSERT_TRUE(chooseMenuItem(window, "printDocument:"));
     EXPECT_EQ(PdfReader::pageSize(pdf, 1), QSizeF(612, 792));
-    // The envelope keeps its own.
-    EXPECT_EQ(envelope->templateSettings()->printInfo().paperSize(), QSizeF(684, 297));
 }
 
 TEST_F(TemplatesJourneyTest, NewEnvelope_IsOneCellEdgeToEdge)

@@ -8,6 +8,7 @@
 #include "EditorTableController.h"
 #include "FieldCellEditor.h"
 #include "FreeformTextView.h"
+#include "PrintInfo.h"
 #include "RXTableView.h"
 #include "ZoomMarginsSheetController.h"
 
@@ -257,6 +258,8 @@ TEST_F(ViewsJourneyTest, Split_IsStoredAsTheDividerMoves_AndACollapsedTopBoxReop
 
 TEST_F(ViewsJourneyTest, ZoomToPrintingSize_TheWindowTakesThePrintedWidth)
 {
+    // The paper a new session has: a template laid out before may have left its own.
+    PrintInfo::setSharedPrintInfo(PrintInfo());
     m_presenter.setUnprintableBorder(QMarginsF(18, 18, 18, 18));
     EditorWindowController* editor = openWithCommand(copyFixture("five.nv3"));
     ASSERT_TRUE(editor);
