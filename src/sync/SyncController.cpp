@@ -402,15 +402,10 @@ void SyncController::updateSyncID()
 SyncController::SyncCopy SyncController::writeSyncCopy(const QString& path)
 {
     DatafileDocument* document = m_context.document();
-    SyncCopy copy{path, std::nullopt};
+    SyncCopy copy{path.isEmpty() ? transferCopyPath() : path, std::nullopt};
     if (copy.path.isEmpty()) {
-        const QString folder = transferFolder();
-        const QString name = QFileInfo(document->fileURL().toLocalFile()).fileName();
-        if (folder.isEmpty() || name.isEmpty()) {
-            copy.failure = localized(QStringLiteral("The temporary folder could not be made."));
-            return copy;
-        }
-        copy.path = folder + QLatin1Char('/') + name;
+        copy.failure = localized(QStringLiteral("The temporary folder could not be made."));
+        return copy;
     }
     if (std::exchange(m_mergeToSave, false))
         return saveMergeWithSyncCopy(std::move(copy));
@@ -427,17 +422,22 @@ SyncController::SyncCopy SyncController::writeSyncCopy(const QString& path)
 
 SyncController::SyncCopy SyncController::writeCopyWithMarks()
 {
-    DatafileDocument* document = m_context.document();
-    SyncCopy copy{QString(), std::nullopt};
-    const QString folder = transferFolder();
-    const QString name = QFileInfo(document->fileURL().toLocalFile()).fileName();
-    if (folder.isEmpty() || name.isEmpty()) {
+    SyncCopy copy{transferCopyPath(), std::nullopt};
+    if (copy.path.isEmpty()) {
         copy.failure = localized(QStringLiteral("The temporary folder could not be made."));
         return copy;
     }
-    copy.path = folder + QLatin1Char('/') + name;
     copy.failure = writeCopyWithMarks(copy.path);
     return copy;
+}
+
+QString SyncController::transferCopyPath()
+{
+    const QString folder = transferFolder();
+    const QString name = QFileInfo(m_context.document()->fileURL().toLocalFile()).fileName();
+    if (folder.isEmpty() || name.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + name;
 }
 
 std::optional<QString> SyncController::writeCopyWithMarks(const QString& path)

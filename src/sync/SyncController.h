@@ -166,6 +166,9 @@ private:
     // wait: true when a sync runs.
     bool refusesWhileSyncing(const QString& message);
     void reportSyncFileChanged();
+    // Where a copy of the datafile goes in the transfer folder, named as the datafile;
+    // empty when the folder cannot be made.
+    QString transferCopyPath();
     // Ends the progress sheet and tells the user why the sync stopped.
     void cannotSynchronize(const QString& reason);
     // The sync file as a second document, without its password check or size warning;
