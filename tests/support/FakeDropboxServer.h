@@ -65,12 +65,22 @@ public:
     // one by setting it here.
     QMap<QString, QByteArray> files;
     // A file's revision: each content its own, as another writer's changes give it anew.
+    // Hashed once per content: the service keeps a revision, it does not read the file
+    // again for it, and a bench's large file must not pay a hash on every request.
     QString revisionOf(const QString& path) const
     {
         if (!files.contains(path))
             return QString();
-        return QString::fromLatin1(
-            QCryptographicHash::hash(files.value(path), QCryptographicHash::Sha1).toHex().left(12));
+        const QByteArray bytes = files.value(path);
+        Revision& known = m_revisions[path];
+        // The copy kept here shares the bytes it was hashed from, so any change to the
+        // file's bytes detaches them and shows as other data.
+        if (known.bytes.constData() != bytes.constData() || known.bytes.size() != bytes.size()) {
+            known.bytes = bytes;
+            known.name = QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12));
+        }
+        return known.name;
     }
     const QList<Request>& requests() const { return m_requests; }
     QList<Request> requestsTo(const QString& route) const
@@ -345,6 +355,11 @@ private:
     QList<Request> m_requests;
     QMap<QString, QList<Scripted>> m_scripts;
     QMap<QString, Session> m_sessions;
+    struct Revision {
+        QByteArray bytes;
+        QString name;
+    };
+    mutable QMap<QString, Revision> m_revisions;
     QSet<QString> m_valid;
     QSet<QString> m_expired;
     QString m_code;
