@@ -64,21 +64,20 @@ public:
     // Files at the root of the folder, by path ("/My Cards.nv3"). Another writer changes
     // one by setting it here.
     QMap<QString, QByteArray> files;
-    // A file's revision: each content its own, as another writer's changes give it anew.
-    // Hashed once per content: the service keeps a revision, it does not read the file
-    // again for it, and a bench's large file must not pay a hash on every request.
+    // A file's revision, new whenever its bytes are set anew, by an upload or by another
+    // writer here: the service keeps it beside the file and never reads the file for it.
     QString revisionOf(const QString& path) const
     {
         if (!files.contains(path))
             return QString();
         const QByteArray bytes = files.value(path);
         Revision& known = m_revisions[path];
-        // The copy kept here shares the bytes it was hashed from, so any change to the
+        // The copy kept here shares the bytes it was named for, so any change to the
         // file's bytes detaches them and shows as other data.
-        if (known.bytes.constData() != bytes.constData() || known.bytes.size() != bytes.size()) {
+        if (known.name.isEmpty() || known.bytes.constData() != bytes.constData() ||
+            known.bytes.size() != bytes.size()) {
             known.bytes = bytes;
-            known.name = QString::fromLatin1(
-                QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12));
+            known.name = QStringLiteral("%1").arg(++m_revisionsGiven, 9, 16, QLatin1Char('0'));
         }
         return known.name;
     }
@@ -360,6 +359,7 @@ private:
         QString name;
     };
     mutable QMap<QString, Revision> m_revisions;
+    mutable quint64 m_revisionsGiven = 0;
     QSet<QString> m_valid;
     QSet<QString> m_expired;
     QString m_code;
