@@ -812,6 +812,63 @@ TEST_F(TemplateWindowsJourneyTest, TextToolOnAnEnvelope_FontPanelBesideTheSheetU
     sheet->cancel();
 }
 
+TEST_F(TemplateWindowsJourneyTest, TextToolWithThePaletteMovedBelowTheSheet_FontPanelClearOfItUnderWindowManager)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "placement is the window manager's";
+    const QString envelopePath =
+        writeLabels("Templates/Envelope.zenv", [](PlistDictionary& settings) {
+            settings.insert("IsEnvelope", true);
+            settings.insert("Width", 684.0);
+            settings.insert("Height", 297.0);
+        });
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(envelopePath)});
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+    Document* envelope =
+        DocumentController::shared().documentForURL(QUrl::fromLocalFile(envelopePath));
+    ASSERT_TRUE(envelope);
+    settle();
+    TemplateDesignSheetController* sheet = openDesignSheet(windowOf(envelope));
+    ASSERT_TRUE(sheet);
+    settle();
+    DesignToolPaletteController& palette =
+        DesignToolPaletteController::sharedDesignToolPaletteController();
+    QWidget* tools = palette.window();
+    ASSERT_TRUE(tools && tools->isVisible());
+    // The user drags the sheet to the top of the screen and the palette just under its right
+    // half: the screen's lower part still has room for the panel, left of the palette.
+    const QRect available = sheet->window()->screen()->availableGeometry();
+    sheet->window()->move(available.left() + 40, available.top());
+    settle();
+    const QRect sheetFrame = sheet->window()->frameGeometry();
+    tools->move(sheetFrame.right() - tools->frameGeometry().width() - 40, sheetFrame.bottom() - 20);
+    settle();
+    ASSERT_TRUE(tools->frameGeometry().intersects(sheetFrame));
+
+    ProgramPanels panels(&m_presenter);
+    MutableDesignView* canvas = sheet->designView();
+    QTest::mouseClick(palette.toolButton(DesignToolPaletteController::TextTool), Qt::LeftButton);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    QTest::mouseMove(canvas, QPoint(100, 60));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(160, 80));
+    settle();
+
+    QFontDialog* panel = sheet->window()->findChild<QFontDialog*>();
+    ASSERT_TRUE(panel && panel->isVisible());
+    sheet->window()->screen()->grabWindow(0).save(
+        QDir::temp().filePath("norva-envelope-font-panel-palette-below.png"));
+    const QRect panelFrame = panel->frameGeometry();
+    const QRect designFrame = sheet->window()->frameGeometry();
+    EXPECT_FALSE(panelFrame.intersects(designFrame))
+        << "panel " << panelFrame.x() << "," << panelFrame.y() << " " << panelFrame.width()
+        << "x" << panelFrame.height() << ", sheet " << designFrame.x() << "," << designFrame.y()
+        << " " << designFrame.width() << "x" << designFrame.height();
+    EXPECT_TRUE(wholeOnScreen(panel));
+    EXPECT_TRUE(wholeOnScreen(sheet->window()));
+    Presenter::shared().closeFontPanel();
+    sheet->cancel();
+}
+
 TEST_F(TemplateWindowsJourneyTest, SecondTemplateWindow_CascadesFromTheFirstUnderWindowManager)
 {
     if (!underWindowManager())
