@@ -2,6 +2,7 @@
 // their windows and sheets open, and what their page shows as the datafile changes.
 #include "TemplatesJourneyFixture.h"
 
+#include "AddressGraphic.h"
 #include "AddressToolFontController.h"
 #include "Application.h"
 #include "AssociateDatafileSheetController.h"
@@ -24,7 +25,9 @@
 
 #include <QClipboard>
 #include <QFontDialog>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -867,6 +870,54 @@ TEST_F(TemplateWindowsJourneyTest, TextToolWithThePaletteMovedBelowTheSheet_Font
     EXPECT_TRUE(wholeOnScreen(sheet->window()));
     Presenter::shared().closeFontPanel();
     sheet->cancel();
+}
+
+TEST_F(TemplateWindowsJourneyTest, AddressFontSizeTypedInTheFontPanel_KeepsTheMinimumSize)
+{
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    TemplateDesignSheetController* design = openDesignSheet(windowOf(labels));
+    ASSERT_TRUE(design);
+    MutableDesignView* canvas = design->designView();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 60));
+    ASSERT_TRUE(canvas->addressGraphicSelected());
+    QCoreApplication::processEvents();
+    DesignToolPaletteController& palette =
+        DesignToolPaletteController::sharedDesignToolPaletteController();
+    QTest::mouseClick(palette.changeAddressFontButton(), Qt::LeftButton);
+    auto* sheet = VKSheetController::topmostController<AddressToolFontController>();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->minimumPointSizeStepper()->value(), 8.0);
+
+    // The program's own panel; the user types 14 into its size field, which reads 1 on
+    // the way, and ends it with Return.
+    ProgramPanels panels(&m_presenter);
+    QTest::mouseClick(sheet->textFontButton(), Qt::LeftButton);
+    QFontDialog* panel = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QFontDialog*>(window); shown && shown->isVisible())
+            panel = shown;
+    ASSERT_TRUE(panel);
+    QLineEdit* size = nullptr;
+    for (QLineEdit* field : panel->findChildren<QLineEdit*>())
+        if (qobject_cast<const QIntValidator*>(field->validator()))
+            size = field;
+    ASSERT_TRUE(size);
+    activate(panel);
+    size->setFocus(Qt::MouseFocusReason);
+    size->selectAll();
+    QTest::keyClicks(size, "14");
+    QTest::keyClick(size, Qt::Key_Return);
+
+    EXPECT_EQ(sheet->font().size(), 14.0);
+    EXPECT_EQ(sheet->minimumPointSizeStepper()->maximum(), 14.0);
+    EXPECT_EQ(sheet->minimumPointSizeStepper()->value(), 8.0);
+    QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+    auto block = std::dynamic_pointer_cast<AddressGraphic>(canvas->addressGraphic());
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->font().size(), 14.0);
+    EXPECT_EQ(block->minimumPointSize(), 8.0f);
+    design->cancel();
 }
 
 TEST_F(TemplateWindowsJourneyTest, SecondTemplateWindow_CascadesFromTheFirstUnderWindowManager)
