@@ -669,9 +669,49 @@ void FreeformTextView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::SelectAll))
         finishLoading();
-    if (!isReadOnly())
+    if (!isReadOnly()) {
+        if (typeOverSelectedLink(event->text())) {
+            event->accept();
+            return;
+        }
         endLinkBeforeBlank(event->text());
+    }
     QTextEdit::keyPressEvent(event);
+}
+
+bool FreeformTextView::typeOverSelectedLink(const QString& typed)
+{
+    // Typed in place of a selection, text would take on the link of the selection's last
+    // character: it takes the look of the first one and no link, unless the selection lies
+    // inside one link, which then stays whole.
+    if (typed.isEmpty() || !std::all_of(typed.cbegin(), typed.cend(),
+                                        [](QChar character) { return character.isPrint(); }))
+        return false;
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() || !cursor.charFormat().isAnchor())
+        return false;
+    const QString link = cursor.charFormat().anchorHref();
+    const auto inLink = [&link](const QTextCharFormat& format) {
+        return format.isAnchor() && format.anchorHref() == link;
+    };
+    QTextCursor before(document());
+    before.setPosition(cursor.selectionStart());
+    QTextCursor after(document());
+    after.setPosition(cursor.selectionEnd());
+    if (!before.atBlockStart() && inLink(before.charFormat()) &&
+        after.movePosition(QTextCursor::NextCharacter) && !after.atBlockStart() &&
+        inLink(after.charFormat()))
+        return false;
+    QTextCursor first = before;
+    first.movePosition(QTextCursor::NextCharacter);
+    QTextCharFormat plain = first.charFormat();
+    plain.setAnchor(false);
+    plain.clearProperty(QTextFormat::AnchorHref);
+    plain.clearProperty(QTextFormat::AnchorName);
+    cursor.insertText(typed, plain);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 void FreeformTextView::endLinkBeforeBlank(const QString& typed)

@@ -171,6 +171,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Typing a blank at a link's end leaves the blank, and what follows, out of the link.
     void endLinkBeforeBlank(const QString& typed);
+    // Whether the text typed went in place of the selection, as text of no link.
+    bool typeOverSelectedLink(const QString& typed);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;

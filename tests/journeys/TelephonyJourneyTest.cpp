@@ -516,6 +516,42 @@ TEST_F(TelephonyJourneyTest, CtrlClickOnAWebLink_NoProgramOpensIt_SaysSoWhenTheO
     EXPECT_EQ(log(), "http://example.test/page\nhttp://example.test/page\n");
 }
 
+// The whole text selected and typed over: what is typed is no link, wherever the old link
+// was.
+TEST_F(TelephonyJourneyTest, TypingOverTheWholeTextWithALink_TheNewTextHasNoLink)
+{
+    // The link last, or text after it; typed at once, or at a person's pace.
+    int number = 0;
+    for (const QString& before :
+         {QStringLiteral("Web http://example.test/page"),
+          QStringLiteral("Web http://example.test/page tel:555-9876 after")})
+        for (const int pace : {0, 30}) {
+            SCOPED_TRACE(before.toStdString() + (pace ? ", typed slowly" : ""));
+            const QString datafile = m_dir.filePath(QStringLiteral("Over%1.nv3").arg(++number));
+            writeRecords(datafile, {"Name"}, {{"Ada", before}});
+            EditorWindowController* editor = openWithCommand(datafile);
+            ASSERT_TRUE(editor);
+            FreeformTextView* view = editor->freeformTextView();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !linksOf(*view->document()).isEmpty(); }, 3000));
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(view, "Ada Plain", Qt::NoModifier, pace);
+            QTest::keyClick(view, Qt::Key_Return);
+            QTest::keyClicks(view, "12 Elm St", Qt::NoModifier, pace);
+            QTest::keyClick(view, Qt::Key_Return);
+            QTest::keyClicks(view, "Springfield", Qt::NoModifier, pace);
+            QTest::qWait(1000);
+            EXPECT_EQ(view->toPlainText(), "Ada Plain\n12 Elm St\nSpringfield");
+            for (const auto& [text, url] : linksOf(*view->document()))
+                ADD_FAILURE() << "\"" << text.toStdString() << "\" is a link to "
+                              << url.toStdString();
+            m_presenter.answerAlertWithButton("Don’t Save");
+            ASSERT_TRUE(chooseMenuItem(editor->window(), "performClose:"));
+            activate(&m_assembly->startWindow());
+        }
+}
+
 // Typed right after a web link: the blank ends the link, and the telephone link typed after
 // it is a link of its own, in the saved rich text too. Make Telephone Links then leaves the
 // typed link whole.

@@ -2,6 +2,7 @@
 // their windows and sheets open, and what their page shows as the datafile changes.
 #include "TemplatesJourneyFixture.h"
 
+#include "AddressGraphic.h"
 #include "AddressToolFontController.h"
 #include "Application.h"
 #include "AssociateDatafileSheetController.h"
@@ -24,7 +25,9 @@
 
 #include <QClipboard>
 #include <QFontDialog>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -810,6 +813,111 @@ TEST_F(TemplateWindowsJourneyTest, TextToolOnAnEnvelope_FontPanelBesideTheSheetU
     }
     Presenter::shared().closeFontPanel();
     sheet->cancel();
+}
+
+TEST_F(TemplateWindowsJourneyTest, TextToolWithThePaletteMovedBelowTheSheet_FontPanelClearOfItUnderWindowManager)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "placement is the window manager's";
+    const QString envelopePath =
+        writeLabels("Templates/Envelope.zenv", [](PlistDictionary& settings) {
+            settings.insert("IsEnvelope", true);
+            settings.insert("Width", 684.0);
+            settings.insert("Height", 297.0);
+        });
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(envelopePath)});
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+    Document* envelope =
+        DocumentController::shared().documentForURL(QUrl::fromLocalFile(envelopePath));
+    ASSERT_TRUE(envelope);
+    settle();
+    TemplateDesignSheetController* sheet = openDesignSheet(windowOf(envelope));
+    ASSERT_TRUE(sheet);
+    settle();
+    DesignToolPaletteController& palette =
+        DesignToolPaletteController::sharedDesignToolPaletteController();
+    QWidget* tools = palette.window();
+    ASSERT_TRUE(tools && tools->isVisible());
+    // The user drags the sheet to the top of the screen and the palette just under its right
+    // half: the screen's lower part still has room for the panel, left of the palette.
+    const QRect available = sheet->window()->screen()->availableGeometry();
+    sheet->window()->move(available.left() + 40, available.top());
+    settle();
+    const QRect sheetFrame = sheet->window()->frameGeometry();
+    tools->move(sheetFrame.right() - tools->frameGeometry().width() - 40, sheetFrame.bottom() - 20);
+    settle();
+    ASSERT_TRUE(tools->frameGeometry().intersects(sheetFrame));
+
+    ProgramPanels panels(&m_presenter);
+    MutableDesignView* canvas = sheet->designView();
+    QTest::mouseClick(palette.toolButton(DesignToolPaletteController::TextTool), Qt::LeftButton);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    QTest::mouseMove(canvas, QPoint(100, 60));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(160, 80));
+    settle();
+
+    QFontDialog* panel = sheet->window()->findChild<QFontDialog*>();
+    ASSERT_TRUE(panel && panel->isVisible());
+    sheet->window()->screen()->grabWindow(0).save(
+        QDir::temp().filePath("norva-envelope-font-panel-palette-below.png"));
+    const QRect panelFrame = panel->frameGeometry();
+    const QRect designFrame = sheet->window()->frameGeometry();
+    EXPECT_FALSE(panelFrame.intersects(designFrame))
+        << "panel " << panelFrame.x() << "," << panelFrame.y() << " " << panelFrame.width()
+        << "x" << panelFrame.height() << ", sheet " << designFrame.x() << "," << designFrame.y()
+        << " " << designFrame.width() << "x" << designFrame.height();
+    EXPECT_TRUE(wholeOnScreen(panel));
+    EXPECT_TRUE(wholeOnScreen(sheet->window()));
+    Presenter::shared().closeFontPanel();
+    sheet->cancel();
+}
+
+TEST_F(TemplateWindowsJourneyTest, AddressFontSizeTypedInTheFontPanel_KeepsTheMinimumSize)
+{
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    TemplateDesignSheetController* design = openDesignSheet(windowOf(labels));
+    ASSERT_TRUE(design);
+    MutableDesignView* canvas = design->designView();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 60));
+    ASSERT_TRUE(canvas->addressGraphicSelected());
+    QCoreApplication::processEvents();
+    DesignToolPaletteController& palette =
+        DesignToolPaletteController::sharedDesignToolPaletteController();
+    QTest::mouseClick(palette.changeAddressFontButton(), Qt::LeftButton);
+    auto* sheet = VKSheetController::topmostController<AddressToolFontController>();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->minimumPointSizeStepper()->value(), 8.0);
+
+    // The program's own panel; the user types 14 into its size field, which reads 1 on
+    // the way, and ends it with Return.
+    ProgramPanels panels(&m_presenter);
+    QTest::mouseClick(sheet->textFontButton(), Qt::LeftButton);
+    QFontDialog* panel = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QFontDialog*>(window); shown && shown->isVisible())
+            panel = shown;
+    ASSERT_TRUE(panel);
+    QLineEdit* size = nullptr;
+    for (QLineEdit* field : panel->findChildren<QLineEdit*>())
+        if (qobject_cast<const QIntValidator*>(field->validator()))
+            size = field;
+    ASSERT_TRUE(size);
+    activate(panel);
+    size->setFocus(Qt::MouseFocusReason);
+    size->selectAll();
+    QTest::keyClicks(size, "14");
+    QTest::keyClick(size, Qt::Key_Return);
+
+    EXPECT_EQ(sheet->font().size(), 14.0);
+    EXPECT_EQ(sheet->minimumPointSizeStepper()->maximum(), 14.0);
+    EXPECT_EQ(sheet->minimumPointSizeStepper()->value(), 8.0);
+    QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+    auto block = std::dynamic_pointer_cast<AddressGraphic>(canvas->addressGraphic());
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->font().size(), 14.0);
+    EXPECT_EQ(block->minimumPointSize(), 8.0f);
+    design->cancel();
 }
 
 TEST_F(TemplateWindowsJourneyTest, SecondTemplateWindow_CascadesFromTheFirstUnderWindowManager)

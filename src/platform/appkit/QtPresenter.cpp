@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QIntValidator>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -319,11 +321,31 @@ void QtPresenter::showFontPanel(const QFont& font, QWidget* window,
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::NonModal);
     panel->setOption(QFontDialog::NoButtons);
+    // A size typed into the panel is taken once the user is done with it (Return, or
+    // leaving the field): typing "14" reads 1 on the way, and what follows a font change
+    // (a smallest size kept below the font's, say) would take that 1 for the user's.
+    QLineEdit* typedSize = nullptr;
+    for (QLineEdit* field : panel->findChildren<QLineEdit*>())
+        if (qobject_cast<const QIntValidator*>(field->validator()))
+            typedSize = field;
+    const auto deliver = [fontChanged = std::move(fontChanged)](const QFont& picked) {
+        if (fontChanged)
+            fontChanged(picked);
+    };
     QObject::connect(panel, &QFontDialog::currentFontChanged, panel,
-                     [fontChanged = std::move(fontChanged)](const QFont& picked) {
-                         if (fontChanged)
-                             fontChanged(picked);
+                     [deliver, typedSize](const QFont& picked) {
+                         if (typedSize && typedSize->isModified())
+                             return;
+                         deliver(picked);
                      });
+    if (typedSize)
+        QObject::connect(typedSize, &QLineEdit::editingFinished, panel,
+                         [deliver, panel, typedSize] {
+                             if (!typedSize->isModified())
+                                 return;
+                             typedSize->setModified(false);
+                             deliver(panel->currentFont());
+                         });
     m_fontPanel = panel;
     // The keyboard stays with what the user types into, and the panel clear of it.
     panel->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -204,14 +204,21 @@ bool moveClearOf(QWidget* window, const QList<QRect>& obstacles,
 {
     QRect frame = window->frameGeometry();
     // The frame's top left stays where it is once the decorations come.
-    if (frame == window->geometry())
+    const bool unframed = frame == window->geometry();
+    if (unframed)
         frame.setSize(frame.size().grownBy(expectedDecorations));
     const std::optional<QRect> cleared =
         clearedOf(frame, obstacles, availableGeometryAt(frame.center()));
     if (!cleared)
         return false;
-    if (cleared->topLeft() != frame.topLeft())
-        window->move(cleared->topLeft());
+    if (cleared->topLeft() != frame.topLeft()) {
+        QPoint place = cleared->topLeft();
+        // Shown but not framed yet, a window is moved by what lies inside its frame: the
+        // frame then comes around it, its title bar above the place asked for.
+        if (unframed && window->isVisible())
+            place += QPoint(expectedDecorations.left(), expectedDecorations.top());
+        window->move(place);
+    }
     return true;
 }
 
