@@ -623,9 +623,11 @@ private:
     }
 
     // The line break, indentation and element name that begin the line of the element
-    // at `element`; nothing when other text shares its line.
+    // at `element`; nothing when other text shares its line or no element starts there.
     std::optional<std::string> lineStartOf(const char* element) const
     {
+        if (element >= m_end || *element != '<')
+            return std::nullopt;
         const char* lineStart = element;
         while (lineStart > m_begin && (lineStart[-1] == ' ' || lineStart[-1] == '\t'))
             --lineStart;

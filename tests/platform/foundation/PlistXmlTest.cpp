@@ -675,6 +675,9 @@ TEST(PlistXmlTest, Reader_InPieces_GivesTheOneCoreValueAndErrors)
         body += "\n\t</dict>\n</dict>\n";
         inputs.emplace_back(QString::fromUtf8(lookalike), document(body));
     }
+    // Text where the first element should start its line, and again further on.
+    inputs.emplace_back("text first", document("<dict>\n\t<key>Records</key>\n\t<dict>\n\t\tword</key>"
+                                               "\n\t\tword</key>\n\t</dict>\n</dict>\n"));
 
     for (const auto& [name, bytes] : inputs)
         EXPECT_TRUE(xmlPiecesParseAsOneCore(bytes)) << name.toStdString();
