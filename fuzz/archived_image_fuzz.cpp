@@ -1,6 +1,8 @@
 #include "ArchivedValuesFuzzChecks.h"
 #include "SystemLog.h"
 
+#include "FontconfigLeaks.h"
+
 #include <QGuiApplication>
 
 #include <cstdint>

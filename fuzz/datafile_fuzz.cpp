@@ -1,5 +1,7 @@
 #include "DatafileFuzzChecks.h"
 
+#include "FontconfigLeaks.h"
+
 #include <QGuiApplication>
 
 #include <cstdint>

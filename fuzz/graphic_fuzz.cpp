@@ -1,5 +1,7 @@
 #include "GraphicFuzzChecks.h"
 
+#include "FontconfigLeaks.h"
+
 #include <QGuiApplication>
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "MailHtmlFuzzChecks.h"
 
+#include "FontconfigLeaks.h"
+
 #include <QGuiApplication>
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "RtfFuzzChecks.h"
 
+#include "FontconfigLeaks.h"
+
 #include <QGuiApplication>
 
 #include <cstdint>

@@ -231,8 +231,8 @@ std::optional<QString> characterReference(QStringView name)
     }
     if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
         return std::nullopt;
-    const char32_t ucs4[] = {value};
-    return QString::fromUcs4(ucs4, 1);
+    // Not QString::fromUcs4, which takes U+FEFF for a byte order mark and drops it.
+    return QStringView(QChar::fromUcs4(value)).toString();
 }
 
 } // namespace

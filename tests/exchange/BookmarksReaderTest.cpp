@@ -201,6 +201,7 @@ TEST(BookmarksReaderTest, Entities_EveryNamedAndNumericReferenceDecoded_OthersKe
         {"a&amp;b", "a&b"},
         {"&quot;&apos;&#39;&#x27;&lt;&gt;", "\"'''<>"},
         {"&#8364; &#x1F600;", "\u20ac \U0001F600"},
+        {"a&#xFEFF;b&#65279;", "a\uFEFFb\uFEFF"},
         {"&nbsp;", "\u00a0"},
         {"Caf&eacute; &copy; 2024 &euro;&hellip; &Omega;&mdash;&szlig;",
          "Caf\u00e9 \u00a9 2024 \u20ac\u2026 \u03a9\u2014\u00df"},

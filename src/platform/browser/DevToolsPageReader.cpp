@@ -48,7 +48,8 @@ QString unescaped(const QString& text)
             result.append(text.at(index));
             continue;
         }
-        result.append(QString::fromUcs4(&*character, 1));
+        // Not QString::fromUcs4, which takes U+FEFF for a byte order mark and drops it.
+        result.append(QStringView(QChar::fromUcs4(*character)));
         index = end;
     }
     return result;

@@ -1,5 +1,7 @@
 #include "PlistBinaryReader.h"
 
+#include "Utf8Text.h"
+
 #include <QHash>
 
 #include <cstring>
@@ -330,7 +332,7 @@ bool Decoder::decodeScalar(quint64 ref, qint64 start, PlistValue& out)
         } else if (kind == 0x5) {
             out = PlistValue(QString::fromLatin1(p, n));
         } else if (kind == 0x7) {
-            out = PlistValue(QString::fromUtf8(p, n));
+            out = PlistValue(utf8Text(QByteArrayView(p, n)));
         } else {
             QString text(n, Qt::Uninitialized);
             QChar* chars = text.data();

@@ -1,5 +1,7 @@
 #include "PlistOpenStepReader.h"
 
+#include "Utf8Text.h"
+
 namespace {
 
 bool isBareCharacter(char c)
@@ -234,7 +236,7 @@ private:
         qsizetype run = m_at;
         const auto flush = [&] {
             if (m_at > run)
-                text.append(QString::fromUtf8(m_bytes.sliced(run, m_at - run)));
+                text.append(utf8Text(m_bytes.sliced(run, m_at - run)));
         };
         while (true) {
             if (atEnd()) {

@@ -1,6 +1,7 @@
 #include "PlistXmlReader.h"
 
 #include "ParallelChunks.h"
+#include "Utf8Text.h"
 
 #include <QStringDecoder>
 
@@ -623,9 +624,11 @@ private:
     }
 
     // The line break, indentation and element name that begin the line of the element
-    // at `element`; nothing when other text shares its line.
+    // at `element`; nothing when other text shares its line or no element starts there.
     std::optional<std::string> lineStartOf(const char* element) const
     {
+        if (element >= m_end || *element != '<')
+            return std::nullopt;
         const char* lineStart = element;
         while (lineStart > m_begin && (lineStart[-1] == ' ' || lineStart[-1] == '\t'))
             --lineStart;
@@ -656,7 +659,7 @@ private:
             CachedKey& cached = m_keyCache[keySlot(raw)];
             if (cached.bytes.isNull() || cached.bytes != raw) {
                 cached.bytes = raw.toByteArray();
-                cached.key = QString::fromUtf8(raw);
+                cached.key = utf8Text(raw);
             }
             key = cached.key;
             m_p = textEnd;
@@ -677,14 +680,14 @@ private:
         if (!textEnd)
             return setError(QStringLiteral("unterminated <%1>").arg(QLatin1String(element)));
         if (!std::memchr(m_p, '&', size_t(textEnd - m_p)) && textEnd + 1 < m_end && textEnd[1] == '/') {
-            text = QString::fromUtf8(m_p, textEnd - m_p);
+            text = utf8Text(QByteArrayView(m_p, textEnd - m_p));
             m_p = textEnd;
             return consumeEndTag(element);
         }
         QByteArray utf8;
         if (!collectText(utf8, element))
             return false;
-        text = QString::fromUtf8(utf8);
+        text = utf8Text(utf8);
         return consumeEndTag(element);
     }
 
@@ -750,8 +753,8 @@ private:
             if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || code == 0 ||
                 code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
                 return setError("invalid character reference");
-            const char32_t character = code;
-            utf8.append(QString::fromUcs4(&character, 1).toUtf8());
+            // Not QString::fromUcs4, which takes U+FEFF for a byte order mark and drops it.
+            utf8.append(QStringView(QChar::fromUcs4(char32_t(code))).toUtf8());
         } else {
             return setError("unknown entity reference");
         }

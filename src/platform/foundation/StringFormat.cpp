@@ -185,6 +185,9 @@ QString character(const QVariant& value)
         return QString(value.toChar());
     if (isNumeric(value)) {
         const char32_t code = char32_t(value.toULongLong());
+        // QString::fromUcs4 takes U+FEFF for a byte order mark and drops it.
+        if (code == 0xFEFF)
+            return QString(QChar(0xFEFF));
         return QString::fromUcs4(&code, 1);
     }
     return value.toString().left(1);

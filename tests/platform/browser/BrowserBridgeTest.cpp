@@ -173,6 +173,7 @@ TEST(DevToolsPageReader, TitlesLoseTheEndpointsHtmlEscapes)
          u"Caf\u00e9 \u201cquotes\u201d & ampersand"_s},
         {"Tag &lt;b&gt; &quot;double&quot; &#39;single&#39;", u"Tag <b> \"double\" 'single'"_s},
         {"&#x1F600; &#233; &apos;", u"\U0001F600 \u00e9 '"_s},
+        {"&#xFEFF;a&#65279;", u"\uFEFFa\uFEFF"_s},
         // What is no reference stays.
         {"AT&T &unknown; &#xD800; & &#;", u"AT&T &unknown; &#xD800; & &#;"_s},
     };

@@ -338,6 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
                      return PlistValue(PlistArray{1, "a"});
                  }},
         ReadCase{"Utf8String", {hex("74 e282ac41")}, [] { return PlistValue("€A"); }},
+        ReadCase{"Utf8StringStartingWithFeff", {hex("74 efbbbf41")},
+                 [] { return PlistValue(QStringLiteral("\uFEFFA")); }},
         ReadCase{"Utf16WithExtendedCount",
                  {hex("6f1010") + hex("0041").repeated(16)},
                  [] { return PlistValue(QString(16, QLatin1Char('A'))); }},

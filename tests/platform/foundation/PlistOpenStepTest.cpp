@@ -92,6 +92,7 @@ TEST(PlistOpenStepTest, HandWrittenText_Reads)
                             "  \"Octal\" = \"\\101\\102\\n\";\n"
                             "  Unicode = \"\\U00e9\\ud83d\\ude00\";\n"
                             "  Raw = \"caf\xc3\xa9\";\n"
+                            "  Marks = \"\xef\xbb\xbfx\\n\xef\xbb\xbfy\";\n"
                             "  List = (one, \"two\", <0a0B 0c>, (), {},);\n"
                             "  Number = 12.5;\n"
                             "}\n";
@@ -103,6 +104,7 @@ TEST(PlistOpenStepTest, HandWrittenText_Reads)
     EXPECT_EQ(dictionary.stringForKey(QStringLiteral("Unicode")),
               QStringLiteral("\u00e9") + QString::fromUcs4(U"\U0001F600"));
     EXPECT_EQ(dictionary.stringForKey(QStringLiteral("Raw")), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(dictionary.stringForKey(QStringLiteral("Marks")), QStringLiteral("\uFEFFx\n\uFEFFy"));
     EXPECT_EQ(dictionary.value(QStringLiteral("List")),
               PlistValue(PlistArray{QStringLiteral("one"), QStringLiteral("two"),
                                     QByteArray::fromHex("0a0b0c"), PlistArray(),

@@ -383,6 +383,12 @@ TEST(PlistXmlTest, Reader_LenientForms_ReadAsThePlatformDoes)
          PlistDictionary{{"k", 5}}},
         {"no plist element", "<array><true/><false></false></array>", PlistArray{true, false}},
         {"byte-order mark", "\xEF\xBB\xBF<string>x</string>", "x"},
+        {"U+FEFF starting texts and keys",
+         document("<dict><key>\xEF\xBB\xBFk</key><string>\xEF\xBB\xBF\xEF\xBB\xBFv</string>"
+                  "<key>e</key><string>&#xFEFF;w</string></dict>\n"),
+         // (Not through fromUtf8, which takes the first U+FEFF for a byte order mark.)
+         PlistDictionary{{QStringLiteral("\uFEFFk"), QStringLiteral("\uFEFF\uFEFFv")},
+                         {QStringLiteral("e"), QStringLiteral("\uFEFFw")}}},
         {"hexadecimal and signed integers", document("<array><integer>0x1F</integer><integer>+3</integer>"
                                                      "<integer>-9223372036854775808</integer></array>\n"),
          PlistArray{31, 3, std::numeric_limits<qint64>::min()}},
@@ -675,6 +681,9 @@ TEST(PlistXmlTest, Reader_InPieces_GivesTheOneCoreValueAndErrors)
         body += "\n\t</dict>\n</dict>\n";
         inputs.emplace_back(QString::fromUtf8(lookalike), document(body));
     }
+    // Text where the first element should start its line, and again further on.
+    inputs.emplace_back("text first", document("<dict>\n\t<key>Records</key>\n\t<dict>\n\t\tword</key>"
+                                               "\n\t\tword</key>\n\t</dict>\n</dict>\n"));
 
     for (const auto& [name, bytes] : inputs)
         EXPECT_TRUE(xmlPiecesParseAsOneCore(bytes)) << name.toStdString();

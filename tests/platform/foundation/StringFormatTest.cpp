@@ -41,6 +41,7 @@ TEST(StringFormatTest, StringWithFormat_RendersEachDirective)
         {"%x %X %#x %o", {255, 255, 255, 8}, "ff FF 0xff 10"},
         {"%e %G", {12345.678, 0.0001}, "1.234568e+04 0.0001"},
         {"%c%c", {65, QChar(u'\u00e9')}, QStringLiteral("A\u00e9")},
+        {"%c%c", {0xFEFF, 0x1F600}, QStringLiteral("\uFEFF\U0001F600")},
         {"%s!", {QByteArray("caf\xc3\xa9")}, QStringLiteral("caf\u00e9!")},
         {"[%6@] [%-6s] [%.3@]", {"ab", "cd", "abcdef"}, "[    ab] [cd    ] [abc]"},
         {"%k and %", {1}, "%k and %"}, // unknown and incomplete stay as written
