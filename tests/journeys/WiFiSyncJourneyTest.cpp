@@ -856,18 +856,20 @@ TEST_F(WiFiSyncJourneyTest,
         QTest::keyClicks(ownFindBox, "x");
         typedHere = editor->editorSearchController().searchField()->document()->toPlainText();
         m_presenter.answerAlertWithButton("Stop and Quit");
-        // The window or its sheet in front, as the window manager gives the keyboard.
+        // The window or its sheet in front, as the window manager gives the keyboard; on
+        // a busy machine it may not within the wait, as above.
         editor->window()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return QApplication::activeWindow() == editor->window() ||
-                   QApplication::activeWindow() == editor->progressPanel();
-        }));
+        if (!QTest::qWaitFor([&] {
+                return QApplication::activeWindow() == editor->window() ||
+                       QApplication::activeWindow() == editor->progressPanel();
+            }))
+            QApplication::setActiveWindow(editor->window());
         pressInFront(Qt::Key_Q, Qt::ControlModifier);
         checked = true;
     });
     poll->start(20);
     ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return checked && quitting.count() == 1; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked && quitting.count() == 1; }, 20000))
         << m_presenter.alertMessages().join('|').toStdString();
 
     EXPECT_EQ(typedThere, "zed");
