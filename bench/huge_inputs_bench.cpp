@@ -30,6 +30,14 @@
 //                                      5.2 GB -> imported in 30-62 s, the window waiting
 //                                      1.6-2.3 s (counting the lines before the start is
 //                                      shown, and the import's last steps), peak 5.2 GB
+// and after a long text's lines were counted on a worker, the record shown again as the import
+// ends went on going in (it had started anew, the window waiting for the stretch under way),
+// and the message was read where it lies in the mailbox (three pairs run alternately, load 6
+// to 11):
+//   one message of 1 GB, no line end   imported in 16.3-19.4 s, the window waiting 352-615 ms,
+//                                      peak 5176 MB -> 14.1-19.0 s, 73-383 ms, peak
+//                                      3461-3668 MB
+//   1,000,000 rectangles (271 MB)      27-34 ms -> 28-33 ms, peak 704-712 MB both
 //
 // Beside the times, the memory: what the program held before each, the most it held while
 // it was done and what it held after, the allocator's free pages given back.

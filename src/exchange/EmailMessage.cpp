@@ -542,7 +542,8 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
     if (base64Somewhere)
         return content;
     const QByteArrayView body = whole.sliced(bodyStart, end - bodyStart);
-    QByteArray bytes = body.toByteArray();
+    // Copied only once changed: a body can be a gigabyte.
+    QByteArray bytes = QByteArray::fromRawData(body.data(), body.size());
     if (quotedPrintable) {
         MimeBodyDecoders::removeSoftReturns(bytes, client);
         MimeBodyDecoders::decodeQuotedPrintable(bytes);

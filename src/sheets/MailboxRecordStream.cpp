@@ -129,9 +129,12 @@ void MailboxRecordStream::make(Block& block) const
         for (const QByteArrayView message : block.messages) {
             if (m_stopping)
                 return;
+            // The mailbox outlives the stream: a message is copied only where it is changed,
+            // and one of a gigabyte is not held twice.
             block.records.push_back(ImportEmailSheetController::recordFor(
-                EmailMessage::createRecordFromMessage(message.toByteArray(), message.size(),
-                                                      m_client, QString(), m_textOnly),
+                EmailMessage::createRecordFromMessage(
+                    QByteArray::fromRawData(message.data(), message.size()), message.size(),
+                    m_client, QString(), m_textOnly),
                 m_textOnly, reader));
         }
     } catch (...) {

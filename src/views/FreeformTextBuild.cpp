@@ -36,8 +36,24 @@ FreeformTextBuild::FreeformTextBuild(const QByteArray& rtfd, const QString& text
     start(links);
 }
 
+bool FreeformTextBuild::builds(const QString& text, const QByteArray& rtfd,
+                               const QTextCharFormat& characters, bool withLinks,
+                               const QTextDocument& like) const
+{
+    // Compared where they are held: a text of a gigabyte is not read through again.
+    const auto same = [](const auto& one, const auto& other) {
+        return one.constData() == other.constData() && one.size() == other.size();
+    };
+    return !m_dropped && same(m_text, text) && same(m_rtfd, rtfd) &&
+           m_characters == characters && m_withLinks == withLinks &&
+           m_defaultFont == like.defaultFont() && m_margin == like.documentMargin() &&
+           m_textOption.wrapMode() == like.defaultTextOption().wrapMode() &&
+           m_textOption.alignment() == like.defaultTextOption().alignment();
+}
+
 void FreeformTextBuild::start(const FreeformTextView::LinksIn& links)
 {
+    m_withLinks = bool(links);
     connect(&m_watcher, &QFutureWatcher<void>::finished, this, &FreeformTextBuild::done);
     m_future = QtConcurrent::run([this, links, owner = thread()] { build(links, owner); });
     m_watcher.setFuture(m_future);
@@ -97,7 +113,7 @@ qsizetype FreeformTextBuild::stretchEndFrom(const QString& text, qsizetype from,
 
 namespace {
 
-// Eight characters a step: the count of a text of a gigabyte is waited for by the window.
+// Eight characters a step: a text of a gigabyte is counted while its start is shown.
 qsizetype lineEndsIn(QStringView text)
 {
     qsizetype count = 0;
@@ -115,18 +131,36 @@ qsizetype lineEndsIn(QStringView text)
     return count;
 }
 
-} // namespace
-
-qsizetype FreeformTextBuild::lineCount(const QString& text)
+// In parts side by side; once stopped, the parts not begun are left out.
+qsizetype linesIn(const QString& text, const std::atomic_bool* stop)
 {
     std::atomic<qsizetype> lineEnds{0};
     forEachChunk(
         text.size(),
         [&](qsizetype begin, qsizetype end) {
-            lineEnds += lineEndsIn(QStringView(text).sliced(begin, end - begin));
+            if (!stop || !*stop)
+                lineEnds += lineEndsIn(QStringView(text).sliced(begin, end - begin));
         },
         qsizetype(1) << 20);
     return lineEnds + 1;
+}
+
+} // namespace
+
+qsizetype FreeformTextBuild::lineCount(const QString& text)
+{
+    return linesIn(text, nullptr);
+}
+
+void FreeformTextBuild::countLines()
+{
+    connect(&m_countWatcher, &QFutureWatcher<qsizetype>::finished, this, [this] {
+        if (!m_dropped)
+            Q_EMIT linesCounted(m_counting.result());
+    });
+    // A dropped text's count stops at its next part.
+    m_counting = QtConcurrent::run([this] { return linesIn(m_text, &m_dropped); });
+    m_countWatcher.setFuture(m_counting);
 }
 
 FreeformTextBuild::~FreeformTextBuild()
@@ -134,6 +168,7 @@ FreeformTextBuild::~FreeformTextBuild()
     m_dropped = true;
     // The worker stops at its next stretch; its document is deleted here, in its own thread.
     m_future.waitForFinished();
+    m_counting.waitForFinished();
 }
 
 void FreeformTextBuild::build(const FreeformTextView::LinksIn& links, QThread* owner)

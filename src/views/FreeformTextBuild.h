@@ -69,6 +69,13 @@ public:
     // ends at the end of a line after it, or within as many characters more.
     static constexpr qsizetype StretchATurn = 256 * 1024;
 
+    // Whether it builds what a build of these would: the same text (and rich text) held,
+    // in the same characters, with links or without, into a document like that one.
+    bool builds(const QString& text, const QByteArray& rtfd, const QTextCharFormat& characters,
+                bool withLinks, const QTextDocument& like) const;
+    // Counts the text's lines on a worker and tells linesCounted.
+    void countLines();
+
     bool isDone() const { return m_future.isFinished(); }
     // The whole text, waited for if need be. Once only.
     Whole take();
@@ -77,6 +84,8 @@ public:
 Q_SIGNALS:
     // The whole text is in, in the thread of the build.
     void done();
+    // The text's lines, in the thread of the build, before it is done.
+    void linesCounted(qsizetype lines);
 
 private:
     void start(const FreeformTextView::LinksIn& links);
@@ -92,9 +101,12 @@ private:
     const QFont m_defaultFont;
     const QTextOption m_textOption;
     const qreal m_margin;
+    bool m_withLinks = false;
     std::atomic_bool m_dropped = false;
     // Written by the worker alone until its future is finished.
     Whole m_whole;
     QFuture<void> m_future;
     QFutureWatcher<void> m_watcher;
+    QFuture<qsizetype> m_counting;
+    QFutureWatcher<qsizetype> m_countWatcher;
 };

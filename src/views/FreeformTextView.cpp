@@ -527,7 +527,7 @@ bool FreeformTextView::loadPlainTextInBackground(const QString& text, const Link
 {
     if (!loadsInBackground(text, m_longestLoadedAtOnce))
         return false;
-    startBuild(text, links, [&](const QTextCharFormat& characters) {
+    startBuild(text, QByteArray(), links, [&](const QTextCharFormat& characters) {
         return new FreeformTextBuild(text, characters, *QTextEdit::document(), links);
     });
     return true;
@@ -539,36 +539,47 @@ bool FreeformTextView::loadRtfdInBackground(const QByteArray& rtfd, const QStrin
     // Read and copied in, a rich text goes in at about a quarter of a plain one's pace.
     if (!loadsInBackground(text, m_longestLoadedAtOnce / 4))
         return false;
-    startBuild(text, links, [&](const QTextCharFormat& characters) {
+    startBuild(text, rtfd, links, [&](const QTextCharFormat& characters) {
         return new FreeformTextBuild(rtfd, text, characters, *QTextEdit::document(), links);
     });
     return true;
 }
 
 void FreeformTextView::startBuild(
-    const QString& text, const LinksIn& links,
+    const QString& text, const QByteArray& rtfd, const LinksIn& links,
     const std::function<FreeformTextBuild*(const QTextCharFormat&)>& build)
 {
     // The same text shown again while it goes in, as a record is when an import ends on it,
-    // is not counted again: the build holds it, so its characters are where they were.
-    const bool counted = m_building && m_building->text().constData() == text.constData() &&
-                         m_building->text().size() == text.size();
+    // goes on going in: the window would wait for the stretch under way, and all of it
+    // would go in anew.
+    const QTextCharFormat characters = plainTextCharacters(text.size());
+    if (m_building &&
+        m_building->builds(text, rtfd, characters, bool(links), *QTextEdit::document())) {
+        m_changedSinceLoad = false;
+        ++m_loadCount;
+        return;
+    }
     dropLoading();
     // The start up to a line's end or a blank, where no link is cut; a paragraph longer than
     // that is cut anywhere, but not inside a character.
     const qsizetype shown = std::min(StartShown, m_longestLoadedAtOnce);
     const qsizetype startEnd = FreeformTextBuild::stretchEndFrom(text, shown, shown);
-    // At a scale within reach for the whole text before its start is laid out.
-    if (!counted)
-        m_buildingLines = FreeformTextBuild::lineCount(text);
+    // At a scale within reach for the whole text before its start is laid out, as far as
+    // its lines are known: a text of a gigabyte is counted on a worker meanwhile, and the
+    // scale lowered once they are.
+    m_buildingLines = 0;
     m_buildingCharacters = text.size();
     lowerScaleTo(largestScaleFor(qreal(m_buildingLines), qreal(m_buildingCharacters)));
-    const QTextCharFormat characters = plainTextCharacters(text.size());
     showPlainText(text.first(startEnd), links ? links(text, 0, startEnd) : QList<Link>(),
                   characters);
     m_building = build(characters);
     m_building->setParent(this);
     connect(m_building, &FreeformTextBuild::done, this, &FreeformTextView::takeWholeText);
+    connect(m_building, &FreeformTextBuild::linesCounted, this, [this](qsizetype lines) {
+        m_buildingLines = lines;
+        keepWithinLayoutRange();
+    });
+    m_building->countLines();
     QTextEdit::setReadOnly(true);
 }
 
@@ -605,6 +616,8 @@ void FreeformTextView::takeWholeText()
     }
     QTextDocument* document = whole.document.release();
     document->setParent(this);
+    // Within reach even when it came in before its lines were counted.
+    lowerScaleTo(largestScaleFor(qreal(document->blockCount()), qreal(document->characterCount())));
     // What is in sight stays so: the whole text's start is laid out as the start shown was.
     const int firstInSight = positionAt(QPoint(0, 0));
     if (m_scaledDevice)

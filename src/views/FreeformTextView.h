@@ -186,8 +186,9 @@ private:
     QTextCharFormat plainTextCharacters(qsizetype length) const;
     void showPlainText(const QString& text, const QList<Link>& links,
                        const QTextCharFormat& characters);
-    // Shows the start of the text and has the build take its place once whole.
-    void startBuild(const QString& text, const LinksIn& links,
+    // Shows the start of the text and has the build take its place once whole; one going in
+    // already goes on.
+    void startBuild(const QString& text, const QByteArray& rtfd, const LinksIn& links,
                     const std::function<FreeformTextBuild*(const QTextCharFormat&)>& build);
     void applyScale(double factor);
     double largestScaleFor(qreal lines, qreal characters) const;
@@ -218,7 +219,7 @@ private:
     bool m_loading = false;
     // The whole text going in in the background; a child of the view.
     FreeformTextBuild* m_building = nullptr;
-    // Its lines and characters: it may be laid out once in.
+    // Its lines (none until counted) and characters: it may be laid out once in.
     qsizetype m_buildingLines = 0;
     qsizetype m_buildingCharacters = 0;
     qsizetype m_longestLoadedAtOnce = LongestTextLoadedAtOnce;

@@ -7,6 +7,7 @@
 #include "DatafileChanges.h"
 #include "EditorTableController.h"
 #include "FieldCellEditor.h"
+#include "FreeformTextView.h"
 #include "ImportBookmarksController.h"
 #include "ImportCSVSheetController.h"
 #include "ImportCharacterSetChooser.h"
@@ -690,6 +691,35 @@ TEST_F(ImportJourneyTest, MozillaMail_EscapeWhileTheCountMoves_KeepsTheMessagesB
     EXPECT_TRUE(QFileInfo::exists(saved));
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
     made->window()->grab().save(shots() + "/import-email-stopped.png");
+}
+
+// A mailbox of one message whose body is one line longer than a text shown at once: the
+// message is kept whole, in the record and in the datafile written, and the record shown as
+// the import ends goes on going in.
+TEST_F(ImportJourneyTest, MozillaMail_OneMessageOfOneLongLine_IsKeptWhole)
+{
+    const QByteArray body = QByteArray("word ").repeated(200'000);
+    ASSERT_TRUE(chooseImport("importMozillaMail:",
+                             writeFile("line.mbox", "From ann@example.org Mon Jan  5 10:00:00 "
+                                                    "2015\nFrom: ann@example.org\nSubject: One "
+                                                    "line\n\n" +
+                                                        body)));
+    auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+    ASSERT_TRUE(sheet);
+    const QString saved = m_dir.filePath("Line.nv3");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(saved));
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(subjectsOf(made), QStringList({"One line"}));
+    EXPECT_EQ(made->engine().recordAtCatalogIndex(0)->textString(), QString::fromLatin1(body));
+    EXPECT_TRUE(contentsOf(saved).contains(body));
+    FreeformTextView* text = made->freeformTextView();
+    EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 10000));
+    EXPECT_EQ(RichText::plainText(*text->loadedDocument()), QString::fromLatin1(body));
+    EXPECT_FALSE(made->datafileDocument()->isDocumentEdited());
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
 }
 
 TEST_F(ImportJourneyTest, EveryMailboxItem_AppendsItsProgramsMessages)

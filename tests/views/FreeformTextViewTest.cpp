@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -320,6 +321,44 @@ TEST(FreeformTextViewTest, TooTallAtAScale_TheScaleIsRefusedOrLowered)
     QApplication::processEvents();
     EXPECT_EQ(lowered.count(), 1);
     EXPECT_LT(view.scale(), 1.0);
+}
+
+// A long text goes in on a worker, and the window waits for none of it: its lines are
+// counted there too, the scale lowered once they are; shown again while it goes in, as the
+// record is when an import ends on it, it goes on going in rather than starting anew.
+TEST(FreeformTextViewTest, LongTextGoingIn_CountedAndKeptGoingWithoutTheWindowWaiting)
+{
+    FreeformTextView view;
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setTallestLaidOut(2000 * QFontMetricsF(view.textFont()).lineSpacing());
+    view.setLongestTextLoadedAtOnce(4 * 1024);
+    QString text;
+    for (int line = 0; line < 3000; ++line)
+        text += QStringLiteral("line %1\n").arg(line);
+    QSignalSpy lowered(&view, &FreeformTextView::scaleLowered);
+
+    ASSERT_TRUE(view.loadPlainTextInBackground(text));
+    const QPointer<FreeformTextBuild> building = view.findChild<FreeformTextBuild*>();
+    ASSERT_TRUE(building);
+    EXPECT_EQ(lowered.count(), 0);
+    EXPECT_EQ(view.scale(), 1.0);
+    ASSERT_TRUE(view.loadPlainTextInBackground(text));
+    EXPECT_TRUE(building);
+    EXPECT_EQ(view.findChildren<FreeformTextBuild*>().size(), 1);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
+    EXPECT_EQ(lowered.count(), 1);
+    EXPECT_LT(view.scale(), 1.0);
+    EXPECT_LE(view.scale(), view.largestScale());
+    EXPECT_EQ(view.loadedDocument()->toPlainText(), text);
+
+    // Another text, even one that begins alike, is one of its own.
+    const QString longer = text + QStringLiteral("more\n");
+    ASSERT_TRUE(view.loadPlainTextInBackground(longer));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
+    EXPECT_EQ(view.loadedDocument()->toPlainText(), longer);
 }
 
 TEST(FreeformTextViewTest, WordsLongerThanAnyLine_BreakAnywhereAndTheTextStaysWhole)
