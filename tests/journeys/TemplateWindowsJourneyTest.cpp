@@ -81,6 +81,28 @@ protected:
 
     static bool underWindowManager() { return QGuiApplication::platformName() == "xcb"; }
 
+    // A #10 envelope template opened with Ctrl+O, its Edit Design sheet up; null when
+    // either did not open.
+    TemplateDesignSheetController* openEnvelopeDesignSheet()
+    {
+        const QString envelopePath =
+            writeLabels("Templates/Envelope.zenv", [](PlistDictionary& settings) {
+                settings.insert("IsEnvelope", true);
+                settings.insert("Width", 684.0);
+                settings.insert("Height", 297.0);
+            });
+        m_presenter.answerOpenPanel({QUrl::fromLocalFile(envelopePath)});
+        QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+        Document* envelope =
+            DocumentController::shared().documentForURL(QUrl::fromLocalFile(envelopePath));
+        if (!envelope)
+            return nullptr;
+        settle();
+        TemplateDesignSheetController* sheet = openDesignSheet(windowOf(envelope));
+        settle();
+        return sheet;
+    }
+
     // The window's frame wholly inside the free area of its screen.
     static bool wholeOnScreen(const QWidget* window)
     {
@@ -765,21 +787,8 @@ TEST_F(TemplateWindowsJourneyTest, TextTool_TypingGoesIntoTheNewTextUnderWindowM
 
 TEST_F(TemplateWindowsJourneyTest, TextToolOnAnEnvelope_FontPanelBesideTheSheetUnderWindowManager)
 {
-    const QString envelopePath =
-        writeLabels("Templates/Envelope.zenv", [](PlistDictionary& settings) {
-            settings.insert("IsEnvelope", true);
-            settings.insert("Width", 684.0);
-            settings.insert("Height", 297.0);
-        });
-    m_presenter.answerOpenPanel({QUrl::fromLocalFile(envelopePath)});
-    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
-    Document* envelope =
-        DocumentController::shared().documentForURL(QUrl::fromLocalFile(envelopePath));
-    ASSERT_TRUE(envelope);
-    settle();
-    TemplateDesignSheetController* sheet = openDesignSheet(windowOf(envelope));
+    TemplateDesignSheetController* sheet = openEnvelopeDesignSheet();
     ASSERT_TRUE(sheet);
-    settle();
     DesignToolPaletteController& palette =
         DesignToolPaletteController::sharedDesignToolPaletteController();
     MutableDesignView* canvas = sheet->designView();
@@ -819,21 +828,8 @@ TEST_F(TemplateWindowsJourneyTest, TextToolWithThePaletteMovedBelowTheSheet_Font
 {
     if (!underWindowManager())
         GTEST_SKIP() << "placement is the window manager's";
-    const QString envelopePath =
-        writeLabels("Templates/Envelope.zenv", [](PlistDictionary& settings) {
-            settings.insert("IsEnvelope", true);
-            settings.insert("Width", 684.0);
-            settings.insert("Height", 297.0);
-        });
-    m_presenter.answerOpenPanel({QUrl::fromLocalFile(envelopePath)});
-    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
-    Document* envelope =
-        DocumentController::shared().documentForURL(QUrl::fromLocalFile(envelopePath));
-    ASSERT_TRUE(envelope);
-    settle();
-    TemplateDesignSheetController* sheet = openDesignSheet(windowOf(envelope));
+    TemplateDesignSheetController* sheet = openEnvelopeDesignSheet();
     ASSERT_TRUE(sheet);
-    settle();
     DesignToolPaletteController& palette =
         DesignToolPaletteController::sharedDesignToolPaletteController();
     QWidget* tools = palette.window();
