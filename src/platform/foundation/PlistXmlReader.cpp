@@ -85,20 +85,53 @@ public:
 
     // Characters outside the alphabet (line breaks, indentation) are skipped, as the
     // platform's reader skips them; decoding ends at the first '='. The bytes go straight
-    // into a buffer of their exact size, counted first: no second buffer, no copy.
+    // into a buffer sized by a count made first: no second buffer, no copy.
     QByteArray decode(const char* begin, const char* end) const
     {
+        const char* padding = static_cast<const char*>(std::memchr(begin, '=', size_t(end - begin)));
+        const char* const stop = padding ? padding : end;
+        // Every byte above the blank counts, eight at a time: the digits and whatever else a
+        // damaged file holds there, so the buffer is exact for sound data and at worst too
+        // large, cut to size below.
         qsizetype digits = 0;
-        for (const char* p = begin; p != end && *p != '='; ++p)
-            digits += m_table[uchar(*p)] >= 0;
+        const char* p = begin;
+        constexpr quint64 lowBits = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr quint64 highBits = 0x8080808080808080ULL;
+        for (; stop - p >= 8; p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            // A byte's high bit ends up set when it is 0x80 or more, or above 0x20.
+            const quint64 aboveBlank = ((word & lowBits) + 0x5F5F5F5F5F5F5F5FULL) | word;
+            // Each byte's flag moved to its low bit, and the eight summed in the top byte.
+            digits += qsizetype((((aboveBlank & highBits) >> 7) * 0x0101010101010101ULL) >> 56);
+        }
+        for (; p != stop; ++p)
+            digits += uchar(*p) > 0x20;
         QByteArray result(digits * 6 / 8, Qt::Uninitialized);
         char* out = result.data();
+        char* const outEnd = out + result.size();
         quint32 accumulator = 0;
         int bits = 0;
-        for (const char* p = begin; p != end; ++p) {
-            if (*p == '=')
-                break;
-            const qint8 value = m_table[uchar(*p)];
+        p = begin;
+        while (p != stop) {
+            // Four digits in a row make three bytes at once: most of a line is such runs.
+            if (bits == 0 && stop - p >= 4 && outEnd - out >= 3) {
+                const qint32 a = m_table[uchar(p[0])];
+                const qint32 b = m_table[uchar(p[1])];
+                const qint32 c = m_table[uchar(p[2])];
+                const qint32 d = m_table[uchar(p[3])];
+                if ((a | b | c | d) >= 0) {
+                    const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 |
+                                          quint32(d);
+                    out[0] = char(group >> 16);
+                    out[1] = char(group >> 8);
+                    out[2] = char(group);
+                    out += 3;
+                    p += 4;
+                    continue;
+                }
+            }
+            const qint8 value = m_table[uchar(*p++)];
             if (value < 0)
                 continue;
             accumulator = accumulator << 6 | quint32(value);
@@ -107,7 +140,11 @@ public:
                 bits -= 8;
                 *out++ = char(accumulator >> bits);
             }
+            // Whole groups leave nothing over: the next may go four digits at once.
+            if (bits == 0)
+                accumulator = 0;
         }
+        result.truncate(out - result.constData());
         return result;
     }
 
