@@ -27,6 +27,10 @@
 //   local only     save and write-back 3.90, 3.22 s  against  7.22, 2.64 s
 //                  total 10.46, 7.24 s  against  12.03, 4.72 s; two-write floor 1.3-2.0 s
 //   Dropbox        total 14.67, 7.73 s  against  16.99, 6.23 s; two-write floor 1.2-2.3 s
+// Data in the file decoded faster (four cores beside four busy processes, load 7 to 12,
+// before and after alternated, three pairs):
+//   local only     open 3.20, 2.41, 2.81 s  ->  3.13, 2.28, 2.19 s
+//   Dropbox        open and merge 3.84, 4.42, 2.90 s  ->  3.47, 3.09, 2.38 s
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
