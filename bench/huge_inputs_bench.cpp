@@ -154,6 +154,7 @@
 #include "WindowController.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -683,15 +684,26 @@ int runBenchmark(int argc, char** argv)
                 sheet->okay();
                 imported = double(timer.nsecsElapsed()) / 1e9;
             });
+            // Until the record is shown as far as it will be: the background work on its text
+            // ends.
+            const FreeformTextView* text = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* view = window->findChild<FreeformTextView*>();
+                    view && !view->loadedDocument()->isEmpty())
+                    text = view;
+            }
             double busy = 0;
-            const double deaf = longestTurnUntilIdle(&busy);
+            double loaded = 0;
+            const double deaf = longestTurnUntilIdle(&busy, text, &loaded);
             QString said;
             if (!presenter.alerts().isEmpty())
                 said = presenter.lastAlert().request.informativeText;
             std::printf("A mailbox of one message of %.0f MB with no line end: imported in %.1f s, "
                         "the window waiting at most %.0f ms meanwhile; then deaf for at most %.0f "
-                        "ms, busy for %.1f s more; %s%s\n",
-                        double(mailboxSize) / (1024 * 1024), imported, waited, deaf, busy / 1000,
+                        "ms (its text's background work ending %.1f s on), busy for %.1f s more; "
+                        "%s%s\n",
+                        double(mailboxSize) / (1024 * 1024), imported, waited, deaf,
+                        loaded / 1000, busy / 1000,
                         memory.text().constData(),
                         said.isEmpty() ? "" : qPrintable(QStringLiteral("; said: ") + said));
             QFile::remove(path);

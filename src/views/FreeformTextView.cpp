@@ -533,7 +533,7 @@ bool FreeformTextView::loadsInBackground(const QString& text, qsizetype longestA
 bool FreeformTextView::loadPlainTextInBackground(const QString& text, const LinksIn& links)
 {
     if (!loadsInBackground(text, m_longestLoadedAtOnce))
-        return showInPartAtOnce(text, QByteArray());
+        return showInPartAtOnce(text, QByteArray(), links);
     startBuild(text, QByteArray(), links, [&](const QTextCharFormat& characters) {
         return new FreeformTextBuild(text, characters, *QTextEdit::document(), links,
                                      m_longestParagraphShown);
@@ -546,7 +546,7 @@ bool FreeformTextView::loadRtfdInBackground(const QByteArray& rtfd, const QStrin
 {
     // Read and copied in, a rich text goes in at about a quarter of a plain one's pace.
     if (!loadsInBackground(text, m_longestLoadedAtOnce / 4))
-        return showInPartAtOnce(text, rtfd);
+        return showInPartAtOnce(text, rtfd, links);
     startBuild(text, rtfd, links, [&](const QTextCharFormat& characters) {
         return new FreeformTextBuild(rtfd, text, characters, *QTextEdit::document(), links,
                                      m_longestParagraphShown);
@@ -554,7 +554,8 @@ bool FreeformTextView::loadRtfdInBackground(const QByteArray& rtfd, const QStrin
     return true;
 }
 
-bool FreeformTextView::showInPartAtOnce(const QString& text, const QByteArray& rtfd)
+bool FreeformTextView::showInPartAtOnce(const QString& text, const QByteArray& rtfd,
+                                        const LinksIn& links)
 {
     // A text no longer than a paragraph shown is not read through at all.
     if (text.size() <= m_longestParagraphShown)
@@ -563,7 +564,7 @@ bool FreeformTextView::showInPartAtOnce(const QString& text, const QByteArray& r
     if (longest <= m_longestParagraphShown)
         return false;
     dropLoading();
-    showStart(text, {}, plainTextCharacters(text.size()));
+    showStart(text, links, plainTextCharacters(text.size()));
     keepInPart(text, rtfd, longest);
     return true;
 }
@@ -578,12 +579,10 @@ void FreeformTextView::showStart(const QString& text, const LinksIn& links,
     const qsizetype shown =
         std::min({StartShown, m_longestLoadedAtOnce, m_longestParagraphShown / 2});
     const qsizetype startEnd = FreeformTextBuild::stretchEndFrom(text, shown, shown);
-    // At a scale within reach for the whole text before its start is laid out, as far as
-    // its lines are known: a text of a gigabyte is counted on a worker meanwhile, and the
-    // scale lowered once they are.
+    // The scale is lowered for the whole text once its lines are counted on a worker, and so
+    // known not to be shown in part: a start kept alone stays at the scale it is shown in.
     m_buildingLines = 0;
-    m_buildingCharacters = text.size();
-    lowerScaleTo(largestScaleFor(qreal(m_buildingLines), qreal(m_buildingCharacters)));
+    m_buildingCharacters = 0;
     showPlainText(text.first(startEnd), links ? links(text, 0, startEnd) : QList<Link>(),
                   characters);
 }
@@ -682,13 +681,14 @@ void FreeformTextView::startBuild(
     m_building->setParent(this);
     connect(m_building, &FreeformTextBuild::done, this, &FreeformTextView::takeWholeText);
     connect(m_building, &FreeformTextBuild::linesCounted, this,
-            [this](qsizetype lines, qsizetype longestParagraph) {
+            [this, characters = text.size()](qsizetype lines, qsizetype longestParagraph) {
                 // Known too long, the text is not waited for.
                 if (longestParagraph > m_longestParagraphShown) {
                     takeWholeText();
                     return;
                 }
                 m_buildingLines = lines;
+                m_buildingCharacters = characters;
                 keepWithinLayoutRange();
             });
     m_building->countLines();

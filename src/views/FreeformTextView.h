@@ -212,7 +212,7 @@ private:
     bool loadsInBackground(const QString& text, qsizetype longestAtOnce) const;
     // Shows the start of a text loading at once that holds a paragraph too long to lay out;
     // false for one that is shown whole.
-    bool showInPartAtOnce(const QString& text, const QByteArray& rtfd);
+    bool showInPartAtOnce(const QString& text, const QByteArray& rtfd, const LinksIn& links);
     // The start of the text, as a long text shows while it loads in the background.
     void showStart(const QString& text, const LinksIn& links, const QTextCharFormat& characters);
     // The start shown stays, read-only, for the whole text kept as it is.
