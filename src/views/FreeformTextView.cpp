@@ -641,10 +641,12 @@ void FreeformTextView::placeNote()
 {
     int noteHeight = 0;
     if (m_note && isShownInPart()) {
+        // Under the text, beside the scroll bar, which runs the view's whole height.
         const int frame = frameWidth();
-        const int noteWidth = width() - 2 * frame;
+        const int noteWidth = viewport()->width();
         noteHeight = m_note->heightForWidth(noteWidth);
-        m_note->setGeometry(frame, height() - frame - noteHeight, noteWidth, noteHeight);
+        m_note->setGeometry(viewport()->x(), height() - frame - noteHeight, noteWidth,
+                            noteHeight);
         m_note->raise();
     }
     const QMargins margins(0, m_topMargin, 0, noteHeight);
@@ -1019,6 +1021,9 @@ void FreeformTextView::mousePressEvent(QMouseEvent* event)
 
 bool FreeformTextView::viewportEvent(QEvent* event)
 {
+    // The note under a text shown in part is as wide as the text, the scroll bar shown or not.
+    if (event->type() == QEvent::Resize && m_note && isShownInPart())
+        placeNote();
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QString url = anchorAt(help->pos());
