@@ -235,7 +235,6 @@ public:
     // The text shown holds a paragraph too long to lay out: only its start is shown, and the
     // stored text is kept, the text read-only, until another record is shown.
     void textShownInPart();
-    bool isTextShownInPart() const { return m_textShownInPart; }
     // Applies textShouldBeginEditing() to the text area (after a load, lock toggle or sync change).
     void updateTextEditability();
 

@@ -689,8 +689,12 @@ TEST_F(RecordTextJourneyTest, ParagraphTooLongToLayOut_ShownInPartAndKeptWhole)
     const QString message =
         QStringLiteral("line\n").repeated(200) + paragraph + QStringLiteral("\ntail\n");
     const QString path = m_dir.filePath("long.nv3");
-    writeRecords(path, {"Name"}, {{"short", "a short text"}, {"message", message}},
+    writeRecords(path, {"Name"},
+                 {{"short", "a short text"}, {"message", message}, {"rich", message}},
                  PlistDictionary{{"AutomaticallyEnableLinks", true}});
+    QTextDocument richText(message);
+    const QByteArray rtfd = RichText::toRtfd(richText);
+    giveRichText(path, 3, rtfd);
     EditorWindowController* editor = openWithCommand(path);
     ASSERT_TRUE(editor);
     FreeformTextView* text = editor->freeformTextView();
@@ -755,6 +759,24 @@ TEST_F(RecordTextJourneyTest, ParagraphTooLongToLayOut_ShownInPartAndKeptWhole)
         readDatafile(path).value("Records").asDictionary()->value(identifierOf(2));
     ASSERT_TRUE(saved.asDictionary());
     EXPECT_EQ(saved.asDictionary()->value("TextString"), PlistValue(message));
-    const PlistValue rtfd = saved.asDictionary()->value("TextRTFD");
-    EXPECT_TRUE(!rtfd.asData() || rtfd.asData()->isEmpty());
+    const PlistValue savedRtfd = saved.asDictionary()->value("TextRTFD");
+    EXPECT_TRUE(!savedRtfd.asData() || savedRtfd.asData()->isEmpty());
+
+    // A rich text shown in part keeps its RTFD byte for byte, in the record and saved.
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_EQ(editor->engine().currentRecord(), record(editor, 3));
+    EXPECT_TRUE(QTest::qWaitFor([text] { return text->isShownInPart(); }, 10000));
+    EXPECT_EQ(text->rtfd(), rtfd);
+    text->setFocus();
+    QTest::keyClicks(text, "typed");
+    EXPECT_TRUE(chooseMenuItem(editor->window(), "activateLinks:"));
+    key(editor, Qt::Key_Semicolon);
+    key(editor, Qt::Key_S);
+    EXPECT_EQ(record(editor, 3)->textRTFD(), rtfd);
+    EXPECT_EQ(record(editor, 3)->textString(), message);
+    const PlistValue savedRich =
+        readDatafile(path).value("Records").asDictionary()->value(identifierOf(3));
+    ASSERT_TRUE(savedRich.asDictionary());
+    EXPECT_EQ(savedRich.asDictionary()->value("TextRTFD"), PlistValue(rtfd));
+    EXPECT_EQ(savedRich.asDictionary()->value("TextString"), PlistValue(message));
 }
