@@ -38,6 +38,19 @@
 //                                      peak 5176 MB -> 14.1-19.0 s, 73-383 ms, peak
 //                                      3461-3668 MB
 //   1,000,000 rectangles (271 MB)      27-34 ms -> 28-33 ms, peak 704-712 MB both
+// and after a text holding a paragraph longer than Qt lays out in about a quarter second
+// (256 K characters) showed its start alone, never made into a document, the wait going on
+// until the record's text was as far in as it would be (FIELDS 0 MESSAGE_MB 0 FIELD_MB 0
+// SHAPES 0, the old build against the new alternately on four cores, load 8.1 to 9.0):
+//   one message of 4 MB, no line end   the window waiting 60-76 ms -> 56-75 ms while imported,
+//                                      then 1802-1983 ms (the whole text taken in and laid
+//                                      out) -> 2-21 ms, peak 232-233 MB -> 72 MB
+//   one message of 16 MB               73-79 ms -> 97-98 ms, then 8176-8294 ms -> 2-21 ms,
+//                                      peak 742-743 MB -> 108-109 MB
+//   one message of 1 GB (new only: the old layout of it needs tens of GB)
+//                                      imported in 14.2-14.6 s, the window waiting 81-169 ms,
+//                                      then 2-6 ms, peak 3131 MB
+//   320 KB paragraph shown             141 ms -> 35 ms (its start, one run each)
 //
 // Beside the times, the memory: what the program held before each, the most it held while
 // it was done and what it held after, the allocator's free pages given back.
@@ -154,6 +167,7 @@
 #include "WindowController.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -683,15 +697,26 @@ int runBenchmark(int argc, char** argv)
                 sheet->okay();
                 imported = double(timer.nsecsElapsed()) / 1e9;
             });
+            // Until the record is shown as far as it will be: the background work on its text
+            // ends.
+            const FreeformTextView* text = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* view = window->findChild<FreeformTextView*>();
+                    view && !view->loadedDocument()->isEmpty())
+                    text = view;
+            }
             double busy = 0;
-            const double deaf = longestTurnUntilIdle(&busy);
+            double loaded = 0;
+            const double deaf = longestTurnUntilIdle(&busy, text, &loaded);
             QString said;
             if (!presenter.alerts().isEmpty())
                 said = presenter.lastAlert().request.informativeText;
             std::printf("A mailbox of one message of %.0f MB with no line end: imported in %.1f s, "
                         "the window waiting at most %.0f ms meanwhile; then deaf for at most %.0f "
-                        "ms, busy for %.1f s more; %s%s\n",
-                        double(mailboxSize) / (1024 * 1024), imported, waited, deaf, busy / 1000,
+                        "ms (its text's background work ending %.1f s on), busy for %.1f s more; "
+                        "%s%s\n",
+                        double(mailboxSize) / (1024 * 1024), imported, waited, deaf,
+                        loaded / 1000, busy / 1000,
                         memory.text().constData(),
                         said.isEmpty() ? "" : qPrintable(QStringLiteral("; said: ") + said));
             QFile::remove(path);

@@ -304,6 +304,7 @@ void CurrentRecordEngine::privateLoadValidatedRecord(const std::shared_ptr<Recor
     CurrentRecordTextArea& textArea = *m_views.textArea;
     textArea.removeLinks();
     m_keepStoredText = false;
+    m_textShownInPart = false;
     const bool rich = !record->textRTFD().isEmpty() && !m_views.document->isMobile();
     m_richTextShown = rich ? record->identifier() : QString();
     if (!rich || !textArea.showRtfd(record->textRTFD(), record->textString())) {
@@ -338,6 +339,13 @@ void CurrentRecordEngine::richTextUnreadable()
                            .arg(m_richTextShown));
     }
     m_keepStoredText = true;
+}
+
+void CurrentRecordEngine::textShownInPart()
+{
+    m_textShownInPart = true;
+    m_keepStoredText = true;
+    updateTextEditability();
 }
 
 void CurrentRecordEngine::loadRecord(const std::shared_ptr<RecordData>& record)
@@ -654,7 +662,7 @@ void CurrentRecordEngine::freshenWindowContentSettings()
 
 bool CurrentRecordEngine::textShouldBeginEditing() const
 {
-    if (m_isClone || m_nowSyncing)
+    if (m_isClone || m_nowSyncing || m_textShownInPart)
         return false;
     return !(m_currentRecord && m_currentRecord->recordLocked());
 }
@@ -668,7 +676,7 @@ void CurrentRecordEngine::textDidChange()
 {
     if (m_isClone)
         return;
-    m_keepStoredText = false;
+    m_keepStoredText = m_textShownInPart;
     if (m_currentRecord)
         m_currentRecord->modified();
     m_currentRecordDirty = true;
@@ -679,7 +687,7 @@ void CurrentRecordEngine::textDidRestore()
 {
     if (m_isClone)
         return;
-    m_keepStoredText = false;
+    m_keepStoredText = m_textShownInPart;
     setDatafileChanged();
 }
 

@@ -232,6 +232,9 @@ public:
     void textDidRestore();
     // The rich text last shown could not be read after all: its plain text took its place.
     void richTextUnreadable();
+    // The text shown holds a paragraph too long to lay out: only its start is shown, and the
+    // stored text is kept, the text read-only, until another record is shown.
+    void textShownInPart();
     // Applies textShouldBeginEditing() to the text area (after a load, lock toggle or sync change).
     void updateTextEditability();
 
@@ -261,6 +264,8 @@ private:
     // The shown text stands in for a stored RTFD that could not be read: the stored one
     // is kept until the user edits the text.
     bool m_keepStoredText = false;
+    // The text area shows the start of the record's text alone.
+    bool m_textShownInPart = false;
     // The record whose rich text was shown last.
     QString m_richTextShown;
 

@@ -64,8 +64,12 @@ bool EditorFieldContentsController::currentTextEditable() const
 {
     // Code edits the text through a cursor, which a read-only text view does not stop.
     const std::shared_ptr<RecordData>& record = m_context.engine().currentRecord();
-    return record && m_context.host().freeformTextView() &&
-           m_context.engine().textShouldBeginEditing();
+    FreeformTextView* view = m_context.host().freeformTextView();
+    if (!record || !view)
+        return false;
+    // A long text shown in part is known to be once its lines are counted.
+    view->finishCounting();
+    return m_context.engine().textShouldBeginEditing();
 }
 
 void EditorFieldContentsController::deleteTextRange(qsizetype location, qsizetype length)

@@ -62,6 +62,9 @@ QString EditorLineSortController::actionName()
 
 bool EditorLineSortController::mayChangeText() const
 {
+    // A long text shown in part is known to be once its lines are counted.
+    if (FreeformTextView* view = m_editor.freeformTextView())
+        view->finishCounting();
     return m_editor.engine().textShouldBeginEditing();
 }
 

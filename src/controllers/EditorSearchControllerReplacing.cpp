@@ -159,8 +159,11 @@ void EditorSearchController::replaceString(const QString& key, const QString& re
         m_context.host().endEditing();
     } else {
         FreeformTextView* view = m_context.host().freeformTextView();
-        // A text loading in the background is stored whole once replaced in.
+        // A text loading in the background is stored whole once replaced in; one shown in
+        // part is kept as it is.
         view->finishLoading();
+        if (view->isShownInPart())
+            return;
         QTextCursor cursor = view->textCursor();
         if (!equalsKey(selectedPlainText(cursor), key, caseSensitive))
             return;

@@ -295,6 +295,8 @@ std::unique_ptr<QWidget> EditorWindowController::makeWindow()
             [this](double factor) { m_scaleController->textScaleLowered(factor); });
     connect(m_freeformTextView, &FreeformTextView::richTextUnreadable, this,
             [this] { m_engine->richTextUnreadable(); });
+    connect(m_freeformTextView, &FreeformTextView::shownInPart, this,
+            [this] { m_engine->textShownInPart(); });
     connect(m_freeformTextView, &FreeformTextView::linkClicked, this,
             [this](const QString& link) { clickedOnLink(link); });
     m_splitterView = new EditorSplitView(m_tableController->modeTabView(), m_freeformTextView, content);

@@ -20,7 +20,8 @@ void EditorWindowController::activateFreeformLinks()
 {
     if (!m_freeformTextView)
         return;
-    const QString text = m_freeformTextView->toPlainText();
+    // The text as shown: one shown in part has its links in its start alone.
+    const QString text = m_freeformTextView->document()->toPlainText();
     if (text.isEmpty())
         return;
     QList<FreeformTextView::Link> links;

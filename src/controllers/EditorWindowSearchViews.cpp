@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QTextCursor>
 
+#include <algorithm>
+
 EditorWindowSearchViews::EditorWindowSearchViews(EditorWindowController& editor) : m_editor(editor)
 {
     // Find Next and Find Previous, and their "and Edit" forms, which leave the hit
@@ -230,8 +232,10 @@ void EditorWindowSearchViews::highlightCharacter(qsizetype location)
 {
     FreeformTextView* view = m_editor.freeformTextView();
     QTextCursor cursor(view->document());
-    cursor.setPosition(int(location));
-    cursor.setPosition(int(location + 1), QTextCursor::KeepAnchor);
+    // A hit in the stored text past the start of a text shown in part selects the end shown.
+    const int end = view->document()->characterCount() - 1;
+    cursor.setPosition(std::clamp(int(location), 0, end));
+    cursor.setPosition(std::clamp(int(location + 1), 0, end), QTextCursor::KeepAnchor);
     view->setTextCursor(cursor);
     view->ensureCursorVisible();
 }

@@ -18,20 +18,105 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// What a stretch of the text holds: its line ends, where the first and last are, and its
+// longest paragraph between two of them; positions in the whole text.
+struct Stretch {
+    qsizetype lineEnds = 0;
+    qsizetype first = -1;
+    qsizetype last = -1;
+    qsizetype longest = 0;
+
+    void lineEndAt(qsizetype at)
+    {
+        if (first < 0)
+            first = at;
+        else
+            longest = std::max(longest, at - last - 1);
+        last = at;
+        ++lineEnds;
+    }
+};
+
+// Eight characters a step: a text of a gigabyte is read while its start is shown.
+Stretch stretchOf(QStringView text, qsizetype offset)
+{
+    Stretch stretch;
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i lineEnd = _mm_set1_epi16(short(u'\n'));
+    const char16_t* characters = text.utf16();
+    for (; at + 8 <= text.size(); at += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + at));
+        // Two bits a character.
+        for (unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, lineEnd)));
+             found != 0; found &= found - 1, found &= found - 1)
+            stretch.lineEndAt(offset + at + __builtin_ctz(found) / 2);
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        if (text[at] == u'\n')
+            stretch.lineEndAt(offset + at);
+    }
+    return stretch;
+}
+
+// The stretches, in order, joined: a paragraph may run across many.
+FreeformTextBuild::Paragraphs joined(const std::vector<Stretch>& stretches, qsizetype size)
+{
+    FreeformTextBuild::Paragraphs paragraphs;
+    qsizetype lastEnd = -1;
+    for (const Stretch& stretch : stretches) {
+        if (stretch.first < 0)
+            continue;
+        paragraphs.lines += stretch.lineEnds;
+        paragraphs.longest =
+            std::max({paragraphs.longest, stretch.first - lastEnd - 1, stretch.longest});
+        lastEnd = stretch.last;
+    }
+    paragraphs.longest = std::max(paragraphs.longest, size - lastEnd - 1);
+    return paragraphs;
+}
+
+// In parts side by side; once stopped, the parts not begun are left out.
+FreeformTextBuild::Paragraphs paragraphsIn(const QString& text, const std::atomic_bool* stop)
+{
+    constexpr qsizetype Part = qsizetype(1) << 20;
+    std::vector<Stretch> stretches(size_t((text.size() + Part - 1) / Part));
+    forEachChunk(
+        qsizetype(stretches.size()),
+        [&](qsizetype begin, qsizetype end) {
+            for (qsizetype part = begin; part < end && !(stop && *stop); ++part) {
+                const qsizetype from = part * Part;
+                stretches[size_t(part)] = stretchOf(
+                    QStringView(text).sliced(from, std::min(Part, text.size() - from)), from);
+            }
+        },
+        1);
+    return joined(stretches, text.size());
+}
+
+} // namespace
+
 FreeformTextBuild::FreeformTextBuild(const QString& text, const QTextCharFormat& characters,
                                      const QTextDocument& like,
-                                     const FreeformTextView::LinksIn& links)
+                                     const FreeformTextView::LinksIn& links,
+                                     qsizetype longestParagraph)
     : m_text(text), m_characters(characters), m_defaultFont(like.defaultFont()),
-      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin())
+      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin()),
+      m_longestParagraph(longestParagraph)
 {
     start(links);
 }
 
 FreeformTextBuild::FreeformTextBuild(const QByteArray& rtfd, const QString& text,
                                      const QTextCharFormat& characters, const QTextDocument& like,
-                                     const FreeformTextView::LinksIn& links)
+                                     const FreeformTextView::LinksIn& links,
+                                     qsizetype longestParagraph)
     : m_text(text), m_rtfd(rtfd), m_characters(characters), m_defaultFont(like.defaultFont()),
-      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin())
+      m_textOption(like.defaultTextOption()), m_margin(like.documentMargin()),
+      m_longestParagraph(longestParagraph)
 {
     start(links);
 }
@@ -54,6 +139,8 @@ bool FreeformTextBuild::builds(const QString& text, const QByteArray& rtfd,
 void FreeformTextBuild::start(const FreeformTextView::LinksIn& links)
 {
     m_withLinks = bool(links);
+    // A dropped text's count stops at its next part.
+    m_counting = QtConcurrent::run([this] { return paragraphsIn(m_text, &m_dropped); });
     connect(&m_watcher, &QFutureWatcher<void>::finished, this, &FreeformTextBuild::done);
     m_future = QtConcurrent::run([this, links, owner = thread()] { build(links, owner); });
     m_watcher.setFuture(m_future);
@@ -111,56 +198,28 @@ qsizetype FreeformTextBuild::stretchEndFrom(const QString& text, qsizetype from,
     return end < text.size() && text.at(end - 1).isHighSurrogate() ? end + 1 : end;
 }
 
-namespace {
-
-// Eight characters a step: a text of a gigabyte is counted while its start is shown.
-qsizetype lineEndsIn(QStringView text)
-{
-    qsizetype count = 0;
-    qsizetype at = 0;
-#if defined(__SSE2__)
-    const __m128i lineEnd = _mm_set1_epi16(short(u'\n'));
-    const char16_t* characters = text.utf16();
-    for (; at + 8 <= text.size(); at += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + at));
-        count += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, lineEnd)))) / 2;
-    }
-#endif
-    for (; at < text.size(); ++at)
-        count += text[at] == u'\n' ? 1 : 0;
-    return count;
-}
-
-// In parts side by side; once stopped, the parts not begun are left out.
-qsizetype linesIn(const QString& text, const std::atomic_bool* stop)
-{
-    std::atomic<qsizetype> lineEnds{0};
-    forEachChunk(
-        text.size(),
-        [&](qsizetype begin, qsizetype end) {
-            if (!stop || !*stop)
-                lineEnds += lineEndsIn(QStringView(text).sliced(begin, end - begin));
-        },
-        qsizetype(1) << 20);
-    return lineEnds + 1;
-}
-
-} // namespace
-
 qsizetype FreeformTextBuild::lineCount(const QString& text)
 {
-    return linesIn(text, nullptr);
+    return paragraphsIn(text, nullptr).lines;
+}
+
+FreeformTextBuild::Paragraphs FreeformTextBuild::paragraphsOf(QStringView text)
+{
+    return joined({stretchOf(text, 0)}, text.size());
 }
 
 void FreeformTextBuild::countLines()
 {
-    connect(&m_countWatcher, &QFutureWatcher<qsizetype>::finished, this, [this] {
+    connect(&m_countWatcher, &QFutureWatcher<Paragraphs>::finished, this, [this] {
         if (!m_dropped)
-            Q_EMIT linesCounted(m_counting.result());
+            Q_EMIT linesCounted(m_counting.result().lines, m_counting.result().longest);
     });
-    // A dropped text's count stops at its next part.
-    m_counting = QtConcurrent::run([this] { return linesIn(m_text, &m_dropped); });
     m_countWatcher.setFuture(m_counting);
+}
+
+FreeformTextBuild::Paragraphs FreeformTextBuild::paragraphs() const
+{
+    return m_counting.result();
 }
 
 FreeformTextBuild::~FreeformTextBuild()
@@ -175,6 +234,13 @@ void FreeformTextBuild::build(const FreeformTextView::LinksIn& links, QThread* o
 {
     if (m_dropped)
         return;
+    // Nothing is made of a text whose paragraph would take too long to lay out, nor read
+    // from its RTFD: its plain string holds the same paragraphs.
+    if (const qsizetype longest = m_counting.result().longest; longest > m_longestParagraph) {
+        m_whole.paragraphTooLong = longest;
+        m_whole.characters = m_characters;
+        return;
+    }
     if (m_rtfd.isEmpty())
         buildPlain(links, owner);
     else

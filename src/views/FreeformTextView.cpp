@@ -2,8 +2,10 @@
 
 #include "FreeformTextBuild.h"
 #include "LinkLook.h"
+#include "Localization.h"
 #include "RecordData.h"
 #include "RichText.h"
+#include "StringFormat.h"
 #include "TextWrapping.h"
 #include "VKTextViewCategories.h"
 
@@ -12,6 +14,8 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintDevice>
@@ -116,7 +120,7 @@ void FreeformTextView::connectDocument()
                                     // The start of a text loading in the background stands for the
                                     // whole: a change to it cannot be stored, and the whole text
                                     // takes its place.
-                                    if (m_loading || m_building)
+                                    if (m_loading || m_building || isShownInPart())
                                         return;
                                     m_changedSinceLoad = true;
                                     if (std::exchange(m_restoring, false))
@@ -274,6 +278,7 @@ void FreeformTextView::resizeEvent(QResizeEvent* event)
     // Narrower, the text wraps into more lines.
     keepWithinLayoutRange();
     QTextEdit::resizeEvent(event);
+    placeNote();
     showExtraSelections();
 }
 
@@ -413,6 +418,7 @@ void FreeformTextView::setBackgroundColor(const QColor& color)
 bool FreeformTextView::loadRtfd(const QByteArray& rtfd)
 {
     dropLoading();
+    forgetPart();
     bool loaded = false;
     m_links.clear();
     const RichTextResult rich = RichText::fromRtfd(rtfd);
@@ -443,6 +449,7 @@ QTextCharFormat FreeformTextView::plainTextCharacters(qsizetype length) const
 void FreeformTextView::loadPlainText(const QString& text, const QList<Link>& links)
 {
     dropLoading();
+    forgetPart();
     showPlainText(text, links, plainTextCharacters(text.size()));
 }
 
@@ -526,9 +533,10 @@ bool FreeformTextView::loadsInBackground(const QString& text, qsizetype longestA
 bool FreeformTextView::loadPlainTextInBackground(const QString& text, const LinksIn& links)
 {
     if (!loadsInBackground(text, m_longestLoadedAtOnce))
-        return false;
+        return showInPartAtOnce(text, QByteArray(), links);
     startBuild(text, QByteArray(), links, [&](const QTextCharFormat& characters) {
-        return new FreeformTextBuild(text, characters, *QTextEdit::document(), links);
+        return new FreeformTextBuild(text, characters, *QTextEdit::document(), links,
+                                     m_longestParagraphShown);
     });
     return true;
 }
@@ -538,11 +546,112 @@ bool FreeformTextView::loadRtfdInBackground(const QByteArray& rtfd, const QStrin
 {
     // Read and copied in, a rich text goes in at about a quarter of a plain one's pace.
     if (!loadsInBackground(text, m_longestLoadedAtOnce / 4))
-        return false;
+        return showInPartAtOnce(text, rtfd, links);
     startBuild(text, rtfd, links, [&](const QTextCharFormat& characters) {
-        return new FreeformTextBuild(rtfd, text, characters, *QTextEdit::document(), links);
+        return new FreeformTextBuild(rtfd, text, characters, *QTextEdit::document(), links,
+                                     m_longestParagraphShown);
     });
     return true;
+}
+
+bool FreeformTextView::showInPartAtOnce(const QString& text, const QByteArray& rtfd,
+                                        const LinksIn& links)
+{
+    // A text no longer than a paragraph shown is not read through at all.
+    if (text.size() <= m_longestParagraphShown)
+        return false;
+    const qsizetype longest = FreeformTextBuild::paragraphsOf(text).longest;
+    if (longest <= m_longestParagraphShown)
+        return false;
+    dropLoading();
+    showStart(text, links, plainTextCharacters(text.size()));
+    keepInPart(text, rtfd, longest);
+    return true;
+}
+
+void FreeformTextView::showStart(const QString& text, const LinksIn& links,
+                                 const QTextCharFormat& characters)
+{
+    forgetPart();
+    // The start up to a line's end or a blank, where no link is cut; a paragraph longer than
+    // that is cut anywhere, but not inside a character. Within twice as far, and so never a
+    // paragraph too long to lay out.
+    const qsizetype shown =
+        std::min({StartShown, m_longestLoadedAtOnce, m_longestParagraphShown / 2});
+    const qsizetype startEnd = FreeformTextBuild::stretchEndFrom(text, shown, shown);
+    // The scale is lowered for the whole text once its lines are counted on a worker, and so
+    // known not to be shown in part: a start kept alone stays at the scale it is shown in.
+    m_buildingLines = 0;
+    m_buildingCharacters = 0;
+    showPlainText(text.first(startEnd), links ? links(text, 0, startEnd) : QList<Link>(),
+                  characters);
+}
+
+void FreeformTextView::keepInPart(const QString& text, const QByteArray& rtfd,
+                                  qsizetype longestParagraph)
+{
+    m_wholeText = text;
+    m_wholeRtfd = rtfd;
+    m_paragraphTooLong = longestParagraph;
+    m_changedSinceLoad = false;
+    QTextEdit::setReadOnly(true);
+    if (!m_note) {
+        m_note = new QLabel(this);
+        m_note->setWordWrap(true);
+        m_note->setMargin(4);
+        m_note->setAutoFillBackground(true);
+        m_note->setBackgroundRole(QPalette::Window);
+    }
+    m_note->setText(partShownNote());
+    m_note->show();
+    placeNote();
+    Q_EMIT shownInPart(longestParagraph);
+}
+
+void FreeformTextView::forgetPart()
+{
+    if (!isShownInPart())
+        return;
+    m_wholeText.clear();
+    m_wholeRtfd.clear();
+    m_paragraphTooLong = 0;
+    m_note->hide();
+    placeNote();
+    QTextEdit::setReadOnly(m_readOnlyAsked || isLoading());
+}
+
+QString FreeformTextView::partShownNote() const
+{
+    if (!isShownInPart())
+        return {};
+    return stringWithFormat(
+        localized(QStringLiteral("This text is too long to show whole: one of its paragraphs "
+                                 "has %@ characters. Its start is shown, and the text is kept "
+                                 "as it is.")),
+        QLocale().toString(qlonglong(m_paragraphTooLong)));
+}
+
+void FreeformTextView::setTopMargin(int height)
+{
+    m_topMargin = height;
+    placeNote();
+}
+
+void FreeformTextView::placeNote()
+{
+    int noteHeight = 0;
+    if (m_note && isShownInPart()) {
+        // Under the text, beside the scroll bar, which runs the view's whole height.
+        const int frame = frameWidth();
+        const int noteWidth = viewport()->width();
+        noteHeight = m_note->heightForWidth(noteWidth);
+        m_note->setGeometry(viewport()->x(), height() - frame - noteHeight, noteWidth,
+                            noteHeight);
+        m_note->raise();
+    }
+    const QMargins margins(0, m_topMargin, 0, noteHeight);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
 }
 
 void FreeformTextView::startBuild(
@@ -559,26 +668,31 @@ void FreeformTextView::startBuild(
         ++m_loadCount;
         return;
     }
+    // So is one shown in part already: its start stays, and whoever loaded it hears of it.
+    const auto same = [](const auto& one, const auto& other) {
+        return one.constData() == other.constData() && one.size() == other.size();
+    };
+    if (isShownInPart() && same(m_wholeText, text) && same(m_wholeRtfd, rtfd)) {
+        ++m_loadCount;
+        Q_EMIT shownInPart(m_paragraphTooLong);
+        return;
+    }
     dropLoading();
-    // The start up to a line's end or a blank, where no link is cut; a paragraph longer than
-    // that is cut anywhere, but not inside a character.
-    const qsizetype shown = std::min(StartShown, m_longestLoadedAtOnce);
-    const qsizetype startEnd = FreeformTextBuild::stretchEndFrom(text, shown, shown);
-    // At a scale within reach for the whole text before its start is laid out, as far as
-    // its lines are known: a text of a gigabyte is counted on a worker meanwhile, and the
-    // scale lowered once they are.
-    m_buildingLines = 0;
-    m_buildingCharacters = text.size();
-    lowerScaleTo(largestScaleFor(qreal(m_buildingLines), qreal(m_buildingCharacters)));
-    showPlainText(text.first(startEnd), links ? links(text, 0, startEnd) : QList<Link>(),
-                  characters);
+    showStart(text, links, characters);
     m_building = build(characters);
     m_building->setParent(this);
     connect(m_building, &FreeformTextBuild::done, this, &FreeformTextView::takeWholeText);
-    connect(m_building, &FreeformTextBuild::linesCounted, this, [this](qsizetype lines) {
-        m_buildingLines = lines;
-        keepWithinLayoutRange();
-    });
+    connect(m_building, &FreeformTextBuild::linesCounted, this,
+            [this, characters = text.size()](qsizetype lines, qsizetype longestParagraph) {
+                // Known too long, the text is not waited for.
+                if (longestParagraph > m_longestParagraphShown) {
+                    takeWholeText();
+                    return;
+                }
+                m_buildingLines = lines;
+                m_buildingCharacters = characters;
+                keepWithinLayoutRange();
+            });
     m_building->countLines();
     QTextEdit::setReadOnly(true);
 }
@@ -589,12 +703,18 @@ void FreeformTextView::dropLoading()
         return;
     // Waits for the worker's stretch under way at most.
     delete std::exchange(m_building, nullptr);
-    QTextEdit::setReadOnly(m_readOnlyAsked);
+    QTextEdit::setReadOnly(m_readOnlyAsked || isShownInPart());
 }
 
 void FreeformTextView::finishLoading()
 {
     if (m_building)
+        takeWholeText();
+}
+
+void FreeformTextView::finishCounting()
+{
+    if (m_building && m_building->paragraphs().longest > m_longestParagraphShown)
         takeWholeText();
 }
 
@@ -606,6 +726,10 @@ void FreeformTextView::takeWholeText()
     FreeformTextBuild::Whole whole = build->take();
     // Not at once: it may be telling that it is done.
     build->deleteLater();
+    if (whole.paragraphTooLong > 0) {
+        keepInPart(build->text(), build->rtfd(), whole.paragraphTooLong);
+        return;
+    }
     if (!whole.document) {
         // A rich text that cannot be read: its plain string goes in here and now, with its
         // links.
@@ -657,7 +781,7 @@ void FreeformTextView::takeWholeText()
 void FreeformTextView::setReadOnly(bool readOnly)
 {
     m_readOnlyAsked = readOnly;
-    QTextEdit::setReadOnly(readOnly || isLoading());
+    QTextEdit::setReadOnly(readOnly || isLoading() || isShownInPart());
 }
 
 QTextDocument* FreeformTextView::document() const
@@ -669,7 +793,8 @@ QTextDocument* FreeformTextView::document() const
 
 QString FreeformTextView::toPlainText() const
 {
-    return document()->toPlainText();
+    const QTextDocument* text = document();
+    return isShownInPart() ? m_wholeText : text->toPlainText();
 }
 
 void FreeformTextView::selectAll()
@@ -896,6 +1021,9 @@ void FreeformTextView::mousePressEvent(QMouseEvent* event)
 
 bool FreeformTextView::viewportEvent(QEvent* event)
 {
+    // The note under a text shown in part is as wide as the text, the scroll bar shown or not.
+    if (event->type() == QEvent::Resize && m_note && isShownInPart())
+        placeNote();
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QString url = anchorAt(help->pos());
@@ -920,10 +1048,12 @@ void FreeformTextView::mouseReleaseEvent(QMouseEvent* event)
 
 QString FreeformTextView::plainText() const
 {
-    return RichText::plainText(*document());
+    const QTextDocument* text = document();
+    return isShownInPart() ? m_wholeText : RichText::plainText(*text);
 }
 
 QByteArray FreeformTextView::rtfd() const
 {
-    return RichText::toRtfd(*document());
+    const QTextDocument* text = document();
+    return isShownInPart() ? m_wholeRtfd : RichText::toRtfd(*text);
 }

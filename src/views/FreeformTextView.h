@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTextEdit>
 
+class QLabel;
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -45,7 +47,7 @@ public:
     QColor backgroundColor() const;
     void setBackgroundColor(const QColor& color);
     // Room above the text for a bar laid over the view, the ruler; 0 gives it back.
-    void setTopMargin(int height) { setViewportMargins(0, height, 0, 0); }
+    void setTopMargin(int height);
     // A mobile datafile keeps plain text only: pastes and drops lose their formatting.
     void setPlainTextOnly(bool plainOnly) { setAcceptRichText(!plainOnly); }
 
@@ -66,8 +68,9 @@ public:
     // once, read-only, with its links, while the whole text goes into a document of its own
     // on a worker thread (`links` is called there), which takes the start's place once it is
     // in. Whatever reads the whole document (document(), plainText(), rtfd(), Select All)
-    // waits for it first; loading another text drops it. False, loading nothing, for a text
-    // that loads at once.
+    // waits for it first; loading another text drops it. A text with a paragraph too long to
+    // lay out (setLongestParagraphShown) is shown in part instead, short or long. False,
+    // loading nothing, for a text that loads at once.
     bool loadPlainTextInBackground(const QString& text, const LinksIn& links = {});
     // Loads a long rich text so too: the start of `text`, its plain string, shows while the
     // RTFD is read on the worker, which gives its text's links the link attribute. An RTFD
@@ -79,6 +82,9 @@ public:
     bool isLoading() const { return m_building != nullptr; }
     // Waits for the whole text and shows it.
     void finishLoading();
+    // Waits only for the lines of a text loading in the background to be counted: whether it
+    // is shown in part is known then (and told), and a text that is stops loading.
+    void finishCounting();
     // What loads at once in about 50 ms (a text of twice the length took 160-210 ms); a
     // longer text loads in the background, and a rich text a quarter as long.
     static constexpr qsizetype LongestTextLoadedAtOnce = 512 * 1024;
@@ -90,9 +96,24 @@ public:
     void setTallestLaidOut(qreal pixels) { m_tallestLaidOut = pixels; }
     // About what the start of a text loading in the background shows: a large window's worth.
     static constexpr qsizetype StartShown = 64 * 1024;
+    // No longer paragraph is laid out: Qt lays a paragraph out whole, in one turn of the
+    // window, and a paragraph's layout cannot be cut into parts. One of "word " in the default
+    // font took 85-119 ms at 128 K characters, 172-217 ms at 256 K, 295-413 ms at 512 K,
+    // 836-936 ms at 1 M (and the layout of 1 G would need tens of GB). A text holding a longer
+    // one is shown in part: its start, read-only, while the text is kept as stored.
+    static constexpr qsizetype LongestParagraphShown = 256 * 1024;
+    void setLongestParagraphShown(qsizetype characters) { m_longestParagraphShown = characters; }
+    // The length of the paragraph too long to lay out while the text is shown in part, else 0.
+    qsizetype paragraphTooLong() const { return m_paragraphTooLong; }
+    bool isShownInPart() const { return m_paragraphTooLong > 0; }
+    // The sentence telling the user so, under the text while it is shown in part; empty when
+    // the text is shown whole.
+    QString partShownNote() const;
 
-    // The whole text: a text loading in the background is waited for first.
+    // The whole text: a text loading in the background is waited for first. A text shown in
+    // part has its start alone here, read-only.
     QTextDocument* document() const;
+    // The whole text, also of a text shown in part.
     QString toPlainText() const;
     // The text as far as it is shown, for what looks only at what is in sight or follows
     // the view's document: a text loading in the background is not waited for.
@@ -136,13 +157,16 @@ public:
     // Whether the text or its attributes changed since it was last loaded: a text shown and
     // left as it was needs no converting back for storing.
     bool isChangedSinceLoad() const { return m_changedSinceLoad; }
-    // Counts a change made quietly (links added by the user's command) as one to store.
-    void setChangedSinceLoad() { m_changedSinceLoad = true; }
+    // Counts a change made quietly (links added by the user's command) as one to store; a
+    // text shown in part has none to store.
+    void setChangedSinceLoad() { m_changedSinceLoad = !isShownInPart(); }
     // Counts the texts loaded: what was found in one applies to it alone.
     quint64 loadCount() const { return m_loadCount; }
 
+    // The whole text, as stored for a text shown in part.
     QString plainText() const;
-    // The whole text without document attributes.
+    // The whole text without document attributes; for a text shown in part, the RTFD it was
+    // loaded from (none for a plain one).
     QByteArray rtfd() const;
 
 public Q_SLOTS:
@@ -160,6 +184,9 @@ Q_SIGNALS:
     void linkClicked(const QString& url);
     // The RTFD loading in the background could not be read: its plain string is shown.
     void richTextUnreadable();
+    // The text holds a paragraph of so many characters, too long to lay out: its start alone
+    // is shown, read-only, and it is never taken in whole. Told again each time it is loaded.
+    void shownInPart(qsizetype longestParagraph);
     // A text shown, or the view narrowed, would be too tall at the scale in force: the scale
     // comes down to the factor at most, to a step under it when the receiver sets one
     // (setScale), or else to the factor itself.
@@ -183,6 +210,16 @@ private:
     template <typename Change> void changeQuietly(Change change);
     void connectDocument();
     bool loadsInBackground(const QString& text, qsizetype longestAtOnce) const;
+    // Shows the start of a text loading at once that holds a paragraph too long to lay out;
+    // false for one that is shown whole.
+    bool showInPartAtOnce(const QString& text, const QByteArray& rtfd, const LinksIn& links);
+    // The start of the text, as a long text shows while it loads in the background.
+    void showStart(const QString& text, const LinksIn& links, const QTextCharFormat& characters);
+    // The start shown stays, read-only, for the whole text kept as it is.
+    void keepInPart(const QString& text, const QByteArray& rtfd, qsizetype longestParagraph);
+    // A text loaded next is shown whole again, unless it is in part too.
+    void forgetPart();
+    void placeNote();
     QTextCharFormat plainTextCharacters(qsizetype length) const;
     void showPlainText(const QString& text, const QList<Link>& links,
                        const QTextCharFormat& characters);
@@ -224,6 +261,14 @@ private:
     qsizetype m_buildingCharacters = 0;
     qsizetype m_longestLoadedAtOnce = LongestTextLoadedAtOnce;
     qreal m_tallestLaidOut = TallestLaidOut;
+    qsizetype m_longestParagraphShown = LongestParagraphShown;
+    // The text shown in part, as loaded, and its paragraph too long to lay out.
+    QString m_wholeText;
+    QByteArray m_wholeRtfd;
+    qsizetype m_paragraphTooLong = 0;
+    // Under the text while it is shown in part.
+    QLabel* m_note = nullptr;
+    int m_topMargin = 0;
     bool m_readOnlyAsked = false;
     QMetaObject::Connection m_contentsChanged;
     QMetaObject::Connection m_sizeChanged;

@@ -104,6 +104,8 @@ TEST(FreeformLinkScannerTest, OneLongParagraph_GetsAllItsLinksWithItsText)
         paragraph += i % 10 == 0 ? QStringLiteral("ann%1@example.org ").arg(i)
                                  : QStringLiteral("x@y %1 ").arg(i % 1000, 4, 10, QLatin1Char('0'));
     FreeformTextView view;
+    // Laid out whole, as a paragraph within the longest shown is.
+    view.setLongestParagraphShown(paragraph.size());
     FreeformLinkScanner scanner;
     scanner.show(&view, paragraph);
     EXPECT_FALSE(scanner.isScanning());

@@ -715,9 +715,23 @@ TEST_F(ImportJourneyTest, MozillaMail_OneMessageOfOneLongLine_IsKeptWhole)
     EXPECT_EQ(subjectsOf(made), QStringList({"One line"}));
     EXPECT_EQ(made->engine().recordAtCatalogIndex(0)->textString(), QString::fromLatin1(body));
     EXPECT_TRUE(contentsOf(saved).contains(body));
+    // Its paragraph is too long to lay out: the start alone is shown, read-only, with a
+    // sentence saying so; the window never lays out more.
     FreeformTextView* text = made->freeformTextView();
     EXPECT_TRUE(QTest::qWaitFor([text] { return !text->isLoading(); }, 10000));
-    EXPECT_EQ(RichText::plainText(*text->loadedDocument()), QString::fromLatin1(body));
+    EXPECT_TRUE(text->isShownInPart());
+    EXPECT_FALSE(text->partShownNote().isEmpty());
+    EXPECT_EQ(text->paragraphTooLong(), body.size());
+    EXPECT_TRUE(text->isReadOnly());
+    const QString shown = RichText::plainText(*text->loadedDocument());
+    EXPECT_TRUE(QString::fromLatin1(body).startsWith(shown));
+    EXPECT_LE(shown.size(), 2 * FreeformTextView::StartShown);
+    EXPECT_EQ(text->plainText(), QString::fromLatin1(body));
+    // Left and shown again, then saved, the text is kept whole.
+    made->engine().loadRecordAtIndex(0);
+    QTest::keyClick(made->window(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(made->engine().recordAtCatalogIndex(0)->textString(), QString::fromLatin1(body));
+    EXPECT_TRUE(contentsOf(saved).contains(body));
     EXPECT_FALSE(made->datafileDocument()->isDocumentEdited());
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
 }

@@ -4,8 +4,10 @@
 #include "JourneyTestBase.h"
 
 #include "EditorScaleController.h"
+#include "EditorSearchController.h"
 #include "EditorTableController.h"
 #include "EmailMessage.h"
+#include "FindBoxView.h"
 #include "FlatRtfd.h"
 #include "FreeformTextBuild.h"
 #include "FreeformTextView.h"
@@ -19,6 +21,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -468,6 +471,8 @@ TEST_F(RecordTextJourneyTest, LongLineGoingIn_IsCutBetweenWordsAndKeptWhole)
     ASSERT_TRUE(editor);
     FreeformTextView* text = editor->freeformTextView();
     text->setLongestTextLoadedAtOnce(4 * 1024);
+    // A line as long is laid out whole.
+    text->setLongestParagraphShown(line.size());
     const auto shown = [text] { return RichText::plainText(*text->loadedDocument()); };
 
     key(editor, Qt::Key_Apostrophe);
@@ -673,4 +678,105 @@ TEST_F(RecordTextJourneyTest, ListParagraphInACell_FirstRecordOpensAndShowsIt)
         EXPECT_EQ(RichText::plainText(*text->loadedDocument()).trimmed(), rich.shown);
         EXPECT_FALSE(editor->window()->isWindowModified());
     }
+}
+
+// A text holding a paragraph too long to lay out shows its start alone, read-only, with a
+// sentence saying so; no command writes that start back or waits for the whole, and the
+// record's text stays as stored through leaving, searching, editing commands and saving.
+TEST_F(RecordTextJourneyTest, ParagraphTooLongToLayOut_ShownInPartAndKeptWhole)
+{
+    const QString paragraph = QStringLiteral("word ").repeated(1200) + QStringLiteral("needle");
+    const QString message =
+        QStringLiteral("line\n").repeated(200) + paragraph + QStringLiteral("\ntail\n");
+    const QString path = m_dir.filePath("long.nv3");
+    writeRecords(path, {"Name"},
+                 {{"short", "a short text"}, {"message", message}, {"rich", message}},
+                 PlistDictionary{{"AutomaticallyEnableLinks", true}});
+    QTextDocument richText(message);
+    const QByteArray rtfd = RichText::toRtfd(richText);
+    giveRichText(path, 3, rtfd);
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    FreeformTextView* text = editor->freeformTextView();
+    text->setLongestTextLoadedAtOnce(4 * 1024);
+    text->setLongestParagraphShown(2000);
+    const auto shown = [text] { return RichText::plainText(*text->loadedDocument()); };
+    const auto stored = [editor] { return record(editor, 2)->textString(); };
+    const auto note = [text] {
+        for (const QLabel* label : text->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                return label->text();
+        return QString();
+    };
+
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_TRUE(QTest::qWaitFor([text] { return text->isShownInPart(); }, 10000));
+    EXPECT_FALSE(text->isLoading());
+    const QString start = shown();
+    EXPECT_TRUE(message.startsWith(start));
+    EXPECT_LT(start.size(), 2000);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(note(), text->partShownNote());
+    EXPECT_TRUE(note().contains(QLocale().toString(paragraph.size())));
+
+    // Typing, Activate Links and Sort Lines change nothing, and nothing is stored.
+    text->setFocus();
+    QTest::keyClicks(text, "typed");
+    EXPECT_TRUE(chooseMenuItem(editor->window(), "activateLinks:"));
+    EXPECT_TRUE(chooseMenuItem(editor->window(), "sortFreeformTextByLine:"));
+    EXPECT_EQ(shown(), start);
+    key(editor, Qt::Key_Semicolon);
+    EXPECT_EQ(text->plainText(), "a short text");
+    EXPECT_TRUE(note().isEmpty());
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(stored(), message);
+    EXPECT_TRUE(record(editor, 2)->textRTFD().isEmpty());
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
+
+    // The find box finds a word past the start in the stored text: the record is shown, and
+    // what is selected lies within the start.
+    FindBoxView* box = editor->editorSearchController().searchField();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton);
+    QTest::keyClicks(box, "needle");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(editor->engine().currentRecord(), record(editor, 2));
+    EXPECT_TRUE(QTest::qWaitFor([text] { return text->isShownInPart(); }, 10000));
+    EXPECT_LE(text->textCursor().selectionEnd(), start.size());
+    EXPECT_EQ(stored(), message);
+
+    // Saved with the record shown, after an edit of the other, the text is stored whole: a
+    // change made to the start by code is no edit of it. The datafile holds it as it was.
+    key(editor, Qt::Key_Semicolon);
+    text->setFocus();
+    QTest::keyClicks(text, "edited ");
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_TRUE(QTest::qWaitFor([text] { return text->isShownInPart(); }, 10000));
+    QTextCursor(text->document()).insertText("into the start ");
+    key(editor, Qt::Key_S);
+    EXPECT_FALSE(editor->datafileDocument()->isDocumentEdited());
+    EXPECT_EQ(stored(), message);
+    const PlistValue saved =
+        readDatafile(path).value("Records").asDictionary()->value(identifierOf(2));
+    ASSERT_TRUE(saved.asDictionary());
+    EXPECT_EQ(saved.asDictionary()->value("TextString"), PlistValue(message));
+    const PlistValue savedRtfd = saved.asDictionary()->value("TextRTFD");
+    EXPECT_TRUE(!savedRtfd.asData() || savedRtfd.asData()->isEmpty());
+
+    // A rich text shown in part keeps its RTFD byte for byte, in the record and saved.
+    key(editor, Qt::Key_Apostrophe);
+    EXPECT_EQ(editor->engine().currentRecord(), record(editor, 3));
+    EXPECT_TRUE(QTest::qWaitFor([text] { return text->isShownInPart(); }, 10000));
+    EXPECT_EQ(text->rtfd(), rtfd);
+    text->setFocus();
+    QTest::keyClicks(text, "typed");
+    EXPECT_TRUE(chooseMenuItem(editor->window(), "activateLinks:"));
+    key(editor, Qt::Key_Semicolon);
+    key(editor, Qt::Key_S);
+    EXPECT_EQ(record(editor, 3)->textRTFD(), rtfd);
+    EXPECT_EQ(record(editor, 3)->textString(), message);
+    const PlistValue savedRich =
+        readDatafile(path).value("Records").asDictionary()->value(identifierOf(3));
+    ASSERT_TRUE(savedRich.asDictionary());
+    EXPECT_EQ(savedRich.asDictionary()->value("TextRTFD"), PlistValue(rtfd));
+    EXPECT_EQ(savedRich.asDictionary()->value("TextString"), PlistValue(message));
 }

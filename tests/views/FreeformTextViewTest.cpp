@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLocale>
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
@@ -455,4 +456,113 @@ TEST(FreeformTextViewTest, Stretches_EndAtALineEndOrABlankWithinTheirReach)
         at = to;
     }
     EXPECT_GE(stretches, line.size() / (2 * FreeformTextBuild::StretchATurn));
+}
+
+// Lines and the longest paragraph, counted a part at a time: a paragraph may run across parts.
+TEST(FreeformTextViewTest, Paragraphs_CountedWholeAcrossTheWorkersParts)
+{
+    QString across(3'000'000, QLatin1Char('w'));
+    across[500'000] = QLatin1Char('\n');
+    across[2'900'000] = QLatin1Char('\n');
+    const struct {
+        QString text;
+        qsizetype lines;
+        qsizetype longest;
+    } cases[] = {
+        {QString(), 1, 0},
+        {QStringLiteral("\n"), 2, 0},
+        {QStringLiteral("a\nbbb\ncc"), 3, 3},
+        {QStringLiteral("abcdefghij\n"), 2, 10},
+        {QStringLiteral("\n\n\nabcdefghijklmnopq\nab"), 5, 17},
+        {across, 3, 2'399'999},
+        {QString(2'500'000, QLatin1Char('w')), 1, 2'500'000},
+    };
+    QTextDocument like;
+    for (const auto& [text, lines, longest] : cases) {
+        const FreeformTextBuild::Paragraphs atOnce = FreeformTextBuild::paragraphsOf(text);
+        EXPECT_EQ(atOnce.lines, lines) << text.size();
+        EXPECT_EQ(atOnce.longest, longest) << text.size();
+        FreeformTextBuild build(text, QTextCharFormat(), like, {}, 0);
+        EXPECT_EQ(build.paragraphs().lines, lines) << text.size();
+        EXPECT_EQ(build.paragraphs().longest, longest) << text.size();
+        EXPECT_EQ(build.take().document == nullptr, longest > 0) << text.size();
+    }
+}
+
+// A text holding a paragraph too long to lay out shows its start alone, read-only, and says
+// so; it is never taken in whole, and whatever reads the text gets it as it was loaded.
+TEST(FreeformTextViewTest, ParagraphTooLong_ShowsTheStartReadOnlyAndKeepsTheText)
+{
+    FreeformTextView view;
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setLongestTextLoadedAtOnce(8 * 1024);
+    view.setLongestParagraphShown(1000);
+    const QString paragraph = QStringLiteral("word ").repeated(600);
+    const QString lines = QStringLiteral("a line\n").repeated(3000);
+    QTextDocument richSource;
+    richSource.setPlainText(lines + paragraph);
+    const struct {
+        QString text;
+        QByteArray rtfd;
+    } cases[] = {
+        {QStringLiteral("before\n") + paragraph + QStringLiteral("\nafter"), {}},
+        {lines + paragraph + QStringLiteral("\n") + lines, {}},
+        {lines + paragraph, RichText::toRtfd(richSource)},
+        {paragraph, RichText::toRtfd(QTextDocument(paragraph))},
+    };
+    int edits = 0;
+    QObject::connect(&view, &FreeformTextView::textEdited, [&] { ++edits; });
+    for (const auto& [text, rtfd] : cases) {
+        QSignalSpy inPart(&view, &FreeformTextView::shownInPart);
+        ASSERT_TRUE(rtfd.isEmpty() ? view.loadPlainTextInBackground(text)
+                                   : view.loadRtfdInBackground(rtfd, text))
+            << text.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !inPart.isEmpty(); }, 10000)) << text.size();
+        EXPECT_FALSE(view.isLoading());
+        EXPECT_EQ(inPart.size(), 1);
+        EXPECT_EQ(inPart.value(0).value(0).toLongLong(), paragraph.size());
+        EXPECT_EQ(view.paragraphTooLong(), paragraph.size());
+        EXPECT_TRUE(view.partShownNote().contains(QLocale().toString(paragraph.size())));
+        EXPECT_TRUE(view.isReadOnly());
+        const QString shown = view.loadedDocument()->toPlainText();
+        EXPECT_TRUE(text.startsWith(shown)) << text.size();
+        EXPECT_LE(shown.size(), 1000) << text.size();
+        // Nothing waits for a whole that never comes; the commands see the text as loaded.
+        EXPECT_EQ(view.document()->toPlainText(), shown);
+        EXPECT_EQ(view.plainText(), text);
+        EXPECT_EQ(view.toPlainText(), text);
+        EXPECT_EQ(view.rtfd(), rtfd);
+        view.selectAll();
+        EXPECT_EQ(view.textCursor().selectedText(), QString(shown).replace(u'\n', QChar::ParagraphSeparator));
+        view.setFocus();
+        QTest::keyClicks(&view, "typed");
+        view.setReadOnly(false);
+        EXPECT_TRUE(view.isReadOnly());
+        view.setChangedSinceLoad();
+        EXPECT_FALSE(view.isChangedSinceLoad());
+        EXPECT_EQ(view.loadedDocument()->toPlainText(), shown);
+        EXPECT_EQ(edits, 0);
+        // Loaded again as it is, it stays as it is and says so again.
+        ASSERT_TRUE(rtfd.isEmpty() ? view.loadPlainTextInBackground(text)
+                                   : view.loadRtfdInBackground(rtfd, text));
+        EXPECT_EQ(inPart.size(), 2);
+        EXPECT_EQ(view.plainText(), text);
+
+        // The next text is shown whole, and editable again.
+        view.loadPlainText(QStringLiteral("short"));
+        EXPECT_FALSE(view.isShownInPart());
+        EXPECT_TRUE(view.partShownNote().isEmpty());
+        EXPECT_FALSE(view.isReadOnly());
+        EXPECT_EQ(view.plainText(), "short");
+    }
+
+    // A paragraph as long as shown is shown whole.
+    const QString longest = QString(999, QLatin1Char('w')) + QStringLiteral("\n") + lines;
+    ASSERT_TRUE(view.loadPlainTextInBackground(longest));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
+    EXPECT_FALSE(view.isShownInPart());
+    EXPECT_EQ(view.loadedDocument()->toPlainText(), longest);
+    EXPECT_FALSE(view.loadPlainTextInBackground(QString(999, QLatin1Char('w'))));
 }
