@@ -1,5 +1,7 @@
 #include "TypedStreamValue.h"
 
+#include "Utf8Text.h"
+
 #include <cmath>
 #include <set>
 #include <utility>
@@ -207,7 +209,7 @@ std::optional<QString> TypedStreamObject::stringValue(const TypedStreamValue& va
     const TypedStreamValue* text = object->singleValue(0, "+");
     if (!text || text->kind() != TypedStreamValue::Kind::Bytes)
         return std::nullopt;
-    return QString::fromUtf8(text->data());
+    return utf8Text(text->data());
 }
 
 std::shared_ptr<TypedStreamObject> typedStreamRootObject(const TypedStreamGroups& groups)

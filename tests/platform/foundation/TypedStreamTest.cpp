@@ -92,6 +92,26 @@ TEST(TypedStreamTest, SharedObjectsAndStrings_ReadAsOneAndWriteAsReferences)
     EXPECT_EQ(read[0].values[0].object(), read[0].values[1].object());
 }
 
+TEST(TypedStreamTest, StringValue_KeepsEveryCharacterOfTheStoredText)
+{
+    // A U+FEFF that starts a string is text, not a byte order mark.
+    for (const QString& text : {QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFx"),
+                                QStringLiteral("\uFEFF\uFEFFx"), QStringLiteral("x\uFEFF")}) {
+        const QByteArray utf8 = text.toUtf8();
+        const QByteArray stored = header() +
+                                  bytes("\x84\x01@"
+                                        "\x84\x84\x84\x08NSString\x01"
+                                        "\x84\x84\x08NSObject\x00\x85"
+                                        "\x84\x01+") +
+                                  char(utf8.size()) + utf8 + bytes("\x86");
+        const TypedStreamGroups groups = readOk(stored);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(TypedStreamObject::stringValue(groups[0].values[0]), text)
+            << utf8.toHex().constData();
+        EXPECT_EQ(TypedStreamWriter::toBytes(groups).toHex(), stored.toHex());
+    }
+}
+
 TEST(TypedStreamTest, Integers_UseTheShortestForm)
 {
     const struct {
