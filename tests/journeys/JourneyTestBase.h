@@ -13,6 +13,7 @@
 #include "PropertyList.h"
 #include "StartWindow.h"
 #include "ToolbarItem.h"
+#include "WindowFocus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,9 +85,18 @@ protected:
     EditorWindowController* openWithCommand(const QString& path)
     {
         m_presenter.answerOpenPanel({QUrl::fromLocalFile(path)});
-        QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+        // A window manager under load may not yet have handed the keyboard back to the
+        // window whose sheet just closed: the window in front of ours takes it then.
+        if (!QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 5000)) {
+            if (QWidget* inFront = WindowFocus::keyWindow())
+                QApplication::setActiveWindow(inFront);
+        }
+        QWidget* front = QApplication::activeWindow();
+        QTest::keyClick(front, Qt::Key_O, Qt::ControlModifier);
         Document* document = DocumentController::shared().documentForURL(QUrl::fromLocalFile(path));
-        EXPECT_TRUE(document);
+        EXPECT_TRUE(document) << "Ctrl+O went to "
+                              << (front ? front->metaObject()->className() : "no window") << " "
+                              << (front ? front->windowTitle().toStdString() : std::string());
         if (!document)
             return nullptr;
         auto* editor =
