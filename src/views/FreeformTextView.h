@@ -9,8 +9,6 @@
 #include <QString>
 #include <QTextEdit>
 
-class QLabel;
-
 #include <functional>
 #include <limits>
 #include <memory>
@@ -19,6 +17,7 @@ class QLabel;
 
 class FreeformTextBuild;
 class QKeyEvent;
+class QLabel;
 class QTextCharFormat;
 class ScaledTextDevice;
 
