@@ -136,7 +136,6 @@ MailboxCutter::MailboxCutter(QByteArrayView text, int client)
         break;
     }
     m_found = QList<qsizetype>(m_separators.size(), NotSearched);
-    m_searchedFrom = QList<qsizetype>(m_separators.size(), 0);
     // The first message opens a line: "From " inside a line is a word of the text. A mark
     // of UTF-8 may stand before it.
     qsizetype first = m_text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
@@ -153,33 +152,56 @@ MailboxCutter::MailboxCutter(QByteArrayView text, int client)
     m_opening = 5;
 }
 
+std::optional<MailboxCutter::Separator> MailboxCutter::unixSeparatorAt(qsizetype line,
+                                                                       qsizetype from) const
+{
+    const qsizetype at = line - 1;
+    if (at < from || m_text[at] != '\n' || !m_text.sliced(line).startsWith("From "))
+        return std::nullopt;
+    qsizetype start = at;
+    bool afterBlank = false;
+    if (at - 1 >= from && m_text[at - 1] == '\n') {
+        start = at - 1;
+        afterBlank = true;
+    } else if (at - 3 >= from && m_text.sliced(at - 3, 3) == QByteArrayView("\r\n\r")) {
+        start = at - 3;
+        afterBlank = true;
+    } else if (at - 1 >= from && m_text[at - 1] == '\r') {
+        start = at - 1;
+    }
+    // After a blank line, a "From " line followed by headers opens a message however it goes
+    // on; one of text stays in the body it stands in.
+    bool opens = isEnvelopeLine(lineAt(m_text, line));
+    if (!opens && afterBlank) {
+        const qsizetype lineEnd = find(m_text, "\n", line);
+        opens = lineEnd >= 0 && isHeaderLine(lineAt(m_text, lineEnd + 1));
+    }
+    if (!opens)
+        return std::nullopt;
+    return Separator{start, line + 5 - start};
+}
+
 MailboxCutter::Separator MailboxCutter::nextUnixSeparator(qsizetype from) const
 {
     for (qsizetype at = find(m_text, "\nFrom ", from); at >= 0;
          at = find(m_text, "\nFrom ", at + 1)) {
-        const qsizetype line = at + 1;
-        qsizetype start = at;
-        bool afterBlank = false;
-        if (at - 1 >= from && m_text[at - 1] == '\n') {
-            start = at - 1;
-            afterBlank = true;
-        } else if (at - 3 >= from && m_text.sliced(at - 3, 3) == QByteArrayView("\r\n\r")) {
-            start = at - 3;
-            afterBlank = true;
-        } else if (at - 1 >= from && m_text[at - 1] == '\r') {
-            start = at - 1;
-        }
-        // After a blank line, a "From " line followed by headers opens a message however it
-        // goes on; one of text stays in the body it stands in.
-        bool opens = isEnvelopeLine(lineAt(m_text, line));
-        if (!opens && afterBlank) {
-            const qsizetype lineEnd = find(m_text, "\n", line);
-            opens = lineEnd >= 0 && isHeaderLine(lineAt(m_text, lineEnd + 1));
-        }
-        if (opens)
-            return {start, line + 5 - start};
+        if (const std::optional<Separator> separator = unixSeparatorAt(at + 1, from))
+            return *separator;
     }
     return {-1, 0};
+}
+
+std::optional<MailboxCutter::Separator> MailboxCutter::separatorOpening(qsizetype line,
+                                                                        qsizetype from) const
+{
+    if (m_unix)
+        return line >= 1 ? unixSeparatorAt(line, from) : std::nullopt;
+    for (const QByteArrayView separator : m_separators) {
+        const qsizetype start = line - separator.indexOf("From ");
+        if (start >= from && m_text.sliced(start).startsWith(separator))
+            return Separator{start, separator.size()};
+    }
+    return std::nullopt;
 }
 
 MailboxCutter::Separator MailboxCutter::nextSeparator(qsizetype from)
@@ -191,18 +213,15 @@ MailboxCutter::Separator MailboxCutter::nextSeparator(qsizetype from)
         // Each separator is looked for again only once the cut passed where it was found,
         // so one that never comes scans the file once, not once a message.
         qsizetype& at = m_found[index];
-        qsizetype& searched = m_searchedFrom[index];
-        if (at == NotSearched || from < searched || (at != NotFound && at < from)) {
+        if (at != NotFound && at < from)
             at = find(m_text, m_separators.at(index), from);
-            searched = from;
-        }
         if (at >= 0 && (nearest.first < 0 || at < nearest.first))
             nearest = {at, m_separators.at(index).size()};
     }
     return nearest;
 }
 
-std::optional<MailboxCutter::Separator> MailboxCutter::separatorAfterContent(qsizetype start)
+std::optional<MailboxCutter::Separator> MailboxCutter::separatorAfterContent(qsizetype start) const
 {
     if (!m_lineFeeds)
         return std::nullopt;
@@ -243,13 +262,7 @@ std::optional<MailboxCutter::Separator> MailboxCutter::separatorAfterContent(qsi
     }
     if (next == m_text.size())
         return Separator{m_text.size(), 0};
-    if (!m_text.sliced(next).startsWith("From "))
-        return std::nullopt;
-    const Separator separator = nextSeparator(std::max(start, end - 2));
-    if (separator.first < 0 ||
-        separator.first + m_text.sliced(separator.first, separator.second).indexOf("From ") != next)
-        return std::nullopt;
-    return separator;
+    return separatorOpening(next, std::max(start, end - 2));
 }
 
 std::optional<QByteArrayView> MailboxCutter::next()

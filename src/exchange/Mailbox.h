@@ -26,9 +26,12 @@ private:
     // The same in a Unix mailbox, where a "From " line after a blank one separates when a
     // message follows it, and one shaped as an envelope does wherever it stands.
     Separator nextUnixSeparator(qsizetype from) const;
+    // The separator that opens the "From " line at `line`, starting no earlier than `from`.
+    std::optional<Separator> unixSeparatorAt(qsizetype line, qsizetype from) const;
+    std::optional<Separator> separatorOpening(qsizetype line, qsizetype from) const;
     // Where the Content-Length of the message at `start` ends it: the separator there, one
     // of length 0 at the file's end; nothing when it has none or it lands elsewhere.
-    std::optional<Separator> separatorAfterContent(qsizetype start);
+    std::optional<Separator> separatorAfterContent(qsizetype start) const;
 
     static constexpr qsizetype NotFound = -1;
     static constexpr qsizetype NotSearched = -2;
@@ -37,9 +40,8 @@ private:
     QList<QByteArrayView> m_separators;
     bool m_unix = false;
     bool m_lineFeeds = true;
-    // Where each separator was found last, searching from m_searchedFrom.
+    // Where each separator was found last, at or after the cut.
     QList<qsizetype> m_found;
-    QList<qsizetype> m_searchedFrom;
     qsizetype m_position = 0;
     qsizetype m_opening = 0;
     bool m_done = false;

@@ -408,6 +408,9 @@ TEST(MailboxCutterTest, MessagesWithoutTheirSeparators_ByClient)
          "From - Mon\nSubject: A\nContent-Length: 3\n\nx\n\nFrom - Tue\nSubject: B\n\nb\n",
          {"- Mon\nSubject: A\nContent-Length: 3\n\nx", "- Tue\nSubject: B\n\nb\n"}},
         {6, "From - Mon\nContent-Length: 99\n\nx\n", {"- Mon\nContent-Length: 99\n\nx\n"}},
+        {5,
+         "From ???@??? a\nContent-Length: 23\n\nx\n\nFrom ???@??? inside\n\nFrom ???@??? b\n\nb",
+         {"???@??? a\nContent-Length: 23\n\nx\n\nFrom ???@??? inside", "b\n\nb"}},
         {5, "no separator here", {}},
         // Without a separator of its own, the first message runs to the end.
         {12, "From a\n\nFrom b\n", {"a\n\nFrom b\n"}},
