@@ -27,6 +27,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -736,6 +739,48 @@ TEST_F(ImportJourneyTest, MozillaMail_OneMessageOfOneLongLine_IsKeptWhole)
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
 }
 
+// Mailboxes as mail programs store them, written by Python's email and mailbox modules: a
+// Content-Length body with a paragraph "From ...", base64 lines ending or starting with a
+// blank, messages without a blank line between them. Each message comes in whole, as
+// Python reads it.
+TEST_F(ImportJourneyTest, MozillaMail_LayoutsMailProgramsStore_EveryMessageAsPythonReadsIt)
+{
+    const QString folder = QStringLiteral(NORVA_FIXTURES_DIR "/mailbox-layouts/");
+    QHash<QString, QJsonArray> expected;
+    for (const QJsonValue& entry :
+         QJsonDocument::fromJson(contentsOf(folder + "expected.json")).array())
+        expected.insert(entry["file"].toString(), entry["records"].toArray());
+    for (const char* file :
+         {"content-length.mbox", "base64-blanks.mbox", "no-blank-lines-small.mbox"}) {
+        SCOPED_TRACE(file);
+        m_presenter.clear();
+        ASSERT_TRUE(chooseImport("importMozillaMail:", folder + file));
+        auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+        ASSERT_TRUE(sheet);
+        m_presenter.answerSavePanel(QUrl::fromLocalFile(m_dir.filePath(file) + ".nv3"));
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+
+        EditorWindowController* made = newestEditor();
+        ASSERT_TRUE(made);
+        QStringList records;
+        for (qint64 i = 0; i < made->engine().catalog()->count(); ++i) {
+            QString text = made->engine().recordAtCatalogIndex(i)->textString();
+            while (text.endsWith(u'\n'))
+                text.chop(1);
+            records.append(valuesOfRecord(made, i).value(0) + " | " + text);
+        }
+        QStringList want;
+        for (const QJsonValue& record : expected.value(file))
+            want.append(record[0].toString() + " | " + record[1].toString());
+        ASSERT_FALSE(want.isEmpty());
+        records.sort();
+        want.sort();
+        EXPECT_EQ(records, want);
+        EXPECT_TRUE(m_presenter.alerts().isEmpty());
+        made->window()->grab().save(shots() + "/import-" + file + ".png");
+    }
+}
+
 TEST_F(ImportJourneyTest, EveryMailboxItem_AppendsItsProgramsMessages)
 {
     EditorWindowController* editor = openWithCommand(writeDatafile("Mail.nv3", EmailFields, {}));
@@ -814,6 +859,10 @@ TEST_F(ImportJourneyTest, MozillaMail_OfFilesWithoutMessages_SaysWhyAndMakesNoth
         {writeFile("picture.mbox", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20)),
          wrongFormat},
         {fixtures + "truncated.mbox.gz", wrongFormat},
+        // A saved message: "From " in the middle of a line opens no message.
+        {NORVA_FIXTURES_DIR "/mailbox-layouts/from-mid-line.eml",
+         "from-mid-line.eml holds no message: in a mailbox file each one begins with a line "
+         "\u201CFrom \u2026\u201D."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
