@@ -254,3 +254,37 @@ TEST_F(WiFiPeerJourneyTest, TheListShowsThePeersThreeDatafiles_DownloadOpensTheC
     EXPECT_EQ(contentsOf(stored), contentsOf(QDir(m_plus).filePath("Beta.nv3")));
     EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('|').toStdString();
 }
+
+// The datafile is removed on the phone while the conflicts are resolved: Done sends the
+// merged datafile as a new copy, and says so.
+TEST_F(WiFiPeerJourneyTest, PeersCopyRemovedWhileConflictsOpen_SentAgainAndSaidSo)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    changePeerCopy([](PlistDictionary& records) {
+        setValue(records, recordId(1), "Ann there");
+        setValue(records, recordId(2), "Bob there");
+    });
+    editLocally(editor, recordId(1), "Ann here");
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    ASSERT_TRUE(waitFor([&] { return editor->syncController().synchronizationController() != nullptr; }));
+    ASSERT_TRUE(QFile::remove(peerCopy()));
+    m_presenter.clear();
+
+    SynchronizationController* conflicts = editor->syncController().synchronizationController();
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !m_presenter.alerts().isEmpty(); }));
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"Norva Mobile no longer held \"Cards.nv3\"."});
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "Its copy there was removed after it was downloaded, so this datafile was sent to "
+              "Norva Mobile as a new copy. Remove it there again if it should go.");
+    const PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_EQ(valueIn(local, recordId(3)), "Cid");
+    EXPECT_TRUE(flagged(local).isEmpty());
+    ASSERT_TRUE(QFile::exists(peerCopy()));
+    EXPECT_EQ(readDatafile(peerCopy()).value("Records"), local.value("Records"));
+    EXPECT_TRUE(downloadsLeft().isEmpty());
+}
