@@ -40,8 +40,10 @@ void SyncChoiceSheetController::showPurpose(Purpose purpose)
     const bool mobile = forMobileDatafiles();
     if (purpose == Purpose::CreateSyncFile) {
         setWindowTitle(localized(QStringLiteral("Save As New Sync File")));
-        setPrompt(mobile ? localized(QStringLiteral("Save a new sync file of this mobile datafile on:"))
-                         : localized(QStringLiteral("Save a new sync file of this datafile on:")));
+        setPrompt(mobile ? localized(QStringLiteral(
+                               "Where should the new sync file of this mobile datafile be kept?"))
+                         : localized(QStringLiteral(
+                               "Where should the new sync file of this datafile be kept?")));
         return;
     }
     setWindowTitle(localized(QStringLiteral("Synchronize")));

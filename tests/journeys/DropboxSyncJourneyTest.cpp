@@ -1117,6 +1117,14 @@ TEST_F(DropboxSyncJourneyTest, DownloadWithoutARevision_TheCopyThereComparedBefo
         // Read again before anything is sent.
         EXPECT_EQ(m_dropbox.requestsTo("/2/files/download").size(), downloads + 1);
         EXPECT_EQ(m_presenter.alertMessages(), test.alerts);
+        if (QString::fromLatin1(test.name) == "unreadable") {
+            EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(
+                "Dropbox did not tell which version of the copy it sent, and the copy there "
+                "could not be read again to compare, so it was not replaced: it may hold changes "
+                "made elsewhere since. The changes made here are kept and go to Dropbox with the "
+                "next sync.\n\nDropbox could not answer just now."))
+                << m_presenter.lastAlert().request.informativeText.toStdString();
+        }
         const PlistDictionary local = readDatafile(m_localPath);
         EXPECT_EQ(valueIn(local, recordId(1)), QStringLiteral("Ann here, %1").arg(test.name));
         EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");

@@ -10,6 +10,7 @@
 #include "EnterPasswordSheetController.h"
 #include "LocalSyncTransport.h"
 #include "MergeEngine.h"
+#include "QtPresenter.h"
 #include "SafeFileWriter.h"
 #include "SyncChoiceSheetController.h"
 #include "SyncController.h"
@@ -17,10 +18,12 @@
 #include "SynchronizationController.h"
 #include "SystemLog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLibrary>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMutex>
 #include <QProcess>
 #include <QPushButton>
@@ -1450,7 +1453,8 @@ TEST_F(SyncCommandsJourneyTest, ChoiceSheetAndPanel_FitTheCommandThatOpensThem)
         return sheet ? QStringList{sheet->window()->windowTitle(), sheet->promptStat()->text()}
                      : QStringList{"<no sheet>"};
     };
-    const QStringList creating{"Save As New Sync File", "Save a new sync file of this datafile on:"};
+    const QStringList creating{"Save As New Sync File",
+                               "Where should the new sync file of this datafile be kept?"};
     const QStringList synchronizing{"Synchronize", "Synchronize this datafile with:"};
 
     ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
@@ -1458,6 +1462,9 @@ TEST_F(SyncCommandsJourneyTest, ChoiceSheetAndPanel_FitTheCommandThatOpensThem)
     auto* sheet = VKSheetController::topmostController<SyncChoiceNewSheetController>();
     ASSERT_TRUE(sheet);
     sheet->window()->grab().save(shots() + "/sync-choice-create.png");
+    // With its title, where a window manager draws it.
+    QTest::qWait(100);
+    sheet->window()->screen()->grabWindow(0).save(shots() + "/sync-choice-create-screen.png");
     m_presenter.answerSavePanel(QUrl::fromLocalFile(m_syncPath));
     QTest::mouseClick(sheet->localButton(), Qt::LeftButton);
     ASSERT_FALSE(m_presenter.savePanels().isEmpty());
@@ -1497,10 +1504,27 @@ TEST_F(SyncConflictJourneyTest, SyncFileGoneWhileConflictsOpen_SaysSoAndWritesNo
         m_presenter.clear();
 
         QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
-        QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
-
-        EXPECT_EQ(m_presenter.alertMessages(),
-                  QStringList{"The sync file was removed during the synchronization."});
+        if (moved) {
+            QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+            EXPECT_EQ(m_presenter.alertMessages(),
+                      QStringList{"The sync file was removed during the synchronization."});
+        } else {
+            // As the program's own presenter shows it.
+            QtPresenter onScreen;
+            Presenter::setShared(&onScreen);
+            const auto restore = qScopeGuard([this] { Presenter::setShared(&m_presenter); });
+            QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return (box = editor->window()->findChild<QMessageBox*>()) && box->isVisible();
+                },
+                5000));
+            EXPECT_EQ(box->text(), "The sync file was removed during the synchronization.");
+            box->grab().save(shots() + "/sync-file-gone.png");
+            box->buttons().value(0)->click();
+            QTest::qWait(50);
+        }
         EXPECT_EQ(statusLine(editor), "Synchronization stopped: the sync file has gone. Nothing "
                                       "was written in its place.");
         EXPECT_FALSE(QFile::exists(m_syncPath));
@@ -1538,19 +1562,37 @@ TEST_F(SyncConflictJourneyTest, QuitWhileConflictsOpen_AsksAboutTheSyncFirst)
     const QByteArray there = contentsOf(m_syncPath);
     QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
     activate(editor->window());
-    m_presenter.clear();
-    m_presenter.answerAlertWithButton("Finish Synchronization");
-    QTest::keyClick(editor->window(), Qt::Key_Q, Qt::ControlModifier);
-    QTest::qWait(50);
-    ASSERT_EQ(m_presenter.alerts().size(), 1) << m_presenter.alertMessages().join('|').toStdString();
-    const AlertRequest& asked = m_presenter.lastAlert().request;
-    EXPECT_EQ(asked.messageText, "The synchronization of “cards.nv3” is not finished.");
-    EXPECT_EQ(asked.informativeText,
-              "Records changed both here and in the sync file wait in the conflict window. "
-              "Finish the synchronization there, or stop it: the sync file is not written, and "
-              "every record changed on both sides stays marked, so the next synchronization "
-              "offers it again.");
-    EXPECT_EQ(asked.buttons, (QStringList{"Finish Synchronization", "Stop and Quit"}));
+    {
+        // As the program's own presenter shows it.
+        QtPresenter onScreen;
+        Presenter::setShared(&onScreen);
+        const auto restore = qScopeGuard([this] { Presenter::setShared(&m_presenter); });
+        QTest::keyClick(editor->window(), Qt::Key_Q, Qt::ControlModifier);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (box = editor->window()->findChild<QMessageBox*>()) && box->isVisible(); },
+            5000));
+        EXPECT_EQ(box->text(), "The synchronization of “cards.nv3” is not finished.");
+        EXPECT_EQ(box->informativeText(),
+                  "Records changed both here and in the sync file wait in the conflict window. "
+                  "Finish the synchronization there, or stop it: the sync file is not written, "
+                  "and every record changed on both sides stays marked, so the next "
+                  "synchronization offers it again.");
+        QStringList buttons;
+        QAbstractButton* finish = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            buttons.append(button->text());
+            if (button->text() == "Finish Synchronization")
+                finish = button;
+        }
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{"Finish Synchronization", "Stop and Quit"}));
+        ASSERT_TRUE(finish);
+        EXPECT_EQ(box->defaultButton(), finish);
+        box->grab().save(shots() + "/sync-quit-during-conflicts.png");
+        finish->click();
+        QTest::qWait(50);
+    }
     EXPECT_EQ(quitting.count(), 0);
     EXPECT_EQ(editor->syncController().synchronizationController(), conflicts);
     EXPECT_TRUE(conflicts->window()->isVisible());

@@ -4,12 +4,16 @@
 
 #include "SyncDatafileTesting.h"
 
+#include "QtPresenter.h"
 #include "SyncController.h"
 #include "SynchronizationController.h"
 #include "WiFiDiscovery.h"
 #include "WiFiListRequestController.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 using namespace SyncDatafileTesting;
@@ -269,16 +273,27 @@ TEST_F(WiFiPeerJourneyTest, PeersCopyRemovedWhileConflictsOpen_SentAgainAndSaidS
     ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
     ASSERT_TRUE(waitFor([&] { return editor->syncController().synchronizationController() != nullptr; }));
     ASSERT_TRUE(QFile::remove(peerCopy()));
-    m_presenter.clear();
 
-    SynchronizationController* conflicts = editor->syncController().synchronizationController();
-    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
-    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !m_presenter.alerts().isEmpty(); }));
-    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"Norva Mobile no longer held \"Cards.nv3\"."});
-    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-              "Its copy there was removed after it was downloaded, so this datafile was sent to "
-              "Norva Mobile as a new copy. Remove it there again if it should go.");
+    {
+        // As the program's own presenter shows it.
+        QtPresenter onScreen;
+        Presenter::setShared(&onScreen);
+        const auto restore = qScopeGuard([this] { Presenter::setShared(&m_presenter); });
+        SynchronizationController* conflicts = editor->syncController().synchronizationController();
+        QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+        QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(waitFor(
+            [&] { return (box = editor->window()->findChild<QMessageBox*>()) && box->isVisible(); }));
+        EXPECT_EQ(box->text(), "Norva Mobile no longer held \"Cards.nv3\".");
+        EXPECT_EQ(box->informativeText(),
+                  "Its copy there was removed after it was downloaded, so this datafile was sent "
+                  "to Norva Mobile as a new copy. Remove it there again if it should go.");
+        box->grab().save(qEnvironmentVariable("NORVA_SHOTS", QDir::tempPath()) +
+                         "/wifi-copy-sent-anew.png");
+        box->buttons().value(0)->click();
+        QTest::qWait(50);
+    }
     const PlistDictionary local = readDatafile(m_localPath);
     EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
     EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
