@@ -45,6 +45,7 @@
 #include "SinglePageSheetController.h"
 #include "SpellingPanelController.h"
 #include "SyncController.h"
+#include "SynchronizationController.h"
 #include "StringFormat.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -351,6 +352,27 @@ void EditorWindowController::stopTransfer(std::function<void()> stopped)
         m_syncController->stopTransfer(std::move(stopped));
     else if (stopped)
         stopped();
+}
+
+bool EditorWindowController::isResolvingConflicts() const
+{
+    return m_syncController && m_syncController->synchronizationController();
+}
+
+void EditorWindowController::showConflicts()
+{
+    SynchronizationController* conflicts =
+        m_syncController ? m_syncController->synchronizationController() : nullptr;
+    if (QWidget* shown = conflicts ? conflicts->window() : nullptr) {
+        shown->raise();
+        shown->activateWindow();
+    }
+}
+
+void EditorWindowController::stopResolvingConflicts()
+{
+    if (isResolvingConflicts())
+        m_syncController->conflictsCancelled();
 }
 
 bool EditorWindowController::hasClone() const

@@ -689,6 +689,11 @@ void DatafileDocument::canCloseDocument(std::function<void(bool shouldClose)> de
         askToStopTransfer(quitting, std::move(decided));
         return;
     }
+    // A quit would otherwise give the sync up unasked and ask only about saving.
+    if (quitting && editor() && editor()->isResolvingConflicts()) {
+        askToStopResolvingConflicts(std::move(decided));
+        return;
+    }
     if (!cannotSave && !quitting && editor() && editor()->openTemplateCount() > 0) {
         AlertRequest alert;
         alert.messageText = stringWithFormat(
@@ -737,6 +742,39 @@ void DatafileDocument::askToStopTransfer(bool quitting,
                 else
                     decided(true);
             });
+        });
+}
+
+void DatafileDocument::askToStopResolvingConflicts(std::function<void(bool shouldClose)> decided)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.messageText = stringWithFormat(
+        localized(QStringLiteral("The synchronization of \u201c%@\u201d is not finished.")),
+        displayName());
+    alert.informativeText = localized(QStringLiteral(
+        "Records changed both here and in the sync file wait in the conflict window. Finish the "
+        "synchronization there, or stop it: the sync file is not written, and every record "
+        "changed on both sides stays marked, so the next synchronization offers it again."));
+    alert.buttons = {localized(QStringLiteral("Finish Synchronization")),
+                     localized(QStringLiteral("Stop and Quit"))};
+    const QPointer<DatafileDocument> self(this);
+    Presenter::shared().beginAlertSheet(
+        alert, windowForSheet(), [self, decided](const AlertResponse& response) {
+            if (!self) {
+                decided(false);
+                return;
+            }
+            if (response.returnCode != AlertSecondButtonReturn) {
+                decided(false);
+                if (self->editor())
+                    self->editor()->showConflicts();
+                return;
+            }
+            if (self->editor())
+                self->editor()->stopResolvingConflicts();
+            // Then as any quit: unsaved changes are asked about.
+            self->canCloseDocument(decided);
         });
 }
 

@@ -207,6 +207,7 @@ protected:
 private:
     // A sync is fetching or sending the sync file: the user decides whether it stops.
     void askToStopTransfer(bool quitting, std::function<void(bool shouldClose)> decided);
+    void askToStopResolvingConflicts(std::function<void(bool shouldClose)> decided);
     // Once the datafile is read whole: when its catalog did not list exactly the records,
     // the user chooses between a rebuilt one and the one as read.
     void offerCatalogCorrection();

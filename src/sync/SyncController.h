@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileIdentity.h"
+#include "SyncChoiceSheetController.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -121,6 +122,8 @@ public:
     // read, and replaced nothing: the write-back ends as a failure the user is told of, and
     // every mark stays for the next sync.
     void syncFileChangedMeanwhile();
+    // The same, when the sync file was moved or deleted since it was read.
+    void syncFileGoneMeanwhile();
 
     // The steps a transport calls on.
     // Why this datafile cannot be synchronised now (a clone, read-only, not yet allowed to
@@ -156,7 +159,8 @@ public:
 
 private:
     SyncTransport* transport(int method);
-    void beginSyncChoice(std::function<void(int returnCode, int creationMethod)> didEnd);
+    void beginSyncChoice(std::function<void(int returnCode, int creationMethod)> didEnd,
+                         SyncChoiceSheetController::Purpose purpose);
     // The method of the preferences, else the one the choice sheet gives; then the next step.
     void chooseSyncMethod(void (SyncController::*next)(), void (SyncController::*didEnd)(int, int));
     void takeSyncChoice(int returnCode, int creationMethod, void (SyncController::*next)());
@@ -166,6 +170,7 @@ private:
     // wait: true when a sync runs.
     bool refusesWhileSyncing(const QString& message);
     void reportSyncFileChanged();
+    void reportSyncFileGone();
     // Where a copy of the datafile goes in the transfer folder, named as the datafile;
     // empty when the folder cannot be made.
     QString transferCopyPath();
@@ -229,4 +234,5 @@ private:
     // The sync file as the running sync read it; none when it may already differ.
     std::optional<FileIdentity::Version> m_syncFileRead;
     bool m_changedMeanwhile = false;
+    bool m_goneMeanwhile = false;
 };
