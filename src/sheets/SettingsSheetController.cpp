@@ -80,6 +80,9 @@ void SettingsSheetController::beginSheetWithSettings(std::shared_ptr<DatafileSet
     m_editor = editor;
     m_setPasswordButton->setEnabled(true);
     beginSheetModalForWindow(docWindow, std::move(didEnd));
+    // The focus drawn, as after a Tab: a check box shows it only then. Showing the sheet
+    // cleared what said so.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
     if (m_editor && m_editor->openedReadOnly() && m_settings->networkShared())
         warnReadOnly(window());
 }

@@ -193,6 +193,8 @@ TEST_F(SettingsJourneyTest, DatafileSettings_OpensWithTheKeyboardOnTheShownTab)
         ASSERT_TRUE(focused);
         EXPECT_TRUE(focused->isVisible()) << focused->metaObject()->className();
         EXPECT_TRUE(sheet->tabView()->currentWidget()->isAncestorOf(focused));
+        // Which the window draws as focused.
+        EXPECT_TRUE(sheet->window()->testAttribute(Qt::WA_KeyboardFocusChange));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_TRUE(QApplication::focusWidget()->isVisible());
