@@ -485,10 +485,12 @@ void EditorWindowController::prepare()
     const qint64 index = recordToOpen();
     m_engine->setCanSaveChanges(false);
     m_engine->openRecordAtIndex(index);
-    m_engine->setLastHitField(CurrentRecordEngine::NoHit);
     // A Basic View without fields would show nothing at all.
     if (settings()->fields().isEmpty() && settings()->mode() == QLatin1String("Basic"))
         m_viewController->switchView();
+    // The window opens with the keyboard in the find box, however it is opened: a window
+    // shown without a focused view gives it to the first that takes it, the list.
+    m_engine->freshenWindowContentSettings();
     m_toolbarController->setToolbarViewButton(settings()->mode());
 
     showReadOnlyReason();
