@@ -201,3 +201,29 @@ TEST_F(ImportCharacterSetsJourneyTest, ImportCSV_UTF8WithAWindows1252Line_ReadsE
     EXPECT_EQ(recordsOf(made).value(3), records.value(3));
     EXPECT_EQ(recordsOf(made).value(1), QStringList({"J\u00c3\u00bcrgen", "K\u00c3\u00b6ln"}));
 }
+
+// A bank's statement: a title line, then values between semicolons with decimal commas.
+TEST_F(ImportCharacterSetsJourneyTest, ImportCSV_TitleLineBeforeSemicolons_ReadWithSemicolons)
+{
+    const QString file = QStringLiteral("bank-title-line.csv");
+    QList<QStringList> records;
+    for (const QJsonValue& text : expected().value("texts").toArray()) {
+        if (text["file"].toString() == file)
+            records = ::recordsOf(text["records"]);
+    }
+    ASSERT_EQ(records.size(), 5);
+    ASSERT_TRUE(chooseImport("importCSV:", Fixtures + file));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->delimiterNote()->isVisible());
+    sheet->window()->grab().save(shots() + "/import-" + file + ".png");
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    // The title line holds one value; its record's other fields are empty.
+    QList<QStringList> padded = records;
+    while (padded[0].size() < records[1].size())
+        padded[0].append(QString());
+    EXPECT_EQ(recordsOf(made), padded);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+}
