@@ -21,6 +21,8 @@ ImportCharacterSetChooser::ImportCharacterSetChooser(QWidget* parent) : QWidget(
     auto* row = new QFormLayout();
     m_charsets = new QComboBox(this);
     m_charsets->setObjectName(QStringLiteral("characterSet"));
+    // The name of UTF-8 with another set's lines is long; it is read whole.
+    m_charsets->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addRow(localized(QStringLiteral("Character set:")), m_charsets);
     layout->addLayout(row);
     m_preview = new QPlainTextEdit(this);

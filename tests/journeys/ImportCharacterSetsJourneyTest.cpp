@@ -159,6 +159,43 @@ TEST_F(ImportCharacterSetsJourneyTest, ImportCSV_ThaiAndVietnamese_ReadInTheirOw
     }
 }
 
+// A word too short to tell its set: the chooser offers Thai and Vietnamese with the others, and
+// the one chosen reads the file (Vietnamese composed).
+TEST_F(ImportCharacterSetsJourneyTest, ImportCSV_AWordTooShortToTell_ChosenThaiOrVietnamese)
+{
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        const char* charset;
+        const char* item;
+        QString word;
+    } cases[] = {
+        {"thai-word.csv", "\xe4\xb7\xc2", "windows-874", "Thai (Windows-874)",
+         QStringLiteral("\u0e44\u0e17\u0e22")},
+        {"vietnamese-word.csv", "Vi\xea\xf2t", "windows-1258", "Vietnamese (Windows-1258)",
+         QStringLiteral("Vi\u1ec7t")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(chooseImport("importCSV:", writeFile(c.file, c.bytes)));
+        auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+        ASSERT_TRUE(sheet);
+        ImportCharacterSetChooser* chooser = sheet->characterSet();
+        ASSERT_TRUE(chooser->isVisible());
+        const int item = chooser->charsets()->findData(QByteArray(c.charset));
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(chooser->charsets()->itemText(item), c.item);
+        chooser->charsets()->setCurrentIndex(item);
+        EXPECT_EQ(chooser->preview()->toPlainText(), c.word);
+        sheet->window()->grab().save(shots() + "/import-" + QString::fromUtf8(c.file) + ".png");
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        EditorWindowController* made = newestEditor();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(recordsOf(made), QList<QStringList>({{c.word}}));
+        closeAndStartOver(made);
+    }
+}
+
 // Two exports glued together: the UTF-8 stays UTF-8, only the bytes that are not UTF-8 are read
 // in the other set, and the chooser says so with the lines it read that way.
 TEST_F(ImportCharacterSetsJourneyTest, ImportCSV_UTF8WithAWindows1252Line_ReadsEachInItsSet)
