@@ -560,6 +560,9 @@ std::optional<QString> TextFileDecoding::decodeDeclared(QByteArrayView bytes, QB
     const QByteArray charset = charsetMeant(label, bytes);
     if (charset.isEmpty())
         return std::nullopt;
+    // Most mail is valid UTF-8: Qt's converter is the quicker there.
+    if (charset == "UTF-8" && bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
     return decodeCharset(bytes, charset.constData(), true);
 }
 
