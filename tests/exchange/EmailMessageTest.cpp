@@ -331,6 +331,54 @@ TEST(EmailMessageTest, Bodies_WholeBodyBase64AndEudoraHtml)
     }
 }
 
+// A text part reads in the set its own header declares; one that declares none reads as UTF-8
+// when it is, else in the set the message declares elsewhere, else as Mac OS Roman.
+TEST(EmailMessageTest, TextParts_EachInItsOwnSet_ElseUtf8_ElseTheMessagesSet)
+{
+    const auto twoParts = [](const QByteArray& first, const QByteArray& second) {
+        return "x\nContent-Type: multipart/mixed; boundary=q\n\n--q\nContent-Type: text/plain" +
+               first + "\n--q\nContent-Type: text/plain" + second + "\n--q--\n";
+    };
+    const struct {
+        QByteArray message;
+        bool textOnly;
+        std::optional<QString> text;
+        std::optional<QString> html;
+    } cases[] = {
+        {twoParts("; charset=utf-8\n\nK\xc3\xb6ln", "; charset=iso-8859-1\n\nK\xf6ln"),
+         true,
+         QStringLiteral("K\u00f6ln"),
+         {}},
+        {twoParts("\n\nK\xc3\xb6ln", "; charset=iso-8859-1\n\nx"),
+         true,
+         QStringLiteral("K\u00f6ln"),
+         {}},
+        {twoParts("\n\nK\xf6ln", "; charset=iso-8859-1\n\nx"),
+         true,
+         QStringLiteral("K\u00f6ln"),
+         {}},
+        {twoParts("\n\nplain \x8E", "\n\nx"), true, QStringLiteral("plain \u00e9"), {}},
+        // HTML in the set of its part, or of its own head.
+        {"x\nContent-Type: multipart/alternative; boundary=q\n\n--q\nContent-Type: text/plain; "
+         "charset=iso-8859-1\n\nK\xf6ln\n--q\nContent-Type: text/html; charset=utf-8\n\n"
+         "<html>K\xc3\xb6ln</html>\n--q--\n",
+         false,
+         {},
+         QStringLiteral("<html>K\u00f6ln</html>")},
+        {"x\nContent-Type: text/html\n\n<html><head><meta charset=windows-1251></head>\xcc\xee"
+         "\xf1\xea\xe2\xe0</html>\n",
+         false,
+         {},
+         QStringLiteral("<html><head><meta charset=windows-1251></head>\u041c\u043e\u0441"
+                        "\u043a\u0432\u0430</html>")},
+    };
+    for (const auto& c : cases) {
+        const Content content = parse(c.message, 6, c.textOnly);
+        EXPECT_EQ(content.text, c.text) << c.message.toStdString();
+        EXPECT_EQ(content.html, c.html) << c.message.toStdString();
+    }
+}
+
 TEST(EmailMessageTest, SizeBeyondTheMessage_ReadsAsEmpty)
 {
     const QByteArray message("x\nSubject: s\n\nbody\n");
