@@ -82,27 +82,28 @@ void TemplateLabelPageSheetController::didApply()
 QString TemplateLabelPageSheetController::paperOverflow() const
 {
     TemplateSettingsData& settings = *this->settings();
-    // A typed size keeps a half hundredth of a point inside its cell: less is no overflow.
-    constexpr float tolerance = 0.01f;
+    // Past the edge by what the sheet shows, two decimals in its units: less than that is
+    // no more than the rounding of the sizes typed.
     const float across = -settings.labelRightMargin();
     const float down = -settings.labelBottomMargin();
+    const float tolerance = unitsAsPixels(0.005f);
     const auto amount = [&](float points) {
         return QString::number(double(pixelsAsUnits(points)), 'f', 2) +
                (settings.units() == Inches ? QStringLiteral(" in") : QStringLiteral(" cm"));
     };
     QString reach;
-    if (across > tolerance && down > tolerance)
+    if (across >= tolerance && down >= tolerance)
         reach = stringWithFormat(localized(QStringLiteral("With these margins and spacing the "
                                                           "labels reach %@ past the right edge "
                                                           "and %@ past the bottom edge of the "
                                                           "paper.")),
                                  amount(across), amount(down));
-    else if (across > tolerance)
+    else if (across >= tolerance)
         reach = stringWithFormat(localized(QStringLiteral("With these margins and spacing the "
                                                           "labels reach %@ past the right edge "
                                                           "of the paper.")),
                                  amount(across));
-    else if (down > tolerance)
+    else if (down >= tolerance)
         reach = stringWithFormat(localized(QStringLiteral("With these margins and spacing the "
                                                           "labels reach %@ past the bottom edge "
                                                           "of the paper.")),
