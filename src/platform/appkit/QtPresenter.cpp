@@ -1,11 +1,13 @@
 #include "QtPresenter.h"
 
+#include "ActionRouter.h"
 #include "Localization.h"
 #include "PageSetupDialog.h"
 #include "UrlOpener.h"
 #include "UrlSchemeHandler.h"
 #include "WindowPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -189,6 +191,24 @@ void QtPresenter::beginAlertSheet(const AlertRequest& alert, QWidget* window,
             didEnd(response);
         }
     });
+    if (window && alert.quitPassesThrough) {
+        auto* quit = new QAction(box);
+        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        quit->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(quit, &QAction::triggered, box, [box, owner = QPointer<QWidget>(window)] {
+            const QList<QAbstractButton*> buttons = box->buttons();
+            const auto last = std::max_element(
+                buttons.cbegin(), buttons.cend(), [](const auto* one, const auto* other) {
+                    return one->property(returnCodeProperty).toInt() <
+                           other->property(returnCodeProperty).toInt();
+                });
+            if (last != buttons.cend())
+                (*last)->click();
+            ActionRouter::sendAction(QStringLiteral("quit:"),
+                                     ActionRouter::firstResponderForWindow(owner), nullptr);
+        });
+        box->addAction(quit);
+    }
     if (window) {
         box->open();
     } else {
