@@ -213,7 +213,7 @@ ImportFileWork::runWork(const QString& message, Panel shown,
             QObject::connect(&moment, &QTimer::timeout, &loop, &QEventLoop::quit);
             moment.start(panelAfterMilliseconds);
             loop.exec(QEventLoop::ExcludeUserInputEvents);
-            // Still running when the moment is over (the work's own quit leaves it running).
+            // The moment is over and the work goes on: the panel comes.
             if (!moment.isActive() && !done.load(std::memory_order_acquire)) {
                 showPanel();
                 loop.exec(QEventLoop::AllEvents);

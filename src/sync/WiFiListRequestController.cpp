@@ -193,8 +193,10 @@ void WiFiListRequestController::startWiFiListRequest()
     m_discovery.setIPhonePath(QString());
     m_discovery.setWiFiOperation(WiFiRequests::ListOperation);
     m_listTable->clearSelection();
-    // Until a phone answers, no list is its; the window says what it waits for.
-    setList(PlistArray());
+    // Until a phone answers, the list shown is the last one's, greyed, and the window says
+    // what it waits for.
+    m_listTable->setEnabled(false);
+    m_downloadButton->setEnabled(false);
     m_searchStatus->setText(
         localized(QStringLiteral("Looking for Norva Mobile PLUS on the network...")));
     m_searchStatus->show();
@@ -230,6 +232,8 @@ void WiFiListRequestController::showSearchEnded()
         return;
     m_searchStatus->clear();
     m_searchStatus->hide();
+    m_listTable->setEnabled(true);
+    clickedTable();
 }
 
 bool WiFiListRequestController::performListRequest()

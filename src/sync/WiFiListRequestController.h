@@ -110,7 +110,8 @@ protected:
 
 private:
     void showAlert(const QString& message, const QString& informative);
-    // The search is over, a phone found or not: the window no longer says it looks.
+    // The search is over, a phone found or not: the window no longer says it looks, and
+    // its list may be chosen from again.
     void showSearchEnded();
     void downloadFailed(const QString& informative);
     void reloadTable();

@@ -497,9 +497,9 @@ TEST_F(WiFiListJourneyTest, FrozenPeer_CancelStopsTheListOrTheDownloadAtOnceAndQ
     EXPECT_FALSE(list->progressPanel()->cancelButton()->isVisible());
 }
 
-// The command again once the phone has gone: the window does not go on showing the list
-// of a phone it has not found, says that it is looking, and Escape closes it, stopping the
-// search; the phone back, its list comes and the line says no more.
+// The command again once the phone has gone: the window greys the list of the phone it
+// has not found again, says that it is looking, and Escape closes it, stopping the search;
+// the phone back, its list comes and the line says no more.
 TEST_F(WiFiListJourneyTest, NoPhoneFound_TheWindowSaysItIsLooking_EscapeClosesIt)
 {
     answerList({"A", "B"});
@@ -514,7 +514,7 @@ TEST_F(WiFiListJourneyTest, NoPhoneFound_TheWindowSaysItIsLooking_EscapeClosesIt
     ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), "startWiFiListRequest:"));
     settle();
     ASSERT_TRUE(list->window()->isVisible());
-    EXPECT_EQ(rows(list), QStringList());
+    EXPECT_FALSE(list->listTable()->isEnabled());
     EXPECT_TRUE(list->searchStatus()->isVisible());
     EXPECT_EQ(list->searchStatus()->text(), "Looking for Norva Mobile PLUS on the network...");
     EXPECT_FALSE(list->downloadButton()->isEnabled());
@@ -529,6 +529,7 @@ TEST_F(WiFiListJourneyTest, NoPhoneFound_TheWindowSaysItIsLooking_EscapeClosesIt
     ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), "startWiFiListRequest:"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows(list) == QStringList{"C"}; }, 5000));
     EXPECT_EQ(list->searchStatus()->text(), "");
+    EXPECT_TRUE(list->listTable()->isEnabled());
 }
 
 // A datafile downloaded and opened, looked at, downloaded again (refused: it is open), then
