@@ -111,7 +111,8 @@ std::unique_ptr<QWidget> PreferencesController::makeWindow()
         auto* key = new QShortcut(PreferencesToolbarController::keyForPane(pane), window.get());
         QObject::connect(key, &QShortcut::activated, this, [this, pane] { showPane(Pane(pane)); });
     }
-    for (const auto& [key, step] : {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, -1}}) {
+    for (const auto& [key, step] :
+         {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, -1}}) {
         auto* shortcut =
             new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, key)), window.get());
         QObject::connect(shortcut, &QShortcut::activated, this, [this, step] {

@@ -325,4 +325,3 @@ void VKUpdateController::offerUpdate(const PlistDictionary& entry, const QString
         openWebPage(address);
     }
 }
-

@@ -96,7 +96,8 @@ TEST_F(PreferencesToolbarControllerTest, ShowsTheSixPanesWithLabelsAndImages_Not
         SCOPED_TRACE(item->itemIdentifier().toStdString());
         EXPECT_EQ(item->paletteLabel(), item->itemIdentifier());
         // Each names the key that chooses it.
-        EXPECT_EQ(item->toolTip(), QStringLiteral("%1 (Alt+%2)").arg(item->itemIdentifier()).arg(++number));
+        EXPECT_EQ(item->toolTip(),
+                  QStringLiteral("%1 (Alt+%2)").arg(item->itemIdentifier()).arg(++number));
         EXPECT_TRUE(item->isEnabled());
         EXPECT_FALSE(item->image().pixmap(24, 24).isNull());
     }

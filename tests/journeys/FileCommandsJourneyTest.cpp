@@ -568,7 +568,8 @@ TEST_F(FileCommandsJourneyTest, LongSave_ShowsItsProgressTheWindowAnswers_Cancel
             // A key typed into the window, as the user would while waiting.
             QTest::keyClick(editor->window()->windowHandle(), Qt::Key_X);
             for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* panel = qobject_cast<ProgressPanel*>(window); panel && panel->isVisible()) {
+                if (auto* panel = qobject_cast<ProgressPanel*>(window);
+                    panel && panel->isVisible()) {
                     shown = panel->message();
                     if (run.cancel)
                         QTest::keyClick(panel, Qt::Key_Escape);
@@ -581,7 +582,8 @@ TEST_F(FileCommandsJourneyTest, LongSave_ShowsItsProgressTheWindowAnswers_Cancel
 
         EXPECT_EQ(shown, "Saving “good.nv3”...");
         EXPECT_LT(longestWait, 300);
-        EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('\n').toStdString();
+        EXPECT_TRUE(m_presenter.alerts().isEmpty())
+            << m_presenter.alertMessages().join('\n').toStdString();
         EXPECT_EQ(editor->freeformTextView()->plainText(), typed);
         if (run.cancel) {
             EXPECT_EQ(contentsOf(path), before);

@@ -41,7 +41,10 @@ protected:
     }
 
     static VKUpdateController& updates() { return VKUpdateController::sharedUpdateController(); }
-    static bool checkEnds() { return QTest::qWaitFor([] { return !updates().isChecking(); }, 10000); }
+    static bool checkEnds()
+    {
+        return QTest::qWaitFor([] { return !updates().isChecking(); }, 10000);
+    }
     static ProgressPanel* shownPanel()
     {
         for (QWidget* window : QApplication::topLevelWidgets())

@@ -230,8 +230,7 @@ TEST_F(WebCaptureJourneyTest, CapturedAddressWithABacktick_IsOneLinkWhole)
         SCOPED_TRACE(c.address.toStdString());
         m_browsers.showPage("rimZ", c.address, "Found");
         ASSERT_TRUE(chooseMenuItem(editor->window(), "grabURLWithoutPaste:"));
-        ASSERT_EQ(editor->engine().currentRecord()->textString(),
-                  "Found\n\n" + c.address + "\n\n");
+        ASSERT_EQ(editor->engine().currentRecord()->textString(), "Found\n\n" + c.address + "\n\n");
         EXPECT_EQ(linksOver(editor->freeformTextView()->document(), 7, int(c.address.size())),
                   QStringList{c.link});
     }

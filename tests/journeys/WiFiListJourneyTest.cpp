@@ -534,7 +534,8 @@ TEST_F(WiFiListJourneyTest, NoPhoneFound_TheWindowSaysItIsLooking_EscapeClosesIt
 
 // A datafile downloaded and opened, looked at, downloaded again (refused: it is open), then
 // closed without a change: its file keeps the bytes the phone sent.
-TEST_F(WiFiListJourneyTest, DownloadedRefusedAgainAndClosedUnchanged_KeepsItsBytesUnderWindowManager)
+TEST_F(WiFiListJourneyTest,
+       DownloadedRefusedAgainAndClosedUnchanged_KeepsItsBytesUnderWindowManager)
 {
     answerList({"Cards"});
     const QByteArray cards = datafileBytes("Cards");

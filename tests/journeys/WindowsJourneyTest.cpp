@@ -85,7 +85,8 @@ protected:
 
 } // namespace
 
-TEST_F(CommandLineDatafileJourneyTest, SizeWarning_ComesOnTopOfItsWindowAndTakesTheKeysUnderWindowManager)
+TEST_F(CommandLineDatafileJourneyTest,
+       SizeWarning_ComesOnTopOfItsWindowAndTakesTheKeysUnderWindowManager)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "stacking is the window manager's";

@@ -10,8 +10,8 @@
 #include "VKSharedController.h"
 
 #include <QAction>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEvent>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>

@@ -106,8 +106,8 @@ TEST_F(SafeFileWriterTest, Write_StoppedPartWayOrBeforeReplacing_KeepsTheOldFile
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Datafile.nv3")});
     }
     std::atomic<bool> never{false};
-    const SafeFileWriter::Result written =
-        SafeFileWriter::write(m_path, [](QIODevice& device) { return device.write("new") == 3; }, never);
+    const SafeFileWriter::Result written = SafeFileWriter::write(
+        m_path, [](QIODevice& device) { return device.write("new") == 3; }, never);
     EXPECT_TRUE(written.ok);
     EXPECT_FALSE(written.stopped);
     EXPECT_EQ(contents(m_path), QByteArray("new"));
