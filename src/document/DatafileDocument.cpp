@@ -42,6 +42,12 @@ std::function<void()>& didWriteHook()
     return hook;
 }
 
+DatafileDocument::StoppableSaveRunner& stoppableSaveRunner()
+{
+    static DatafileDocument::StoppableSaveRunner runner;
+    return runner;
+}
+
 bool isDatafileType(const QString& type)
 {
     return type == DatafileDocument::ProDatafileType ||
@@ -58,6 +64,11 @@ void DatafileDocument::setEditorFactory(EditorFactory factory)
 void DatafileDocument::setDidWriteHook(std::function<void()> hook)
 {
     didWriteHook() = std::move(hook);
+}
+
+void DatafileDocument::setStoppableSaveRunner(StoppableSaveRunner runner)
+{
+    stoppableSaveRunner() = std::move(runner);
 }
 
 DatafileDocument::DatafileDocument()
@@ -239,12 +250,28 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
     if (!syncCopy.isEmpty() && ownFile && writeSyncMarksFile())
         return writeWithSyncCopy(url.toLocalFile(), syncCopy, runner);
     SafeFileWriter::Result result;
-    const bool ran = runWith(runner, [&] {
-        result = SafeFileWriter::write(
-            url.toLocalFile(), datafileWithSettings(std::move(settings), m_heldSyncMarks.flagged));
-    });
+    const QString path = url.toLocalFile();
+    const SafeFileWriter::Serializer serialize =
+        datafileWithSettings(std::move(settings), m_heldSyncMarks.flagged);
+    bool ran = false;
+    // A large datafile takes a while: the user's save runs where the window goes on
+    // painting and may be stopped. A sync's saves keep to the sync's own steps.
+    if (!runner && stoppableSaveRunner() && !m_updatingSettingsOnly && !nowSyncing()) {
+        ran = stoppableSaveRunner()(
+            stringWithFormat(localized(QStringLiteral("Saving \u201c%@\u201d...")),
+                             QFileInfo(path).fileName()),
+            [&](const std::atomic<bool>& stop) {
+                result = SafeFileWriter::write(path, serialize, stop);
+            });
+    } else {
+        ran = runWith(runner, [&] { result = SafeFileWriter::write(path, serialize); });
+    }
     if (!ran)
         return refuse(localized(QStringLiteral("There was not enough memory to save the datafile.")));
+    if (result.stopped) {
+        setWriteStoppedByUser();
+        return refuse(QString());
+    }
     if (!result.ok)
         return refuse(result.errorString);
     didWrite();

@@ -940,6 +940,11 @@ bool SyncController::saveLocalDatafile(bool onWorker)
         editor->commitEdits();
     if (onWorker)
         document->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
+    else
+        document->setRunnerOfNextSave([](const std::function<void()>& write) {
+            write();
+            return true;
+        });
     const bool saved = document->saveToURL(document->fileURL(), document->fileType(),
                                            Document::SaveOperation::Save);
     document->setRunnerOfNextSave({});

@@ -17,6 +17,7 @@
 #include "ImportFileWork.h"
 #include "ImportTabDelimitedSheetController.h"
 #include "ImportTextFilesController.h"
+#include "MemoryReserve.h"
 #include "ProgressPanel.h"
 #include "QtPresenter.h"
 #include "RXTableView.h"
@@ -1309,4 +1310,48 @@ TEST_F(ImportJourneyTest, ReadingPanel_StandsOverTheWindowInFrontUnderWindowMana
     ASSERT_FALSE(panelFrame.isNull());
     const QPoint offset = panelFrame.center() - window->frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 40) << panelFrame.x() << "," << panelFrame.y();
+}
+
+// Memory runs out late, as the records go into the datafile: the records already in are
+// taken out again, the window answering meanwhile, and the message says why.
+TEST_F(ImportJourneyTest, OutOfMemoryAsTheRecordsGoIn_TheWindowAnswersUntilTheMessage)
+{
+    EditorWindowController* editor =
+        openWithCommand(writeDatafile("Kept.nv3", {{"N", "Name"}, {"C", "City"}}, {{"Ann", ""}}));
+    ASSERT_TRUE(editor);
+    const QString csv =
+        writeFile("rows.csv", QByteArray("Somebody Someone,Somewhere Else\n").repeated(600'000));
+    ASSERT_TRUE(chooseImport("importCSV:", csv));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->appendToCurrent()->setChecked(true);
+
+    // Once half the records are in, the reserve is given back, as a failed allocation
+    // would; the event loop's answers to a timer from then until the message.
+    QElapsedTimer clock;
+    QList<qint64> answers;
+    bool told = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!answers.isEmpty() && !told)
+            answers.append(clock.elapsed());
+        told = told || !m_presenter.alerts().isEmpty();
+        if (answers.isEmpty() && editor->engine().catalog()->count() > 300'000) {
+            clock.start();
+            answers.append(0);
+            MemoryReserve::release();
+        }
+    });
+    watch.start(10);
+    sheet->okay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }, 60000));
+    watch.stop();
+    ASSERT_FALSE(answers.isEmpty());
+    qint64 longestWait = 0;
+    for (qsizetype i = 1; i < answers.size(); ++i)
+        longestWait = std::max(longestWait, answers[i] - answers[i - 1]);
+    EXPECT_LT(longestWait, 250) << "to the message: " << answers.back() << " ms";
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "There was not enough memory to import rows.csv.");
+    EXPECT_EQ(editor->engine().catalog()->count(), 1);
 }

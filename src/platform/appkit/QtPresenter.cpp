@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -25,6 +26,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -32,6 +34,31 @@
 namespace {
 
 constexpr char returnCodeProperty[] = "alertReturnCode";
+
+// Opens a sheet once its window shows: opened over a window still being made, the sheet
+// would be mapped first and the window stacked over it, hiding a modal sheet behind it.
+class SheetOpenerOnShow : public QObject {
+public:
+    SheetOpenerOnShow(QWidget* window, QDialog* sheet) : QObject(sheet), m_sheet(sheet)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            // After the window's own showing has gone to the window manager.
+            QTimer::singleShot(0, m_sheet, [sheet = m_sheet] { sheet->open(); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QDialog* m_sheet;
+};
 
 QMessageBox::Icon iconFor(AlertRequest::Style style)
 {
@@ -209,7 +236,10 @@ void QtPresenter::beginAlertSheet(const AlertRequest& alert, QWidget* window,
         });
         box->addAction(quit);
     }
-    if (window) {
+    // A window never shown yet is one being made; one hidden since keeps the old way.
+    if (window && !window->isVisible() && !window->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        new SheetOpenerOnShow(window, box);
+    } else if (window) {
         box->open();
     } else {
         box->setWindowModality(Qt::ApplicationModal);
