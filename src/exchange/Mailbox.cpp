@@ -135,7 +135,9 @@ MailboxCutter::MailboxCutter(QByteArrayView text, int client)
     default:
         break;
     }
-    m_found = QList<qsizetype>(m_separators.size(), NotSearched);
+    // Filled in place: assigning a sized temporary here leaked its block under the
+    // sanitizers.
+    m_found.fill(NotSearched, m_separators.size());
     // The first message opens a line: "From " inside a line is a word of the text. A mark
     // of UTF-8 may stand before it.
     qsizetype first = m_text.startsWith("\xEF\xBB\xBF") ? 3 : 0;

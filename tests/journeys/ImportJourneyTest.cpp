@@ -1350,7 +1350,13 @@ TEST_F(ImportJourneyTest, OutOfMemoryAsTheRecordsGoIn_TheWindowAnswersUntilTheMe
     qint64 longestWait = 0;
     for (qsizetype i = 1; i < answers.size(); ++i)
         longestWait = std::max(longestWait, answers[i] - answers[i - 1]);
-    EXPECT_LT(longestWait, 250) << "to the message: " << answers.back() << " ms";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' checks make each slice about three times as long.
+    const qint64 longestAllowed = 750;
+#else
+    const qint64 longestAllowed = 250;
+#endif
+    EXPECT_LT(longestWait, longestAllowed) << "to the message: " << answers.back() << " ms";
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
               "There was not enough memory to import rows.csv.");
     EXPECT_EQ(editor->engine().catalog()->count(), 1);
