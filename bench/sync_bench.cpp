@@ -40,6 +40,7 @@
 #include "MergeEngine.h"
 #include "SafeFileWriter.h"
 #include "SyncBenchData.h"
+#include "SyncCopyDigests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +80,13 @@ std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
     document->readFromContents(QUrl::fromLocalFile(path), DatafileDocument::ProDatafileType,
                                std::move(*read.contents));
     return document;
+}
+
+// As the sync notes what its copy holds, record by record, in the settings written with it.
+void noteSyncCopyDigests(DatafileDocument& local)
+{
+    local.datafileSettings()->setObject(PlistValue(SyncCopyDigests::storedFor(local)),
+                                        SyncCopyDigests::SettingsKey);
 }
 
 // What no sync of the file can go below: its bytes written safely twice (the datafile and
@@ -135,6 +143,7 @@ bool runLocalSync(SyncBench& bench, bool inWindow, bool threeWrites)
     const qint64 openWait = waits.takeLongest();
     timer.restart();
     MergeEngine merge(*local, *remote);
+    merge.setLookForChangesElsewhere(!threeWrites);
     const bool match = MergeEngine::goodMatchBetweenLocalDatafile(*local, *remote);
     EditorWindowController* editor = nullptr;
     if (inWindow) {
@@ -172,6 +181,7 @@ bool runLocalSync(SyncBench& bench, bool inWindow, bool threeWrites)
         written.written = saved;
     } else {
         local->holdSyncMarks();
+        noteSyncCopyDigests(*local);
         local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
         local->setSyncCopyOfNextSave(syncPath);
         saved = local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
@@ -281,6 +291,7 @@ int runBenchmark(int argc, char** argv)
     if (!downloadWritten || !remote)
         return 1;
     MergeEngine dropboxMerge(*local, *remote);
+    dropboxMerge.setLookForChangesElsewhere(!threeWrites);
     const QStringList dropboxConflicts = mergeAsTheSyncDoes(dropboxMerge);
     const double dropboxMergeSeconds = seconds(timer);
     remote.reset();
@@ -310,6 +321,7 @@ int runBenchmark(int argc, char** argv)
         });
     } else {
         local->holdSyncMarks();
+        noteSyncCopyDigests(*local);
         local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
         local->setSyncCopyOfNextSave(copyPath);
         dropboxSaved = local->saveToURL(QUrl::fromLocalFile(localPath),

@@ -16,6 +16,7 @@
 #include "SafeFileWriter.h"
 #include "StringFormat.h"
 #include "SyncChoiceSheetController.h"
+#include "SyncCopyDigests.h"
 #include "SynchronizationController.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -407,6 +408,7 @@ SyncController::SyncCopy SyncController::writeSyncCopy(const QString& path)
         copy.failure = localized(QStringLiteral("The temporary folder could not be made."));
         return copy;
     }
+    noteSyncCopyDigests();
     if (std::exchange(m_mergeToSave, false))
         return saveMergeWithSyncCopy(std::move(copy));
     document->holdSyncMarks();
@@ -482,8 +484,35 @@ SyncController::SyncCopy SyncController::saveMergeWithSyncCopy(SyncCopy copy)
     return copy;
 }
 
+void SyncController::noteSyncCopyDigests()
+{
+    DatafileDocument* document = m_context.document();
+    // The digests are of the records as the copy holds them.
+    if (DatafileEditor* editor = document->editor())
+        editor->commitEdits();
+    const std::shared_ptr<DatafileSettingsData> settings = document->datafileSettings();
+    if (!m_digestsBefore)
+        m_digestsBefore = settings->objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
+    settings->setObject(PlistValue(SyncCopyDigests::storedFor(*document)),
+                        SyncCopyDigests::SettingsKey);
+}
+
+bool SyncController::restoreSyncCopyDigests()
+{
+    const std::optional<PlistValue> before = std::exchange(m_digestsBefore, std::nullopt);
+    DatafileDocument* document = m_context.document();
+    if (!before || !document)
+        return false;
+    const std::shared_ptr<DatafileSettingsData> settings = document->datafileSettings();
+    if (settings->objectForKey(SyncCopyDigests::SettingsKey, PlistValue()) == *before)
+        return false;
+    settings->setObject(*before, SyncCopyDigests::SettingsKey);
+    return true;
+}
+
 void SyncController::syncCopyConfirmed(bool save)
 {
+    m_digestsBefore.reset();
     DatafileDocument* document = m_context.document();
     const std::optional<FileStamp> savedWithMarks = std::exchange(m_savedWithMarks, std::nullopt);
     const std::optional<FileStamp> savedWithoutMarks =
@@ -525,7 +554,7 @@ void SyncController::syncCopyConfirmed(bool save)
 
 void SyncController::syncCopyLost()
 {
-    m_savedWithMarks.reset();
+    const bool savedWithMarks = std::exchange(m_savedWithMarks, std::nullopt).has_value();
     m_syncCopyPath.clear();
     const bool savedWithoutMarks = std::exchange(m_savedWithoutMarks, std::nullopt).has_value();
     const bool mergeUnsaved = std::exchange(m_mergeToSave, false);
@@ -533,9 +562,11 @@ void SyncController::syncCopyLost()
     if (!document)
         return;
     document->restoreHeldSyncMarks();
+    const bool digestsRestored = restoreSyncCopyDigests();
     // The datafile went to disk without the marks (they wait in their own file), or the
-    // merge never reached it: saved now with them, for the next sync.
-    if (savedWithoutMarks || mergeUnsaved) {
+    // merge never reached it, or it holds the digests of a copy that never arrived: saved
+    // now as the sync file and the marks have it, for the next sync.
+    if (savedWithoutMarks || mergeUnsaved || (digestsRestored && savedWithMarks)) {
         document->updateChangeCount(Document::ChangeType::Done);
         // Without a turn of the event loop: a transfer often tells its failure from inside
         // its own cancel, which must not see its requests go meanwhile.
@@ -727,7 +758,7 @@ void SyncController::mergeRemoteDocument(SyncTransport& transport, const QUrl& f
         askAboutForeignSyncFile(transport, file, theirs.isEmpty());
         return;
     }
-    mergePairedDocument(transport, file);
+    mergePairedDocument(transport, file, true);
 }
 
 void SyncController::askAboutForeignSyncFile(SyncTransport& transport, const QUrl& file,
@@ -760,7 +791,7 @@ void SyncController::askAboutForeignSyncFile(SyncTransport& transport, const QUr
                 self->m_remoteDocument == remote) {
                 self->m_context.progress().startIndeterminateProgressPanel(
                     localized(QStringLiteral("Synchronizing...")));
-                self->mergePairedDocument(transport, file);
+                self->mergePairedDocument(transport, file, false);
                 return;
             }
             transport.didMismatch(*self, file);
@@ -776,7 +807,8 @@ void SyncController::askAboutForeignSyncFile(SyncTransport& transport, const QUr
         });
 }
 
-void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& file)
+void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& file,
+                                         bool lookElsewhere)
 {
     DatafileDocument& local = *m_context.document();
     transport.didMatch(*this, file);
@@ -785,6 +817,11 @@ void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& f
         remote->recordsController().selectAllRecords();
 
     MergeEngine merge(local, *m_remoteDocument);
+    // Marks left beside the datafile tell of a sync cut short after the datafile took the
+    // digests of a copy the sync file may never have received.
+    merge.setLookForChangesElsewhere(
+        lookElsewhere,
+        !QFileInfo::exists(DatafileDocument::syncMarksPath(local.fileURL().toLocalFile())));
     if (m_context.hasCurrentRecordEngine()) {
         CurrentRecordEngine& engine = m_context.engine();
         merge.setDeletionStep([&engine](const QList<std::shared_ptr<RecordData>>& records) {
@@ -820,7 +857,8 @@ void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& f
             conflictsCancelled();
         return;
     }
-    m_merged = {merge.overwrittenCount(), merge.addedCount(), merge.deletedCount()};
+    m_merged = {merge.overwrittenCount(), merge.addedCount(), merge.deletedCount(),
+                merge.changedElsewhereCount()};
     m_context.host().selectAllRecords();
     if (conflicts.isEmpty())
         finishSynchronization(transport, file);
@@ -959,11 +997,18 @@ void SyncController::finishSynchronization(SyncTransport& transport, const QUrl&
             self->syncCopyConfirmed();
             self->removeTransferFolder();
             self->endProgress();
-            self->reportResult(stringWithFormat(
+            QString result = stringWithFormat(
                 localized(QStringLiteral(
                     "Synchronized. Records taken over: %ld, added: %ld, deleted: %ld.")),
                 qint64(self->m_merged.overwritten), qint64(self->m_merged.added),
-                qint64(self->m_merged.deleted)));
+                qint64(self->m_merged.deleted));
+            if (self->m_merged.elsewhere > 0)
+                result += QLatin1Char(' ') +
+                          stringWithFormat(
+                              localized(QStringLiteral("Changes from another copy of this datafile "
+                                                       "taken over: %ld.")),
+                              qint64(self->m_merged.elsewhere));
+            self->reportResult(result);
             return;
         }
         self->syncCopyLost();
