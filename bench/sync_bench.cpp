@@ -31,6 +31,14 @@
 // before and after alternated, three pairs):
 //   local only     open 3.20, 2.41, 2.81 s  ->  3.13, 2.28, 2.19 s
 //   Dropbox        open and merge 3.84, 4.42, 2.90 s  ->  3.47, 3.09, 2.38 s
+// Each sync now also keeps in the copy's settings a digest of every record as written, and
+// the merge compares the sync file with them unless it carries the same ones (a copy written
+// here): the records changed since the last copy are read again, nothing else. Before and
+// after alternated, load 9 to 14, files of 506 and 508 MB:
+//   local only     merge 0.09, 0.15 s  ->  0.08, 0.09 s; total 2.09, 2.51 s  ->  1.74, 2.67 s
+//   Dropbox alone  total 6.48, 5.01, 5.61 s  ->  6.65, 6.42, 5.43 s
+// The first sync of files without digests compares every record and digests every one:
+// some 0.25 s more in the merge and 0.2 s in the save, once.
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
@@ -82,11 +90,20 @@ std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
     return document;
 }
 
-// As the sync notes what its copy holds, record by record, in the settings written with it.
-void noteSyncCopyDigests(DatafileDocument& local)
+// As the sync notes what its copy holds, record by record, in the settings written with it:
+// the records changed since the last copy read again.
+void noteSyncCopyDigests(DatafileDocument& local, const MergeEngine& merge)
 {
-    local.datafileSettings()->setObject(PlistValue(SyncCopyDigests::storedFor(local)),
-                                        SyncCopyDigests::SettingsKey);
+    QSet<QString> changed = merge.takenOver();
+    changed.unite(local.heldSyncMarks().flagged);
+    for (const auto& record : local.datafileRecords()->collection())
+        if (record && record->needsSync())
+            changed.insert(record->identifier());
+    const std::shared_ptr<DatafileSettingsData> settings = local.datafileSettings();
+    settings->setObject(PlistValue(SyncCopyDigests::storedWith(
+                            settings->objectForKey(SyncCopyDigests::SettingsKey, PlistValue()),
+                            local, changed)),
+                        SyncCopyDigests::SettingsKey);
 }
 
 // What no sync of the file can go below: its bytes written safely twice (the datafile and
@@ -181,7 +198,7 @@ bool runLocalSync(SyncBench& bench, bool inWindow, bool threeWrites)
         written.written = saved;
     } else {
         local->holdSyncMarks();
-        noteSyncCopyDigests(*local);
+        noteSyncCopyDigests(*local, merge);
         local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
         local->setSyncCopyOfNextSave(syncPath);
         saved = local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
@@ -321,7 +338,7 @@ int runBenchmark(int argc, char** argv)
         });
     } else {
         local->holdSyncMarks();
-        noteSyncCopyDigests(*local);
+        noteSyncCopyDigests(*local, dropboxMerge);
         local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
         local->setSyncCopyOfNextSave(copyPath);
         dropboxSaved = local->saveToURL(QUrl::fromLocalFile(localPath),

@@ -158,6 +158,7 @@ QSet<QString> MergeEngine::changedElsewhere() const
 QStringList MergeEngine::merge()
 {
     m_overwrittenCount = m_addedCount = m_deletedCount = m_elsewhereCount = 0;
+    m_takenOver.clear();
     m_stopped = false;
     QStringList conflicts;
     const PlistArray localFields = m_local.datafileSettings()->fields();
@@ -233,12 +234,14 @@ QStringList MergeEngine::merge()
                             overwriteRecord(localRecord, localFields, *remoteRecord, remoteFields);
                             ++m_overwrittenCount;
                             m_elsewhereCount += unflagged;
+                            m_takenOver.insert(identifier);
                             if (m_overwritten)
                                 m_overwritten(localRecord);
                         }
                     } else {
                         beingAdded.insert(identifier);
                         m_elsewhereCount += unflagged;
+                        m_takenOver.insert(identifier);
                         additions.append({identifier, previousIdentifier,
                                           [this, &localFields, &remoteFields, remoteRecord](
                                               const std::shared_ptr<RecordData>& added, qsizetype) {

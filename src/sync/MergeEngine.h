@@ -85,6 +85,8 @@ public:
     qsizetype deletedCount() const { return m_deletedCount; }
     // Of those taken over and added, the ones changed elsewhere without a flag.
     qsizetype changedElsewhereCount() const { return m_elsewhereCount; }
+    // The identifiers of the records taken over and added.
+    const QSet<QString>& takenOver() const { return m_takenOver; }
 
 private:
     // The identifiers of the remote records changed elsewhere without a flag.
@@ -103,4 +105,5 @@ private:
     qsizetype m_addedCount = 0;
     qsizetype m_deletedCount = 0;
     qsizetype m_elsewhereCount = 0;
+    QSet<QString> m_takenOver;
 };

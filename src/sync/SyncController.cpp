@@ -491,9 +491,16 @@ void SyncController::noteSyncCopyDigests()
     if (DatafileEditor* editor = document->editor())
         editor->commitEdits();
     const std::shared_ptr<DatafileSettingsData> settings = document->datafileSettings();
+    const PlistValue last = settings->objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
     if (!m_digestsBefore)
-        m_digestsBefore = settings->objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
-    settings->setObject(PlistValue(SyncCopyDigests::storedFor(*document)),
+        m_digestsBefore = last;
+    // Every other record is as the last copy holds it: only these are read again.
+    QSet<QString> changed = std::exchange(m_takenOver, {});
+    changed.unite(document->heldSyncMarks().flagged);
+    for (const auto& record : document->datafileRecords()->collection())
+        if (record && record->needsSync())
+            changed.insert(record->identifier());
+    settings->setObject(PlistValue(SyncCopyDigests::storedWith(last, *document, changed)),
                         SyncCopyDigests::SettingsKey);
 }
 
@@ -859,6 +866,7 @@ void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& f
     }
     m_merged = {merge.overwrittenCount(), merge.addedCount(), merge.deletedCount(),
                 merge.changedElsewhereCount()};
+    m_takenOver.unite(merge.takenOver());
     m_context.host().selectAllRecords();
     if (conflicts.isEmpty())
         finishSynchronization(transport, file);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -236,6 +237,8 @@ private:
     bool m_mergeToSave = false;
     // The settings' digests before the running sync's copy; a null value when they had none.
     std::optional<PlistValue> m_digestsBefore;
+    // The records the merge took over: changed since the last copy, though not flagged.
+    QSet<QString> m_takenOver;
     QMetaObject::Connection m_remoteClosed;
     // The sync file as the running sync read it; none when it may already differ.
     std::optional<FileIdentity::Version> m_syncFileRead;

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -95,6 +96,36 @@ QByteArray SyncCopyDigests::storedFor(const DatafileDocument& document)
     for (size_t index = 0; index < digests.size(); ++index)
         qToLittleEndian<quint64>(digests[index], stored.data() + index * 8);
     return stored;
+}
+
+QByteArray SyncCopyDigests::storedWith(const PlistValue& stored, const DatafileDocument& document,
+                                       const QSet<QString>& changed)
+{
+    const QByteArray* bytes = stored.asData();
+    const qsizetype records = document.datafileRecords()->count();
+    if (!bytes || bytes->size() % 8 != 0 || bytes->size() / 8 + changed.size() > 2 * records + 64)
+        return storedFor(document);
+    const QStringList fields = sortedFieldIdentifiers(document.datafileSettings()->fields());
+    const bool withRichText = !document.isMobile();
+    std::vector<quint64> added;
+    added.reserve(size_t(changed.size()));
+    for (const QString& identifier : changed)
+        if (const auto record = document.datafileRecords()->recordForIdentifier(identifier))
+            added.push_back(digestOf(identifier, *record, fields, withRichText));
+    std::sort(added.begin(), added.end());
+    std::vector<quint64> kept(size_t(bytes->size() / 8));
+    for (size_t index = 0; index < kept.size(); ++index)
+        kept[index] = qFromLittleEndian<quint64>(bytes->constData() + index * 8);
+    if (!std::is_sorted(kept.begin(), kept.end()))
+        std::sort(kept.begin(), kept.end());
+    std::vector<quint64> digests;
+    digests.reserve(kept.size() + added.size());
+    std::set_union(kept.begin(), kept.end(), added.begin(), added.end(),
+                   std::back_inserter(digests));
+    QByteArray joined(qsizetype(digests.size() * 8), Qt::Uninitialized);
+    for (size_t index = 0; index < digests.size(); ++index)
+        qToLittleEndian<quint64>(digests[index], joined.data() + index * 8);
+    return joined;
 }
 
 quint64 SyncCopyDigests::digestOf(const QString& identifier, const RecordData& record,

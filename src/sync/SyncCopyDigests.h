@@ -3,6 +3,7 @@
 #include "PlistValue.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QStringList>
 
 #include <vector>
@@ -24,6 +25,12 @@ public:
     static SyncCopyDigests of(const DatafileSettingsData& settings);
     // Of every record of the datafile as it is now, side by side, as the settings keep them.
     static QByteArray storedFor(const DatafileDocument& document);
+    // The digests stored for the last copy, with those of the records named as they are
+    // now: the records changed since, when every other one is as that copy holds it. Those
+    // of older versions stay, as versions this datafile wrote, until they outnumber the
+    // records: then all are made anew.
+    static QByteArray storedWith(const PlistValue& stored, const DatafileDocument& document,
+                                 const QSet<QString>& changed);
 
     // The record under its identifier with the values it gives a merge: its plain text,
     // its rich text unless the datafile is mobile, and its value of each field named

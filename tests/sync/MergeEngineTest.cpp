@@ -514,4 +514,34 @@ TEST(SyncCopyDigestsTest, Digest_EachValueCountsButNotTheFieldsOrder)
     EXPECT_EQ(digest({{"A", "a"}}, "t", "rich", false), digest({{"A", "a"}}, "t", "other", false));
 }
 
+// After a sync only the records changed since the last copy are read again; the digests of
+// the versions before stay, and all are made anew once they outnumber the records.
+TEST_F(MergeEngineTest, StoredDigests_OnlyTheChangedRecordsReadAgain)
+{
+    fill(m_local, {"A"}, {{"a", {"1"}, ""}, {"b", {"1"}, ""}});
+    const PlistValue last(SyncCopyDigests::storedFor(m_local));
+    EXPECT_EQ(last.asData()->size(), 16);
+    m_local.changes().writeField(local("a"), "A", "2", DatafileChanges::Kind::Edit);
+    const QStringList fields =
+        SyncCopyDigests::sortedFieldIdentifiers(m_local.datafileSettings()->fields());
+    const auto holds = [&](const QByteArray& stored, const QString& id) {
+        m_local.datafileSettings()->setObject(PlistValue(stored), SyncCopyDigests::SettingsKey);
+        return SyncCopyDigests::of(*m_local.datafileSettings())
+            .contains(SyncCopyDigests::digestOf(id, *local(id), fields, true));
+    };
+
+    const QByteArray joined = SyncCopyDigests::storedWith(last, m_local, {"a"});
+    EXPECT_EQ(joined.size(), 24);
+    EXPECT_TRUE(holds(joined, "a"));
+    EXPECT_TRUE(holds(joined, "b"));
+    // Without digests before, or with more than twice the records, all anew.
+    EXPECT_EQ(SyncCopyDigests::storedWith(PlistValue(), m_local, {}),
+              SyncCopyDigests::storedFor(m_local));
+    const PlistValue many(QByteArray(8 * 70, '\x01'));
+    EXPECT_EQ(SyncCopyDigests::storedWith(many, m_local, {"a"}),
+              SyncCopyDigests::storedFor(m_local));
+    // Not read again: the record's new version is not among them.
+    EXPECT_FALSE(holds(SyncCopyDigests::storedWith(last, m_local, {}), "a"));
+}
+
 } // namespace
