@@ -20,8 +20,8 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include <memory>
 
