@@ -51,8 +51,9 @@ inline bool forkContainersHold(QByteArrayView bytes)
     return true;
 }
 
-// A Norva 1 data fork and a card deck: one record a record end, never more values than
-// fields, and cards without carriage returns that together are no longer than the deck.
+// A Norva 1 data fork and a card deck: one record a record end, and one more for what an
+// unfinished record holds after the last; never more values than fields, and cards without
+// carriage returns that together are no longer than the deck.
 inline bool oldTextFormatsHold(QByteArrayView bytes)
 {
     const QString text = Norva1DatafileReader::dataForkText(bytes);
@@ -60,8 +61,9 @@ inline bool oldTextFormatsHold(QByteArrayView bytes)
         return false;
     for (const qsizetype fields : {0, 3}) {
         const Norva1DatafileReader::Result read = Norva1DatafileReader::records(text, fields);
-        if (read.records.size() != text.count(QChar(Norva1DatafileReader::RecordTerminator)) ||
-            read.hasRecords != !read.records.isEmpty())
+        if (read.records.size() != text.count(QChar(Norva1DatafileReader::RecordTerminator)) +
+                                       (read.unfinishedLength > 0 ? 1 : 0) ||
+            read.hasRecords != !read.records.isEmpty() || read.unfinishedLength > text.size())
             return false;
         for (const Norva1DatafileReader::Record& record : read.records) {
             if (record.values.size() > fields || (record.text && record.text->isEmpty()))

@@ -58,12 +58,20 @@ norva_run_tests() {
     (cd "$NORVA_BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE long)
 }
 
+# The processor time, in seconds, of this shell's finished children and everything they
+# waited for: a build's compilers and a test run's tests.
+norva_children_cpu_seconds() {
+    awk -v ticks="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.0f", ($14 + $15) / ticks }' \
+        "/proc/$$/stat"
+}
+
 # norva_stage NAME COMMAND...: runs one step of a script. When NORVA_STAGE_TIMES names a
-# file, the step's wall time and exit status are added to it, also when the step fails
-# and set -e ends the script (the EXIT trap records the stage that was running).
+# file, the step's wall and processor time and exit status are added to it, also when the
+# step fails and set -e ends the script (the EXIT trap records the stage that was running).
 norva_stage() {
     NORVA_STAGE_NAME=$1
     NORVA_STAGE_START=$EPOCHREALTIME
+    NORVA_STAGE_CPU_START=$(norva_children_cpu_seconds)
     shift
     "$@"
     norva_stage_record 0
@@ -72,20 +80,24 @@ norva_stage() {
 norva_stage_record() {
     [ -n "${NORVA_STAGE_NAME:-}" ] || return 0
     if [ -n "${NORVA_STAGE_TIMES:-}" ]; then
-        local seconds
+        local seconds cpu
         seconds=$(awk -v from="$NORVA_STAGE_START" -v to="$EPOCHREALTIME" \
             'BEGIN { printf "%.0f", to - from }')
-        printf '%s\t%s\t%s\n' "$NORVA_STAGE_NAME" "$seconds" "$1" >>"$NORVA_STAGE_TIMES"
+        cpu=$(($(norva_children_cpu_seconds) - NORVA_STAGE_CPU_START))
+        printf '%s\t%s\t%s\t%s\n' "$NORVA_STAGE_NAME" "$seconds" "$1" "$cpu" >>"$NORVA_STAGE_TIMES"
     fi
     NORVA_STAGE_NAME=
 }
 trap 'norva_stage_record $?' EXIT
 
-# The stages recorded in FILE, one line each with its wall time, and their total.
+# The stages recorded in FILE, one line each with its wall and processor time, and their
+# totals.
 norva_print_stage_times() {
     awk -F '\t' '
         function clock(s) { return sprintf("%d:%02d", int(s / 60), s % 60) }
-        { total += $2
-          printf "  %-18s %7s%s\n", $1, clock($2), ($3 == 0 ? "" : "  FAILED (exit " $3 ")") }
-        END { if (NR) printf "  %-18s %7s\n", "total", clock(total) }' "$1"
+        BEGIN { printf "  %-18s %7s %10s\n", "stage", "wall", "processor" }
+        { total += $2; cpu += $4
+          printf "  %-18s %7s %10s%s\n", $1, clock($2), clock($4),
+                 ($3 == 0 ? "" : "  FAILED (exit " $3 ")") }
+        END { if (NR) printf "  %-18s %7s %10s\n", "total", clock(total), clock(cpu) }' "$1"
 }

@@ -44,6 +44,9 @@
 
 namespace {
 
+// How long a save runs before its progress is shown: a small datafile's never is.
+constexpr int SaveProgressAfterMilliseconds = 400;
+
 // The desktop's services come up when start-up registers them; Dropbox is there when
 // launching found a key for it.
 class DesktopServices : public ShellServices {
@@ -152,6 +155,13 @@ ApplicationAssembly::ApplicationAssembly()
         return editor;
     });
     DatafileDocument::setDidWriteHook([application] { application->setupDatafilesMenu(); });
+    // A save that takes more than a moment shows its progress as the imports do, and may
+    // be stopped; the window goes on painting meanwhile.
+    DatafileDocument::setStoppableSaveRunner(
+        [](const QString& message, const std::function<void(const std::atomic<bool>&)>& write) {
+            return ImportFileWork::runStoppable(message, write, SaveProgressAfterMilliseconds) !=
+                   ImportFileWork::Outcome::OutOfMemory;
+        });
     TemplateDocument::setPageWindowFactory([application](TemplateDocument&) {
         const ApplicationMenus& menus = application->menus();
         auto page = std::make_unique<TemplatePageWindowController>(
@@ -196,6 +206,7 @@ ApplicationAssembly::~ApplicationAssembly()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_startWindow.reset();
     DatafileDocument::setDidWriteHook(nullptr);
+    DatafileDocument::setStoppableSaveRunner(nullptr);
     DatafileDocument::setEditorFactory(nullptr);
     TemplateDocument::setDidWriteHook(nullptr);
     TemplateDocument::setPageWindowFactory(nullptr);

@@ -105,6 +105,21 @@ std::unique_ptr<QWidget> PreferencesController::makeWindow()
         else
             performClose();
     });
+    // The pane bar's keys, as the menus have theirs: Alt and a pane's number chooses it,
+    // Ctrl+Page Down and Ctrl+Page Up go to the next pane and the one before.
+    for (int pane = UpdatesPane; pane <= SpecialPane; ++pane) {
+        auto* key = new QShortcut(PreferencesToolbarController::keyForPane(pane), window.get());
+        QObject::connect(key, &QShortcut::activated, this, [this, pane] { showPane(Pane(pane)); });
+    }
+    for (const auto& [key, step] :
+         {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, -1}}) {
+        auto* shortcut =
+            new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, key)), window.get());
+        QObject::connect(shortcut, &QShortcut::activated, this, [this, step] {
+            const int count = SpecialPane + 1;
+            showPane(Pane((selectedPane() + step + count) % count));
+        });
+    }
     auto* stack = new QStackedWidget;
     m_prefsTabView = stack;
     window->setCentralWidget(stack);

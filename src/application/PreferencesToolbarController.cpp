@@ -23,12 +23,20 @@ void PreferencesToolbarController::addToolbarItems()
 {
     toolbar()->setDisplayMode(Toolbar::DisplayMode::IconAndLabel);
     toolbar()->setAllowsUserCustomization(false);
+    int index = 0;
     for (const Pane& pane : panes) {
         const QString name = QString::fromLatin1(pane.identifier);
-        VKToolbarCategories::addToolbarItem(toolbarItems(), name, name, name, QString(),
+        const QString toolTip = QStringLiteral("%1 (%2)").arg(
+            name, keyForPane(index++).toString(QKeySequence::NativeText));
+        VKToolbarCategories::addToolbarItem(toolbarItems(), name, name, name, toolTip,
                                             QString::fromLatin1(pane.image), true, nullptr,
                                             QString::fromLatin1(pane.action));
     }
+}
+
+QKeySequence PreferencesToolbarController::keyForPane(int index)
+{
+    return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(Qt::Key_1 + index)));
 }
 
 QStringList PreferencesToolbarController::toolbarDefaultItemIdentifiers(Toolbar*)

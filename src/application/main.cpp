@@ -1,4 +1,5 @@
 #include "ApplicationAssembly.h"
+#include "CommandLine.h"
 #include "InstanceChannel.h"
 #include "ServiceCommand.h"
 #include "ServicesEndpoint.h"
@@ -63,7 +64,14 @@ int main(int argc, char* argv[])
             return 0;
         options.dropboxRedirect = url;
     } else {
-        for (const QString& argument : arguments)
+        // Options are answered here and now: none of them is a file to hand over.
+        const CommandLine::Reading reading = CommandLine::read(arguments);
+        if (reading.exitCode) {
+            std::fputs(qPrintable(reading.output), stdout);
+            std::fputs(qPrintable(reading.errors), stderr);
+            return *reading.exitCode;
+        }
+        for (const QString& argument : reading.files)
             options.files.append(QFileInfo(argument).absoluteFilePath());
         // A Norva already running opens them instead.
         start = channel->listenOrDeliver(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordData.h"
+
 #include <QString>
 
 // What a table cell shows of a value: no cell is wide or tall enough for more than the
@@ -9,14 +11,15 @@ class CellText {
 public:
     static constexpr qsizetype LongestShown = 2000;
 
+    // On one line: a value stored with breaks is shown as it is edited.
     static QString shown(const QString& value)
     {
         if (value.size() <= LongestShown)
-            return value;
+            return RecordData::cleanedFieldValue(value);
         qsizetype cut = LongestShown;
         // Never half a character.
         if (value.at(cut - 1).isHighSurrogate())
             --cut;
-        return value.left(cut) + QChar(0x2026);
+        return RecordData::cleanedFieldValue(value.left(cut)) + QChar(0x2026);
     }
 };

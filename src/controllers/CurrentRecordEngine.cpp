@@ -196,8 +196,6 @@ bool CurrentRecordEngine::removeValuesOfUndefinedFields()
 void CurrentRecordEngine::saveIfDifferentRecord(const std::shared_ptr<RecordData>& record)
 {
     if (record != m_currentRecord && !m_isClone) {
-        if (m_currentRecord)
-            cleanCurrentRecordFields();
         if (record)
             record->viewed();
         CurrentRecordTables& tables = *m_views.tables;
@@ -221,18 +219,6 @@ void CurrentRecordEngine::saveIfDifferentRecord(const std::shared_ptr<RecordData
     }
     if (record)
         setCurrentRecord(record);
-}
-
-void CurrentRecordEngine::cleanCurrentRecordFields()
-{
-    // Values stored before they were cleaned (read from a file, or typed elsewhere).
-    const PlistDictionary fields = m_currentRecord->fields();
-    for (const PlistValue& definition : settings()->fields()) {
-        const QString identifier = fieldIdentifierOf(definition);
-        const PlistValue* stored = fields.find(identifier);
-        if (const QString* value = stored ? stored->asString() : nullptr)
-            writeField(m_currentRecord, identifier, *value, FieldWrite::Bulk);
-    }
 }
 
 bool CurrentRecordEngine::writeField(const std::shared_ptr<RecordData>& record,

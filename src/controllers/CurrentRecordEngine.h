@@ -242,7 +242,6 @@ private:
     void privateLoadValidatedRecord(const std::shared_ptr<RecordData>& record);
     // The deletions' common steps, saving afterwards when asked and the settings say so.
     qsizetype removeRecords(const QList<std::shared_ptr<RecordData>>& records, bool autoSave);
-    void cleanCurrentRecordFields();
     void commitText();
     void moveInViewedRecordList(qsizetype step);
     // The current record's index among the selected records; NotFound when not selected.

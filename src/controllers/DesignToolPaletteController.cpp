@@ -415,29 +415,38 @@ void DesignToolPaletteController::keepFontPanelClear(QWidget* window)
     if (!window || !m_window || !m_window->isVisible())
         return;
     QWidget* sheet = window->window();
+    // A font sheet stands over the Edit Design sheet: the panel keeps clear of both.
+    QList<QWidget*> served{sheet};
+    if (m_mainWindow && m_mainWindow != sheet && m_mainWindow->isVisible())
+        served.append(m_mainWindow);
+    const auto framesOf = [&served] {
+        QList<QRect> frames;
+        for (const QWidget* shown : std::as_const(served))
+            frames.append(shown->frameGeometry());
+        return frames;
+    };
     for (QFontDialog* panel : sheet->findChildren<QFontDialog*>()) {
         if (!panel->isVisible())
             continue;
-        // Clear of its sheet too where the screen has room for all three; else clear of
-        // the sheet, where the user types, and the palette off the two; else the panel as
-        // small as it goes, and the sheet steps aside for it as it does for the palette.
-        const auto clearOfBoth = [&] {
-            return WindowPlacement::moveClearOf(
-                panel, {sheet->frameGeometry(), m_window->frameGeometry()}, dialogDecorations());
+        // Clear of the sheets too where the screen has room for all; else clear of the
+        // sheets, where the user types, and the palette off them; else the panel as small
+        // as it goes, and the sheets step aside for it as they do for the palette.
+        const auto clearOfAll = [&] {
+            return WindowPlacement::moveClearOf(panel, framesOf() << m_window->frameGeometry(),
+                                                dialogDecorations());
         };
-        const auto clearOfSheet = [&] {
-            if (!WindowPlacement::moveClearOf(panel, {sheet->frameGeometry()},
-                                              dialogDecorations()) &&
-                !WindowPlacement::moveClearOf(sheet, {panel->frameGeometry()}))
-                return false;
-            WindowPlacement::moveClearOf(m_window,
-                                         {sheet->frameGeometry(), panel->frameGeometry()});
+        const auto clearOfSheets = [&] {
+            if (!WindowPlacement::moveClearOf(panel, framesOf(), dialogDecorations()))
+                for (QWidget* shown : std::as_const(served))
+                    if (!WindowPlacement::moveClearOf(shown, {panel->frameGeometry()}))
+                        return false;
+            WindowPlacement::moveClearOf(m_window, framesOf() << panel->frameGeometry());
             return true;
         };
-        if (clearOfBoth() || clearOfSheet())
+        if (clearOfAll() || clearOfSheets())
             continue;
         panel->resize(panel->minimumSizeHint().expandedTo(panel->minimumSize()));
-        if (!clearOfBoth() && !clearOfSheet())
+        if (!clearOfAll() && !clearOfSheets())
             keepClearOfPalette(panel);
     }
 }

@@ -3,6 +3,7 @@
 #include "EditorSearchController.h"
 
 #include "CurrentRecordEngine.h"
+#include "DatafileSettingsData.h"
 #include "FeatureContext.h"
 #include "FreeformTextView.h"
 #include "Localization.h"
@@ -12,6 +13,7 @@
 #include "StringFormat.h"
 
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -81,6 +83,18 @@ QString replacedText(QStringView text, const QList<TextRange>& ranges, const QSt
     }
     result.append(text.sliced(from));
     return result;
+}
+
+// The text as the Freeform Text Area stores a plain text it shows: in the datafile's text
+// font, in black.
+QByteArray rtfdOfPlainText(const QString& text, const QFont& font)
+{
+    QTextDocument document;
+    QTextCharFormat characters;
+    characters.setFont(font);
+    characters.setForeground(Qt::black);
+    QTextCursor(&document).insertText(text, characters);
+    return RichText::toRtfd(document);
 }
 
 } // namespace
@@ -206,27 +220,39 @@ qint64 EditorSearchController::replaceAllInRecord(const std::shared_ptr<RecordDa
         return total;
 
     qint64 inText = 0;
-    if (record->textRTFD().isEmpty()) {
-        const QString& text = record->textString();
-        const QList<TextRange> ranges = replacementRanges(text, key, caseSensitive, wholeWord);
-        inText = ranges.size();
-        if (inText > 0)
-            m_context.engine().writeText(record, replacedText(text, ranges, replacement),
-                                         QByteArray(), CurrentRecordEngine::FieldWrite::Edit);
-    } else if (TextSearch::containsLiteral(record->textString(), key,
-                                           caseSensitive ? Qt::CaseSensitive
-                                                         : Qt::CaseInsensitive)) {
+    const bool rich = !record->textRTFD().isEmpty() && !m_context.isMobile();
+    if (rich &&
+        TextSearch::containsLiteral(record->textString(), key,
+                                    caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
         // The rich text is read only where its plain text holds the key.
-        const RichTextResult rich = RichText::fromRtfd(record->textRTFD());
-        if (!rich.ok() || rich.document->isEmpty())
-            return total;
-        inText = replaceInDocument(*rich.document, key, replacement, caseSensitive, wholeWord);
-        if (inText > 0) {
-            m_context.engine().writeText(record, RichText::plainText(*rich.document),
-                                         RichText::toRtfd(*rich.document, rich.attributes),
-                                         CurrentRecordEngine::FieldWrite::Edit);
-            richTextRewritten = true;
+        const RichTextResult read = RichText::fromRtfd(record->textRTFD());
+        if (read.ok()) {
+            if (read.document->isEmpty())
+                return total;
+            inText = replaceInDocument(*read.document, key, replacement, caseSensitive, wholeWord);
+            if (inText > 0) {
+                m_context.engine().writeText(record, RichText::plainText(*read.document),
+                                             RichText::toRtfd(*read.document, read.attributes),
+                                             CurrentRecordEngine::FieldWrite::Edit);
+                richTextRewritten = true;
+            }
+            return total + inText;
         }
+    } else if (rich) {
+        return total;
+    }
+    // Plain text, or rich text that cannot be read, whose plain text the window shows: an
+    // edit stores that text as the Freeform Text Area would.
+    const QString& text = record->textString();
+    const QList<TextRange> ranges = replacementRanges(text, key, caseSensitive, wholeWord);
+    inText = ranges.size();
+    if (inText > 0) {
+        const QString replaced = replacedText(text, ranges, replacement);
+        m_context.engine().writeText(
+            record, replaced,
+            rich ? rtfdOfPlainText(replaced, m_context.settings()->textFont()) : QByteArray(),
+            CurrentRecordEngine::FieldWrite::Edit);
+        richTextRewritten = rich;
     }
     return total + inText;
 }

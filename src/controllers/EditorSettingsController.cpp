@@ -61,6 +61,11 @@ void EditorSettingsController::showStoredSettings()
     m_editor.window()->update();
 }
 
+void EditorSettingsController::settingsEdited()
+{
+    m_editor.engine().setDatafileChanged();
+}
+
 void EditorSettingsController::askForPassword()
 {
     m_passwordInUse = false;

@@ -32,6 +32,7 @@ public:
     bool canSaveChanges() const override;
     bool openedReadOnly() const override;
     void showStoredSettings() override;
+    void settingsEdited() override;
 
 private:
     EditorWindowController& m_editor;

@@ -102,8 +102,14 @@ public:
     // Whether a cell may start editing: not in a clone, while syncing or in a locked record.
     bool control() const;
     void controlTextDidChange(FieldCellEditor& editor);
+    // `selectText`, when given, decides whether the cell's text is selected.
     void tableViewHit(std::optional<int> clickedColumn = std::nullopt,
-                      std::optional<int> clickedRow = std::nullopt);
+                      std::optional<int> clickedRow = std::nullopt,
+                      std::optional<bool> selectText = std::nullopt);
+    // The current field opened from the keyboard (Tab from the find box, View ▸ Edit Field):
+    // its text selected in the Basic View as "GeneralHighlightFieldText" says, in the List
+    // View all of it.
+    void enterCurrentField();
     void singleClicked(int column, int row);
     void doubleClicked(int column, int row);
     void updateLineWrapping();

@@ -88,8 +88,22 @@ bool EditorTableController::editCell(RXTableView* table, int column, int row, bo
     return edited;
 }
 
+void EditorTableController::enterCurrentField()
+{
+    RXTableView* table = currentTableView();
+    const bool basic = table == m_basicTableView;
+    // The Basic View's current field is its row, which need not be selected.
+    if (basic && table->selectionModel()->selectedRows().isEmpty() &&
+        qint64(m_currentField) < m_basicModel->rowCount())
+        table->selectRow(int(m_currentField));
+    table->setFocus(Qt::TabFocusReason);
+    tableViewHit(std::nullopt, std::nullopt,
+                 !basic || UserDefaults::standardUserDefaults().boolForKey(HighlightFieldTextKey));
+}
+
 void EditorTableController::tableViewHit(std::optional<int> clickedColumn,
-                                         std::optional<int> clickedRow)
+                                         std::optional<int> clickedRow,
+                                         std::optional<bool> selectText)
 {
     RXTableView* table = currentTableView();
     const bool basic = table == m_basicTableView;
@@ -97,7 +111,8 @@ void EditorTableController::tableViewHit(std::optional<int> clickedColumn,
     // A cell the user clicks into has its text selected when the user asks for it, so
     // that typing replaces it. One entered otherwise is all selected in the List View and
     // has the caret at its end in the Basic View.
-    const bool select = clickedRow
+    const bool select = selectText ? *selectText
+                        : clickedRow
                             ? UserDefaults::standardUserDefaults().boolForKey(HighlightFieldTextKey)
                             : !basic;
     if (basic) {

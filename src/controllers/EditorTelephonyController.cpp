@@ -385,12 +385,7 @@ void EditorTelephonyController::dialWithSet(const QString& number, std::optional
 
 void EditorTelephonyController::dialByFaceTime(const QString& number)
 {
-    // A number written with blanks goes as its digits alone.
-    QString text = QStringLiteral("tel://") + number;
-    if (number.contains(u' '))
-        for (const QChar character : {u'-', u' ', u'(', u')'})
-            text.remove(character);
-    std::optional<QUrl> url = Telephony::telephoneUrl(text);
+    std::optional<QUrl> url = Telephony::telephoneUrl(QStringLiteral("tel://") + number);
     if (url && !Presenter::shared().openUrl(*url))
         showDialingFailure(localized(QStringLiteral("No program handles telephone links.")),
                            localized(QStringLiteral(

@@ -22,12 +22,17 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
+
+// How long the window manager's moves of a newly framed window may pause before it counts
+// as placed.
+constexpr int FramingQuietMilliseconds = 300;
 
 int primaryScreenHeight()
 {
@@ -236,12 +241,26 @@ void EditorViewController::noteFrameChange()
         storeWindowFrame(false);
         return;
     }
-    // The decorations are known once the window manager has framed the window.
-    if (window->frameGeometry().size() != window->size())
-        windowWasFramed();
+    // The decorations are known once the window manager has framed the window; it may
+    // move the window into place a moment after, as its title bar comes.
+    if (window->frameGeometry().size() != window->size()) {
+        if (!m_framingGoesOn) {
+            m_framingGoesOn = new QTimer(this);
+            m_framingGoesOn->setSingleShot(true);
+            connect(m_framingGoesOn, &QTimer::timeout, this, [this] { settleFrame(); });
+        }
+        m_framingGoesOn->start(FramingQuietMilliseconds);
+    }
 }
 
 void EditorViewController::windowWasFramed()
+{
+    if (m_framingGoesOn && m_framingGoesOn->isActive())
+        return;
+    settleFrame();
+}
+
+void EditorViewController::settleFrame()
 {
     if (m_frameSettled)
         return;

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QTimer;
+
 class EditorSplitView;
 class EditorWindowController;
 class ZoomMarginsSheetController;
@@ -74,6 +76,8 @@ public:
     void windowDidMove();
     void windowDidResize();
     void windowDidBecomeMain();
+    // The window manager has had time to frame the window; still placing it, it is
+    // left to finish.
     void windowWasFramed();
     void windowWillClose();
     // Once framed, a change of the window's frame is the user's and is stored.
@@ -89,6 +93,9 @@ private:
     // present view's; changes the settings only when it differs.
     void storeWindowFrame(bool preparing);
     void noteFrameChange();
+    // The frame the window stands in once the window manager has framed and placed it:
+    // where it first stands is the program's placement, not a change of the user's.
+    void settleFrame();
     void storeSplitHeight(float height, bool usersChange);
     void didResizeSubviews();
 
@@ -97,6 +104,8 @@ private:
     std::optional<QRect> m_restoredFrame;
     bool m_frameSettled = false;
     bool m_cascaded = false; // placed by the cascade, not from a stored frame
+    // Runs while the window manager moves the newly framed window into place.
+    QTimer* m_framingGoesOn = nullptr;
     // Split changes are stored only once the split is laid out as stored.
     bool m_splitViewPrefsSet = false;
     bool m_splitSetupPending = false;

@@ -45,6 +45,7 @@
 #include "SinglePageSheetController.h"
 #include "SpellingPanelController.h"
 #include "SyncController.h"
+#include "SynchronizationController.h"
 #include "StringFormat.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -353,6 +354,27 @@ void EditorWindowController::stopTransfer(std::function<void()> stopped)
         stopped();
 }
 
+bool EditorWindowController::isResolvingConflicts() const
+{
+    return m_syncController && m_syncController->synchronizationController();
+}
+
+void EditorWindowController::showConflicts()
+{
+    SynchronizationController* conflicts =
+        m_syncController ? m_syncController->synchronizationController() : nullptr;
+    if (QWidget* shown = conflicts ? conflicts->window() : nullptr) {
+        shown->raise();
+        shown->activateWindow();
+    }
+}
+
+void EditorWindowController::stopResolvingConflicts()
+{
+    if (isResolvingConflicts())
+        m_syncController->conflictsCancelled();
+}
+
 bool EditorWindowController::hasClone() const
 {
     return document()->windowControllers().size() > 1;
@@ -463,10 +485,12 @@ void EditorWindowController::prepare()
     const qint64 index = recordToOpen();
     m_engine->setCanSaveChanges(false);
     m_engine->openRecordAtIndex(index);
-    m_engine->setLastHitField(CurrentRecordEngine::NoHit);
     // A Basic View without fields would show nothing at all.
     if (settings()->fields().isEmpty() && settings()->mode() == QLatin1String("Basic"))
         m_viewController->switchView();
+    // The window opens with the keyboard in the find box, however it is opened: a window
+    // shown without a focused view gives it to the first that takes it, the list.
+    m_engine->freshenWindowContentSettings();
     m_toolbarController->setToolbarViewButton(settings()->mode());
 
     showReadOnlyReason();

@@ -235,6 +235,9 @@ public:
     QString windowTitle() const override;
     bool isTransferring() const override;
     void stopTransfer(std::function<void()> stopped) override;
+    bool isResolvingConflicts() const override;
+    void showConflicts() override;
+    void stopResolvingConflicts() override;
     // A field being edited ends (the find box takes the focus from it); the text is
     // committed in place.
     void commitEdits() override;

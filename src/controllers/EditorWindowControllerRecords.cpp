@@ -33,8 +33,8 @@ void EditorWindowController::activateField()
 {
     if (!m_tableController)
         return;
-    m_tableController->currentTableView()->setFocus();
-    m_tableController->tableViewHit();
+    // As Tab from the find box does.
+    m_tableController->enterCurrentField();
 }
 
 void EditorWindowController::activateFreeformText()

@@ -255,14 +255,7 @@ void EditorWindowSearchViews::highlightEndOfCurrentRecord()
 
 void EditorWindowSearchViews::tableViewHit()
 {
-    EditorTableController* tables = m_editor.tableController();
-    RXTableView* table = tables->currentTableView();
-    // The Basic View's current field is its row, which need not be selected.
-    if (!listViewShown() && table->selectionModel()->selectedRows().isEmpty() &&
-        qint64(tables->currentField()) < tables->basicViewModel()->rowCount())
-        table->selectRow(int(tables->currentField()));
-    table->setFocus(Qt::TabFocusReason);
-    tables->tableViewHit();
+    m_editor.tableController()->enterCurrentField();
 }
 
 QPlainTextEdit* EditorWindowSearchViews::fieldEditor() const

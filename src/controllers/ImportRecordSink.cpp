@@ -83,7 +83,12 @@ qint64 ImportRecordSink::add(FeatureContext& target, qsizetype count, const Slic
             }
         } catch (const std::bad_alloc&) {
             MemoryReserve::release();
-            target.changes().removeRecords(added);
+            // Out again a slice at a time, the windows answering between: taking out a
+            // million records keeps the window's thread for seconds.
+            for (qsizetype begin = 0; begin < added.size(); begin += SliceSize) {
+                target.changes().removeRecords(added.mid(begin, SliceSize));
+                QCoreApplication::processEvents();
+            }
             throw;
         }
         count = added.size();

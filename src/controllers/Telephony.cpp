@@ -69,12 +69,15 @@ bool isStrictUrlText(const QString& text)
 std::optional<QUrl> telephoneUrl(const QString& text)
 {
     // The desktop's programs take "tel:" and the number; the links here write "tel://",
-    // and a field Make Telephone Links filled keeps the number's blanks.
+    // and a field Make Telephone Links filled keeps the number's blanks. A number written
+    // with blanks goes without its blanks, hyphens and brackets, however it is reached.
     const QStringView number = withoutTelephoneScheme(text);
     if (number.size() == text.size())
         return std::nullopt;
     QString compact = QUrl::fromPercentEncoding(number.toUtf8());
-    compact.remove(u' ');
+    if (compact.contains(u' '))
+        for (const QChar mark : {u'-', u' ', u'(', u')'})
+            compact.remove(mark);
     const QString address = QStringLiteral("tel:") + compact;
     if (compact.isEmpty() || !isStrictUrlText(address))
         return std::nullopt;

@@ -39,9 +39,10 @@ QString firstMatchingNumber(QStringView text, qsizetype start, qsizetype length,
 // Whether the text may stand as an address: no blanks, control or non-ASCII characters,
 // and none of "<>\\^`{|}. The links of the text keep such an address as it is.
 bool isStrictUrlText(const QString& text);
-// The address a "tel://" or "tel:" link opens, as the desktop's programs take it: "tel:"
-// and the number, its blanks left out; none where the number holds anything else an
-// address cannot carry.
+// The address a "tel://" or "tel:" link opens and Dial hands over, as the desktop's
+// programs take it: "tel:" and the number, which when written with blanks goes without its
+// blanks, hyphens and brackets; none where the number holds anything else an address
+// cannot carry.
 std::optional<QUrl> telephoneUrl(const QString& text);
 
 // The templates ("nnn-nnnn") of the user default "PhoneNumberTemplates": one a line,

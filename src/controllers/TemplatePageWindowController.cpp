@@ -36,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -150,19 +151,20 @@ bool TemplatePageWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_mainWindow) {
         // Its decorations, known once the window manager has framed it, may take a
-        // cascaded window past the screen's edge.
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-            m_keepOnScreenWhenFramed &&
-            m_mainWindow->frameGeometry().size() != m_mainWindow->size()) {
-            m_keepOnScreenWhenFramed = false;
-            WindowPlacement::keepOnScreen(m_mainWindow);
-        }
+        // cascaded window past the screen's edge; a window placed before that may stand
+        // where another does. Put right once the window manager is done placing it.
         if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
              event->type() == QEvent::WindowActivate) &&
-            m_cascadeOffOthersWhenFramed &&
+            (m_keepOnScreenWhenFramed || m_cascadeOffOthersWhenFramed) &&
             m_mainWindow->frameGeometry().size() != m_mainWindow->size()) {
-            m_cascadeOffOthersWhenFramed = false;
-            WindowPlacement::cascadeOffOthers(m_mainWindow);
+            const bool keep = std::exchange(m_keepOnScreenWhenFramed, false);
+            const bool cascadeOff = std::exchange(m_cascadeOffOthersWhenFramed, false);
+            QTimer::singleShot(0, m_mainWindow, [shown = m_mainWindow, keep, cascadeOff] {
+                if (keep)
+                    WindowPlacement::keepOnScreen(shown);
+                if (cascadeOff)
+                    WindowPlacement::cascadeOffOthers(shown);
+            });
         }
         if (event->type() == QEvent::WindowActivate) {
             windowDidBecomeKey();
@@ -225,6 +227,9 @@ void TemplatePageWindowController::prepare()
         framed = WindowFrameAutosave::setFrameUsingName(shown, path);
         WindowFrameAutosave::setFrameAutosaveName(shown, path);
     }
+    if (document())
+        connect(document(), &Document::fileURLChanged, this,
+                &TemplatePageWindowController::keepFrameUnderFileName, Qt::UniqueConnection);
     m_pageViewController->setShowingSingleTemplate(false);
     resetPageLayout();
     if (TemplateDocument* shownDocument = templateDocument()) {
@@ -237,6 +242,8 @@ void TemplatePageWindowController::prepare()
     if (!framed && !std::exchange(m_placed, true)) {
         WindowPlacement::cascade(shown);
         m_keepOnScreenWhenFramed = true;
+        // The cascade starts where a window placed otherwise (a datafile's) may stand.
+        m_cascadeOffOthersWhenFramed = true;
     } else {
         WindowPlacement::keepOnScreen(shown);
         // A template saved where another window now is opens beside it, not over it: told
@@ -255,6 +262,16 @@ void TemplatePageWindowController::prepare()
                            if (notification.object == document())
                                templateReverted();
                        });
+}
+
+void TemplatePageWindowController::keepFrameUnderFileName()
+{
+    // Saved under a name, the window keeps its place and size under it from now on.
+    if (!document() || !document()->fileURL().isLocalFile() || !isWindowLoaded())
+        return;
+    const QString path = document()->fileURL().toLocalFile();
+    WindowFrameAutosave::saveFrameUsingName(window(), path);
+    WindowFrameAutosave::setFrameAutosaveName(window(), path);
 }
 
 void TemplatePageWindowController::templateReverted()
@@ -320,6 +337,8 @@ void TemplatePageWindowController::handleNonPrintableRecords()
     }
     alert.buttons = {localized(QStringLiteral("Edit Records")),
                      localized(QStringLiteral("Do Nothing"))};
+    // It comes after each change of the template: Quit still goes through.
+    alert.quitPassesThrough = true;
     Presenter::shared().beginAlertSheet(alert, window(), [this](const AlertResponse& response) {
         NonPrintableRecordsEditor* editor = nonPrintableRecordsEditor();
         if (response.returnCode == AlertFirstButtonReturn && editor) {

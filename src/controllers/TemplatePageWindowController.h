@@ -118,6 +118,7 @@ private:
     NonPrintableRecordsEditor* nonPrintableRecordsEditor() const;
     void showAlert(const QString& message, const QString& information);
     void templateReverted();
+    void keepFrameUnderFileName();
     // Laid out afresh when the datafile's selection is no longer the one laid out.
     void followSelection();
     // The datafile's window no longer counts this template, and the layout has no records.

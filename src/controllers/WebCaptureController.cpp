@@ -5,6 +5,7 @@
 #include "DatafileSettingsData.h"
 #include "FeatureContext.h"
 #include "FreeformTextView.h"
+#include "LinkFinder.h"
 #include "Localization.h"
 #include "Presenter.h"
 #include "StringFormat.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
@@ -162,14 +164,33 @@ bool WebCaptureController::capture(const Capture& capture)
                      CurrentRecordEngine::FieldWrite::Edit);
     engine.setDatafileChanged();
     engine.loadCurrentRecord();
-    if (settings->automaticallyEnableLinks())
+    if (settings->automaticallyEnableLinks()) {
         window.activateFreeformLinks();
+        if (urlInText)
+            linkWholeAddress(*text, titleInText ? title.size() + Paragraph.size() : 0, *url);
+    }
 
     const bool wentIntoText = titleInText || urlInText || pasted;
     if (capture.activation == Activation::Always ? wentIntoText : pasted)
         activateFTA(pasted);
     // The page is in: a paste that brought nothing takes nothing away from that.
     return true;
+}
+
+void WebCaptureController::linkWholeAddress(FreeformTextView& text, qsizetype start,
+                                            const QString& url)
+{
+    if (text.document()->toPlainText().mid(start, url.size()) != url)
+        return;
+    const QList<LinkFinder::Link> links =
+        LinkFinder::linksInString(url, LinkFinder::Characters::FreeformText);
+    if (links.isEmpty() || links.front().range.location != 0 ||
+        links.front().range.length >= url.size())
+        return;
+    const LinkFinder::Link& found = links.front();
+    // "http://" before an address given as "www.", as the finder puts it.
+    const QString scheme = found.url.left(found.url.size() - found.range.length);
+    text.addLinks({{start, url.size(), scheme + url}});
 }
 
 void WebCaptureController::activateFTA(bool append)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class FeatureContext;
+class FreeformTextView;
 class QMimeData;
 struct BrowserRow;
 
@@ -45,6 +46,10 @@ private:
     void reportNoPage(const BrowserRow& row);
     // The text area focused after the text, two line feeds appended first on request.
     void activateFTA(bool append);
+    // The address as the browser gave it is one link, whole, where it stands in the text:
+    // a link found at its start covers all of it, even characters at which a typed link
+    // ends (a backtick, a brace).
+    static void linkWholeAddress(FreeformTextView& text, qsizetype start, const QString& url);
 
     FeatureContext& m_context;
 };

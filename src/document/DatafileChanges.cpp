@@ -69,6 +69,10 @@ bool DatafileChanges::writeField(const std::shared_ptr<RecordData>& record,
     const QString* storedValue = stored ? stored->asString() : nullptr;
     if (storedValue ? *storedValue == cleaned : cleaned.isEmpty())
         return false;
+    // A value stored with breaks (by another program or a peer) is shown and edited on one
+    // line: that line coming back unchanged leaves the stored value as it is.
+    if (storedValue && RecordData::cleanedFieldValue(*storedValue) == cleaned)
+        return false;
     // The record's own dictionary, changed in place: every holder of it sees the value.
     PlistDictionary fields = record->fields();
     fields.insert(identifier, cleaned);

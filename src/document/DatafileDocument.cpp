@@ -42,6 +42,12 @@ std::function<void()>& didWriteHook()
     return hook;
 }
 
+DatafileDocument::StoppableSaveRunner& stoppableSaveRunner()
+{
+    static DatafileDocument::StoppableSaveRunner runner;
+    return runner;
+}
+
 bool isDatafileType(const QString& type)
 {
     return type == DatafileDocument::ProDatafileType ||
@@ -58,6 +64,11 @@ void DatafileDocument::setEditorFactory(EditorFactory factory)
 void DatafileDocument::setDidWriteHook(std::function<void()> hook)
 {
     didWriteHook() = std::move(hook);
+}
+
+void DatafileDocument::setStoppableSaveRunner(StoppableSaveRunner runner)
+{
+    stoppableSaveRunner() = std::move(runner);
 }
 
 DatafileDocument::DatafileDocument()
@@ -239,12 +250,28 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
     if (!syncCopy.isEmpty() && ownFile && writeSyncMarksFile())
         return writeWithSyncCopy(url.toLocalFile(), syncCopy, runner);
     SafeFileWriter::Result result;
-    const bool ran = runWith(runner, [&] {
-        result = SafeFileWriter::write(
-            url.toLocalFile(), datafileWithSettings(std::move(settings), m_heldSyncMarks.flagged));
-    });
+    const QString path = url.toLocalFile();
+    const SafeFileWriter::Serializer serialize =
+        datafileWithSettings(std::move(settings), m_heldSyncMarks.flagged);
+    bool ran = false;
+    // A large datafile takes a while: the user's save runs where the window goes on
+    // painting and may be stopped. A sync's saves keep to the sync's own steps.
+    if (!runner && stoppableSaveRunner() && !m_updatingSettingsOnly && !nowSyncing()) {
+        ran = stoppableSaveRunner()(
+            stringWithFormat(localized(QStringLiteral("Saving \u201c%@\u201d...")),
+                             QFileInfo(path).fileName()),
+            [&](const std::atomic<bool>& stop) {
+                result = SafeFileWriter::write(path, serialize, stop);
+            });
+    } else {
+        ran = runWith(runner, [&] { result = SafeFileWriter::write(path, serialize); });
+    }
     if (!ran)
         return refuse(localized(QStringLiteral("There was not enough memory to save the datafile.")));
+    if (result.stopped) {
+        setWriteStoppedByUser();
+        return refuse(QString());
+    }
     if (!result.ok)
         return refuse(result.errorString);
     didWrite();
@@ -689,6 +716,11 @@ void DatafileDocument::canCloseDocument(std::function<void(bool shouldClose)> de
         askToStopTransfer(quitting, std::move(decided));
         return;
     }
+    // A quit would otherwise give the sync up unasked and ask only about saving.
+    if (quitting && editor() && editor()->isResolvingConflicts()) {
+        askToStopResolvingConflicts(std::move(decided));
+        return;
+    }
     if (!cannotSave && !quitting && editor() && editor()->openTemplateCount() > 0) {
         AlertRequest alert;
         alert.messageText = stringWithFormat(
@@ -737,6 +769,39 @@ void DatafileDocument::askToStopTransfer(bool quitting,
                 else
                     decided(true);
             });
+        });
+}
+
+void DatafileDocument::askToStopResolvingConflicts(std::function<void(bool shouldClose)> decided)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.messageText = stringWithFormat(
+        localized(QStringLiteral("The synchronization of \u201c%@\u201d is not finished.")),
+        displayName());
+    alert.informativeText = localized(QStringLiteral(
+        "Records changed both here and in the sync file wait in the conflict window. Finish the "
+        "synchronization there, or stop it: the sync file is not written, and every record "
+        "changed on both sides stays marked, so the next synchronization offers it again."));
+    alert.buttons = {localized(QStringLiteral("Finish Synchronization")),
+                     localized(QStringLiteral("Stop and Quit"))};
+    const QPointer<DatafileDocument> self(this);
+    Presenter::shared().beginAlertSheet(
+        alert, windowForSheet(), [self, decided](const AlertResponse& response) {
+            if (!self) {
+                decided(false);
+                return;
+            }
+            if (response.returnCode != AlertSecondButtonReturn) {
+                decided(false);
+                if (self->editor())
+                    self->editor()->showConflicts();
+                return;
+            }
+            if (self->editor())
+                self->editor()->stopResolvingConflicts();
+            // Then as any quit: unsaved changes are asked about.
+            self->canCloseDocument(decided);
         });
 }
 

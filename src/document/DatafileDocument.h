@@ -11,6 +11,7 @@
 #include "SafeFileWriter.h"
 #include "SubsetSortedData.h"
 
+#include <atomic>
 #include <functional>
 
 class AddressBlockLayout;
@@ -40,6 +41,12 @@ public:
     // worker, say), which answers false when it could not run it.
     using SaveRunner = std::function<bool(const std::function<void()>& write)>;
     void setRunnerOfNextSave(SaveRunner runner);
+    // How the user's saves write the datafile when no runner was set for them: the write
+    // (which ends early once `stop` is set, keeping the old file) with the message the user
+    // may be shown meanwhile; false when it could not be run. Without one, on this thread.
+    using StoppableSaveRunner = std::function<bool(
+        const QString& message, const std::function<void(const std::atomic<bool>& stop)>& write)>;
+    static void setStoppableSaveRunner(StoppableSaveRunner runner);
 
     // The sync marks a sync file being written takes away: the records' "NeedsSync" and
     // the tombstones. Until the sync file is known to hold the copy, the records here show
@@ -207,6 +214,7 @@ protected:
 private:
     // A sync is fetching or sending the sync file: the user decides whether it stops.
     void askToStopTransfer(bool quitting, std::function<void(bool shouldClose)> decided);
+    void askToStopResolvingConflicts(std::function<void(bool shouldClose)> decided);
     // Once the datafile is read whole: when its catalog did not list exactly the records,
     // the user chooses between a rebuilt one and the one as read.
     void offerCatalogCorrection();

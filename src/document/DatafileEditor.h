@@ -33,4 +33,10 @@ public:
         if (stopped)
             stopped();
     }
+    // A sync waits for the user to resolve its conflicts in the conflict window.
+    virtual bool isResolvingConflicts() const { return false; }
+    // That window comes to the front.
+    virtual void showConflicts() {}
+    // The sync is given up: the sync file is not written, and every flag stays.
+    virtual void stopResolvingConflicts() {}
 };

@@ -159,7 +159,12 @@ QList<Bookmark> walkHtml(QStringView text, const HtmlTags& tags,
                      text.sliced(quote + 1, endQuote - quote - 1))});
             position = end + 1;
         } else if (kind == tags.heading) {
-            const qsizetype nested = tags.nestedHeadingName ? find(u'<', item + 1) : item;
+            // Some write the name inside a tag of its own, others right in the heading: a
+            // heading whose next tag is an end tag holds its name itself.
+            qsizetype nested = tags.nestedHeadingName ? find(u'<', item + 1) : item;
+            if (nested >= 0 && nested != item && nested + 1 < text.size() &&
+                text.at(nested + 1) == u'/')
+                nested = item;
             const qsizetype startEnd = find(u'>', nested);
             const qsizetype end = find(u'<', startEnd + 1);
             if (nested < 0 || startEnd < 0 || end < 0)

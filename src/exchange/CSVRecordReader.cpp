@@ -267,8 +267,10 @@ qint64 fitRecord(QStringList& values, qsizetype fieldCount)
     return fitted;
 }
 
+// `titles` records at the piece's start are title lines of one value each, before the names
+// line: padded with empty values, they are not malformed.
 Piece parsePiece(QStringView text, QChar delimiter, qsizetype start, qsizetype limit,
-                 qsizetype fieldCount)
+                 qsizetype fieldCount, qsizetype titles)
 {
     Piece piece;
     piece.start = start;
@@ -280,11 +282,13 @@ Piece parsePiece(QStringView text, QChar delimiter, qsizetype start, qsizetype l
     qsizetype count = 0;
     qint64 firstLine = 0;
     while (parser.next(firstLine)) {
-        if (parser.lastRecordSize() != fieldCount)
+        if (parser.lastRecordSize() != fieldCount && count >= titles)
             misfits.emplace_back(count, firstLine);
         ++count;
     }
     parser.takeRecords(piece.records);
+    for (qsizetype index = 0; index < std::min(titles, piece.records.size()); ++index)
+        piece.records[index].resize(fieldCount);
     for (const auto& [index, line] : misfits) {
         piece.malformedRecordCount += fitRecord(piece.records[index], fieldCount);
         if (piece.malformedLines.size() < KeptMalformedLines)
@@ -421,6 +425,31 @@ std::vector<qsizetype> valueCounts(QStringView text, QChar delimiter)
     return counts;
 }
 
+// The records of the text's start that all hold one number of values, more than one, after
+// title lines of one value each (a statement's account and period before its names line).
+struct EvenStretch {
+    qsizetype values = 0;
+    qsizetype titles = 0;
+};
+
+EvenStretch evenStretch(const std::vector<qsizetype>& counts)
+{
+    constexpr qsizetype MostTitles = 5;
+    for (qsizetype titles = 0; titles <= MostTitles && titles < qsizetype(counts.size());
+         ++titles) {
+        if (titles > 0 && counts[size_t(titles - 1)] != 1)
+            break;
+        const qsizetype values = counts[size_t(titles)];
+        // A title needs records after it to tell it from a short record.
+        if (values < 2 || (titles > 0 && qsizetype(counts.size()) - titles < 2))
+            continue;
+        if (std::all_of(counts.begin() + titles, counts.end(),
+                        [&](qsizetype count) { return count == values; }))
+            return {values, titles};
+    }
+    return {};
+}
+
 } // namespace
 
 QChar delimiterOf(QStringView text)
@@ -429,20 +458,15 @@ QChar delimiterOf(QStringView text)
         return separator->delimiter;
     const QChar favoured = delimiterOfFirstRecord(text);
     // A delimiter that gives every record the same number of values, more than one, is the
-    // file's; a names line holding the other one does not decide.
-    const auto evenCount = [&](QChar delimiter) -> qsizetype {
-        const std::vector<qsizetype> counts = valueCounts(text, delimiter);
-        if (counts.empty() || counts.front() < 2 ||
-            std::any_of(counts.begin(), counts.end(),
-                        [&](qsizetype count) { return count != counts.front(); }))
-            return 0;
-        return counts.front();
-    };
-    const qsizetype commas = evenCount(Comma);
-    const qsizetype semicolons = evenCount(Semicolon);
-    if (commas == semicolons)
-        return favoured;
-    return commas > semicolons ? Comma : Semicolon;
+    // file's, the one after fewer title lines where both do; a names line holding the other
+    // one does not decide.
+    const EvenStretch commas = evenStretch(valueCounts(text, Comma));
+    const EvenStretch semicolons = evenStretch(valueCounts(text, Semicolon));
+    if (commas.values != semicolons.values)
+        return commas.values > semicolons.values ? Comma : Semicolon;
+    if (commas.values != 0 && commas.titles != semicolons.titles)
+        return commas.titles < semicolons.titles ? Comma : Semicolon;
+    return favoured;
 }
 
 Result convertCSVtoArrayOfRecords(QStringView wholeText, QChar delimiter, qsizetype pieceSize)
@@ -463,6 +487,15 @@ Result convertCSVtoArrayOfRecords(QStringView wholeText, QChar delimiter, qsizet
             return result;
         result.fieldCount = first.lastRecordSize();
     }
+    // Title lines before the names line: the records after them give the count.
+    qsizetype titles = 0;
+    if (result.fieldCount == 1) {
+        const EvenStretch stretch = evenStretch(valueCounts(text, delimiter));
+        if (stretch.titles > 0) {
+            titles = stretch.titles;
+            result.fieldCount = stretch.values;
+        }
+    }
     const QList<qsizetype> starts = pieceStarts(text, pieceSize);
     std::vector<Piece> pieces(size_t(starts.size()));
     forEachChunk(
@@ -470,8 +503,8 @@ Result convertCSVtoArrayOfRecords(QStringView wholeText, QChar delimiter, qsizet
         [&](qsizetype first, qsizetype last) {
             for (qsizetype index = first; index < last; ++index) {
                 const qsizetype limit = index + 1 < starts.size() ? starts[index + 1] : text.size();
-                pieces[size_t(index)] =
-                    parsePiece(text, delimiter, starts[index], limit, result.fieldCount);
+                pieces[size_t(index)] = parsePiece(text, delimiter, starts[index], limit,
+                                                   result.fieldCount, index == 0 ? titles : 0);
             }
         },
         1);
@@ -481,7 +514,8 @@ Result convertCSVtoArrayOfRecords(QStringView wholeText, QChar delimiter, qsizet
     qsizetype recordCount = 0;
     for (Piece& piece : pieces) {
         if (piece.start != at)
-            piece = parsePiece(text, delimiter, at, piece.limit, result.fieldCount);
+            piece = parsePiece(text, delimiter, at, piece.limit, result.fieldCount,
+                               at == 0 ? titles : 0);
         for (const qint64 malformed : std::as_const(piece.malformedLines)) {
             if (result.malformedLines.size() < KeptMalformedLines)
                 result.malformedLines.append(line + malformed);

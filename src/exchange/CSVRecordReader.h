@@ -17,7 +17,8 @@
 // value runs to the next comma, a doubled mark being one; a value of marks alone, even in
 // number, holds half of them less one, so two alone are empty. Empty lines hold no record.
 // Every record is made to hold as many values as the first: a short one padded, a long one's
-// surplus joined into its last value.
+// surplus joined into its last value. Title lines of one value before records that all hold
+// one larger number of values (a bank statement's) are padded with empty values instead.
 namespace CSVRecordReader {
 
 inline const QString MissingField = QStringLiteral("<MISSING FIELD>");
@@ -42,9 +43,10 @@ struct Result {
 constexpr QChar Comma = u',';
 constexpr QChar Semicolon = u';';
 // The delimiter of the text: the one its "sep=" line names; else the comma or the semicolon,
-// whichever gives every record of the text's start the same number of values, the more
-// values where both do; else the semicolon when the first record holds one and no comma
-// outside quotes, else the comma.
+// whichever gives every record of the text's start the same number of values, title lines
+// of one value before them aside, the more values where both do, then the fewer title lines;
+// else the semicolon when the first record holds one and no comma outside quotes, else the
+// comma.
 QChar delimiterOf(QStringView text);
 
 // Large texts are parsed on all cores, in pieces of about pieceSize characters cut between

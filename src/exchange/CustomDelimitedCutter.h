@@ -3,7 +3,8 @@
 #include <QList>
 #include <QStringView>
 
-// A text cut at a delimiter the user typed, matched literally and case-sensitively.
+// A text cut at a delimiter the user typed, matched literally and case-sensitively; a line
+// end in it matches any line end of the text (LF, CR, CR LF, U+0085, U+2028, U+2029).
 namespace CustomDelimitedCutter {
 
 struct Piece {

@@ -1,12 +1,10 @@
 #include "EmailMessage.h"
 
 #include "EmailTextReader.h"
-#include "Localization.h"
 #include "MimeBodyDecoders.h"
+#include "TextFileDecoding.h"
 
 #include <QStringDecoder>
-
-#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <array>
@@ -15,7 +13,6 @@
 namespace {
 
 using MimeBodyDecoders::convertBase64;
-using MimeBodyDecoders::decodeCharset;
 
 char lower(char c)
 {
@@ -113,18 +110,14 @@ struct Markers {
 };
 
 // Preferred in this order when a message declares several; the first declared one ICU
-// knows otherwise.
+// knows otherwise. Only what a part without a set of its own falls back on.
 const char* const preferredCharsets[] = {
     "ISO-8859-1", "windows-1252", "Big5", "ISO-2022-JP", "UTF-8", "GB2312", "HZ-GB-2312",
 };
 
 bool isKnownCharset(const QByteArray& name)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(name.constData(), &status);
-    if (converter)
-        ucnv_close(converter);
-    return U_SUCCESS(status) && converter;
+    return !TextFileDecoding::charsetMeant(name, {}).isEmpty();
 }
 
 // The value of a "charset=" parameter, quoted or not.
@@ -133,20 +126,21 @@ QByteArray charsetValue(QByteArrayView text)
     if (text.startsWith('"'))
         text = text.sliced(1);
     const auto stop = std::find_if(text.begin(), text.end(), [](char c) {
-        return c == '"' || c == ';' || c == '\'' || uchar(c) <= ' ';
+        return c == '"' || c == ';' || c == '\'' || c == '>' || uchar(c) <= ' ';
     });
     return text.first(stop - text.begin()).toByteArray();
 }
 
-// The character set the message declares, whatever case and quoting; empty with none that
-// ICU can read.
+const QByteArrayView charsetKey("charset=");
+
+// The character set the message declares anywhere, whatever case and quoting; empty with
+// none that ICU can read.
 QByteArray declaredCharset(QByteArrayView message)
 {
-    static const QByteArrayView key("charset=");
     QList<QByteArray> declared;
-    for (qsizetype at = findCI(message, key, 0, message.size()); at >= 0;
-         at = findCI(message, key, at + key.size(), message.size())) {
-        QByteArray name = charsetValue(message.sliced(at + key.size()));
+    for (qsizetype at = findCI(message, charsetKey, 0, message.size()); at >= 0;
+         at = findCI(message, charsetKey, at + charsetKey.size(), message.size())) {
+        QByteArray name = charsetValue(message.sliced(at + charsetKey.size()));
         if (!name.isEmpty() && !declared.contains(name))
             declared.append(std::move(name));
     }
@@ -163,19 +157,36 @@ QByteArray declaredCharset(QByteArrayView message)
     return {};
 }
 
-// Bytes read in the message's character set; as they were, one character a byte, when
-// they do not belong to it. GB 2312 text often is one of its wider relatives.
-QString inCharset(const QByteArray& bytes, const char* charset, bool gbFallback)
+// The set the header lines in [from, to) declare; empty with none that ICU can read.
+QByteArray charsetIn(QByteArrayView message, qsizetype from, qsizetype to)
 {
-    if (std::optional<QString> text = decodeCharset(bytes, charset))
-        return *text;
-    if (gbFallback && charset && qstricmp(charset, "GB2312") == 0) {
-        for (const char* wider : {"HZ-GB-2312", "GBK", "GB18030"}) {
-            if (std::optional<QString> text = decodeCharset(bytes, wider))
-                return *text;
-        }
+    const qsizetype at = findCI(message, charsetKey, from, to);
+    if (at < 0)
+        return {};
+    QByteArray name =
+        charsetValue(message.sliced(at + charsetKey.size(), to - at - charsetKey.size()));
+    return isKnownCharset(name) ? name : QByteArray();
+}
+
+// A part's bytes (up to a zero byte) read in the set its own header declares, as its senders
+// mean the label; a character that does not belong to it marked, the rest kept. With none
+// declared: UTF-8 when they are, else the set the message declares elsewhere, else Mac OS
+// Roman, one character a byte.
+QString inPartCharset(QByteArrayView bytes, const QByteArray& own, const QByteArray& message)
+{
+    if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
+        bytes.truncate(zero);
+    if (!own.isEmpty()) {
+        if (std::optional<QString> text = TextFileDecoding::decodeDeclared(bytes, own))
+            return *text;
     }
-    return QString::fromLatin1(bytes);
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    if (!message.isEmpty()) {
+        if (std::optional<QString> text = TextFileDecoding::decodeDeclared(bytes, message))
+            return *text;
+    }
+    return MimeBodyDecoders::decodeCharset(bytes, nullptr, true).value_or(QString());
 }
 
 // Header text as it stands: UTF-8 when it is, else one character a byte.
@@ -213,7 +224,7 @@ QString EmailMessage::decodedHeaderValue(QByteArrayView raw)
     const auto flush = [&] {
         if (pendingCharset.isEmpty())
             return;
-        decoded += decodeCharset(pending, pendingCharset.constData(), true)
+        decoded += TextFileDecoding::decodeDeclared(pending, pendingCharset)
                        .value_or(QString::fromLatin1(pending));
         pending.clear();
         pendingCharset.clear();
@@ -323,6 +334,8 @@ const QByteArrayView base64Encoding("Content-Transfer-Encoding: base64");
 struct TextPart {
     QByteArray bytes;
     bool base64 = false;
+    // The set its own header declares.
+    QByteArray charset;
 };
 
 std::optional<TextPart> plainTextPart(QByteArrayView message, qsizetype bodyStart, qsizetype end,
@@ -339,7 +352,8 @@ std::optional<TextPart> plainTextPart(QByteArrayView message, qsizetype bodyStar
         const qsizetype start = blank + markers.endEndEnd.size();
         if (start >= end)
             return std::nullopt;
-        return TextPart{message.sliced(start, end - start).toByteArray(), false};
+        return TextPart{message.sliced(start, end - start).toByteArray(), false,
+                        charsetIn(message, p, blank)};
     }
     const qsizetype lineStart = delimiter + markers.delimiter.size();
     const qsizetype headerBlank = findLiteral(message, markers.endEnd, p, end);
@@ -348,6 +362,7 @@ std::optional<TextPart> plainTextPart(QByteArrayView message, qsizetype bodyStar
     const qsizetype contentStart = headerBlank + markers.endEnd.size();
     TextPart part;
     part.base64 = findCI(message, base64Encoding, lineStart, contentStart) >= 0;
+    part.charset = charsetIn(message, lineStart, contentStart);
     const qsizetype lineEnd = findLiteral(message, markers.end, lineStart, end);
     const QByteArrayView lineText =
         lineEnd < 0 ? QByteArrayView() : message.sliced(lineStart, lineEnd - lineStart);
@@ -440,8 +455,8 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
         end = message.size();
     }
     const bool quotedPrintable = findCI(message, markers.quotedPrintable, 0, message.size()) >= 0;
+    // What a part without a set of its own falls back on.
     const QByteArray declared = declaredCharset(message);
-    const char* charset = declared.isEmpty() ? nullptr : declared.constData();
 
     const qsizetype firstBlank = findLiteral(message, markers.endEnd, 0, message.size());
     const bool hasBody = firstBlank >= 0;
@@ -475,6 +490,7 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
     if (end <= bodyStart)
         return content;
     const bool base64Header = findCI(message, base64Encoding, 0, headerEnd) >= 0;
+    const QByteArray headerCharset = charsetIn(message, 0, headerEnd);
     if (end > message.size()) {
         // A body said to reach past the message holds nothing to trust.
         message = QByteArray("<Empty Message>");
@@ -490,12 +506,24 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
         textPart = plainTextPart(whole, bodyStart, end, markers, boundary);
     std::optional<QByteArray> html;
     bool htmlDecoded = false;
+    // The set the HTML's part declares, from the header of the part that holds `at`.
+    QByteArray htmlCharset = headerCharset;
+    const auto partCharsetAt = [&](qsizetype at) {
+        const qsizetype delimiter = findLastCI(whole, markers.delimiter, bodyStart - 2, at);
+        if (delimiter < 0)
+            return;
+        const qsizetype blank = findLiteral(whole, markers.endEnd, delimiter, end);
+        htmlCharset = charsetIn(whole, delimiter, blank < 0 ? end : blank);
+    };
     if (!(textPart && textOnly)) {
-        const bool htmlInBody = findCI(whole, "<html>", bodyStart, end) >= 0;
+        const qsizetype htmlStart = findCI(whole, "<html>", bodyStart, end);
+        const bool htmlInBody = htmlStart >= 0;
         if (base64Somewhere && htmlHeader && !htmlInBody) {
             html = base64HtmlPart(whole, bodyStart, end, markers, boundary);
+            partCharsetAt(findCI(whole, base64Encoding, bodyStart, end));
         } else if (htmlInBody) {
             html = htmlBetween(whole, bodyStart, end);
+            partCharsetAt(htmlStart);
             if (quotedPrintable)
                 MimeBodyDecoders::removeSoftReturns(*html, client);
         } else if (boundary.isEmpty() && findCI(whole, markers.htmlPart, 0, headerEnd) >= 0) {
@@ -526,17 +554,16 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
             MimeBodyDecoders::removeSoftReturns(bytes, client);
             MimeBodyDecoders::decodeQuotedPrintable(bytes);
         }
-        content.text = inCharset(bytes, charset, true);
+        content.text = inPartCharset(bytes, textPart->charset, declared);
         return content;
     }
     if (html) {
         if (quotedPrintable && !htmlDecoded)
             MimeBodyDecoders::decodeQuotedPrintable(*html);
-        // A stray byte does not lose the message.
-        content.html = decodeCharset(*html, charset, true);
-        if (!content.html)
-            content.html =
-                localized(QStringLiteral("HTML could not be processed.")).toHtmlEscaped();
+        // A part that declares no set may say it in the HTML's own head.
+        if (htmlCharset.isEmpty())
+            htmlCharset = charsetIn(*html, 0, html->size());
+        content.html = inPartCharset(*html, htmlCharset, declared);
         return content;
     }
     if (base64Somewhere)
@@ -550,7 +577,7 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
     }
     if (plainHeader && base64Header)
         bytes = convertBase64(withoutLineEnds(body.toByteArray()));
-    content.text = inCharset(bytes, charset, false);
+    content.text = inPartCharset(bytes, headerCharset, declared);
     return content;
 }
 

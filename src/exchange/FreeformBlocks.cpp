@@ -97,6 +97,11 @@ QByteArray freeformRTFDBlockForRecord(const RecordData& record,
     QTextDocument plain;
     const bool readable = rich.ok() && rich.document;
     QTextDocument& document = readable ? *rich.document : plain;
+    // The plain text keeps the characters the values and the record's text hold: the rich
+    // text makes a paragraph of every CR LF, CR or paragraph separator, and reads back LF.
+    const QString ownText = readable && record.textString().isEmpty()
+                                ? RichText::plainText(document)
+                                : record.textString();
     QTextCursor cursor(&document);
     // A record with plain text alone (imported, say), or rich text that cannot be read,
     // keeps its text as plain text.
@@ -106,7 +111,7 @@ QByteArray freeformRTFDBlockForRecord(const RecordData& record,
     QTextCharFormat font;
     font.setFont(settings.textFont());
     cursor.insertText(block, font);
-    textString = RichText::plainText(document);
+    textString = block + ownText;
     return RichText::toRtfd(document, rich.attributes);
 }
 

@@ -7,9 +7,10 @@
 
 #include <optional>
 
-// A mailbox file cut into its messages: the first begins at the first "From ", each later
-// one at the client's separator, and each message's text starts after what opened it (the
-// rest of the "From" line first, then the headers).
+// A mailbox file cut into its messages: the first begins at the first "From " that opens a
+// line, each later one at the client's separator, and each message's text starts after
+// what opened it (the rest of the "From" line first, then the headers). A message whose
+// Content-Length ends it just before a separator ends there, whatever its body holds.
 class MailboxCutter {
 public:
     MailboxCutter(QByteArrayView text, int client);
@@ -18,14 +19,27 @@ public:
     std::optional<QByteArrayView> next();
 
 private:
+    using Separator = std::pair<qsizetype, qsizetype>;
+
     // The separator starting first at or after `from`: its position and length.
-    std::pair<qsizetype, qsizetype> nextSeparator(qsizetype from);
+    Separator nextSeparator(qsizetype from);
+    // The same in a Unix mailbox, where a "From " line after a blank one separates when a
+    // message follows it, and one shaped as an envelope does wherever it stands.
+    Separator nextUnixSeparator(qsizetype from) const;
+    // The separator that opens the "From " line at `line`, starting no earlier than `from`.
+    std::optional<Separator> unixSeparatorAt(qsizetype line, qsizetype from) const;
+    std::optional<Separator> separatorOpening(qsizetype line, qsizetype from) const;
+    // Where the Content-Length of the message at `start` ends it: the separator there, one
+    // of length 0 at the file's end; nothing when it has none or it lands elsewhere.
+    std::optional<Separator> separatorAfterContent(qsizetype start) const;
 
     static constexpr qsizetype NotFound = -1;
     static constexpr qsizetype NotSearched = -2;
 
     QByteArrayView m_text;
     QList<QByteArrayView> m_separators;
+    bool m_unix = false;
+    bool m_lineFeeds = true;
     // Where each separator was found last, at or after the cut.
     QList<qsizetype> m_found;
     qsizetype m_position = 0;

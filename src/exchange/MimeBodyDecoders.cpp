@@ -37,24 +37,33 @@ int hexValue(char digit)
 
 quint64 MimeBodyDecoders::Base64decode(char* bufplain, const char* bufcoded, qsizetype length)
 {
-    qsizetype run = 0;
-    while (run < length && valueOf[static_cast<unsigned char>(bufcoded[run])] != NotInAlphabet)
-        ++run;
-    const auto value = [bufcoded](qsizetype index) {
-        return valueOf[static_cast<unsigned char>(bufcoded[index])];
-    };
     char* out = bufplain;
-    qsizetype index = 0;
-    for (; index + 4 <= run; index += 4) {
-        *out++ = char(value(index) << 2 | value(index + 1) >> 4);
-        *out++ = char(value(index + 1) << 4 | value(index + 2) >> 2);
-        *out++ = char(value(index + 2) << 6 | value(index + 3));
+    quint32 group = 0;
+    int inGroup = 0;
+    int padding = 0;
+    for (qsizetype index = 0; index < length; ++index) {
+        const unsigned char value = valueOf[static_cast<unsigned char>(bufcoded[index])];
+        if (value == NotInAlphabet) {
+            // Padding that completes a group ends the data; line ends, blanks and any other
+            // byte are passed over, as mail readers do.
+            if (bufcoded[index] == '=' && inGroup >= 2 && inGroup + ++padding >= 4)
+                break;
+            continue;
+        }
+        padding = 0;
+        group = group << 6 | value;
+        if (++inGroup == 4) {
+            *out++ = char(group >> 16);
+            *out++ = char(group >> 8);
+            *out++ = char(group);
+            group = 0;
+            inGroup = 0;
+        }
     }
-    const qsizetype left = run - index;
-    if (left >= 2)
-        *out++ = char(value(index) << 2 | value(index + 1) >> 4);
-    if (left == 3)
-        *out++ = char(value(index + 1) << 4 | value(index + 2) >> 2);
+    if (inGroup >= 2)
+        *out++ = char(group >> (inGroup == 2 ? 4 : 10));
+    if (inGroup == 3)
+        *out++ = char(group >> 2);
     *out = '\0';
     return quint64(out - bufplain);
 }

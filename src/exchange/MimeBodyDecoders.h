@@ -11,11 +11,12 @@
 // that every escape means the byte it names whatever that set is.
 namespace MimeBodyDecoders {
 
-// The leading run of base64 alphabet in `bufcoded` (of `length` bytes) decoded into
-// `bufplain`, which must hold length * 3 / 4 + 1 bytes; a zero byte follows the output.
-// The number of bytes written before that zero.
+// The base64 alphabet in `bufcoded` (of `length` bytes) decoded into `bufplain`, which
+// must hold length * 3 / 4 + 1 bytes; other bytes are passed over, and padding that
+// completes a group ends the data. A zero byte follows the output. The number of bytes
+// written before that zero.
 quint64 Base64decode(char* bufplain, const char* bufcoded, qsizetype length);
-// The same for a whole text: what its leading alphabet run decodes to.
+// The same for a whole text.
 QByteArray convertBase64(QByteArrayView text);
 
 // Soft line breaks ("=" at a line end) removed in place; two for each "=\r\n", one for

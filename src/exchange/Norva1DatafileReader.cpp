@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 QStringList Norva1DatafileReader::fieldNames(QByteArrayView resource)
 {
     QStringList names;
@@ -39,9 +41,18 @@ Norva1DatafileReader::Result Norva1DatafileReader::records(const QString& text,
     const QStringView all(text);
     qsizetype position = 0;
     while (position < all.size()) {
-        const qsizetype end = all.indexOf(QChar(RecordTerminator), position);
-        if (end < 0)
-            break;
+        qsizetype end = all.indexOf(QChar(RecordTerminator), position);
+        if (end < 0) {
+            // Cut short inside a record: kept as far as it goes, unless nothing but line
+            // ends and blanks (or the padding of a block) follow the last end.
+            const QStringView rest = all.sliced(position);
+            if (!result.hasRecords || std::all_of(rest.begin(), rest.end(), [](QChar c) {
+                    return c.isSpace() || c.unicode() == 0;
+                }))
+                break;
+            result.unfinishedLength = rest.size();
+            end = all.size();
+        }
         result.hasRecords = true;
         const QStringView content = all.sliced(position, end - position);
         Record record;

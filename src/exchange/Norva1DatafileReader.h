@@ -25,6 +25,9 @@ public:
         QList<Record> records;
         // False when the text holds no record end at all.
         bool hasRecords = false;
+        // How many characters followed the last record end, kept as the last record: the
+        // file was cut short inside it. None when only line ends and blanks followed.
+        qsizetype unfinishedLength = 0;
     };
 
     // The field-name resource: a big-endian count N, then N - 1 Pascal strings. Names
@@ -33,8 +36,8 @@ public:
     // The data fork as text, its carriage returns already line feeds.
     static QString dataForkText(QByteArrayView dataFork);
     // The records of that text for a datafile of that many fields; what follows the last
-    // record end is no record. Asked between records whether to stop: the records read
-    // so far are kept.
+    // record end, when the text has one, is an unfinished record, read as far as it goes.
+    // Asked between records whether to stop: the records read so far are kept.
     static Result records(const QString& text, qsizetype fieldCount,
                           const std::function<bool()>& stopRequested = {});
 };

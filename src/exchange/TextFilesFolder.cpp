@@ -7,12 +7,40 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <dirent.h>
+
+namespace {
+
+// The folder's visible entries whose names are not UTF-8, each shown with the bytes it cannot
+// read as replacement characters, in case-insensitive order.
+QStringList namesNotInUtf8(const QString& folderPath)
+{
+    QStringList names;
+    DIR* folder = ::opendir(QFile::encodeName(folderPath).constData());
+    if (!folder)
+        return names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray raw(entry->d_name);
+        if (raw.startsWith('.'))
+            continue;
+        const QString name = QString::fromUtf8(raw);
+        if (name.toUtf8() != raw)
+            names.append(name);
+    }
+    ::closedir(folder);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+} // namespace
 
 TextFilesFolder::Contents TextFilesFolder::read(const QString& folderPath,
                                                 const std::function<bool()>& stopRequested)
 {
-    static const QStringList plainTypes = {QStringLiteral("text"), QStringLiteral("txt"),
-                                           QStringLiteral("TEXT"), QStringLiteral("TXT")};
+    // In any case: LETTER.RTF is as rich as letter.rtf.
+    static const QStringList plainTypes = {QStringLiteral("text"), QStringLiteral("txt")};
     static const QStringList richTypes = {QStringLiteral("rtf"), QStringLiteral("rtfd")};
     Contents contents;
     contents.error = RegularFile::folderListingFailure(folderPath);
@@ -25,7 +53,11 @@ TextFilesFolder::Contents TextFilesFolder::read(const QString& folderPath,
     for (const QFileInfo& entry : entries) {
         if (stopRequested && stopRequested())
             break;
-        const QString extension = entry.suffix();
+        // A name not in UTF-8 is named below, not read here under a name it does not have.
+        if (entry.fileName().contains(QChar::ReplacementCharacter) &&
+            !QFileInfo::exists(entry.filePath()))
+            continue;
+        const QString extension = entry.suffix().toLower();
         if (plainTypes.contains(extension)) {
             // A folder so named is a subfolder, not a file.
             if (entry.isDir())
@@ -57,6 +89,15 @@ TextFilesFolder::Contents TextFilesFolder::read(const QString& folderPath,
             contents.files.append({entry.completeBaseName(), text,
                                    RichText::toRtfd(*read.rich.document, read.rich.attributes)});
         }
+    }
+    // The listing above passes over names not written in UTF-8, which no path can reach.
+    for (const QString& name : namesNotInUtf8(folderPath)) {
+        const QString extension = QFileInfo(name).suffix().toLower();
+        if (plainTypes.contains(extension) || richTypes.contains(extension))
+            contents.leftOut.append(
+                {name, localized(QStringLiteral("Its name is not written in UTF-8, so it cannot "
+                                                "be opened by name. Rename it, then import it "
+                                                "again."))});
     }
     return contents;
 }

@@ -31,10 +31,10 @@ struct Contents {
     std::optional<QString> error;
 };
 
-// Plain text by "text", "txt", "TEXT" or "TXT", rich by "rtf" or "rtfd". A file of those
-// kinds that cannot be read is left out and named; one whose rich text is empty is left out
-// as holding nothing. Asked before each file whether to stop: the files read so far come
-// back.
+// Plain text by "text" or "txt", rich by "rtf" or "rtfd", in any case. A file of those kinds
+// that cannot be read, or whose name is not UTF-8, is left out and named; one whose rich text
+// is empty is left out as holding nothing. Asked before each file whether to stop: the files read
+// so far come back.
 Contents read(const QString& folderPath, const std::function<bool()>& stopRequested = {});
 
 } // namespace TextFilesFolder

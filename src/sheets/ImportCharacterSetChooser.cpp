@@ -2,6 +2,7 @@
 
 #include "CharsetGuess.h"
 #include "Localization.h"
+#include "StringFormat.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,15 +14,15 @@ ImportCharacterSetChooser::ImportCharacterSetChooser(QWidget* parent) : QWidget(
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
-    auto* note = new QLabel(
-        localized(QStringLiteral("The file does not say which character set it is in. Check "
-                                 "its first lines, and choose another set if they read wrong.")),
-        this);
-    note->setWordWrap(true);
-    layout->addWidget(note);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("characterSetNote"));
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
     auto* row = new QFormLayout();
     m_charsets = new QComboBox(this);
     m_charsets->setObjectName(QStringLiteral("characterSet"));
+    // The name of UTF-8 with another set's lines is long; it is read whole.
+    m_charsets->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addRow(localized(QStringLiteral("Character set:")), m_charsets);
     layout->addLayout(row);
     m_preview = new QPlainTextEdit(this);
@@ -40,15 +41,30 @@ void ImportCharacterSetChooser::offer(const QByteArray& bytes,
 {
     m_bytes = bytes;
     m_guess = reading.charset;
+    m_otherBytesCharset = reading.otherBytesCharset;
+    m_note->setText(
+        m_otherBytesCharset.isEmpty()
+            ? localized(QStringLiteral("The file does not say which character set it is in. Check "
+                                       "its first lines, and choose another set if they read "
+                                       "wrong."))
+            : localized(QStringLiteral("The file is in UTF-8 but for some lines, read in another "
+                                       "character set. Check those lines, and choose another set "
+                                       "if they read wrong.")));
     const QSignalBlocker blocker(m_charsets);
     m_charsets->clear();
-    for (const QByteArray& charset : reading.charsets) {
+    const auto named = [](const QByteArray& charset) {
         const QString description = CharsetGuess::description(charset);
         const QString label = CharsetGuess::label(charset);
-        m_charsets->addItem(description.isEmpty()
-                                ? label
-                                : localized(description) + QStringLiteral(" (") + label + u')',
-                            charset);
+        return description.isEmpty() ? label
+                                     : localized(description) + QStringLiteral(" (") + label + u')';
+    };
+    for (const QByteArray& charset : reading.charsets) {
+        if (charset == "UTF-8" && !m_otherBytesCharset.isEmpty())
+            m_charsets->addItem(stringWithFormat(localized(QStringLiteral("UTF-8, other lines %@")),
+                                                 named(m_otherBytesCharset)),
+                                charset);
+        else
+            m_charsets->addItem(named(charset), charset);
     }
     m_charsets->setCurrentIndex(std::max(0, m_charsets->findData(m_guess)));
     showPreview();
@@ -59,6 +75,7 @@ void ImportCharacterSetChooser::withdraw()
 {
     m_bytes = QByteArray();
     m_guess = QByteArray();
+    m_otherBytesCharset = QByteArray();
     const QSignalBlocker blocker(m_charsets);
     m_charsets->clear();
     m_preview->clear();
@@ -70,8 +87,15 @@ QByteArray ImportCharacterSetChooser::chosenCharset() const
     return m_charsets->currentData().toByteArray();
 }
 
+bool ImportCharacterSetChooser::utf8WithOtherBytesChosen() const
+{
+    return !m_otherBytesCharset.isEmpty() && chosenCharset() == "UTF-8";
+}
+
 QString ImportCharacterSetChooser::chosenText() const
 {
+    if (utf8WithOtherBytesChosen())
+        return TextFileDecoding::decodeAsUtf8With(m_bytes, m_otherBytesCharset.constData());
     return TextFileDecoding::decodeAs(m_bytes, chosenCharset().constData());
 }
 
@@ -79,6 +103,21 @@ void ImportCharacterSetChooser::showPreview()
 {
     if (m_bytes.isNull())
         return;
+    if (utf8WithOtherBytesChosen()) {
+        // The lines that are not UTF-8, wherever they stand: the rest reads as it must.
+        QStringList shown;
+        for (const TextFileDecoding::Line& line :
+             TextFileDecoding::linesNotUtf8(m_bytes, PreviewLines)) {
+            QString text =
+                TextFileDecoding::decodeAsUtf8With(line.bytes, m_otherBytesCharset.constData());
+            while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+                text.chop(1);
+            shown.append(stringWithFormat(localized(QStringLiteral("Line %d, not UTF-8: %@")),
+                                          qint64(line.number), text));
+        }
+        m_preview->setPlainText(shown.join(u'\n'));
+        return;
+    }
     // Enough bytes for the lines shown, cut after a line end, which no set takes into a
     // character.
     qsizetype end = 0;

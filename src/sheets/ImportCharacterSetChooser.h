@@ -6,11 +6,13 @@
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 
 // The import sheet's choice of character set, for a file whose set the bytes did not tell:
 // the sets that read it, the guess chosen, and the file's first lines as the chosen set reads
-// them, for the user to see whether they read right.
+// them, for the user to see whether they read right. A file of UTF-8 with lines in another set
+// shows those lines, numbered.
 class ImportCharacterSetChooser : public QWidget {
     Q_OBJECT
 
@@ -39,8 +41,12 @@ public:
 private:
     void showPreview();
 
+    bool utf8WithOtherBytesChosen() const;
+
     QByteArray m_bytes;
     QByteArray m_guess;
+    QByteArray m_otherBytesCharset;
+    QLabel* m_note = nullptr;
     QComboBox* m_charsets = nullptr;
     QPlainTextEdit* m_preview = nullptr;
 };

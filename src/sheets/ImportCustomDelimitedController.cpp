@@ -143,18 +143,32 @@ void ImportCustomDelimitedController::importCustomDelimitedFileDidEnd(int return
 {
     if (returnCode != 1)
         return;
-    FeatureContext* target = importTarget(std::nullopt, QStringLiteral("Custom-Delimited"));
-    if (!target)
-        return;
     const QString delimiter = delimiterText();
     QList<ImportRecordSink::Record> made;
-    if (!runForTarget(*target, [&](const std::atomic<bool>& stop) {
+    // Cut before anything is made: a file of delimiters alone leaves no new datafile.
+    switch (ImportFileWork::runStoppable(
+        localized(QStringLiteral("Importing...")), [&](const std::atomic<bool>& stop) {
             made = records(delimiter, [&stop] { return bool(stop); });
-        }))
+        })) {
+    case ImportFileWork::Outcome::Done:
+        break;
+    case ImportFileWork::Outcome::Stopped:
         return;
+    case ImportFileWork::Outcome::OutOfMemory:
+        reportNotImported(
+            stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat), fileName()));
+        return;
+    }
     // The pieces hold their own texts: the file's is not needed any more.
     m_plainTextFileContent = QString();
     m_rtfFileContent.reset();
+    if (made.isEmpty()) {
+        ImportRecordSink::reportNothingImported(currentWindow());
+        return;
+    }
+    FeatureContext* target = importTarget(std::nullopt, QStringLiteral("Custom-Delimited"));
+    if (!target)
+        return;
     // The records go in a slice at a time, each slice's texts released.
     const std::optional<qint64> added =
         addRecords(*target, made.size(),

@@ -3,6 +3,7 @@
 #include "CurrentRecordEngine.h"
 #include "DatafileChanges.h"
 #include "DatafileDocument.h"
+#include "DatafileFormat.h"
 #include "DialingClock.h"
 #include "DocumentController.h"
 #include "EditorWindowController.h"
@@ -22,6 +23,7 @@
 #include "StringFormat.h"
 #include "SubsetSortedData.h"
 #include "SystemLog.h"
+#include "TemplateFormat.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -179,16 +181,50 @@ void ImportDataFileController::convertNorva2Template(const QString& path)
 
 void ImportDataFileController::convertNorva2(const QString& path, bool isTemplate)
 {
-    PlistReadResult read;
+    // The copy as it will be written, refused unless the reader of its kind takes it: a file
+    // that could not be opened would otherwise stand in the menus.
+    QByteArray copy;
+    QString refusal;
     if (!readOnAWorker(path, [&](const std::atomic<bool>& stop) {
             ImportFileWork::Read file = ImportFileWork::readFile(path, &stop);
-            if (file.failure.isEmpty() && !stop)
-                read = readPropertyList(file.bytes);
+            if (stop)
+                return;
+            if (!file.failure.isEmpty()) {
+                refusal = file.failure;
+                return;
+            }
+            const auto cannot = [&](const QString& why) {
+                refusal = stringWithFormat(localized(QStringLiteral("%@ cannot be imported. %@")),
+                                           QFileInfo(path).fileName(), why);
+            };
+            if (file.bytes.isEmpty()) {
+                cannot(localized(QStringLiteral("The file is empty.")));
+                return;
+            }
+            const auto readerError = [isTemplate](QByteArrayView bytes) {
+                return isTemplate ? TemplateFormat::read(bytes).error
+                                  : DatafileFormat::read(bytes).error;
+            };
+            PlistReadResult read = readPropertyList(file.bytes);
+            if (!read.ok()) {
+                cannot(readerError(file.bytes).message);
+                return;
+            }
+            file.bytes = QByteArray();
+            copy = propertyListBytes(read.value, PlistFormat::Xml);
+            read = {};
+            if (const PlistError error = readerError(copy); !error.message.isEmpty()) {
+                copy = QByteArray();
+                cannot(error.message);
+            }
         }))
         return;
-    if (!read.ok() || !read.value.asDictionary())
+    if (!refusal.isEmpty()) {
+        ImportRecordSink::reportNothingImported(mainWindow(), refusal);
         return;
-    const PlistValue dictionary = std::move(read.value);
+    }
+    if (copy.isEmpty())
+        return;
 
     SavePanelRequest request;
     QString proposed = QFileInfo(path).fileName();
@@ -212,10 +248,9 @@ void ImportDataFileController::convertNorva2(const QString& path, bool isTemplat
     const QString target = chosen->toLocalFile();
 
     // Copied as it stands: the current datafile and template formats are the same lists.
-    const SafeFileWriter::Result written =
-        SafeFileWriter::write(target, [&dictionary](QIODevice& device) {
-            return writePropertyList(dictionary, device, PlistFormat::Xml);
-        });
+    const SafeFileWriter::Result written = SafeFileWriter::write(
+        target, [&copy](QIODevice& device) { return device.write(copy) == copy.size(); });
+    copy = QByteArray();
     if (!written.ok) {
         AlertRequest alert;
         alert.messageText = stringWithFormat(
@@ -245,6 +280,7 @@ void ImportDataFileController::convertNorva1File(const QString& path)
     ResourceForkLocator::Result forks;
     QStringList names;
     QString text;
+    bool hasRecordEnd = false;
     if (!readOnAWorker(path, [&](const std::atomic<bool>&) {
             forks = ResourceForkLocator::locate(path);
             if (forks.status != ResourceForkLocator::Status::Read || forks.dataFork.isEmpty())
@@ -257,9 +293,12 @@ void ImportDataFileController::convertNorva1File(const QString& path)
                         names = Norva1DatafileReader::fieldNames(*resource);
             forks.resourceFork.reset();
             text = Norva1DatafileReader::dataForkText(forks.dataFork);
+            hasRecordEnd = text.contains(QChar(Norva1DatafileReader::RecordTerminator));
         }))
         return;
-    if (forks.status != ResourceForkLocator::Status::Read || forks.dataFork.isEmpty()) {
+    // A file without a single record end is none of this kind: nothing is made for it.
+    if (forks.status != ResourceForkLocator::Status::Read || forks.dataFork.isEmpty() ||
+        !hasRecordEnd) {
         reportNothingImported(mainWindow(), forks.status);
         return;
     }
@@ -305,6 +344,18 @@ void ImportDataFileController::processNorva1File(FeatureContext& target, QString
             return;
         }
         target.progress().endIndeterminateProgressPanel();
+        if (read.unfinishedLength > 0) {
+            AlertRequest alert;
+            alert.messageText = localized(QStringLiteral("The file ends inside a record."));
+            alert.informativeText = stringWithFormat(
+                localized(QStringLiteral("The last %lld characters come after the last record's "
+                                         "end mark. They were kept as one more record, which "
+                                         "may be unfinished.")),
+                qint64(read.unfinishedLength));
+            alert.buttons = {localized(QStringLiteral("OK"))};
+            Presenter::shared().beginAlertSheet(alert, target.window(),
+                                                [](const AlertResponse&) {});
+        }
     }
     NotificationCenter::defaultCenter().postNotification(ImportFinishedNotification,
                                                          notificationObject(), userInfo);
@@ -371,6 +422,33 @@ void ImportDataFileController::importFinished(const Notification& notification)
 
 void ImportDataFileController::convertMarlocan2File(const QString& path)
 {
+    // The deck is read before anything is made: one without cards leaves no datafile.
+    std::optional<MarlocanDeckReader::Deck> read;
+    QString failure;
+    const ImportFileWork::Outcome outcome = ImportFileWork::runStoppable(
+        localized(QStringLiteral("Importing...")), [&](const std::atomic<bool>& stop) {
+            ImportFileWork::Read file = ImportFileWork::readFile(path, &stop);
+            if (stop)
+                return;
+            failure = file.failure;
+            if (failure.isEmpty() && !file.bytes.isEmpty())
+                read = MarlocanDeckReader::read(file.bytes);
+        });
+    if (outcome == ImportFileWork::Outcome::Stopped)
+        return;
+    if (outcome == ImportFileWork::Outcome::OutOfMemory) {
+        ImportRecordSink::reportNothingImported(mainWindow(),
+                                                outOfMemory(QFileInfo(path).fileName()));
+        return;
+    }
+    if (!failure.isEmpty()) {
+        ImportRecordSink::reportNothingImported(mainWindow(), failure);
+        return;
+    }
+    if (!read || read->cards.isEmpty()) {
+        ImportRecordSink::reportNothingImported(mainWindow());
+        return;
+    }
     EditorWindowController* editor =
         g_sender.createNewImportedDatafile
             ? g_sender.createNewImportedDatafile(std::nullopt, std::nullopt,
@@ -379,33 +457,7 @@ void ImportDataFileController::convertMarlocan2File(const QString& path)
     if (!editor)
         return;
     FeatureContext& target = editor->featureContext();
-    QByteArray deck;
-    std::optional<QStringList> cards;
-    const ImportFileWork::Outcome outcome = ImportFileWork::runStoppable(
-        localized(QStringLiteral("Importing...")), [&](const std::atomic<bool>& stop) {
-            ImportFileWork::Read read = ImportFileWork::readFile(path, &stop);
-            if (!read.failure.isEmpty() || stop)
-                return;
-            deck = std::move(read.bytes);
-            if (!deck.isEmpty())
-                cards = MarlocanDeckReader::cards(deck);
-        });
-    // The datafile was made for the deck alone.
-    if (outcome == ImportFileWork::Outcome::Stopped) {
-        target.document()->close();
-        return;
-    }
-    if (outcome == ImportFileWork::Outcome::OutOfMemory) {
-        dropOutOfMemory(target, QFileInfo(path).fileName());
-        return;
-    }
-    if (!cards) {
-        if (!deck.isEmpty())
-            target.host().addRecord();
-        ImportRecordSink::reportNothingImported(target.window());
-        return;
-    }
-    deck = QByteArray();
+    const QStringList* cards = &read->cards;
     target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
     DatafileChanges& changes = target.changes();
     // A large deck goes in slices, between which the window is painted and the count shown.
@@ -439,5 +491,17 @@ void ImportDataFileController::convertMarlocan2File(const QString& path)
         engine.deleteCurrentRecord();
     target.progress().endIndeterminateProgressPanel();
     ImportSheetBase::bringToFront(target);
-    target.document()->saveDocument();
+    if (!read->trailerMissing) {
+        target.document()->saveDocument();
+        return;
+    }
+    // Told instead of saved: the user saves once the message is read.
+    AlertRequest alert;
+    alert.messageText = localized(QStringLiteral("The card deck ends without its trailer."));
+    alert.informativeText = stringWithFormat(
+        localized(QStringLiteral("Its last card, of %lld characters, was kept to the end of the "
+                                 "file; it may be unfinished.")),
+        qint64(cards->constLast().size()));
+    alert.buttons = {localized(QStringLiteral("OK"))};
+    Presenter::shared().beginAlertSheet(alert, target.window(), [](const AlertResponse&) {});
 }

@@ -6,7 +6,6 @@
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "StringFormat.h"
-#include "TabDelimitedRecordReader.h"
 
 #include <QCheckBox>
 
@@ -28,8 +27,12 @@ void ImportEntourageContactsController::importEntourageContactsFile(NewDatafileM
         reportNotImported(stringWithFormat(localized(VCardFormat), fileName()));
         return;
     }
+    if (EntourageContactsReader::looksLikeCSV(*text)) {
+        reportNotImported(stringWithFormat(localized(CSVFormat), fileName()));
+        return;
+    }
     m_entourageContactsFileContent = *text;
-    m_incomingFieldCount = TabDelimitedRecordReader::incomingFieldCount(*text);
+    m_incomingFieldCount = EntourageContactsReader::incomingFieldCount(*text);
     if (!beginImportSheet(m_incomingFieldCount))
         m_entourageContactsFileContent.clear();
 }

@@ -12,6 +12,9 @@ public:
     static inline const QString VCardFormat = QStringLiteral(
         "%@ is a vCard file. The contacts import reads tab-separated text: a first line that "
         "names the columns, then one line for each contact.");
+    static inline const QString CSVFormat =
+        QStringLiteral("%@ looks like a CSV file: its first line holds commas and no tab. "
+                       "File \u25B8 Import \u25B8 CSV\u2026 reads it.");
 
     void importEntourageContactsFile(NewDatafileMaker sender);
     void importEntourageContactsFileDidEnd(int returnCode);

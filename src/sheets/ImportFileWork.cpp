@@ -140,14 +140,16 @@ bool ImportFileWork::runUnderSheet(const std::function<void()>& work)
 
 ImportFileWork::Outcome
 ImportFileWork::runStoppable(const QString& message,
-                             const std::function<void(const std::atomic<bool>& stop)>& work)
+                             const std::function<void(const std::atomic<bool>& stop)>& work,
+                             int panelAfterMilliseconds)
 {
-    return runWork(message, Panel::Stoppable, work);
+    return runWork(message, Panel::Stoppable, work, panelAfterMilliseconds);
 }
 
 ImportFileWork::Outcome
 ImportFileWork::runWork(const QString& message, Panel shown,
-                        const std::function<void(const std::atomic<bool>& stop)>& work)
+                        const std::function<void(const std::atomic<bool>& stop)>& work,
+                        int panelAfterMilliseconds)
 {
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
@@ -163,13 +165,16 @@ ImportFileWork::runWork(const QString& message, Panel shown,
     // The keyboard goes back to the window in front once the panel is gone.
     const QPointer<QWidget> front = QApplication::activeWindow();
     std::optional<ProgressPanel> panel;
-    if (shown != Panel::None) {
+    const auto showPanel = [&] {
         panel.emplace();
         panel->setWindowModality(Qt::ApplicationModal);
         if (shown == Panel::Stoppable)
             panel->setCancelAction([&] { stop = true; });
         panel->start(message);
-    }
+    };
+    const bool panelLater = shown != Panel::None && panelAfterMilliseconds > 0;
+    if (shown != Panel::None && !panelLater)
+        showPanel();
     bool posted = false;
     try {
         posted = QMetaObject::invokeMethod(
@@ -201,7 +206,21 @@ ImportFileWork::runWork(const QString& message, Panel shown,
                 loop.quit();
         });
         look.start(100);
-        loop.exec(panel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (panelLater) {
+            // A moment without the panel, the user's input held back meanwhile.
+            QTimer moment;
+            moment.setSingleShot(true);
+            QObject::connect(&moment, &QTimer::timeout, &loop, &QEventLoop::quit);
+            moment.start(panelAfterMilliseconds);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            // The moment is over and the work goes on: the panel comes.
+            if (!moment.isActive() && !done.load(std::memory_order_acquire)) {
+                showPanel();
+                loop.exec(QEventLoop::AllEvents);
+            }
+        } else {
+            loop.exec(panel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        }
         // The quit comes a moment before the worker's last step.
         while (!done.load(std::memory_order_acquire))
             QThread::yieldCurrentThread();

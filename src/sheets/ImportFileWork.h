@@ -40,8 +40,11 @@ public:
     // The same with Cancel on the panel: it or Escape sets `stop`, which the work looks at
     // between its pieces. Stopped once asked, even when the work got through meanwhile:
     // the user saw the panel and said no. A worker that cannot be had is out of memory.
+    // With a delay, the panel comes only once the work takes longer: until then this
+    // thread paints and holds back the user's input, as under a sheet.
     static Outcome runStoppable(const QString& message,
-                                const std::function<void(const std::atomic<bool>& stop)>& work);
+                                const std::function<void(const std::atomic<bool>& stop)>& work,
+                                int panelAfterMilliseconds = 0);
 
     // The work on the same worker for a caller whose own sheet shows the progress: this
     // thread paints meanwhile but holds back the user's input until the work is through,
@@ -51,5 +54,6 @@ public:
 private:
     enum class Panel { None, Shown, Stoppable };
     static Outcome runWork(const QString& message, Panel panel,
-                           const std::function<void(const std::atomic<bool>& stop)>& work);
+                           const std::function<void(const std::atomic<bool>& stop)>& work,
+                           int panelAfterMilliseconds = 0);
 };

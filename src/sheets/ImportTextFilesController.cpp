@@ -87,8 +87,12 @@ void ImportTextFilesController::importFolder(bool withFileNames)
                                            *folder.error));
         return;
     }
-    if (folder.files.isEmpty() && !folder.leftOut.isEmpty()) {
-        reportNotImported(leftOutLines(folder.leftOut));
+    // Nothing read: nothing is made.
+    if (folder.files.isEmpty()) {
+        if (folder.leftOut.isEmpty())
+            ImportRecordSink::reportNothingImported(currentWindow());
+        else
+            reportNotImported(leftOutLines(folder.leftOut));
         return;
     }
     const std::optional<QStringList> fieldNames =

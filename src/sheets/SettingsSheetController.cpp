@@ -42,6 +42,18 @@ void SettingsSheetController::selectAllOf(QLineEdit* field)
     field->selectAll();
 }
 
+void SettingsSheetController::focusFirstControlOf(QWidget* page)
+{
+    for (QWidget* control = page->nextInFocusChain(); control && control != page;
+         control = control->nextInFocusChain()) {
+        if (page->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus) &&
+            control->isEnabled() && control->isVisibleTo(page)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 void SettingsSheetController::buildInterface(QDialog* window)
 {
     window->setWindowTitle(localized(QStringLiteral("Datafile Settings")));
@@ -63,10 +75,14 @@ void SettingsSheetController::beginSheetWithSettings(std::shared_ptr<DatafileSet
 {
     window(); // the controls exist
     m_settings = std::move(settings);
+    m_openingSettings = m_settings->mutableDictionary().deepCopy();
     m_path = path;
     m_editor = editor;
     m_setPasswordButton->setEnabled(true);
     beginSheetModalForWindow(docWindow, std::move(didEnd));
+    // The focus drawn, as after a Tab: a check box shows it only then. Showing the sheet
+    // cleared what said so.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
     if (m_editor && m_editor->openedReadOnly() && m_settings->networkShared())
         warnReadOnly(window());
 }
@@ -99,6 +115,8 @@ bool SettingsSheetController::prepare()
     // Last the tabs whose fields take the focus: the text's name, then the address block's.
     loadTextTab();
     showAddressBlock();
+    // Filling the tabs behind left the focus there, out of sight.
+    focusFirstControlOf(m_tabView->currentWidget());
     return VKSheetController::prepare();
 }
 
@@ -127,8 +145,11 @@ void SettingsSheetController::continueOkayFunction()
     storePasswordTab();
     m_settings->setDatafileSettingsDidChange(true);
     storeAutoOpen();
-    if (m_editor)
+    if (m_editor) {
         m_editor->showStoredSettings();
+        if (PlistValue(m_settings->mutableDictionary()) != PlistValue(m_openingSettings))
+            m_editor->settingsEdited();
+    }
     endWithReturnCode(1);
     Presenter::shared().closeFontPanel();
 }

@@ -32,6 +32,9 @@ public:
     virtual bool openedReadOnly() const = 0;
     // After OK: the window shows the stored settings (tables, find box, text colour).
     virtual void showStoredSettings() = 0;
+    // After OK with a setting changed: the window shows the datafile unsaved, so that Save
+    // writes it.
+    virtual void settingsEdited() = 0;
 };
 
 // Datafile ▸ Datafile Settings: every setting of one datafile in a tabbed sheet. It edits
@@ -170,6 +173,8 @@ private:
     static QPushButton* plainButton(const QString& title);
     static void checkCell(QButtonGroup* group, qint64 tag);
     static void selectAllOf(QLineEdit* field);
+    // The page's first control that Tab reaches takes the focus.
+    static void focusFirstControlOf(QWidget* page);
 
     QWidget* buildGeneralTab();
     void loadGeneralTab();
@@ -260,6 +265,9 @@ private:
     QRadioButton* m_addressFixedLinesRadio = nullptr;
     QLineEdit* m_addressLineCountField = nullptr;
     AddressBlockLayoutEditor* m_layoutEditor = nullptr;
+
+    // The settings as the sheet found them, to tell whether OK changed any.
+    PlistDictionary m_openingSettings;
 
     // Password
     QString m_openingPassword;

@@ -223,6 +223,12 @@ void SinglePageSheetController::sizeToPaper()
         if (QLayout* layout = sheet->layout())
             layout->activate();
         sheet->adjustSize();
+        // A hidden window lays its controls out only when shown: the preview would keep the
+        // size it had when last on screen, and the sheet be sized from that.
+        if (QLayout* layout = sheet->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
     }
     // The preview shows the whole paper where the screen has room for it.
     const int frame = m_previewScrollView->frameWidth() * 2;

@@ -2,6 +2,7 @@
 
 #include "DesignCommandMenus.h"
 #include "DesignToolPaletteController.h"
+#include "Document.h"
 #include "EditorWindowController.h"
 #include "Graphic.h"
 #include "Localization.h"
@@ -132,6 +133,9 @@ void TemplateDesignSheetController::beginSheetWithSettings(
     m_designView->setUndoManager(nullptr);
     setGraphics(graphics);
     m_hasAssociatedDatafile = editorWindowController != nullptr;
+    m_shownDatafileURL = editorWindowController && editorWindowController->document()
+                             ? editorWindowController->document()->fileURL()
+                             : QUrl();
     m_fieldNames = editorWindowController
                        ? std::optional<QStringList>(editorWindowController->engine().fieldNames())
                        : std::nullopt;
@@ -309,10 +313,17 @@ void TemplateDesignSheetController::okay(QObject* sender)
         return;
     m_designView->endEditing();
     m_designView->clearSelection();
-    if (!hasAddressGraphic() && !hasFieldGraphic() && m_templateSettings) {
-        // A design without record-dependent graphics no longer depends on a datafile.
-        m_templateSettings->setAssociatedDatafile(QString());
-        m_templateSettings->setAssociatedDatafileURL(QUrl());
+    if (m_templateSettings) {
+        if (!hasAddressGraphic() && !hasFieldGraphic()) {
+            // A design without record-dependent graphics no longer depends on a datafile.
+            m_templateSettings->setAssociatedDatafile(QString());
+            m_templateSettings->setAssociatedDatafileURL(QUrl());
+        } else if (m_templateSettings->associatedDatafileURL().isEmpty() &&
+                   m_shownDatafileURL.isLocalFile()) {
+            // One that depends on records again takes the datafile its window still shows
+            // them from, so that the file names what the window prints.
+            m_templateSettings->setAssociatedDatafileURL(m_shownDatafileURL);
+        }
     }
     releaseDesign();
     VKSheetController::okay(sender);

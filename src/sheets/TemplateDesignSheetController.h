@@ -5,6 +5,7 @@
 #include "VKSheetController.h"
 
 #include <QSizeF>
+#include <QUrl>
 #include <QStringList>
 
 #include <memory>
@@ -101,6 +102,9 @@ private:
     DesignToolPaletteController* m_toolPaletteController = nullptr;
     std::optional<QStringList> m_fieldNames;
     bool m_hasAssociatedDatafile = false;
+    // The datafile whose records the template's window shows, whether or not the template
+    // still names it.
+    QUrl m_shownDatafileURL;
     QPointer<QWidget> m_docWindow;
     std::unique_ptr<UndoManager> m_undoManager;
     MutableDesignView* m_designView = nullptr;

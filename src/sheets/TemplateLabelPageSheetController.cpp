@@ -1,6 +1,7 @@
 #include "TemplateLabelPageSheetController.h"
 
 #include "Localization.h"
+#include "StringFormat.h"
 #include "TemplateSettingsData.h"
 
 #include <QGridLayout>
@@ -76,4 +77,40 @@ void TemplateLabelPageSheetController::didApply()
 {
     showLength(m_marginsBottomField, settings()->labelBottomMargin());
     showLength(m_marginsRightField, settings()->labelRightMargin());
+}
+
+QString TemplateLabelPageSheetController::paperOverflow() const
+{
+    TemplateSettingsData& settings = *this->settings();
+    // Past the edge by what the sheet shows, two decimals in its units: less than that is
+    // no more than the rounding of the sizes typed.
+    const float across = -settings.labelRightMargin();
+    const float down = -settings.labelBottomMargin();
+    const float tolerance = unitsAsPixels(0.005f);
+    const auto amount = [&](float points) {
+        return QString::number(double(pixelsAsUnits(points)), 'f', 2) +
+               (settings.units() == Inches ? QStringLiteral(" in") : QStringLiteral(" cm"));
+    };
+    QString reach;
+    if (across >= tolerance && down >= tolerance)
+        reach = stringWithFormat(localized(QStringLiteral("With these margins and spacing the "
+                                                          "labels reach %@ past the right edge "
+                                                          "and %@ past the bottom edge of the "
+                                                          "paper.")),
+                                 amount(across), amount(down));
+    else if (across >= tolerance)
+        reach = stringWithFormat(localized(QStringLiteral("With these margins and spacing the "
+                                                          "labels reach %@ past the right edge "
+                                                          "of the paper.")),
+                                 amount(across));
+    else if (down >= tolerance)
+        reach = stringWithFormat(localized(QStringLiteral("With these margins and spacing the "
+                                                          "labels reach %@ past the bottom edge "
+                                                          "of the paper.")),
+                                 amount(down));
+    if (reach.isEmpty())
+        return reach;
+    return reach + QLatin1Char(' ') +
+           localized(QStringLiteral("Make the labels, the margins or the spacing smaller, or "
+                                    "choose larger paper with Page Setup."));
 }

@@ -24,6 +24,7 @@ protected:
     QString helpPage() const override { return QStringLiteral("TemplatesEditLabel.html"); }
     void updateFields(qint64 units) override;
     void didApply() override;
+    QString paperOverflow() const override;
 
 private:
     QLineEdit* m_sizeColumnsField = nullptr;

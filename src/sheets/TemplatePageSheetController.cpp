@@ -219,6 +219,7 @@ void TemplatePageSheetController::apply()
     updateSettings();
     resetPreview();
     didApply();
+    sayWhenPaperOverflows();
 }
 
 void TemplatePageSheetController::okay(QObject* sender)
@@ -228,7 +229,27 @@ void TemplatePageSheetController::okay(QObject* sender)
         return;
     }
     updateSettings();
+    // Refused as the impossible values are: the preview shows what reaches past the paper.
+    if (!paperOverflow().isEmpty()) {
+        resetPreview();
+        didApply();
+        sayWhenPaperOverflows();
+        return;
+    }
     VKSheetController::okay(sender);
+}
+
+bool TemplatePageSheetController::sayWhenPaperOverflows()
+{
+    const QString overflow = paperOverflow();
+    if (overflow.isEmpty())
+        return true;
+    AlertRequest alert;
+    alert.messageText = localized(QStringLiteral("The labels do not fit on the paper."));
+    alert.informativeText = overflow;
+    alert.buttons = {localized(QStringLiteral("OK"))};
+    Presenter::shared().beginAlertSheet(alert, window(), [](const AlertResponse&) {});
+    return false;
 }
 
 void TemplatePageSheetController::changeUnits()

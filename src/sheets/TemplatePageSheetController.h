@@ -83,9 +83,13 @@ protected:
     virtual void updateFields(qint64 units) = 0;
     // After the preview shows the applied copy.
     virtual void didApply() {}
+    // Why the applied copy does not fit its paper, in words; empty when it does.
+    virtual QString paperOverflow() const { return {}; }
     virtual QString helpPage() const = 0;
     // Every field holds a usable number: a size above 0, the subclass's own.
     bool fieldsAreUsable() const;
+    // Whether the applied copy fits its paper; said in an alert when it does not.
+    bool sayWhenPaperOverflows();
     // The copy laid out in the preview.
     void resetPreview();
     // A length field: shown with two decimals; a usable value is above 0 where asked.

@@ -5,6 +5,7 @@
 #include "DropboxClient.h"
 #include "FeatureContext.h"
 #include "FileURL.h"
+#include "ImportFileWork.h"
 #include "Localization.h"
 #include "Presenter.h"
 #include "StringFormat.h"
@@ -84,14 +85,133 @@ void DropboxSyncController::writeBack(SyncController& sync, const QUrl&, Written
     // Someone else may have written the copy there since it was downloaded: it is replaced
     // only while it is still the one merged.
     m_updateRevision = m_downloadedRevision;
+    // Without a revision the service cannot refuse a stale replace: the copy there is read
+    // again and compared with the one merged first.
+    if (m_downloadedRevision.isEmpty()) {
+        checkCopyThere();
+        return;
+    }
     removeTemporaryDownload();
-    const SyncController::SyncCopy copy = sync.writeSyncCopy();
+    uploadSyncCopy();
+}
+
+void DropboxSyncController::uploadSyncCopy()
+{
+    const SyncController::SyncCopy copy = m_sync->writeSyncCopy();
     if (copy.failure) {
         if (WrittenBack failed = std::exchange(m_writtenBack, nullptr))
             failed(copy.failure);
         return;
     }
     batchUploadDatafileToDropbox(copy.path);
+}
+
+void DropboxSyncController::checkCopyThere()
+{
+    DropboxClient* client = DBClientsManager::authorizedClient();
+    const QString merged = g_pathToTemporaryDownloadedFile;
+    if (!client || merged.isEmpty() || !QFileInfo::exists(merged)) {
+        copyThereUnchecked(QString());
+        return;
+    }
+    const QString again =
+        temporaryPath(QFileInfo(merged).absolutePath(), m_sync->context().isMobile());
+    m_sync->context().progress().incrementProgressPanel(
+        localized(QStringLiteral("Checking the copy there...")));
+    m_downloading = true;
+    m_cancelled = false;
+    offerCancel();
+    const QPointer<DropboxSyncController> self(this);
+    client->downloadToFile(
+        stringWithFormat(QStringLiteral("/%@"), m_sync->context().document()->displayName()),
+        again, [self, merged, again](const DropboxDownloadResponse& response) {
+            if (self)
+                self->copyThereRead(response, merged, again);
+            QFile::remove(again);
+        });
+}
+
+void DropboxSyncController::copyThereRead(const DropboxDownloadResponse& response,
+                                          const QString& merged, const QString& again)
+{
+    m_downloading = false;
+    withdrawCancel();
+    if (!m_sync)
+        return;
+    const bool cancelled = std::exchange(m_cancelled, false);
+    if (cancelled) {
+        removeTemporaryDownload();
+        endProgress();
+        writtenBackFailed();
+        if (m_sync)
+            m_sync->reportResult(localized(QStringLiteral(
+                "Upload cancelled: the changes made here are kept for the next sync.")));
+        return;
+    }
+    const DropboxRouteError* route = response.routeError ? &*response.routeError : nullptr;
+    if (route && route->isPath() && route->lookupTag == QLatin1String("not_found")) {
+        removeTemporaryDownload();
+        m_sync->syncFileGoneMeanwhile();
+        writtenBackFailed();
+        return;
+    }
+    if (!response.succeeded() || !response.written) {
+        removeTemporaryDownload();
+        copyThereUnchecked(downloadFailureText(response));
+        return;
+    }
+    bool same = false;
+    const bool compared =
+        ImportFileWork::runUnderSheet([&] { same = sameContents(merged, again); });
+    removeTemporaryDownload();
+    if (!compared) {
+        copyThereUnchecked(QString());
+        return;
+    }
+    if (!same) {
+        m_sync->syncFileChangedMeanwhile();
+        writtenBackFailed();
+        return;
+    }
+    // Told now, the service itself refuses a write that comes in between.
+    m_updateRevision = response.revision;
+    uploadSyncCopy();
+}
+
+void DropboxSyncController::copyThereUnchecked(const QString& why)
+{
+    endProgress();
+    QString text = localized(QStringLiteral(
+        "Dropbox did not tell which version of the copy it sent, and the copy there could not "
+        "be read again to compare, so it was not replaced: it may hold changes made elsewhere "
+        "since. The changes made here are kept and go to Dropbox with the next sync."));
+    if (!why.isEmpty())
+        text += QStringLiteral("\n\n") + why;
+    showAlert(localized(QStringLiteral("Could not upload to Dropbox")), text);
+    writtenBackFailed();
+}
+
+bool DropboxSyncController::sameContents(const QString& path, const QString& other)
+{
+    QFile one(path);
+    QFile two(other);
+    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly) ||
+        one.size() != two.size())
+        return false;
+    constexpr qint64 Piece = qint64(1) << 20;
+    while (!one.atEnd()) {
+        const QByteArray mine = one.read(Piece);
+        if (mine.isEmpty() || mine != two.read(Piece))
+            return false;
+    }
+    return two.atEnd();
+}
+
+void DropboxSyncController::writtenBackFailed()
+{
+    // The user has been told why; the engine flags the records again.
+    if (WrittenBack done = std::exchange(m_writtenBack, nullptr))
+        done(QString());
 }
 
 // Sign-in
@@ -378,6 +498,11 @@ void DropboxSyncController::uploadDidEnd(const QString&, const DropboxBatchRespo
         }
     }
     if (response.finishRouteError) {
+        // The whole batch refused as a write conflict: the copy there changed, as above.
+        const DropboxRouteError& refused = *response.finishRouteError;
+        changedThere = changedThere ||
+                       (refused.isPath() && refused.lookupTag == QLatin1String("conflict")) ||
+                       refused.summary.startsWith(QLatin1String("path/conflict"));
         SystemLog::log(
             QStringLiteral("Either bug in SDK code, or transient error on Dropbox server"));
         SystemLog::log(response.finishRouteError->summary.isEmpty()

@@ -71,8 +71,20 @@ public:
     static QString uploadFailureText(const DropboxBatchResponse& response, bool creating);
     static QString requestFailureSentence(const DropboxRequestError& error);
 
+    // Whether two files hold the same bytes.
+    static bool sameContents(const QString& path, const QString& other);
+
 private:
     void continueByTaskType();
+    // The sync copy written and uploaded in place of the copy there.
+    void uploadSyncCopy();
+    // A download without a revision: the copy there read again and compared with the one
+    // merged before it is replaced; anything else stops the write-back and says why.
+    void checkCopyThere();
+    void copyThereRead(const DropboxDownloadResponse& response, const QString& merged,
+                       const QString& again);
+    void copyThereUnchecked(const QString& why);
+    void writtenBackFailed();
     void downloadDidEnd(const DropboxDownloadResponse& response);
     void uploadDidEnd(const QString& localPath, const DropboxBatchResponse& response);
     // The sign-in's answer, in the window that began it.

@@ -74,7 +74,11 @@ void LocalSyncTransport::writeBack(SyncController& sync, const QUrl& file, Writt
     // Another program (a cloud folder's client, another desktop) may have written the sync
     // file while the conflicts were resolved: its copy is not replaced.
     if (!sync.syncFileUnchanged(file.toLocalFile())) {
-        sync.syncFileChangedMeanwhile();
+        // Moved or deleted: nothing is written in its place.
+        if (QFileInfo::exists(file.toLocalFile()))
+            sync.syncFileChangedMeanwhile();
+        else
+            sync.syncFileGoneMeanwhile();
         done(QString());
         return;
     }
@@ -93,6 +97,8 @@ void LocalSyncTransport::createSyncFile(SyncController& sync)
     const QString baseName = datafilePath.isEmpty() ? context.host().windowTitle()
                                                     : QFileInfo(datafilePath).completeBaseName();
     request.nameFieldValue = baseName + QStringLiteral("-sync");
+    if (!datafilePath.isEmpty())
+        request.directory = QFileInfo(datafilePath).absolutePath();
     request.allowedFileTypes = {ownExtension(context)};
     const std::optional<QUrl> chosen = Presenter::shared().runSavePanel(request, context.window());
     if (!chosen)

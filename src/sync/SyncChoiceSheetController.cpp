@@ -12,10 +12,7 @@ void SyncChoiceSheetController::buildInterface(QDialog* window)
 {
     VKSheetController::buildInterface(window);
     addHelpButton();
-    setWindowTitle(localized(QStringLiteral("Synchronize")));
-    setPrompt(forMobileDatafiles()
-                  ? localized(QStringLiteral("Synchronize this mobile datafile with:"))
-                  : localized(QStringLiteral("Synchronize this datafile with:")));
+    showPurpose(Purpose::Synchronize);
     auto* row = new QHBoxLayout;
     m_wifiButton = new QPushButton(localized(QStringLiteral("Mobile App (WiFi)")), contentArea());
     m_dropboxButton = new QPushButton(localized(QStringLiteral("Dropbox")), contentArea());
@@ -38,9 +35,26 @@ void SyncChoiceSheetController::buildInterface(QDialog* window)
         cancelButton()->setDefault(true);
 }
 
-void SyncChoiceSheetController::beginSyncChoiceForWindow(QWidget* window, bool isMobile,
-                                                         DidEndCallback didEnd)
+void SyncChoiceSheetController::showPurpose(Purpose purpose)
 {
+    const bool mobile = forMobileDatafiles();
+    if (purpose == Purpose::CreateSyncFile) {
+        setWindowTitle(localized(QStringLiteral("Save As New Sync File")));
+        setPrompt(mobile ? localized(QStringLiteral(
+                               "Where should the new sync file of this mobile datafile be kept?"))
+                         : localized(QStringLiteral(
+                               "Where should the new sync file of this datafile be kept?")));
+        return;
+    }
+    setWindowTitle(localized(QStringLiteral("Synchronize")));
+    setPrompt(mobile ? localized(QStringLiteral("Synchronize this mobile datafile with:"))
+                     : localized(QStringLiteral("Synchronize this datafile with:")));
+}
+
+void SyncChoiceSheetController::beginSyncChoiceForWindow(QWidget* window, bool isMobile,
+                                                         DidEndCallback didEnd, Purpose purpose)
+{
+    showPurpose(purpose);
     beginSheetModalForWindow(window, std::move(didEnd));
     m_dropboxButton->setEnabled(SyncController::canUseDropbox());
     m_dropboxButton->setToolTip(SyncController::dropboxUnavailableToolTip());

@@ -12,8 +12,11 @@ class SyncChoiceSheetController : public VKSheetController {
 
 public:
     static inline const QString HelpPage = QStringLiteral("FileSync.html");
+    // What the choice is for: one pooled sheet serves both commands, in the words of each.
+    enum class Purpose { Synchronize, CreateSyncFile };
 
-    void beginSyncChoiceForWindow(QWidget* window, bool isMobile, DidEndCallback didEnd);
+    void beginSyncChoiceForWindow(QWidget* window, bool isMobile, DidEndCallback didEnd,
+                                  Purpose purpose = Purpose::Synchronize);
     int creationMethod() const { return m_creationMethod; }
     void setCreationMethod(int method) { m_creationMethod = method; }
 
@@ -34,6 +37,7 @@ protected:
 
 private:
     void chose(int method);
+    void showPurpose(Purpose purpose);
 
     int m_creationMethod = 0;
     QPushButton* m_wifiButton = nullptr;

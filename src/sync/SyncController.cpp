@@ -246,8 +246,12 @@ void SyncController::chooseSyncMethod(void (SyncController::*next)(),
         (this->*next)();
         return;
     }
+    const auto purpose = next == &SyncController::createNewSyncFile
+                             ? SyncChoiceSheetController::Purpose::CreateSyncFile
+                             : SyncChoiceSheetController::Purpose::Synchronize;
     beginSyncChoice(
-        [this, didEnd](int returnCode, int method) { (this->*didEnd)(returnCode, method); });
+        [this, didEnd](int returnCode, int method) { (this->*didEnd)(returnCode, method); },
+        purpose);
 }
 
 void SyncController::takeSyncChoice(int returnCode, int creationMethod,
@@ -282,7 +286,8 @@ void SyncController::handleSynchronization()
     });
 }
 
-void SyncController::beginSyncChoice(std::function<void(int, int)> didEnd)
+void SyncController::beginSyncChoice(std::function<void(int, int)> didEnd,
+                                     SyncChoiceSheetController::Purpose purpose)
 {
     const bool mobile = m_context.isMobile();
     SyncChoiceSheetController* sheet =
@@ -294,7 +299,8 @@ void SyncController::beginSyncChoice(std::function<void(int, int)> didEnd)
                                     [self, sheet, didEnd](QWidget*, int returnCode) {
                                         if (self)
                                             didEnd(returnCode, sheet->creationMethod());
-                                    });
+                                    },
+                                    purpose);
 }
 
 // Create
@@ -672,6 +678,7 @@ void SyncController::synchronizeWithFile(SyncTransport& transport, const QUrl& f
     }
     m_running = &transport;
     m_changedMeanwhile = false;
+    m_goneMeanwhile = false;
     // What the sync file is as it is read, to be sure at the end that it is the copy merged.
     // One already open here is what it was when opened, unless something wrote it since.
     m_syncFileRead = open && open->fileChangedOnDisk()
@@ -979,6 +986,11 @@ bool SyncController::saveLocalDatafile(bool onWorker)
         editor->commitEdits();
     if (onWorker)
         document->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
+    else
+        document->setRunnerOfNextSave([](const std::function<void()>& write) {
+            write();
+            return true;
+        });
     const bool saved = document->saveToURL(document->fileURL(), document->fileType(),
                                            Document::SaveOperation::Save);
     document->setRunnerOfNextSave({});
@@ -1043,8 +1055,18 @@ void SyncController::syncFileChangedMeanwhile()
     m_changedMeanwhile = true;
 }
 
+void SyncController::syncFileGoneMeanwhile()
+{
+    m_changedMeanwhile = true;
+    m_goneMeanwhile = true;
+}
+
 void SyncController::reportSyncFileChanged()
 {
+    if (std::exchange(m_goneMeanwhile, false)) {
+        reportSyncFileGone();
+        return;
+    }
     reportResult(localized(QStringLiteral(
         "Synchronization stopped: the sync file was changed meanwhile. Synchronize again.")));
     AlertRequest alert;
@@ -1056,6 +1078,23 @@ void SyncController::reportSyncFileChanged()
         "nothing written there is lost. This datafile keeps what was merged, and the changes "
         "made here stay marked: synchronize again to take over the new copy, where a record "
         "changed on both sides is offered again."));
+    alert.buttons = {localized(QStringLiteral("OK"))};
+    Presenter::shared().beginAlertSheet(alert, m_context.window(), [](const AlertResponse&) {});
+}
+
+void SyncController::reportSyncFileGone()
+{
+    reportResult(localized(QStringLiteral(
+        "Synchronization stopped: the sync file has gone. Nothing was written in its place.")));
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.messageText =
+        localized(QStringLiteral("The sync file was removed during the synchronization."));
+    alert.informativeText = localized(QStringLiteral(
+        "It was moved, renamed or deleted after it was read here, so nothing was written in its "
+        "place. This datafile keeps what was merged, and the changes made here stay marked: "
+        "synchronize again with the sync file where it is now, or make a new one with Save As "
+        "New Sync File."));
     alert.buttons = {localized(QStringLiteral("OK"))};
     Presenter::shared().beginAlertSheet(alert, m_context.window(), [](const AlertResponse&) {});
 }

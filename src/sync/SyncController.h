@@ -2,6 +2,7 @@
 
 #include "FileIdentity.h"
 #include "PlistValue.h"
+#include "SyncChoiceSheetController.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -123,6 +124,8 @@ public:
     // read, and replaced nothing: the write-back ends as a failure the user is told of, and
     // every mark stays for the next sync.
     void syncFileChangedMeanwhile();
+    // The same, when the sync file was moved or deleted since it was read.
+    void syncFileGoneMeanwhile();
 
     // The steps a transport calls on.
     // Why this datafile cannot be synchronised now (a clone, read-only, not yet allowed to
@@ -158,7 +161,8 @@ public:
 
 private:
     SyncTransport* transport(int method);
-    void beginSyncChoice(std::function<void(int returnCode, int creationMethod)> didEnd);
+    void beginSyncChoice(std::function<void(int returnCode, int creationMethod)> didEnd,
+                         SyncChoiceSheetController::Purpose purpose);
     // The method of the preferences, else the one the choice sheet gives; then the next step.
     void chooseSyncMethod(void (SyncController::*next)(), void (SyncController::*didEnd)(int, int));
     void takeSyncChoice(int returnCode, int creationMethod, void (SyncController::*next)());
@@ -168,6 +172,7 @@ private:
     // wait: true when a sync runs.
     bool refusesWhileSyncing(const QString& message);
     void reportSyncFileChanged();
+    void reportSyncFileGone();
     // Where a copy of the datafile goes in the transfer folder, named as the datafile;
     // empty when the folder cannot be made.
     QString transferCopyPath();
@@ -243,4 +248,5 @@ private:
     // The sync file as the running sync read it; none when it may already differ.
     std::optional<FileIdentity::Version> m_syncFileRead;
     bool m_changedMeanwhile = false;
+    bool m_goneMeanwhile = false;
 };

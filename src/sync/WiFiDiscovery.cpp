@@ -33,7 +33,9 @@ WiFiDiscovery::WiFiDiscovery(WiFiDiscoveryClient& client) : m_client(client)
 WiFiDiscovery::~WiFiDiscovery()
 {
     m_tracing = false;
-    shutDownNetServices();
+    // The client is going too: nothing is told.
+    m_timeOutReport.stop();
+    releaseBrowser();
 }
 
 void WiFiDiscovery::beginWiFiConnection()
@@ -52,6 +54,7 @@ void WiFiDiscovery::shutDownNetServices()
     m_timeOutReport.stop();
     releaseBrowser();
     m_services.clear();
+    m_client.discoveryEnded();
 }
 
 void WiFiDiscovery::releaseBrowser()

@@ -30,6 +30,8 @@ public:
     virtual void pickerCancelled() = 0;
     // A line for the trace of discovery's silent steps; most windows write none.
     virtual void traceDiscovery(const QString&) {}
+    // Discovery stopped looking, a server found or not.
+    virtual void discoveryEnded() {}
 };
 
 // Finding the mobile app's server on the network: browse for web servers, let the user

@@ -20,8 +20,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -106,6 +108,9 @@ std::unique_ptr<QWidget> WiFiListRequestController::makeWindow()
     m_listTable->verticalHeader()->hide();
     m_listTable->setShowGrid(false);
     layout->addWidget(m_listTable);
+    m_searchStatus = new QLabel;
+    m_searchStatus->hide();
+    layout->addWidget(m_searchStatus);
     auto* buttons = new QHBoxLayout;
     m_downloadButton = new QPushButton(localized(QStringLiteral("Download")));
     m_doneButton = new QPushButton(localized(QStringLiteral("Done")));
@@ -119,6 +124,9 @@ std::unique_ptr<QWidget> WiFiListRequestController::makeWindow()
     connect(m_listTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { clickedTable(); });
     connect(m_downloadButton, &QPushButton::clicked, this, [this] { clickedDownloadButton(); });
     connect(m_doneButton, &QPushButton::clicked, this, [this] { clickedDoneButton(); });
+    // Escape closes it, as Done does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
+    connect(escape, &QShortcut::activated, this, [this] { clickedDoneButton(); });
     return window;
 }
 
@@ -185,6 +193,13 @@ void WiFiListRequestController::startWiFiListRequest()
     m_discovery.setIPhonePath(QString());
     m_discovery.setWiFiOperation(WiFiRequests::ListOperation);
     m_listTable->clearSelection();
+    // Until a phone answers, the list shown is the last one's, greyed, and the window says
+    // what it waits for.
+    m_listTable->setEnabled(false);
+    m_downloadButton->setEnabled(false);
+    m_searchStatus->setText(
+        localized(QStringLiteral("Looking for Norva Mobile PLUS on the network...")));
+    m_searchStatus->show();
     m_discovery.beginWiFiConnection();
 }
 
@@ -209,6 +224,16 @@ void WiFiListRequestController::pickerCancelled()
 void WiFiListRequestController::shutDownNetServices()
 {
     m_discovery.shutDownNetServices();
+}
+
+void WiFiListRequestController::showSearchEnded()
+{
+    if (!m_searchStatus)
+        return;
+    m_searchStatus->clear();
+    m_searchStatus->hide();
+    m_listTable->setEnabled(true);
+    clickedTable();
 }
 
 bool WiFiListRequestController::performListRequest()

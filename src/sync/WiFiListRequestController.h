@@ -82,6 +82,7 @@ public:
     void pickerDidEnd() override;
     void pickerCancelled() override;
     void traceDiscovery(const QString& line) override { updateMinorStatus(line); }
+    void discoveryEnded() override { showSearchEnded(); }
     void shutDownNetServices();
 
     WiFiDiscovery& discovery() { return m_discovery; }
@@ -95,6 +96,8 @@ public:
     QTableView* listTable() const { return m_listTable; }
     QPushButton* downloadButton() const { return m_downloadButton; }
     QPushButton* doneButton() const { return m_doneButton; }
+    // What the window is waiting for, while it waits for a phone.
+    QLabel* searchStatus() const { return m_searchStatus; }
     ProgressPanel* progressPanel() const { return m_progressPanel.get(); }
 
     // WindowController: the window's own title, no document's.
@@ -107,6 +110,9 @@ protected:
 
 private:
     void showAlert(const QString& message, const QString& informative);
+    // The search is over, a phone found or not: the window no longer says it looks, and
+    // its list may be chosen from again.
+    void showSearchEnded();
     void downloadFailed(const QString& informative);
     void reloadTable();
     // The list as shown: empty, or the reply's entries that are safe, sorted by title.
@@ -128,5 +134,6 @@ private:
     ListRequestTableModel* m_listModel = nullptr;
     QPushButton* m_downloadButton = nullptr;
     QPushButton* m_doneButton = nullptr;
+    QLabel* m_searchStatus = nullptr;
     std::unique_ptr<ProgressPanel> m_progressPanel;
 };

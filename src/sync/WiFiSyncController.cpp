@@ -181,7 +181,8 @@ void WiFiSyncController::writeBack(SyncController& sync, const QUrl&, WrittenBac
     }
     // The phone's copy may have changed while the conflicts were resolved: it is replaced
     // only while it is the one merged.
-    switch (checkPeerCopy()) {
+    const PeerCopy there = checkPeerCopy();
+    switch (there) {
     case PeerCopy::Changed:
         sync.syncFileChangedMeanwhile();
         done(QString());
@@ -193,10 +194,20 @@ void WiFiSyncController::writeBack(SyncController& sync, const QUrl&, WrittenBac
     case PeerCopy::Gone:
         break;
     }
-    if (post(copy.path))
-        done(std::nullopt);
-    else
+    if (!post(copy.path)) {
         done(m_postFailure);
+        return;
+    }
+    const QString name = displayName();
+    done(std::nullopt);
+    // Removed there on purpose or not, the user learns that it is back.
+    if (there == PeerCopy::Gone)
+        showAlert(
+            stringWithFormat(localized(QStringLiteral("Norva Mobile no longer held \"%@\".")),
+                             name),
+            localized(QStringLiteral("Its copy there was removed after it was downloaded, so "
+                                     "this datafile was sent to Norva Mobile as a new copy. "
+                                     "Remove it there again if it should go.")));
 }
 
 void WiFiSyncController::writeBackFailed(SyncController& sync, const QString& failure)

@@ -8,8 +8,11 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextFrame>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -70,18 +73,56 @@ int BasicPrintView::pageCount()
 void BasicPrintView::drawPage(QPainter& painter, int index)
 {
     const QSizeF page = m_textStorage.pageSize();
+    QAbstractTextDocumentLayout* laidOut = layout();
     painter.save();
     painter.translate(m_frame.topLeft());
     painter.setClipRect(QRectF(QPointF(0, 0), m_frame.size()));
     painter.scale(m_scalingFactor, m_scalingFactor);
     painter.translate(0, -index * page.height());
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(QPointF(0, index * page.height()), page);
-    context.palette.setColor(QPalette::Text, Qt::black);
-    layout()->draw(&painter, context);
+    const double pageTop = index * page.height();
+    const double pageBottom = pageTop + page.height();
+    // Qt draws, with the lines of a paragraph that a clip holds, the line just above the clip
+    // and one touching its bottom: hidden by the painter's clip, they were still written into
+    // the PDF's text, which held them twice. A paragraph running on from the page before has
+    // its lines on this page drawn one by one; the rest of the page is drawn from below it,
+    // within a clip that touches no line of another page.
+    double top = pageTop;
+    const QTextBlock across = blockRunningOnto(pageTop);
+    if (across.isValid()) {
+        const QTextLayout* lines = across.layout();
+        painter.setPen(Qt::black);
+        for (int n = 0; n < lines->lineCount(); ++n) {
+            const QTextLine line = lines->lineAt(n);
+            const double lineTop = lines->position().y() + line.y();
+            if (lineTop >= pageTop - 0.5 && lineTop + line.height() <= pageBottom + 0.5)
+                line.draw(&painter, lines->position());
+        }
+        top = laidOut->blockBoundingRect(across).bottom();
+    }
+    const double touching = std::min(0.5, page.height() / 4);
+    if (pageBottom - top > 2 * touching) {
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, top + touching, page.width(), pageBottom - top - 2 * touching);
+        context.palette.setColor(QPalette::Text, Qt::black);
+        laidOut->draw(&painter, context);
+    }
     painter.restore();
     if (m_printHeader)
         drawPageHeader(painter, m_headerRect, m_printJobTitle, index + 1);
+}
+
+QTextBlock BasicPrintView::blockRunningOnto(double pageTop)
+{
+    if (pageTop <= 0)
+        return QTextBlock();
+    QAbstractTextDocumentLayout* laidOut = layout();
+    const int position = laidOut->hitTest(QPointF(0, pageTop), Qt::FuzzyHit);
+    const QTextBlock block = m_textStorage.findBlock(std::max(position, 0));
+    // A paragraph of the text itself; one in a table is drawn with its table.
+    if (!block.isValid() || m_textStorage.frameAt(block.position()) != m_textStorage.rootFrame())
+        return QTextBlock();
+    const QRectF box = laidOut->blockBoundingRect(block);
+    return box.top() < pageTop - 0.5 && box.bottom() > pageTop + 0.5 ? block : QTextBlock();
 }
 
 void BasicPrintView::drawPageHeader(QPainter& painter, const QRectF& rect,

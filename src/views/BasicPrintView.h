@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QRectF>
 #include <QString>
+#include <QTextBlock>
 #include <QTextDocument>
 
 // The text of a record print: laid out in pages of the frame's size and drawn page by
@@ -49,6 +50,9 @@ public:
     void drawPage(QPainter& painter, int index) override;
 
 private:
+    // The paragraph whose lines run from the page before onto the page that starts there;
+    // an invalid block when none does.
+    QTextBlock blockRunningOnto(double pageTop);
     QAbstractTextDocumentLayout* layout();
 
     QTextDocument m_textStorage;

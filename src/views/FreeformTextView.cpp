@@ -114,7 +114,7 @@ void FreeformTextView::connectDocument()
 {
     QTextDocument* document = QTextEdit::document();
     m_contentsChanged = connect(document, &QTextDocument::contentsChange, this,
-                                [this](int position, int, int added) {
+                                [this](int position, int removed, int added) {
                                     if (!m_wrapModeChosen)
                                         breakLongWordsAround(position, added);
                                     // The start of a text loading in the background stands for the
@@ -122,6 +122,7 @@ void FreeformTextView::connectDocument()
                                     // takes its place.
                                     if (m_loading || m_building || isShownInPart())
                                         return;
+                                    followLinks(position, removed, added);
                                     m_changedSinceLoad = true;
                                     if (std::exchange(m_restoring, false))
                                         Q_EMIT textRestored();
@@ -142,6 +143,47 @@ void FreeformTextView::connectDocument()
                         showExtraSelections();
                     });
                 });
+}
+
+void FreeformTextView::followLinks(int position, int removed, int added)
+{
+    // The links after the change move with it; those in the paragraphs it touched are read
+    // again from the text, which may have gained or lost some there.
+    const QTextDocument* document = QTextEdit::document();
+    QTextBlock first = document->findBlock(position);
+    QTextBlock last = document->findBlock(position + added);
+    if (!first.isValid())
+        first = document->lastBlock();
+    if (!last.isValid())
+        last = document->lastBlock();
+    const int scanStart = first.position();
+    const int scanEnd = last.position() + last.length();
+    const int delta = added - removed;
+    std::vector<std::pair<int, int>> links;
+    links.reserve(m_links.size() + 1);
+    auto link = m_links.cbegin();
+    for (; link != m_links.cend() && link->second <= scanStart; ++link)
+        links.push_back(*link);
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isAnchor())
+                links.emplace_back(fragment.position(), fragment.position() + fragment.length());
+        }
+        if (block == last)
+            break;
+    }
+    // What followed the scanned paragraphs before the change, moved.
+    for (; link != m_links.cend(); ++link)
+        if (link->first >= scanEnd - delta)
+            links.emplace_back(link->first + delta, link->second + delta);
+    const bool hadLinks = !m_links.empty();
+    m_links = std::move(links);
+    if ((hadLinks || !m_links.empty()) && !std::exchange(m_extraSelectionsPending, true))
+        QTimer::singleShot(0, this, [this] {
+            m_extraSelectionsPending = false;
+            showExtraSelections();
+        });
 }
 
 void FreeformTextView::breakLongWordsAround(int position, int added)

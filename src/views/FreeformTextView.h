@@ -245,6 +245,8 @@ private:
     // The text's position at a point of the viewport.
     int positionAt(QPoint point) const;
     void showExtraSelections();
+    // Keeps the links' places as the text changes, and their look with them.
+    void followLinks(int position, int removed, int added);
     void breakLongWordsAround(int position, int added);
     void paintMisspelledRanges(const QRect& exposed);
 

@@ -4,12 +4,12 @@
 #include "Localization.h"
 #include "NotificationCenter.h"
 #include "Presenter.h"
+#include "ProgressPanel.h"
 #include "PropertyList.h"
 #include "StringFormat.h"
 #include "UserDefaults.h"
 #include "VKSharedController.h"
 
-#include <QEventLoop>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -106,8 +106,6 @@ VKUpdateController::VKUpdateController()
 {
 }
 
-VKUpdateController::~VKUpdateController() = default;
-
 void VKUpdateController::setupDefaultPrefs()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
@@ -132,13 +130,28 @@ void VKUpdateController::setStatus(qint64 status, const QString& message, bool n
 
 void VKUpdateController::checkForUpdates(int source, bool)
 {
-    // The interface takes no input while a check runs, yet a timer could ask again.
-    if (m_checking)
+    if (m_checking) {
+        if (m_progress && m_progress->isVisible())
+            m_progress->raise();
         return;
+    }
     m_checking = true;
-    runCheck(source);
-    m_checking = false;
+    m_source = source;
+    UserDefaults::standardUserDefaults().setObject(PlistValue(Clock::now()), lastAttemptKey);
+    const QString checking = localized(QStringLiteral("Checking for new software..."), shared);
+    setStatus(Checking, checking, true);
+    // The user sees that the check runs; the windows go on working beside the panel.
+    if (!isAutomatic(source)) {
+        if (!m_progress)
+            m_progress = std::make_unique<ProgressPanel>();
+        m_progress->start(checking);
+    }
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_started.start();
+    fetchFrom(0);
 }
+
+VKUpdateController::~VKUpdateController() = default;
 
 void VKUpdateController::automaticUpdateCheck()
 {
@@ -158,17 +171,52 @@ void VKUpdateController::automaticUpdateCheck()
     m_scheduler(secondsPerDay, [this] { automaticUpdateCheck(); });
 }
 
-void VKUpdateController::runCheck(int source)
+void VKUpdateController::fetchFrom(qsizetype index)
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setObject(PlistValue(Clock::now()), lastAttemptKey);
-    setStatus(Checking, localized(QStringLiteral("Checking for new software..."), shared), true);
+    const qint64 left = m_checkTimeout - m_started.elapsed();
+    if (index >= m_addresses.size() || left <= 0) {
+        finishCheck(std::nullopt);
+        return;
+    }
+    QNetworkReply* reply = m_network->get(QNetworkRequest(m_addresses.at(index)));
+    // A name server or a server that never answers ends the fetch, and the whole check
+    // ends in time.
+    QTimer::singleShot(int(std::min<qint64>(m_fetchTimeout, left)), reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, index] {
+        reply->deleteLater();
+        if (std::optional<PlistDictionary> list = versionListIn(*reply))
+            finishCheck(list);
+        else
+            fetchFrom(index + 1);
+    });
+}
 
-    const std::optional<PlistDictionary> list = fetchVersionList();
+std::optional<PlistDictionary> VKUpdateController::versionListIn(QNetworkReply& reply)
+{
+    const int httpStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.error() != QNetworkReply::NoError || httpStatus < 200 || httpStatus > 299)
+        return std::nullopt;
+    const PlistReadResult read = readPropertyList(reply.readAll());
+    if (!read.ok() || !read.value.asDictionary())
+        return std::nullopt;
+    return *read.value.asDictionary();
+}
+
+void VKUpdateController::finishCheck(const std::optional<PlistDictionary>& list)
+{
+    // The replies go once control is back in the event loop, their manager with them.
+    if (QNetworkAccessManager* network = m_network.release())
+        network->deleteLater();
+    if (m_progress)
+        m_progress->end();
+    const int source = m_source;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (!list) {
         setStatus(Failed,
                   localized(QStringLiteral("Failed. Could not connect to the internet."), shared),
                   true);
+        defaults.synchronize();
+        m_checking = false;
         if (!isAutomatic(source))
             runAlert(AlertRequest::Style::Critical,
                      localized(QStringLiteral("Unable to check for updates"), shared),
@@ -176,7 +224,6 @@ void VKUpdateController::runCheck(int source)
                                               "Check that you have an internet connection and try "
                                               "again, or visit the product web site."),
                                shared));
-        defaults.synchronize();
         return;
     }
     const QString chosen =
@@ -186,13 +233,14 @@ void VKUpdateController::runCheck(int source)
         entry = list->value(QStringLiteral("General"));
     if (!entry.isDictionary()) {
         setStatus(Failed, localized(QStringLiteral("Failed. No updates found."), shared), true);
+        defaults.synchronize();
+        m_checking = false;
         if (!isAutomatic(source))
             runAlert(AlertRequest::Style::Critical,
                      localized(QStringLiteral("No suitable updates can be found"), shared),
                      localized(QStringLiteral("Please try again later, or visit the product web "
                                               "site."),
                                shared));
-        defaults.synchronize();
         return;
     }
 
@@ -207,6 +255,7 @@ void VKUpdateController::runCheck(int source)
         offerUpdate(description, release);
     defaults.setObject(PlistValue(Clock::now()), lastCheckKey);
     defaults.synchronize();
+    m_checking = false;
 }
 
 void VKUpdateController::reportUpToDate(int source, const PlistDictionary& entry)
@@ -275,40 +324,4 @@ void VKUpdateController::offerUpdate(const PlistDictionary& entry, const QString
             address.replace(place, 2, release);
         openWebPage(address);
     }
-}
-
-std::optional<PlistDictionary> VKUpdateController::fetchVersionList()
-{
-    QNetworkAccessManager network;
-    for (const QUrl& address : std::as_const(m_addresses)) {
-        if (std::optional<PlistDictionary> list = fetch(network, address))
-            return list;
-    }
-    return std::nullopt;
-}
-
-std::optional<PlistDictionary> VKUpdateController::fetch(QNetworkAccessManager& network,
-                                                         const QUrl& address)
-{
-    QNetworkRequest request(address);
-    QNetworkReply* reply = network.get(request);
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timeout.start(m_fetchTimeout);
-    // The interface waits for the answer, but keeps painting.
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body =
-        reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    delete reply;
-    if (httpStatus < 200 || httpStatus > 299)
-        return std::nullopt;
-    const PlistReadResult read = readPropertyList(body);
-    if (!read.ok() || !read.value.asDictionary())
-        return std::nullopt;
-    return *read.value.asDictionary();
 }

@@ -2,15 +2,19 @@
 
 #include "PlistValue.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ProgressPanel;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // The software-update check: fetches the version list the product's servers publish,
 // compares the release it describes with the running build, records the outcome in the
@@ -61,9 +65,12 @@ public:
     // frequency, status and level are registered.
     void setupDefaultPrefs();
 
-    // Runs the check on this thread (the flag is kept for callers; there is no other
-    // thread): the interface waits for the fetches, still repainting.
+    // Starts the check (the flag is kept for callers): the fetches run while the windows
+    // go on working, a check the user started shows that it runs, and each outcome comes
+    // as its fetches end, or once the servers have taken too long. A check asked for while
+    // one runs is that one.
     void checkForUpdates(int source, bool inNewThread);
+    bool isChecking() const { return m_checking; }
     // When checking automatically, a check once none was ever made or once the chosen
     // interval has passed since the last; then the same again a day later. Nothing calls
     // it: checks run only when the user asks.
@@ -77,6 +84,9 @@ public:
     void setVersionListAddresses(const QList<QUrl>& addresses) { m_addresses = addresses; }
     const QList<QUrl>& versionListAddresses() const { return m_addresses; }
     void setFetchTimeout(int milliseconds) { m_fetchTimeout = milliseconds; }
+    // How long a whole check may take, whatever the servers do.
+    static constexpr int DefaultCheckTimeout = 15000;
+    void setCheckTimeout(int milliseconds) { m_checkTimeout = milliseconds; }
     using Scheduler = std::function<void(int seconds, std::function<void()> run)>;
     void setScheduler(Scheduler scheduler) { m_scheduler = std::move(scheduler); }
 
@@ -84,16 +94,22 @@ private:
     VKUpdateController();
     ~VKUpdateController() override;
 
-    void runCheck(int source);
-    // The first version list the addresses give, in turn.
-    std::optional<PlistDictionary> fetchVersionList();
-    std::optional<PlistDictionary> fetch(QNetworkAccessManager& network, const QUrl& address);
+    // Asks the address at the index, and the next ones in turn, for a version list.
+    void fetchFrom(qsizetype index);
+    // The list in the reply, if it holds one.
+    static std::optional<PlistDictionary> versionListIn(QNetworkReply& reply);
+    void finishCheck(const std::optional<PlistDictionary>& list);
     void reportUpToDate(int source, const PlistDictionary& entry);
     void offerUpdate(const PlistDictionary& entry, const QString& release);
 
     BundleInfo m_bundleInfo;
     QList<QUrl> m_addresses;
     int m_fetchTimeout = 20000;
+    int m_checkTimeout = DefaultCheckTimeout;
     Scheduler m_scheduler;
     bool m_checking = false;
+    int m_source = OtherSource;
+    QElapsedTimer m_started;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<ProgressPanel> m_progress;
 };

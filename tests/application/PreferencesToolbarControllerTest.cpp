@@ -91,10 +91,13 @@ TEST_F(PreferencesToolbarControllerTest, ShowsTheSixPanesWithLabelsAndImages_Not
     EXPECT_EQ(labelsOf(toolbar->items()), kPanes);
     EXPECT_EQ(toolbar->displayMode(), Toolbar::DisplayMode::IconAndLabel);
     EXPECT_EQ(toolbar->toolBar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    int number = 0;
     for (const ToolbarItem* item : toolbar->items()) {
         SCOPED_TRACE(item->itemIdentifier().toStdString());
         EXPECT_EQ(item->paletteLabel(), item->itemIdentifier());
-        EXPECT_TRUE(item->toolTip().isEmpty());
+        // Each names the key that chooses it.
+        EXPECT_EQ(item->toolTip(),
+                  QStringLiteral("%1 (Alt+%2)").arg(item->itemIdentifier()).arg(++number));
         EXPECT_TRUE(item->isEnabled());
         EXPECT_FALSE(item->image().pixmap(24, 24).isNull());
     }

@@ -190,41 +190,31 @@ protected:
 
 } // namespace
 
-TEST_F(CurrentRecordEngineTest, Commit_CleansFieldValuesAndMarksOnlyOnReplacement)
+TEST_F(CurrentRecordEngineTest, Commit_LeavesStoredValuesAsStoredAndMarksNothing)
 {
-    struct Case {
-        QString value;
-        QString stored;
+    // Values as another program may store them: the one-line form is only shown.
+    const QString values[] = {
+        "one\ttwo\nthree", "a\rb", QString("a") + QChar(0x2028) + "b" + QChar(0x2029), "\n\n",
+        "plain words",     "",
     };
-    const Case cases[] = {
-        {"one\ttwo\nthree", "one two three"},
-        {"a\rb", "a b"},
-        {QString("a") + QChar(0x2028) + "b" + QChar(0x2029), "a b "},
-        {"\n\n", "  "},
-        {"plain words", "plain words"},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value.toStdString());
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
         m_views.setEdited(false);
         m_engine.openRecordAtIndex(0);
-        const PlistDictionary fields{{"F1", c.value}, {"Other", "x\ty"}};
-        record("A")->setFields(fields, RecordDataTesting::key());
+        record("A")->setFields(PlistDictionary{{"F1", value}, {"Other", "x\ty"}},
+                               RecordDataTesting::key());
         const PlistDate modified = record("A")->modifiedDate();
 
+        // Committed in place (as an export does), then left.
+        m_engine.saveIfDifferentRecord(nullptr);
         m_engine.loadRecordAtIndex(1);
 
-        const bool replaced = c.value != c.stored;
-        EXPECT_EQ(*record("A")->fields().value("F1").asString(), c.stored);
-        // Only the fields the settings define are cleaned.
+        EXPECT_EQ(*record("A")->fields().value("F1").asString(), value);
         EXPECT_EQ(*record("A")->fields().value("Other").asString(), "x\ty");
-        EXPECT_EQ(m_views.anyEdited(), replaced);
-        // A cleaned value needs syncing, but nobody edited it.
-        EXPECT_EQ(record("A")->needsSync(), replaced);
+        EXPECT_FALSE(m_views.anyEdited());
+        EXPECT_FALSE(record("A")->needsSync());
         EXPECT_EQ(record("A")->modifiedDate(), modified);
-        EXPECT_EQ(m_views.changed, replaced ? QStringList{"A"} : QStringList());
-        m_views.changed.clear();
-        record("A")->setNeedsSync(false);
+        EXPECT_TRUE(m_views.changed.isEmpty());
     }
 }
 

@@ -213,7 +213,7 @@ TEST_F(EditorReplaceTest, ReplaceAllRewritesRichTextKeepingItsStylesAndAttribute
              false);
     replaceAll("cat", "dog");
 
-    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"Number of changes made: 1"});
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"Number of changes made: 2"});
     EXPECT_EQ(m_records[0]->textString(), "dog sat");
     const RichTextResult rich = RichText::fromRtfd(m_records[0]->textRTFD());
     ASSERT_TRUE(rich.ok());
@@ -223,9 +223,12 @@ TEST_F(EditorReplaceTest, ReplaceAllRewritesRichTextKeepingItsStylesAndAttribute
     QTextCursor first(rich.document.get());
     first.setPosition(1);
     EXPECT_EQ(first.charFormat().fontWeight(), QFont::Bold);
-    // Rich text that cannot be read is left as it is, its plain text too.
-    EXPECT_EQ(m_records[1]->textRTFD(), unreadable);
-    EXPECT_EQ(m_records[1]->textString(), "cat");
+    // Rich text that cannot be read is shown as its plain text, which is replaced in and
+    // stored as the text area stores a plain text.
+    EXPECT_EQ(m_records[1]->textString(), "dog");
+    const RichTextResult stored = RichText::fromRtfd(m_records[1]->textRTFD());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(RichText::plainText(*stored.document), "dog");
 }
 
 TEST_F(EditorReplaceTest, ReplaceChangesOnlyTheSelectedHitOfAField)

@@ -98,10 +98,12 @@ TEST(TelephoneUrls, HandedToTheDesktopAsTelAndTheNumber)
     } cases[] = {{"tel://555-1234", true, "tel:555-1234"},
                  {"tel:555-9876", true, "tel:555-9876"},
                  {"TEL://555-1234", true, "tel:555-1234"},
-                 {"tel://(555)%20123-4567", true, "tel:(555)123-4567"},
+                 // A number written with blanks goes as its digits alone, as Dial sends it.
+                 {"tel://(555)%20123-4567", true, "tel:5551234567"},
                  {"tel://(555)123-4567", true, "tel:(555)123-4567"},
                  // A field Make Telephone Links filled keeps the number's blanks.
-                 {"tel://(555) 123-4567", false, "tel:(555)123-4567"},
+                 {"tel://(555) 123-4567", false, "tel:5551234567"},
+                 {"tel://+1 555-123.4567", false, "tel:+1555123.4567"},
                  // Digits that would read as an IPv4 host keep their number.
                  {"tel://2747481542", true, "tel:2747481542"},
                  {"tel://5551234", true, "tel:5551234"},

@@ -166,6 +166,16 @@ TEST_F(DatafileChangesTest, WriteField_CleansBreaks_AndAnEmptyValueWhereNoneIsSt
     EXPECT_EQ(held.stringForKey("C"), "a b c d");
     // Typed again as it was before cleaning: the stored value already is that.
     EXPECT_FALSE(m_changes.writeField(ann, "C", "a b\rc d", DatafileChanges::Kind::Edit));
+
+    // A break another program stored stays while its one-line form, as shown and edited,
+    // comes back unchanged; a changed value is stored cleaned.
+    PlistDictionary stored = ann->fields();
+    stored.insert("D", "x\ny\u2028z");
+    EXPECT_FALSE(m_changes.writeField(ann, "D", "x y z", DatafileChanges::Kind::Commit));
+    EXPECT_FALSE(m_changes.writeField(ann, "D", "x\ty z", DatafileChanges::Kind::Bulk));
+    EXPECT_EQ(held.stringForKey("D"), "x\ny\u2028z");
+    EXPECT_TRUE(m_changes.writeField(ann, "D", "x y\nw", DatafileChanges::Kind::Edit));
+    EXPECT_EQ(held.stringForKey("D"), "x y w");
 }
 
 TEST_F(DatafileChangesTest, EditField_UndoPutsBackExactlyWhatWasStored_RedoTheEdit_StampKept)

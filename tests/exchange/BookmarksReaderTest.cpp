@@ -182,6 +182,22 @@ TEST(BookmarksReaderTest, OmniWeb_LowerCaseTags_HeadingNameInsideItsNestedTag)
     EXPECT_TRUE(BookmarksReader::importHtmlBookmarks(file).isEmpty());
 }
 
+// The heading's name in a tag of its own, or right in the heading, attributes or none.
+TEST(BookmarksReaderTest, LowerCaseTags_HeadingNamedInsideOrDirectly)
+{
+    for (const char* heading : {"<h3><a name=\"w\">Work</a></h3>", "<h3>Work</h3>",
+                                "<h3 add_date=\"1\" folded>Work</h3>", "<h3><b>Work</b></h3>"}) {
+        const QString file =
+            QStringLiteral("<dl><p>\n    <dt>") + QLatin1String(heading) +
+            QStringLiteral("\n    <dl><p>\n        <dt><a href=\"w:\">Wiki</a>\n"
+                           "    </dl><p>\n    <dt><a href=\"n:\">News</a>\n</dl>\n");
+        EXPECT_EQ(BookmarksReader::htmlKind(file), BookmarksReader::OmniWebBookmarks) << heading;
+        EXPECT_EQ(BookmarksReader::importOmniWebBookmarks(file),
+                  QList<Bookmark>({{"Work ", "Wiki", "w:"}, {std::nullopt, "News", "n:"}}))
+            << heading;
+    }
+}
+
 TEST(BookmarksReaderTest, Html_TextsThatAreNoBookmarkFile_GiveNothing)
 {
     for (const char* text :

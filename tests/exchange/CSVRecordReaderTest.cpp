@@ -119,6 +119,11 @@ TEST(CSVRecordReaderTest, FirstRecordOfSemicolonsAndNoComma_IsReadWithSemicolons
         {u"Name;Betrag, EUR;Ort\nAnn;1,5;K\u00f6ln\n", CSVRecordReader::Semicolon},
         {u"Name;Betrag, EUR\nAnn;1,5\nBo;2\n", CSVRecordReader::Semicolon},
         {u"Name,Price;Tax,City\nAnn,5;3,Leeds\n", CSVRecordReader::Comma},
+        // A statement's title lines before its names line: the lines after them decide.
+        {u"Konto 1234, Stand 31.03.\nBuchungstag;Betrag;Saldo\n02.03.;-84,50;1.200,00\n"
+         u"05.03.;2.950,00;4.150,00\n",
+         CSVRecordReader::Semicolon},
+        {u"Statement\nPeriod March\nDate,Amount\n02.03,-84.50\n05.03,12\n", CSVRecordReader::Comma},
         // Named by the first line, which is no record.
         {u"sep=;\r\na,b;c\r\n", CSVRecordReader::Semicolon},
         {u"\ufeffSEP=,\na;b\n", CSVRecordReader::Comma},
@@ -139,13 +144,33 @@ TEST(CSVRecordReaderTest, FirstRecordOfSemicolonsAndNoComma_IsReadWithSemicolons
     EXPECT_FALSE(read.unclosedQuoteLine.has_value());
 }
 
+// Title lines of one value before a names line whose count every record after it holds are
+// records of their own, their other values empty and nothing malformed.
+TEST(CSVRecordReaderTest, TitleLinesBeforeTheNamesLine_KeepTheNamesLinesCount)
+{
+    const CSVRecordReader::Result read = convertCSVtoArrayOfRecords(
+        u"Konto 1234\n\nBuchungstag;Betrag\n02.03.;-84,50\n05.03.;7\n", CSVRecordReader::Semicolon);
+    EXPECT_EQ(read.fieldCount, 2);
+    EXPECT_EQ(read.records, QList<QStringList>({{"Konto 1234", ""},
+                                                {"Buchungstag", "Betrag"},
+                                                {"02.03.", "-84,50"},
+                                                {"05.03.", "7"}}));
+    EXPECT_EQ(read.malformedRecordCount, 0);
+    // One value a line throughout: no title, nothing padded.
+    EXPECT_EQ(convertCSVtoArrayOfRecords(u"a\nb\nc\n").records,
+              QList<QStringList>({{"a"}, {"b"}, {"c"}}));
+    // A first record of one value before uneven ones is the count, as ever.
+    EXPECT_EQ(convertCSVtoArrayOfRecords(u"a\nb,c\nd,e,f\n").fieldCount, 1);
+}
+
 TEST(CSVRecordReaderTest, SeparatorLine_NamesTheDelimiterAndIsNoRecord)
 {
     // Whatever delimiter the caller guessed, and with the line counted as the file's first.
     const CSVRecordReader::Result read =
         convertCSVtoArrayOfRecords(u"sep=;\r\nName;City\r\nAnn,Bo;Leeds\r\nCy\r\n");
-    EXPECT_EQ(read.records,
-              QList<QStringList>({{"Name", "City"}, {"Ann,Bo", "Leeds"}, {"Cy", "<MISSING FIELD>"}}));
+    EXPECT_EQ(
+        read.records,
+        QList<QStringList>({{"Name", "City"}, {"Ann,Bo", "Leeds"}, {"Cy", "<MISSING FIELD>"}}));
     EXPECT_EQ(read.malformedLines, QList<qint64>({4}));
     EXPECT_EQ(convertCSVtoArrayOfRecords(u"sep=|\na|b\"c|d\n").records,
               QList<QStringList>({{"a", "b\"c", "d"}}));

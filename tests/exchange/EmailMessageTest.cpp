@@ -50,14 +50,29 @@ QString quotedPrintable(QByteArray bytes, const char* charset)
 
 } // namespace
 
-TEST(MimeBodyDecodersTest, Base64_DecodesTheLeadingAlphabetRunOnly)
+TEST(MimeBodyDecodersTest, Base64_SkipsWhatIsOutsideTheAlphabet_EndsAtItsPadding)
 {
-    EXPECT_EQ(MimeBodyDecoders::convertBase64("QQ=="), QByteArray("A"));
-    EXPECT_EQ(MimeBodyDecoders::convertBase64("SGVsbG8="), QByteArray("Hello"));
-    // A line end stops the run.
-    EXPECT_EQ(MimeBodyDecoders::convertBase64("SGVs\nbG8="), QByteArray("Hel"));
-    EXPECT_EQ(MimeBodyDecoders::convertBase64("Q"), QByteArray());
-    EXPECT_EQ(MimeBodyDecoders::convertBase64(""), QByteArray());
+    const struct {
+        const char* encoded;
+        const char* decoded;
+    } cases[] = {
+        {"QQ==", "A"},
+        {"SGVsbG8=", "Hello"},
+        // Line ends and blanks at either end of a line, as senders write them.
+        {"SGVs\nbG8=", "Hello"},
+        {"SGVs \r\nbG8= \r\n", "Hello"},
+        {" SGVs\n bG8=", "Hello"},
+        {"SGVs*bG8", "Hello"},
+        // Padding that completes a group ends the data; a stray one does not.
+        {"QQ==QUI=", "A"},
+        {"QUI=x", "AB"},
+        {"S=GVsbG8=", "Hello"},
+        {"Q", ""},
+        {"", ""},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(MimeBodyDecoders::convertBase64(test.encoded), QByteArray(test.decoded))
+            << test.encoded;
     char buffer[8];
     EXPECT_EQ(MimeBodyDecoders::Base64decode(buffer, "SGVsbA", 6), 4u);
     EXPECT_EQ(QByteArray(buffer), QByteArray("Hell"));
@@ -316,6 +331,54 @@ TEST(EmailMessageTest, Bodies_WholeBodyBase64AndEudoraHtml)
     }
 }
 
+// A text part reads in the set its own header declares; one that declares none reads as UTF-8
+// when it is, else in the set the message declares elsewhere, else as Mac OS Roman.
+TEST(EmailMessageTest, TextParts_EachInItsOwnSet_ElseUtf8_ElseTheMessagesSet)
+{
+    const auto twoParts = [](const QByteArray& first, const QByteArray& second) {
+        return "x\nContent-Type: multipart/mixed; boundary=q\n\n--q\nContent-Type: text/plain" +
+               first + "\n--q\nContent-Type: text/plain" + second + "\n--q--\n";
+    };
+    const struct {
+        QByteArray message;
+        bool textOnly;
+        std::optional<QString> text;
+        std::optional<QString> html;
+    } cases[] = {
+        {twoParts("; charset=utf-8\n\nK\xc3\xb6ln", "; charset=iso-8859-1\n\nK\xf6ln"),
+         true,
+         QStringLiteral("K\u00f6ln"),
+         {}},
+        {twoParts("\n\nK\xc3\xb6ln", "; charset=iso-8859-1\n\nx"),
+         true,
+         QStringLiteral("K\u00f6ln"),
+         {}},
+        {twoParts("\n\nK\xf6ln", "; charset=iso-8859-1\n\nx"),
+         true,
+         QStringLiteral("K\u00f6ln"),
+         {}},
+        {twoParts("\n\nplain \x8E", "\n\nx"), true, QStringLiteral("plain \u00e9"), {}},
+        // HTML in the set of its part, or of its own head.
+        {"x\nContent-Type: multipart/alternative; boundary=q\n\n--q\nContent-Type: text/plain; "
+         "charset=iso-8859-1\n\nK\xf6ln\n--q\nContent-Type: text/html; charset=utf-8\n\n"
+         "<html>K\xc3\xb6ln</html>\n--q--\n",
+         false,
+         {},
+         QStringLiteral("<html>K\u00f6ln</html>")},
+        {"x\nContent-Type: text/html\n\n<html><head><meta charset=windows-1251></head>\xcc\xee"
+         "\xf1\xea\xe2\xe0</html>\n",
+         false,
+         {},
+         QStringLiteral("<html><head><meta charset=windows-1251></head>\u041c\u043e\u0441"
+                        "\u043a\u0432\u0430</html>")},
+    };
+    for (const auto& c : cases) {
+        const Content content = parse(c.message, 6, c.textOnly);
+        EXPECT_EQ(content.text, c.text) << c.message.toStdString();
+        EXPECT_EQ(content.html, c.html) << c.message.toStdString();
+    }
+}
+
 TEST(EmailMessageTest, SizeBeyondTheMessage_ReadsAsEmpty)
 {
     const QByteArray message("x\nSubject: s\n\nbody\n");
@@ -355,7 +418,47 @@ TEST(MailboxCutterTest, MessagesWithoutTheirSeparators_ByClient)
          {"- Mon\nSubject: A\n\nMinutes of the meeting.\n\n>From - the chair's notes\nTime: "
           "10:00\nPlace: room 2",
           "- Tue\nSubject: B\n\nb\n"}},
-        {3, "junk From a\r\rFrom ???@??? b\r", {"a", "b\r"}},
+        // The first message opens a line: "From " inside one is a word.
+        {3, "junk From a\r\rFrom ???@??? b\r", {"???@??? b\r"}},
+        {6, "Sent From the office\n", {}},
+        {6,
+         "\xEF\xBB\xBF"
+         "From - a\nSubject: A\n\na\n",
+         {"- a\nSubject: A\n\na\n"}},
+        // A line shaped as an envelope separates without a blank line before it, with LF or
+        // CR LF; one of text does not, nor does one after a blank line that no header follows.
+        {6,
+         "From a@b Mon Mar  2 09:00:00 2026\nSubject: A\n\na\nFrom b@c Tue Mar  3 10:00:00 "
+         "2026\nSubject: B\n\nFrom here on\nb\n",
+         {"a@b Mon Mar  2 09:00:00 2026\nSubject: A\n\na",
+          "b@c Tue Mar  3 10:00:00 2026\nSubject: B\n\nFrom here on\nb\n"}},
+        {6,
+         "From a Mon Mar  2 09:00:00 2026\r\nSubject: A\r\n\r\na\r\nFrom b Tue, 3 Mar 2026 "
+         "10:00:00 +0000\r\nSubject: B\r\n\r\nb\r\n",
+         {"a Mon Mar  2 09:00:00 2026\r\nSubject: A\r\n\r\na",
+          "b Tue, 3 Mar 2026 10:00:00 +0000\r\nSubject: B\r\n\r\nb\r\n"}},
+        {6,
+         "From - Mon\nSubject: A\n\nFrom Monday 10:00 on\nFrom 2026 to 2030\n",
+         {"- Mon\nSubject: A\n\nFrom Monday 10:00 on\nFrom 2026 to 2030\n"}},
+        // Content-Length that ends the message just before the next "From " line: nothing
+        // inside it separates. One that ends it elsewhere is passed over.
+        {6,
+         "From - Mon\nSubject: A\nContent-Length: 21\n\nx\n\nFrom here on\nmore\n\n"
+         "From - Tue\nSubject: B\n\nb\n",
+         {"- Mon\nSubject: A\nContent-Length: 21\n\nx\n\nFrom here on\nmore",
+          "- Tue\nSubject: B\n\nb\n"}},
+        {6,
+         "From - Mon\r\ncontent-length:  49 \r\n\r\nx\n\nFrom b@c Tue Mar  3 10:00:00 2026\n"
+         "Subject: no\n",
+         {"- Mon\r\ncontent-length:  49 \r\n\r\nx\n\nFrom b@c Tue Mar  3 10:00:00 2026\n"
+          "Subject: no\n"}},
+        {6,
+         "From - Mon\nSubject: A\nContent-Length: 3\n\nx\n\nFrom - Tue\nSubject: B\n\nb\n",
+         {"- Mon\nSubject: A\nContent-Length: 3\n\nx", "- Tue\nSubject: B\n\nb\n"}},
+        {6, "From - Mon\nContent-Length: 99\n\nx\n", {"- Mon\nContent-Length: 99\n\nx\n"}},
+        {5,
+         "From ???@??? a\nContent-Length: 23\n\nx\n\nFrom ???@??? inside\n\nFrom ???@??? b\n\nb",
+         {"???@??? a\nContent-Length: 23\n\nx\n\nFrom ???@??? inside", "b\n\nb"}},
         {5, "no separator here", {}},
         // Without a separator of its own, the first message runs to the end.
         {12, "From a\n\nFrom b\n", {"a\n\nFrom b\n"}},

@@ -35,6 +35,16 @@ TEST(CustomDelimitedCutterTest, Pieces_SkipEmptyOnesAndMatchLiterally)
         {"no match", "abc", "zz", {"abc"}},
         {"overlapping", "a%%%b", "%%", {"a", "%b"}},
         {"empty text", "", "%", {}},
+        {"CR LF for a typed Return", "a\r\n--\r\nb\r\nc", "\n--\n", {"a", "b\r\nc"}},
+        {"CR for a typed Return", "a\r--\rb", "\n--\n", {"a", "b"}},
+        {"soft and hard breaks",
+         QStringLiteral("a\u2028--\u2029b\u0085--\nc"),
+         "\n--\n",
+         {"a", "b", "c"}},
+        {"a lone Return", "a\r\n\r\nb\rc", "\n", {"a", "b", "c"}},
+        {"Return after text", "a;\r\nb;\rc;", ";\n", {"a", "b", "c;"}},
+        {"CR LF typed is one line end", "a\n--\rb", "\r\n--\n", {"a", "b"}},
+        {"a line end is not any character", "a\t--\tb", "\n--\n", {"a\t--\tb"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cut(c.text, c.delimiter), c.pieces) << c.name;
@@ -63,6 +73,16 @@ TEST(EntourageContactsReaderTest, Lines_FillAllButTheLastColumnAndKeepTheRestAsT
         {"one column", "Notes\nall\tof it\n", {{{}, "all\tof it"}}},
         {"empty line", "F\tN\n\nBo\tx", {{{""}, ""}, {{"Bo"}, "x"}}},
         {"names only", "F\tL\n", {}},
+        // Quoted as address books export: a field's lines joined by a blank, the text's kept.
+        {"quoted over two lines",
+         "\"F\"\t\"S\"\t\"N\"\r\n\"Ann\"\t\"12 Oak\r\nFlat 3\"\t\"say \"\"hi\"\"\nthen\"\r\n",
+         {{{"Ann", "12 Oak Flat 3"}, "say \"hi\"\nthen"}}},
+        {"quoted tab", "F\tN\n\"a\tb\"\tx\n", {{{"a\tb"}, "x"}}},
+        {"unclosed mark read as written",
+         "F\tN\n\"Ann\tx\nBo\ty\n",
+         {{{"\"Ann"}, "x"}, {{"Bo"}, "y"}}},
+        {"marks alone", "F\tN\n\"\"\t\"\"\"\"\n", {{{""}, "\""}}},
+        {"quoted word then more", "F\tN\n\"Big\" client\tx\n", {{{"Big client"}, "x"}}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {

@@ -64,8 +64,19 @@ TEST(Norva1DatafileReaderTest, Records_LinesAreFieldsThenText)
     expectRecords("Smith\rJohn\r\rnote1\rnote2\x06", 3, {{{"Smith", "John", ""}, "note1\nnote2"}});
     // Fewer lines than fields: what follows the last line end is the text.
     expectRecords("Smith\rJohn\x06", 3, {{{"Smith"}, "John"}});
-    // Nothing after the last record end is a record.
-    expectRecords("A\rB\x06" "C\rD\x06" "left over", 1, {{{"A"}, "B"}, {{"C"}, "D"}});
+    // What follows the last record end is an unfinished record, read as far as it goes;
+    // line ends and blanks alone are none.
+    expectRecords("A\rB\x06"
+                  "C\rD\x06"
+                  "E\rleft",
+                  1, {{{"A"}, "B"}, {{"C"}, "D"}, {{"E"}, "left"}});
+    EXPECT_EQ(Norva1DatafileReader::records(QStringLiteral("A\x06"
+                                                           "cut"),
+                                            1)
+                  .unfinishedLength,
+              3);
+    expectRecords("A\rB\x06\r \r", 1, {{{"A"}, "B"}});
+    EXPECT_EQ(Norva1DatafileReader::records(QStringLiteral("A\x06\n"), 1).unfinishedLength, 0);
     // CR LF: an empty line after every line.
     expectRecords("A\r\nB\r\n\x06", 4, {{{"A", "", "B", ""}, std::nullopt}});
     // Without fields the whole record is the text; an empty record has nothing.
@@ -100,18 +111,25 @@ TEST(MarlocanDeckReaderTest, Cards_BetweenHeaderAndTrailer)
     const QList<Case> cases{
         {"three cards", "HEADERone\r*\rNtwo\r*\rNthree\rTRAILR",
          QStringList{"one\n", "two\n", "three\n"}},
-        {"P of either case", "HEADERone*\rPtwo*\rpthree*\rnsame TRAILR",
-         QStringList{"one", "two", "three*\nnsame "}},
-        {"a marker only in the trailer", "HEADERwhole text*\rNTRL",
-         QStringList{"whole text"}},
-        {"two markers in a row", "HEADERa*\rN*\rNbTRAILR", QStringList{"a", "", "b"}},
+        {"P of either case", "HEADERone*\rPtwo*\rpthree*\rnsame\rTRAILR",
+         QStringList{"one", "two", "three*\nnsame\n"}},
+        {"a marker only in the trailer", "HEADERwhole text*\rNTRL", QStringList{"whole text"}},
+        {"two markers in a row", "HEADERa*\rN*\rNb\rTRAILR", QStringList{"a", "", "b\n"}},
         {"at most 12 with a marker", "HEADER*\rNxyz", QStringList{}},
         {"no marker", "HEADERjust one card TRAILR", std::nullopt},
         {"a marker inside the header only", "*\rNabcdefgh", std::nullopt},
         {"shorter than the header", "*\rN", std::nullopt},
-        {"Mac OS Roman", "HEADER\x8E*\rN\xD0TRAILR", QStringList{QString::fromUtf8("é"),
-                                                                    QString::fromUtf8("–")}},
+        {"Mac OS Roman", "HEADER\x8E*\rN\xD0\rTRAILR",
+         QStringList{QString::fromUtf8("é"), QString::fromUtf8("–\n")}},
+        // Cut short: the last card runs to the end of the text.
+        {"without its trailer", "HEADERone*\rNtwo is cut", QStringList{"one", "two is cut"}},
+        {"a trailer of no text", QByteArray("HEADERone*\rNtwo\0\0\0\x01\0\0", 21),
+         QStringList{"one", "two"}},
     };
-    for (const Case& test : cases)
+    for (const Case& test : cases) {
         EXPECT_EQ(MarlocanDeckReader::cards(test.deck), test.cards) << test.what;
+        const std::optional<MarlocanDeckReader::Deck> read = MarlocanDeckReader::read(test.deck);
+        EXPECT_EQ(read && read->trailerMissing, QByteArray(test.what) == "without its trailer")
+            << test.what;
+    }
 }

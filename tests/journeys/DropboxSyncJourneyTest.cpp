@@ -1084,3 +1084,133 @@ TEST_F(DropboxSyncJourneyTest, TwoCopiesOfOneDatafile_EachTakesOverTheOthersEdit
     expectEverywhere({"Ann desk", "Bob laptop", "Cid laptop"});
     EXPECT_TRUE(m_presenter.alerts().isEmpty()) << lastAlertText().toStdString();
 }
+
+// The service refuses the whole batch as a write conflict: the copy there changed after the
+// download. Said as such, and nothing of either side is lost.
+TEST_F(DropboxSyncJourneyTest, WholeBatchRefusedAsAConflict_SaysTheCopyChangedAndKeepsEverything)
+{
+    signIn();
+    EditorWindowController* editor = openAndCreate();
+    ASSERT_TRUE(editor);
+    changeDropboxCopy([](PlistDictionary& records, PlistDictionary&) {
+        setRemoteValue(records, recordId(2), "Bob there");
+    });
+    editLocally(editor, 1, "Ann here");
+    const QByteArray before = m_dropbox.files.value("/My Cards.nv3");
+    m_dropbox.script(finishRoute,
+                     {409, R"({"error_summary":"path/conflict/file/..","error":{".tag":"path",)"
+                           R"("path":{".tag":"conflict","conflict":{".tag":"file"}}}})"});
+    m_presenter.clear();
+    synchronize(editor);
+    waitForTheEnd(editor, [&] { return !m_presenter.alerts().isEmpty(); });
+
+    EXPECT_EQ(m_presenter.alertMessages(),
+              QStringList{"The sync file was changed during the synchronization."});
+    EXPECT_EQ(qobject_cast<QMainWindow*>(editor->window())->statusBar()->currentMessage(),
+              "Synchronization stopped: the sync file was changed meanwhile. Synchronize again.");
+    EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), before);
+    const PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_EQ(valueIn(local, recordId(3)), "Cid");
+    EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    EXPECT_TRUE(m_temporary.contents().isEmpty());
+}
+
+// A download that tells no revision gives the upload nothing to be refused by: the copy
+// there is read again and compared, byte for byte, with the one merged before it is
+// replaced. Changed, gone or unreadable, it stays as it is and the user is told.
+TEST_F(DropboxSyncJourneyTest, DownloadWithoutARevision_TheCopyThereComparedBeforeItIsReplaced)
+{
+    signIn();
+    EditorWindowController* editor = openAndCreate();
+    ASSERT_TRUE(editor);
+    m_dropbox.sendsRevisions = false;
+    struct Case {
+        const char* name;
+        // What happens to the copy there while the conflict waits.
+        std::function<void()> meanwhile;
+        QStringList alerts;
+        bool replaced;
+    };
+    const QList<Case> cases{
+        {"unchanged", [] {}, {}, true},
+        {"changed",
+         [this] {
+             changeDropboxCopy([](PlistDictionary& records, PlistDictionary&) {
+                 setRemoteValue(records, recordId(3), "Cid elsewhere");
+             });
+         },
+         {"The sync file was changed during the synchronization."},
+         false},
+        {"gone", [this] { m_dropbox.files.remove("/My Cards.nv3"); },
+         {"The sync file was removed during the synchronization."}, false},
+        {"unreadable", [this] { m_dropbox.script("/2/files/download", {503, "down"}); },
+         {"Could not upload to Dropbox"}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (!m_dropbox.files.contains("/My Cards.nv3"))
+            m_dropbox.files["/My Cards.nv3"] = bytesOf(m_localPath);
+        changeDropboxCopy([](PlistDictionary& records, PlistDictionary&) {
+            setRemoteValue(records, recordId(1), "Ann there");
+            setRemoteValue(records, recordId(2), "Bob there");
+        });
+        editLocally(editor, 1, QStringLiteral("Ann here, %1").arg(test.name));
+        synchronize(editor);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return editor->syncController().synchronizationController() != nullptr; },
+            waitMilliseconds));
+        test.meanwhile();
+        const QByteArray there = m_dropbox.files.value("/My Cards.nv3");
+        const qsizetype downloads = m_dropbox.requestsTo("/2/files/download").size();
+        const qsizetype finished = m_dropbox.requestsTo(finishRoute).size();
+        m_presenter.clear();
+        SynchronizationController* conflicts = editor->syncController().synchronizationController();
+        QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+        QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+        waitForTheEnd(editor, [&] {
+            return m_dropbox.requestsTo(finishRoute).size() > finished ||
+                   !m_presenter.alerts().isEmpty();
+        });
+
+        // Read again before anything is sent.
+        EXPECT_EQ(m_dropbox.requestsTo("/2/files/download").size(), downloads + 1);
+        EXPECT_EQ(m_presenter.alertMessages(), test.alerts);
+        if (QString::fromLatin1(test.name) == "unreadable") {
+            EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(
+                "Dropbox did not tell which version of the copy it sent, and the copy there "
+                "could not be read again to compare, so it was not replaced: it may hold changes "
+                "made elsewhere since. The changes made here are kept and go to Dropbox with the "
+                "next sync.\n\nDropbox could not answer just now."))
+                << m_presenter.lastAlert().request.informativeText.toStdString();
+        }
+        const PlistDictionary local = readDatafile(m_localPath);
+        EXPECT_EQ(valueIn(local, recordId(1)), QStringLiteral("Ann here, %1").arg(test.name));
+        EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+        EXPECT_FALSE(editor->document()->isDocumentEdited());
+        EXPECT_TRUE(m_temporary.contents().isEmpty()) << m_temporary.contents().join(' ').toStdString();
+        if (test.replaced) {
+            EXPECT_TRUE(flagged(local).isEmpty());
+            EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), bytesOf(m_localPath));
+            continue;
+        }
+        EXPECT_EQ(m_dropbox.requestsTo(finishRoute).size(), finished);
+        EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+        EXPECT_EQ(m_dropbox.files.value("/My Cards.nv3"), there);
+        if (!there.isEmpty()) {
+            const QString scratch = m_dir.filePath("there.nv3");
+            QFile file(scratch);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(there);
+            file.close();
+            const PlistDictionary copy = readDatafile(scratch);
+            EXPECT_EQ(valueIn(copy, recordId(1)), "Ann there");
+            EXPECT_EQ(valueIn(copy, recordId(2)), "Bob there");
+            if (QString::fromLatin1(test.name) == "changed") {
+                EXPECT_EQ(valueIn(copy, recordId(3)), "Cid elsewhere");
+            }
+        }
+    }
+}

@@ -253,3 +253,42 @@ TEST_F(ExportJourneyTest, AsFreeformText_TwoTokens_NewDatafileOfBlocksOpens)
     ASSERT_TRUE(opened);
     EXPECT_FALSE(opened->isDocumentEdited());
 }
+
+// Values and texts whose lines end in CR LF, CR or a paragraph separator keep those characters
+// in the blocks, as the mobile kind's blocks do.
+TEST_F(ExportJourneyTest, AsFreeformText_LineEndsOfEveryKind_KeptAsTheRecordsHoldThem)
+{
+    const QString path = m_dir.filePath("Lines.nv3");
+    // The first record, shown in the window, holds one line.
+    const QList<QStringList> rows{{"first", ""},
+                                  {"a\r\nb", "own\r\ntext"},
+                                  {"c\rd", "own\rtext"},
+                                  {QStringLiteral("e\u2029f"), QStringLiteral("own\u2028text")},
+                                  {"g\nh", ""}};
+    writeRecords(path, {"Note"}, rows);
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "exportAsFreeformDatafile:"));
+    auto* sheet = shownSheet<ExportAsFreeformSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->freeformText()->setFocus();
+    sheet->fieldNameList()->setCurrentRow(0);
+    sheet->fieldNamesHit();
+    const QString made = m_dir.filePath("Lines FF.nv3");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(made));
+    sheet->okay();
+
+    const PlistDictionary written = readDatafile(made);
+    QStringList texts;
+    const PlistValue catalog = written.value("Catalog");
+    for (const PlistValue& entry : *catalog.asArray())
+        texts.append(written.value("Records")
+                         .asDictionary()
+                         ->value(entry.asDictionary()->stringForKey("Identifier"))
+                         .asDictionary()
+                         ->stringForKey("TextString"));
+    QStringList expected;
+    for (const QStringList& row : rows)
+        expected.append(row[0] + (row[1].isEmpty() ? QString() : "\n\n" + row[1]));
+    EXPECT_EQ(texts, expected);
+}

@@ -7,11 +7,14 @@
 #include "FieldCellEditor.h"
 #include "FreeformTextView.h"
 #include "InstanceChannel.h"
+#include "ProgressPanel.h"
 #include "RXTableView.h"
 #include "SystemLog.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -528,4 +531,66 @@ TEST_F(FileCommandsJourneyTest, OpenedAndQuit_AnUnchangedDatafileIsNotWrittenUnd
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
     EXPECT_EQ(contentsOf(path), saved);
     EXPECT_EQ(QFileInfo(path).lastModified(), back);
+}
+
+// A save that takes a while (the disk slowed here, as a datafile of a gigabyte takes it):
+// its progress shows as the imports' does, the window goes on answering, keys typed into
+// it change nothing meanwhile, and Cancel leaves the file as it was and the datafile edited.
+TEST_F(FileCommandsJourneyTest, LongSave_ShowsItsProgressTheWindowAnswers_CancelKeepsTheFile)
+{
+    const QString path = copyFixture("good.nv3");
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    const QByteArray before = contentsOf(path);
+    typeIntoText(editor, " edited");
+    const QString typed = editor->freeformTextView()->plainText();
+    SafeFileWriter::setDelayBeforeReplacingForTesting(1500);
+
+    struct Run {
+        bool cancel;
+        const char* trace;
+    };
+    for (const Run& run : {Run{true, "cancelled"}, Run{false, "saved"}}) {
+        SCOPED_TRACE(run.trace);
+        m_presenter.clear();
+        // The event loop's answers to a timer while the save runs.
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestWait = 0;
+        QTimer tick;
+        tick.setInterval(20);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestWait = std::max(longestWait, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        QString shown;
+        QTimer::singleShot(900, [&] {
+            // A key typed into the window, as the user would while waiting.
+            QTest::keyClick(editor->window()->windowHandle(), Qt::Key_X);
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* panel = qobject_cast<ProgressPanel*>(window);
+                    panel && panel->isVisible()) {
+                    shown = panel->message();
+                    if (run.cancel)
+                        QTest::keyClick(panel, Qt::Key_Escape);
+                }
+        });
+        clock.start();
+        tick.start();
+        QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+        tick.stop();
+
+        EXPECT_EQ(shown, "Saving “good.nv3”...");
+        EXPECT_LT(longestWait, 300);
+        EXPECT_TRUE(m_presenter.alerts().isEmpty())
+            << m_presenter.alertMessages().join('\n').toStdString();
+        EXPECT_EQ(editor->freeformTextView()->plainText(), typed);
+        if (run.cancel) {
+            EXPECT_EQ(contentsOf(path), before);
+            EXPECT_TRUE(editor->document()->isDocumentEdited());
+        } else {
+            EXPECT_FALSE(editor->document()->isDocumentEdited());
+            EXPECT_TRUE(QString::fromUtf8(contentsOf(path)).contains(" edited"));
+        }
+    }
 }

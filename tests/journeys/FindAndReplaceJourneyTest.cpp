@@ -10,6 +10,7 @@
 #include "FreeformTextView.h"
 #include "PopUpButton.h"
 #include "RXTableView.h"
+#include "RichText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -105,6 +106,55 @@ TEST_F(FindAndReplaceJourneyTest, ReplaceAllFromThePanelChangesEveryShownRecord)
     type(panel->findWhatView(), "");
     QTest::mouseClick(panel->replaceAllButton(), Qt::LeftButton);
     EXPECT_EQ(m_presenter.beepCount(), 1);
+}
+
+// Rich text that cannot be read is shown as its plain text, and Replace All changes that
+// text as a single Replace would, counting each change.
+TEST_F(FindAndReplaceJourneyTest, ReplaceAllInUnreadableRichText_ReplacesInItsPlainText)
+{
+    const QString path = m_dir.filePath("unreadable.nv3");
+    writeRecords(path, {"Name", "City"},
+                 {{"Cat Lee", "Oslo", "a cat, a cat"}, {"Bo", "Rome", "cat"}, {"cat", "", "none"}});
+    PlistDictionary datafile = readDatafile(path);
+    const PlistValue records = datafile.value("Records");
+    for (const auto& entry : *records.asDictionary()) {
+        PlistDictionary record = *entry.value.asDictionary(); // the file's own, shared
+        record.insert("TextRTFD", QByteArray("not a flattened RTFD"));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(writePropertyList(datafile, file, PlistFormat::Xml));
+    file.close();
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->freeformTextView()->plainText(), "a cat, a cat");
+    FindAndReplaceController* panel = openPanel(editor);
+    ASSERT_TRUE(panel);
+    type(panel->findWhatView(), "cat");
+    type(panel->replaceWithView(), "dog");
+    m_presenter.clear();
+    QTest::mouseClick(panel->replaceAllButton(), Qt::LeftButton);
+
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"Number of changes made: 5"});
+    const QStringList texts{"a dog, a dog", "dog", "none"};
+    for (qint64 index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        const std::shared_ptr<RecordData> record = editor->engine().recordAtIndex(index);
+        EXPECT_EQ(record->textString(), texts[index]);
+        // A changed text is stored as the Freeform Text Area stores an edit; the others
+        // keep what they held.
+        if (index == 2) {
+            EXPECT_EQ(record->textRTFD(), QByteArray("not a flattened RTFD"));
+            continue;
+        }
+        const RichTextResult rich = RichText::fromRtfd(record->textRTFD());
+        ASSERT_TRUE(rich.ok());
+        EXPECT_EQ(RichText::plainText(*rich.document), texts[index]);
+    }
+    EXPECT_EQ(fieldOf(editor, 0, "F0"), "dog Lee");
+    EXPECT_EQ(fieldOf(editor, 2, "F0"), "dog");
+    EXPECT_EQ(editor->freeformTextView()->plainText(), "a dog, a dog");
+    EXPECT_TRUE(editor->document()->isDocumentEdited());
 }
 
 TEST_F(FindAndReplaceJourneyTest, ReplaceThenFindSearchesTheReplacedFieldAgain)

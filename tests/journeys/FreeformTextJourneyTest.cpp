@@ -230,3 +230,60 @@ TEST_F(FreeformTextJourneyTest, CheckSpelling_SelectsTheWordAndCorrectsIt)
     spelling.correct();
     EXPECT_EQ(view->plainText(), "A word to check");
 }
+
+// The links' look follows them as the text around them is typed and deleted.
+TEST_F(FreeformTextJourneyTest, LinksAreDrawnWhereTheyAre_WhileTheTextAboveThemIsEdited)
+{
+    EditorWindowController* editor = openWithCommand(writeTexts(
+        {"first line\nsee www.example.com or mail ann@example.org\nlast http://norva.test/x"}));
+    ASSERT_TRUE(editor);
+    FreeformTextView* view = editor->freeformTextView();
+    const auto ranges = [](const QList<QTextEdit::ExtraSelection>& selections) {
+        QList<std::pair<int, int>> found;
+        for (const QTextEdit::ExtraSelection& selection : selections)
+            found.append({selection.cursor.selectionStart(), selection.cursor.selectionEnd()});
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto linked = [view] {
+        QList<std::pair<int, int>> found;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor())
+                    found.append({it.fragment().position(),
+                                  it.fragment().position() + it.fragment().length()});
+        return found;
+    };
+    ASSERT_EQ(linked().size(), 3);
+    EXPECT_EQ(ranges(view->extraSelections()), linked());
+
+    const struct {
+        const char* step;
+        std::function<void()> type;
+    } steps[] = {
+        {"Return at the start",
+         [view] {
+             QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+             QTest::keyClick(view, Qt::Key_Return);
+         }},
+        {"the line above retyped",
+         [view] {
+             QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+             QTest::keyClicks(view, "a longer first line");
+         }},
+        {"characters deleted above",
+         [view] {
+             for (int n = 0; n < 6; ++n)
+                 QTest::keyClick(view, Qt::Key_Backspace);
+         }},
+        {"a line joined to the links'", [view] { QTest::keyClick(view, Qt::Key_Delete); }},
+    };
+    view->setFocus();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.type();
+        QTest::qWait(20);
+        ASSERT_EQ(linked().size(), 3);
+        EXPECT_EQ(ranges(view->extraSelections()), linked());
+    }
+}

@@ -17,6 +17,7 @@
 #include "ImportFileWork.h"
 #include "ImportTabDelimitedSheetController.h"
 #include "ImportTextFilesController.h"
+#include "MemoryReserve.h"
 #include "ProgressPanel.h"
 #include "QtPresenter.h"
 #include "RXTableView.h"
@@ -27,6 +28,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -736,6 +740,48 @@ TEST_F(ImportJourneyTest, MozillaMail_OneMessageOfOneLongLine_IsKeptWhole)
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
 }
 
+// Mailboxes as mail programs store them, written by Python's email and mailbox modules: a
+// Content-Length body with a paragraph "From ...", base64 lines ending or starting with a
+// blank, messages without a blank line between them. Each message comes in whole, as
+// Python reads it.
+TEST_F(ImportJourneyTest, MozillaMail_LayoutsMailProgramsStore_EveryMessageAsPythonReadsIt)
+{
+    const QString folder = QStringLiteral(NORVA_FIXTURES_DIR "/mailbox-layouts/");
+    QHash<QString, QJsonArray> expected;
+    for (const QJsonValue& entry :
+         QJsonDocument::fromJson(contentsOf(folder + "expected.json")).array())
+        expected.insert(entry["file"].toString(), entry["records"].toArray());
+    for (const char* file :
+         {"content-length.mbox", "base64-blanks.mbox", "no-blank-lines-small.mbox"}) {
+        SCOPED_TRACE(file);
+        m_presenter.clear();
+        ASSERT_TRUE(chooseImport("importMozillaMail:", folder + file));
+        auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+        ASSERT_TRUE(sheet);
+        m_presenter.answerSavePanel(QUrl::fromLocalFile(m_dir.filePath(file) + ".nv3"));
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+
+        EditorWindowController* made = newestEditor();
+        ASSERT_TRUE(made);
+        QStringList records;
+        for (qint64 i = 0; i < made->engine().catalog()->count(); ++i) {
+            QString text = made->engine().recordAtCatalogIndex(i)->textString();
+            while (text.endsWith(u'\n'))
+                text.chop(1);
+            records.append(valuesOfRecord(made, i).value(0) + " | " + text);
+        }
+        QStringList want;
+        for (const QJsonValue& record : expected.value(file))
+            want.append(record[0].toString() + " | " + record[1].toString());
+        ASSERT_FALSE(want.isEmpty());
+        records.sort();
+        want.sort();
+        EXPECT_EQ(records, want);
+        EXPECT_TRUE(m_presenter.alerts().isEmpty());
+        made->window()->grab().save(shots() + "/import-" + file + ".png");
+    }
+}
+
 TEST_F(ImportJourneyTest, EveryMailboxItem_AppendsItsProgramsMessages)
 {
     EditorWindowController* editor = openWithCommand(writeDatafile("Mail.nv3", EmailFields, {}));
@@ -814,6 +860,10 @@ TEST_F(ImportJourneyTest, MozillaMail_OfFilesWithoutMessages_SaysWhyAndMakesNoth
         {writeFile("picture.mbox", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20)),
          wrongFormat},
         {fixtures + "truncated.mbox.gz", wrongFormat},
+        // A saved message: "From " in the middle of a line opens no message.
+        {NORVA_FIXTURES_DIR "/mailbox-layouts/from-mid-line.eml",
+         "from-mid-line.eml holds no message: in a mailbox file each one begins with a line "
+         "\u201CFrom \u2026\u201D."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -1260,4 +1310,48 @@ TEST_F(ImportJourneyTest, ReadingPanel_StandsOverTheWindowInFrontUnderWindowMana
     ASSERT_FALSE(panelFrame.isNull());
     const QPoint offset = panelFrame.center() - window->frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 40) << panelFrame.x() << "," << panelFrame.y();
+}
+
+// Memory runs out late, as the records go into the datafile: the records already in are
+// taken out again, the window answering meanwhile, and the message says why.
+TEST_F(ImportJourneyTest, OutOfMemoryAsTheRecordsGoIn_TheWindowAnswersUntilTheMessage)
+{
+    EditorWindowController* editor =
+        openWithCommand(writeDatafile("Kept.nv3", {{"N", "Name"}, {"C", "City"}}, {{"Ann", ""}}));
+    ASSERT_TRUE(editor);
+    const QString csv =
+        writeFile("rows.csv", QByteArray("Somebody Someone,Somewhere Else\n").repeated(600'000));
+    ASSERT_TRUE(chooseImport("importCSV:", csv));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->appendToCurrent()->setChecked(true);
+
+    // Once half the records are in, the reserve is given back, as a failed allocation
+    // would; the event loop's answers to a timer from then until the message.
+    QElapsedTimer clock;
+    QList<qint64> answers;
+    bool told = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!answers.isEmpty() && !told)
+            answers.append(clock.elapsed());
+        told = told || !m_presenter.alerts().isEmpty();
+        if (answers.isEmpty() && editor->engine().catalog()->count() > 300'000) {
+            clock.start();
+            answers.append(0);
+            MemoryReserve::release();
+        }
+    });
+    watch.start(10);
+    sheet->okay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }, 60000));
+    watch.stop();
+    ASSERT_FALSE(answers.isEmpty());
+    qint64 longestWait = 0;
+    for (qsizetype i = 1; i < answers.size(); ++i)
+        longestWait = std::max(longestWait, answers[i] - answers[i - 1]);
+    EXPECT_LT(longestWait, 250) << "to the message: " << answers.back() << " ms";
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "There was not enough memory to import rows.csv.");
+    EXPECT_EQ(editor->engine().catalog()->count(), 1);
 }

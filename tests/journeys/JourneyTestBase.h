@@ -57,7 +57,8 @@ protected:
         m_assembly->launch(launchOptions());
         // Launching finishes once the event loop turns.
         QCoreApplication::processEvents();
-        activate(&m_assembly->startWindow());
+        if (startWindowInFront())
+            activate(&m_assembly->startWindow());
     }
 
     void TearDown() override
@@ -68,6 +69,10 @@ protected:
 
     // The defaults and the presenter's script as the program finds them at launch.
     virtual void beforeLaunch() {}
+
+    // Whether the start window is brought to the front once launched, as the journeys
+    // begin from it; not when what the launch opens is what a journey looks at.
+    virtual bool startWindowInFront() const { return true; }
 
     // What the program is launched with; nothing by default.
     virtual ApplicationAssembly::LaunchOptions launchOptions() { return {}; }

@@ -150,6 +150,87 @@ TEST_F(KeyboardFocusJourneyTest,
     EXPECT_EQ(nameOf(editor, 2), "Cy Jones");
 }
 
+// Each time a datafile's window opens, however it is opened, the find box has the keyboard:
+// what is typed first is a find text, never a jump to another record of the list.
+TEST_F(KeyboardFocusJourneyTest,
+       DatafileOpenedAgainAndAgain_TheFindBoxHasTheKeyboardUnderWindowManager)
+{
+    const QString path = writePeople(QStringLiteral("List"));
+    m_defaults.setObject(
+        PlistArray{PlistDictionary{{"Mode", 3}, {"Path", path}, {"KeyEquivalent", "3"}}},
+        "HotKeySettings");
+    QEvent becomeActive(QEvent::ApplicationActivate);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &becomeActive);
+    const auto open = [&] {
+        m_presenter.answerOpenPanel({QUrl::fromLocalFile(path)});
+        pressInFront(Qt::Key_O, Qt::ControlModifier);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> open;
+    } ways[] = {
+        {"File > Open", open},
+        {"File > Open again", open},
+        {"its hot key", [] { pressInFront(Qt::Key_3, Qt::ControlModifier); }},
+        {"the Datafiles menu",
+         [this] {
+             for (QAction* item : m_assembly->mainController().menus().datafilesMenu()->actions())
+                 if (item->text() == "people")
+                     item->trigger();
+         }},
+        {"File > Open once more", open},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        settle(QApplication::activeWindow());
+        way.open();
+        Document* document = DocumentController::shared().documentForURL(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(document);
+        auto* editor =
+            static_cast<EditorWindowController*>(document->windowControllers().front().get());
+        settle(editor->window());
+        typeInFront("Cy");
+        EXPECT_EQ(findBox(editor)->string(), "Cy");
+        EXPECT_EQ(editor->engine().indexOfCurrentRecord(), 0);
+        editor->window()->grab().save(shots() + QStringLiteral("/opened-%1.png").arg(&way - ways));
+        pressInFront(Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return DocumentController::shared().documents().empty(); }, 3000));
+    }
+}
+
+// View ▸ Edit Field opens the field as Tab from the find box does: its text selected or not
+// as the preference says, in either view.
+TEST_F(KeyboardFocusJourneyTest, EditField_SelectsTheFieldsTextAsTabFromTheFindBoxDoes)
+{
+    for (const char* mode : {"Basic", "List"}) {
+        EditorWindowController* editor = openWithCommand(writePeople(QString::fromLatin1(mode)));
+        ASSERT_TRUE(editor);
+        for (bool highlight : {true, false}) {
+            SCOPED_TRACE(std::string(mode) + (highlight ? " highlighting" : " not highlighting"));
+            m_defaults.setBool(highlight, "GeneralHighlightFieldText");
+            const auto opened = [editor] {
+                FieldCellEditor* cell = editor->tableController()->currentTableView()->cellEditor();
+                EXPECT_TRUE(cell);
+                EXPECT_EQ(QApplication::focusWidget(), cell);
+                return cell ? cell->textCursor().selectedText() : QStringLiteral("none");
+            };
+            findBox(editor)->setFocus();
+            ASSERT_TRUE(chooseMenuItem(editor->window(), "activateField:"));
+            const QString byMenu = opened();
+            pressInFront(Qt::Key_Escape);
+            findBox(editor)->setFocus();
+            pressInFront(Qt::Key_Tab);
+            const QString byTab = opened();
+            EXPECT_EQ(byMenu.toStdString(), byTab.toStdString());
+            EXPECT_EQ(byTab.toStdString(),
+                      highlight || mode == std::string("List") ? "Ann Lee" : "");
+            pressInFront(Qt::Key_Escape);
+        }
+        pressInFront(Qt::Key_W, Qt::ControlModifier);
+    }
+}
+
 TEST_F(KeyboardFocusJourneyTest, ExportAndSyncSheets_HaveAHelpButtonThatOpensTheirPage)
 {
     EditorWindowController* editor = openWithCommand(writePeople(QStringLiteral("Basic")));

@@ -9,6 +9,8 @@
 #include "SystemLog.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -124,16 +126,13 @@ TEST_F(OldFormatsJourneyTest, AFolderChosen_EachKindAsItsReaderSees)
     chooseImport("importNorva2Datafile:", folder);
     chooseImport("importNorva2Template:", folder);
     EXPECT_TRUE(m_presenter.savePanels().isEmpty());
-    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    ASSERT_EQ(m_presenter.alerts().size(), 2);
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText, folder + " is not a file.");
 
     chooseImport("importNorvaPro:", folder);
-    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"No records were imported."});
-    EXPECT_TRUE(documents().empty());
-
     chooseImport("importMARLOCAN:", folder);
-    EXPECT_EQ(m_presenter.alertMessages().size(), 2);
-    ASSERT_EQ(documents().size(), 1u);
-    EXPECT_EQ(newestEditor()->engine().catalog()->count(), 1);
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList(4, "No records were imported."));
+    EXPECT_TRUE(documents().empty());
 }
 
 TEST_F(OldFormatsJourneyTest, Norva2Datafile_CopiedUnchangedIntoACurrentFileThatOpens)
@@ -194,6 +193,60 @@ TEST_F(OldFormatsJourneyTest, Norva2Datafile_CopiedUnchangedIntoACurrentFileThat
     opened->window()->grab().save(shots() + "/import-norva2.png");
 }
 
+// What the datafile reader would not open is refused in words: nothing is asked or written,
+// and the Datafiles menu lists nothing new.
+TEST_F(OldFormatsJourneyTest, Norva2_NotADatafileDamagedOrEmpty_RefusedInWords)
+{
+    const QByteArray datafile =
+        propertyListBytes(PlistDictionary{{"Settings", PlistDictionary{{"DataFormat", 1}}},
+                                          {"Records", PlistDictionary{}}},
+                          PlistFormat::Xml);
+    const struct {
+        const char* selector;
+        QString path;
+        QString why;
+    } cases[] = {
+        {"importNorva2Datafile:", NORVA_FIXTURES_DIR "/other-programs/not-a-datafile.norva",
+         "not-a-datafile.norva cannot be imported. The datafile has no settings."},
+        {"importNorva2Datafile:", writeFile("Empty.norva", ""),
+         "Empty.norva cannot be imported. The file is empty."},
+        {"importNorva2Datafile:", writeFile("Cut.norva", datafile.first(datafile.size() / 2)),
+         "Cut.norva cannot be imported. The file is not a datafile or is damaged ("},
+        {"importNorva2Template:", writeFile("Broken.zlabel", "not a list"),
+         "Broken.zlabel cannot be imported. "},
+        {"importNorva2Template:", writeFile("Other.zenv", datafile),
+         "Other.zenv cannot be imported. "},
+    };
+    for (const auto& test : cases) {
+        const qsizetype before = m_presenter.alerts().size();
+        chooseImport(test.selector, test.path);
+        ASSERT_EQ(m_presenter.alerts().size(), before + 1) << test.path.toStdString();
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No records were imported.");
+        EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(test.why))
+            << m_presenter.lastAlert().request.informativeText.toStdString();
+    }
+    EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"*.nv3"}), QStringList());
+    EXPECT_TRUE(documents().empty());
+}
+
+// A file that passed through a tool writing CR LF: its texts read as every XML reader reads them.
+TEST_F(OldFormatsJourneyTest, Norva2_WrittenWithCrLf_TextsReadAsXmlReadsThem)
+{
+    QFile json(NORVA_FIXTURES_DIR "/other-programs/expected.json");
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonObject expected =
+        QJsonDocument::fromJson(json.readAll()).object().value("datafile-crlf.norva").toObject();
+    const QString copy = m_dir.filePath("Windows.nv3");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(copy));
+    chooseImport("importNorva2Datafile:", NORVA_FIXTURES_DIR "/other-programs/datafile-crlf.norva");
+    EditorWindowController* opened = newestEditor();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(recordsOf(opened), QStringList{"Address=" + expected.value("F1").toString() +
+                                             "|text=" + expected.value("TextString").toString()});
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+}
+
 TEST_F(OldFormatsJourneyTest, Norva2Template_CopiedNotOpened_AndAFailedWriteSaysSo)
 {
     const PlistDictionary original{{"Settings", PlistDictionary{{"DataFormat", 1}}},
@@ -211,16 +264,13 @@ TEST_F(OldFormatsJourneyTest, Norva2Template_CopiedNotOpened_AndAFailedWriteSays
     EXPECT_EQ(PlistValue(readDatafile(copy)), PlistValue(original));
     EXPECT_TRUE(documents().empty());
 
-    // Not a property list: nothing asked, nothing written.
-    chooseImport("importNorva2Template:", writeFile("Broken.zlabel", "not a list"));
-    chooseImport("importNorva2Datafile:", writeFile("Broken.norva", "<plist><dict>"));
-    EXPECT_EQ(m_presenter.savePanels().size(), 1);
-
     // A write that fails is reported; nothing opens.
     SafeFileWriter::setFailAfterBytesForTesting(0);
-    const QString datafile =
-        writeFile("Full.norva", propertyListBytes(PlistDictionary{{"Records", PlistDictionary{}}},
-                                                  PlistFormat::Xml));
+    const QString datafile = writeFile(
+        "Full.norva",
+        propertyListBytes(PlistDictionary{{"Settings", PlistDictionary{{"DataFormat", 1}}},
+                                          {"Records", PlistDictionary{}}},
+                          PlistFormat::Xml));
     m_presenter.answerSavePanel(QUrl::fromLocalFile(m_dir.filePath("Full.nv3")));
     chooseImport("importNorva2Datafile:", datafile);
     SafeFileWriter::setFailAfterBytesForTesting(std::nullopt);
@@ -234,9 +284,8 @@ TEST_F(OldFormatsJourneyTest, Norva2Template_CopiedNotOpened_AndAFailedWriteSays
 
 TEST_F(OldFormatsJourneyTest, Norva1Datafile_RecordsNow_SavedAfterTheWait)
 {
-    const QString old =
-        writeNorva1("Clients", "Smith\rJohn\r\rnote1\rnote2\x06Lee\rAnn\rVIP\r\x06tail",
-                    {"Last", "First", "Status", "spare"});
+    const QString old = writeNorva1("Clients", "Smith\rJohn\r\rnote1\rnote2\x06Lee\rAnn\rVIP\r\x06",
+                                    {"Last", "First", "Status", "spare"});
     chooseImport("importNorvaPro:", old);
     EditorWindowController* made = newestEditor();
     ASSERT_TRUE(made);
@@ -294,7 +343,7 @@ TEST_F(OldFormatsJourneyTest, Norva1Finish_OncePerImport_NoneForAClosedWindow)
     EXPECT_EQ(m_clock.pendingCount(), 0);
 }
 
-TEST_F(OldFormatsJourneyTest, Norva1Failures_TheFailureAlert)
+TEST_F(OldFormatsJourneyTest, Norva1Failures_TheFailureAlert_AndNoDatafile)
 {
     // Empty: no datafile.
     chooseImport("importNorvaPro:", writeFile("Empty.nV", ""));
@@ -306,14 +355,36 @@ TEST_F(OldFormatsJourneyTest, Norva1Failures_TheFailureAlert)
     ASSERT_EQ(m_presenter.alerts().size(), 2);
     EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.contains("BinHex"));
     EXPECT_TRUE(documents().empty());
-    // No record end: the datafile is made, then the alert, and the finish still saves.
+    // No record end at all: no datafile of this kind.
     chooseImport("importNorvaPro:", writeNorva1("Plain", "just text", {"A", "B", "spare"}));
-    EXPECT_EQ(m_presenter.alerts().size(), 3);
-    ASSERT_EQ(documents().size(), 1u);
-    EXPECT_EQ(fieldNames(newestEditor()), QStringList({"A", "B"}));
-    m_presenter.answerSavePanel(std::nullopt);
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList(3, "No records were imported."));
+    EXPECT_TRUE(documents().empty());
     m_clock.advance(30.5);
-    EXPECT_EQ(m_presenter.savePanels().size(), 1);
+    EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+}
+
+// Cut short inside its last record: that record is kept as far as it goes, and the user told.
+TEST_F(OldFormatsJourneyTest, Norva1CutShort_KeepsTheUnfinishedRecordAndSaysHowLong)
+{
+    chooseImport("importNorvaPro:",
+                 writeNorva1("Cut", "Smith\rJohn\rnote\x06Lee\rAn", {"Last", "First", "spare"}));
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(recordsOf(made),
+              QStringList({"Last=Smith|First=John|text=note", "Last=Lee|text=An"}));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "The file ends inside a record.");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "The last 6 characters come after the last record's end mark. They were kept as "
+              "one more record, which may be unfinished.");
+    // A line end after the last end mark is no record.
+    chooseImport("importNorvaPro:", writeNorva1("Whole", "Ann\r\x06\r", {"Name", "spare"}));
+    EXPECT_EQ(recordsOf(newestEditor()), QStringList({"Name=Ann|text="}));
+    EXPECT_EQ(m_presenter.alerts().size(), 1);
+    m_presenter.answerSavePanel(std::nullopt);
+    m_presenter.answerSavePanel(std::nullopt);
+    m_clock.advance(31);
+    EXPECT_EQ(m_presenter.savePanels().size(), 2);
 }
 
 TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_OneRecordACard_Saved)
@@ -338,25 +409,38 @@ TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_OneRecordACard_Saved)
     made->window()->grab().save(shots() + "/import-marlocan.png");
 }
 
-TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_TooShortOrNoCards)
+TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_TooShortOrNoCards_SaysSoAndMakesNothing)
 {
-    // Under 6 bytes: the datafile, then the alert; it stays open and unsaved.
-    chooseImport("importMARLOCAN:", writeFile("Tiny.ML", "*\rN"));
-    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"No records were imported."});
-    ASSERT_EQ(documents().size(), 1u);
-    EditorWindowController* tiny = newestEditor();
-    EXPECT_EQ(tiny->engine().catalog()->count(), 1);
-    EXPECT_TRUE(tiny->document()->fileURL().isEmpty());
+    const QList<std::pair<const char*, QByteArray>> decks{
+        {"Tiny.ML", "*\rN"},                         // under 6 bytes
+        {"Plain.ML", "HEADERno marker at all here"}, // no card marker
+        {"Bare.ML", "HEADER*\rNxyz"},                // a marker but no card
+    };
+    for (const auto& [name, bytes] : decks) {
+        chooseImport("importMARLOCAN:", writeFile(name, bytes));
+        EXPECT_EQ(m_presenter.alertMessages().constLast(), "No records were imported.") << name;
+        EXPECT_TRUE(documents().empty()) << name;
+    }
+    EXPECT_EQ(m_presenter.alerts().size(), 3);
     EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+}
 
-    // A marker but no card: the blank record stays, with a beep, and it is saved.
-    m_presenter.answerSavePanel(std::nullopt);
-    chooseImport("importMARLOCAN:", writeFile("Bare.ML", "HEADER*\rNxyz"));
-    EXPECT_EQ(documents().size(), 2u);
-    EXPECT_EQ(newestEditor()->engine().catalog()->count(), 1);
-    EXPECT_EQ(m_presenter.beepCount(), 1);
-    EXPECT_EQ(m_presenter.savePanels().size(), 1);
-    EXPECT_EQ(m_presenter.alerts().size(), 1);
+// A deck cut short has no trailer: its last card is kept to the file's end, and the user told.
+TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_WithoutItsTrailer_KeepsTheLastCardAndSaysSo)
+{
+    chooseImport("importMARLOCAN:", writeFile("Cut.mlcn", "HEADERPancakes\r*\rNSoup is hot"));
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(recordsOf(made), QStringList({"text=Pancakes\n", "text=Soup is hot"}));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+              "The card deck ends without its trailer.");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "Its last card, of 11 characters, was kept to the end of the file; it may be "
+              "unfinished.");
+    // Told instead of saved: the user saves once the message is read.
+    EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+    EXPECT_TRUE(made->window()->isWindowModified());
 }
 
 // Escape on a progress panel that offers to stop, the moment it is shown.

@@ -573,3 +573,59 @@ TEST_F(PreferencesJourneyTest, ModemTestAndDial_NeverShareThePort_EachRefusalIsS
     QTest::mouseClick(shownCancel(*preferences), Qt::LeftButton);
     EXPECT_EQ(m_presenter.alerts().size(), 1);
 }
+
+// The pane bar by keyboard alone, as the menus are: Alt and a pane's number chooses it,
+// Ctrl+Page Down and Ctrl+Page Up step through the panes, round from the last to the
+// first; the key then works in the pane chosen, and each button of the bar names its key.
+TEST_F(PreferencesJourneyTest, PaneBar_KeysChooseAndStepThroughThePanesUnderWindowManager)
+{
+    QWidget* start = &m_assembly->startWindow();
+    activate(start);
+    QTest::keyClick(start, Qt::Key_Comma, Qt::ControlModifier);
+    PreferencesController* preferences = openPreferences();
+    ASSERT_TRUE(preferences);
+    QWidget* window = preferences->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitFor([preferences] { return !preferences->isProbingModems(); }, 10000));
+    // Where the window system sends a key: the window's focused view.
+    const auto press = [window](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused && focused->window() == window ? focused : window, key, modifiers);
+    };
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        PreferencesController::Pane pane;
+        const char* title;
+    };
+    const Step steps[] = {
+        {Qt::Key_2, Qt::AltModifier, PreferencesController::GeneralPane, "General"},
+        {Qt::Key_6, Qt::AltModifier, PreferencesController::SpecialPane, "Special"},
+        {Qt::Key_PageDown, Qt::ControlModifier, PreferencesController::UpdatesPane, "Updates"},
+        {Qt::Key_PageDown, Qt::ControlModifier, PreferencesController::GeneralPane, "General"},
+        {Qt::Key_PageUp, Qt::ControlModifier, PreferencesController::UpdatesPane, "Updates"},
+        {Qt::Key_PageUp, Qt::ControlModifier, PreferencesController::SpecialPane, "Special"},
+        {Qt::Key_4, Qt::AltModifier, PreferencesController::DialingPane, "Dialing"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        press(step.key, step.modifiers);
+        EXPECT_EQ(preferences->selectedPane(), step.pane);
+        EXPECT_EQ(window->windowTitle(), step.title);
+    }
+    // Tab goes on among the controls of the pane shown.
+    press(Qt::Key_Tab, Qt::NoModifier);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(focused->isVisible());
+    EXPECT_EQ(focused->window(), window);
+
+    Toolbar* toolbar = preferences->preferencesToolbarController().toolbar();
+    QStringList tips;
+    for (ToolbarItem* item : toolbar->items())
+        if (QWidget* button = toolbar->toolBar()->widgetForAction(item->buttonAction()))
+            tips.append(button->toolTip());
+    EXPECT_EQ(tips, QStringList({"Updates (Alt+1)", "General (Alt+2)", "Modem (Alt+3)",
+                                 "Dialing (Alt+4)", "Services (Alt+5)", "Special (Alt+6)"}));
+}

@@ -668,3 +668,35 @@ TEST_F(PrintJourneyTest, PageSetupA4_TheListViewPrintsOnA4Paper)
                     .contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts"))));
     EXPECT_TRUE(PdfReader::text(pdf).contains("Person 1"));
 }
+
+// A record over several pages: each line is on one page alone, so that searching and
+// copying the PDF finds every word once.
+TEST_F(PrintJourneyTest, RecordOverSeveralPages_EachWordOnceInTheTextLayer)
+{
+    QStringList words;
+    for (int n = 1; n <= 1200; ++n)
+        words.append(QStringLiteral("w%1").arg(n, 4, 10, QLatin1Char('0')));
+    const QString path = m_dir.filePath("long.nv3");
+    writeRecords(path, {"Name"}, {{"Ann", words.join(' ')}},
+                 PlistDictionary{{"HideMargins", true}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    m_presenter.answerPrintJob(true, pdfPath("long.pdf"));
+    QTest::keyClick(editor->window(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(m_presenter.printJobs().size(), 1);
+
+    const int pages = PdfReader::pageCount(pdfPath("long.pdf"));
+    ASSERT_GE(pages, 3);
+    QMap<QString, int> found;
+    for (int page = 1; page <= pages; ++page)
+        for (const PdfReader::Word& word : PdfReader::words(pdfPath("long.pdf"), page))
+            ++found[word.text];
+    QStringList twice;
+    for (const QString& word : words) {
+        EXPECT_TRUE(found.contains(word)) << word.toStdString();
+        if (found.value(word) > 1)
+            twice.append(word);
+    }
+    EXPECT_TRUE(twice.isEmpty()) << twice.join(' ').toStdString();
+    EXPECT_EQ(found.value("Ann"), 1);
+}

@@ -425,3 +425,71 @@ TEST_F(RecordsJourneyTest, CopyRecord_FromTheEditMenu_PutsRichTextOnTheClipboard
     EXPECT_TRUE(copied->hasFormat("text/rtf"));
     EXPECT_TRUE(copied->text().startsWith("2\n")) << copied->text().toStdString();
 }
+
+// Values another program stored with a line feed or a line separator: shown on one line,
+// kept as stored by visits, saves of other edits and the version-2 export, and stored on
+// one line once the user edits that field.
+TEST_F(RecordsJourneyTest, ValuesHoldingLineBreaks_VisitedAndExported_StayAsStoredUntilEdited)
+{
+    const QString path = m_dir.filePath("breaks.nv3");
+    const QString lineFeed = QStringLiteral("Ann\nLee");
+    const QString separator = QStringLiteral("12 Elm St") + QChar(0x2028) + QStringLiteral("Oslo");
+    writeRecords(path, {"Name", "Address"},
+                 {{lineFeed, separator, "first"}, {"Bo", "Main St", "second"}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    Document* document = editor->document();
+    EXPECT_EQ(shownName(editor), "Ann Lee");
+    const auto storedIn = [&](const PlistDictionary& datafile, const QString& field) {
+        const PlistValue records = datafile.value("Records");
+        const PlistValue first =
+            records.asDictionary()->value(QStringLiteral("00000000-0000-4000-8000-000000000001"));
+        return first.asDictionary()->value("Fields").asDictionary()->stringForKey(field);
+    };
+    const auto stored = [&](const QString& field) {
+        return editor->engine().recordAtIndex(0)->fields().stringForKey(field);
+    };
+
+    for (Qt::Key move : {Qt::Key_Apostrophe, Qt::Key_Semicolon, Qt::Key_Apostrophe})
+        key(editor, move, Qt::ControlModifier);
+    EXPECT_EQ(stored("F0"), lineFeed);
+    EXPECT_EQ(stored("F1"), separator);
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // The export commits the record on screen; the window stays as it was.
+    key(editor, Qt::Key_Semicolon, Qt::ControlModifier);
+    const QString copy = m_dir.filePath("breaks.norva");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(copy));
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "exportAsNorva2Datafile:"));
+    EXPECT_EQ(storedIn(readDatafile(copy), "F0"), lineFeed);
+    EXPECT_EQ(storedIn(readDatafile(copy), "F1"), separator);
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // Another record edited and saved: this one is written as stored.
+    key(editor, Qt::Key_Apostrophe, Qt::ControlModifier);
+    editor->freeformTextView()->setFocus();
+    QTest::keyClicks(editor->freeformTextView(), "more ");
+    key(editor, Qt::Key_Semicolon, Qt::ControlModifier);
+    key(editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(storedIn(readDatafile(path), "F0"), lineFeed);
+    EXPECT_EQ(storedIn(readDatafile(path), "F1"), separator);
+
+    // Opened and closed again without a change, the field keeps its break.
+    RXTableView* table = editor->tableController()->currentTableView();
+    ASSERT_TRUE(table->editCell(BasicViewModel::ValueColumn, 0, true));
+    ASSERT_TRUE(table->cellEditor());
+    EXPECT_EQ(table->cellEditor()->text(), "Ann Lee");
+    QTest::keyClick(table->cellEditor(), Qt::Key_Return);
+    EXPECT_EQ(stored("F0"), lineFeed);
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // Edited, it is stored on one line; the other field stays as stored.
+    ASSERT_TRUE(table->editCell(BasicViewModel::ValueColumn, 0, false));
+    QTest::keyClick(table->cellEditor(), Qt::Key_End);
+    QTest::keyClicks(table->cellEditor(), "e");
+    QTest::keyClick(table->cellEditor(), Qt::Key_Return);
+    key(editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(storedIn(readDatafile(path), "F0"), "Ann Leee");
+    EXPECT_EQ(storedIn(readDatafile(path), "F1"), separator);
+}

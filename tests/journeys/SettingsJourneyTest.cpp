@@ -116,6 +116,95 @@ TEST_F(SettingsJourneyTest, DatafileSettings_OkReachesTheWindowAndTheSavedFile)
     EXPECT_EQ(settings->value("Munge"), PlistValue("pw"));
 }
 
+// Whatever the sheet changed shows the window unsaved, and Save writes it then, before the
+// window closes.
+TEST_F(SettingsJourneyTest, DatafileSettings_ChangedAreUnsavedUntilCtrlSWritesThem)
+{
+    struct Change {
+        const char* key;
+        std::function<void(SettingsSheetController*)> make;
+        PlistValue stored;
+    };
+    const Change changes[] = {
+        {"Munge",
+         [](SettingsSheetController* sheet) {
+             sheet->tabView()->setCurrentIndex(4);
+             QTest::keyClicks(sheet->passwordField(), "pw");
+             QTest::keyClicks(sheet->reenterPasswordField(), "pw");
+             sheet->setPasswordButton()->click();
+         },
+         "pw"},
+        {"HideMargins", [](SettingsSheetController* sheet) { sheet->hideMarginsCheck()->click(); },
+         true},
+        {"TextName",
+         [](SettingsSheetController* sheet) {
+             sheet->tabView()->setCurrentIndex(1);
+             sheet->textNameField()->selectAll();
+             QTest::keyClicks(sheet->textNameField(), "Notes");
+         },
+         "Notes"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.key);
+        const QString path = writeDatafile();
+        EditorWindowController* editor = openWithCommand(path);
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "editDatafileSettings:"));
+        SettingsSheetController* sheet = shownSheet();
+        ASSERT_TRUE(sheet);
+        change.make(sheet);
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        ASSERT_FALSE(sheet->window()->isVisible());
+        EXPECT_TRUE(editor->document()->isDocumentEdited());
+        EXPECT_TRUE(editor->window()->isWindowModified());
+
+        pressInFront(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(editor->document()->isDocumentEdited());
+        EXPECT_FALSE(editor->window()->isWindowModified());
+        const PlistDictionary saved = readDatafile(path);
+        EXPECT_EQ(saved.value("Settings").asDictionary()->value(change.key), change.stored);
+
+        // Confirmed again unchanged, the sheet leaves the window saved.
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "editDatafileSettings:"));
+        sheet = shownSheet();
+        ASSERT_TRUE(sheet);
+        if (QString(change.key) == "Munge")
+            m_presenter.answerAlertWithButton("Do Not Set"); // the password shown is the stored one
+        QTest::keyClick(sheet->window(), Qt::Key_Return);
+        EXPECT_FALSE(editor->document()->isDocumentEdited());
+        pressInFront(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(DocumentController::shared().documents().empty());
+    }
+}
+
+// The sheet opens with the keyboard on a control the user sees, on the tab shown, from
+// which Tab goes on; each time it opens.
+TEST_F(SettingsJourneyTest, DatafileSettings_OpensWithTheKeyboardOnTheShownTab)
+{
+    EditorWindowController* editor = openWithCommand(writeDatafile());
+    ASSERT_TRUE(editor);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "editDatafileSettings:"));
+        SettingsSheetController* sheet = shownSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet->window()));
+        QWidget* focused = sheet->window()->focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(focused->isVisible()) << focused->metaObject()->className();
+        EXPECT_TRUE(sheet->tabView()->currentWidget()->isAncestorOf(focused));
+        // Which the window draws as focused.
+        EXPECT_TRUE(sheet->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+        // Then to the Records tab and back, as the user may.
+        sheet->tabView()->setCurrentIndex(2);
+        QTest::keyClick(sheet->window(), Qt::Key_Escape);
+        EXPECT_FALSE(sheet->window()->isVisible());
+    }
+}
+
 TEST_F(SettingsJourneyTest, DatafileSettings_CancelLeavesTheDatafileAsItWas)
 {
     const QString path = writeDatafile();

@@ -160,3 +160,48 @@ TEST_F(SingleProgramJourneyTest,
     for (const QProcess& process : programs.processes)
         EXPECT_EQ(process.state(), QProcess::Running);
 }
+
+// "norva --help" while Norva runs: the start answers it and ends; the running program is
+// handed nothing, so no file named "--help" is opened or complained of.
+TEST_F(SingleProgramJourneyTest, HelpWhileNorvaRuns_IsAnsweredAndNothingIsHandedOver)
+{
+    const QString file = sharedDatafile("first.nv3");
+    UserDefaults defaults(m_dir.filePath("config/Norva"));
+    defaults.setObject(QUrl::fromLocalFile(m_dir.filePath("Datafiles")).toString() + '/',
+                       "DatafilesFolderURL");
+    defaults.setObject(QUrl::fromLocalFile(m_dir.filePath("Templates2")).toString() + '/',
+                       "TemplatesFolderURL");
+    ASSERT_TRUE(defaults.synchronize());
+    Programs programs;
+    QProcess& running = programs.processes[0];
+    running.setProcessEnvironment(m_environment);
+    running.setWorkingDirectory(m_dir.path());
+    running.start(NORVA_EXECUTABLE, {file});
+    ASSERT_TRUE(running.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(file + ".lock"); }, 20000));
+
+    struct Start {
+        QStringList arguments;
+        int exitCode;
+        const char* output;
+        const char* errors;
+    };
+    for (const Start& start :
+         {Start{{"--help"}, 0, "Usage: norva [FILE]...", ""},
+          Start{{"--frobnicate"}, 2, "", "norva: unknown option \"--frobnicate\""}}) {
+        SCOPED_TRACE(start.arguments.join(' ').toStdString());
+        QProcess asked;
+        asked.setProcessEnvironment(m_environment);
+        asked.setWorkingDirectory(m_dir.path());
+        asked.start(NORVA_EXECUTABLE, start.arguments);
+        ASSERT_TRUE(asked.waitForFinished(10000));
+        EXPECT_EQ(asked.exitCode(), start.exitCode);
+        EXPECT_TRUE(asked.readAllStandardOutput().startsWith(start.output));
+        EXPECT_TRUE(asked.readAllStandardError().startsWith(start.errors));
+    }
+    QTest::qWait(500);
+    EXPECT_EQ(running.state(), QProcess::Running);
+    const QString errors = QString::fromUtf8(running.readAllStandardError());
+    EXPECT_FALSE(errors.contains("--help")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("frobnicate")) << errors.toStdString();
+}

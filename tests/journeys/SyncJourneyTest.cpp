@@ -4,11 +4,13 @@
 #include "JourneyTestBase.h"
 #include "SyncRecordsTesting.h"
 
+#include "Application.h"
 #include "DatafileDocument.h"
 #include "EditorTableController.h"
 #include "EnterPasswordSheetController.h"
 #include "LocalSyncTransport.h"
 #include "MergeEngine.h"
+#include "QtPresenter.h"
 #include "SafeFileWriter.h"
 #include "SyncChoiceSheetController.h"
 #include "SyncController.h"
@@ -16,15 +18,18 @@
 #include "SynchronizationController.h"
 #include "SystemLog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLibrary>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMutex>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -1539,4 +1544,185 @@ TEST_F(SyncTwoCopiesJourneyTest, BothEditTheSameRecord_TheSecondIsOfferedItInThe
     syncAgain(desk);
     expectEverywhere({"Ann", "Bob", "Cid laptop", "Dee"});
     EXPECT_FALSE(desk->syncController().synchronizationController());
+}
+
+// One pooled choice sheet serves both commands: each time in the words of the command that
+// opened it. The new sync file's panel opens beside the datafile.
+TEST_F(SyncCommandsJourneyTest, ChoiceSheetAndPanel_FitTheCommandThatOpensThem)
+{
+    m_defaults.setInteger(SyncController::AskEachTime, SyncController::DefaultSynchMethodKey);
+    EditorWindowController* editor = openWithCommand(m_localPath);
+    ASSERT_TRUE(editor);
+    const auto sheetWords = [] {
+        auto* sheet = VKSheetController::topmostController<SyncChoiceNewSheetController>();
+        return sheet ? QStringList{sheet->window()->windowTitle(), sheet->promptStat()->text()}
+                     : QStringList{"<no sheet>"};
+    };
+    const QStringList creating{"Save As New Sync File",
+                               "Where should the new sync file of this datafile be kept?"};
+    const QStringList synchronizing{"Synchronize", "Synchronize this datafile with:"};
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
+    EXPECT_EQ(sheetWords(), creating);
+    auto* sheet = VKSheetController::topmostController<SyncChoiceNewSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->window()->grab().save(shots() + "/sync-choice-create.png");
+    // With its title, where a window manager draws it.
+    QTest::qWait(100);
+    sheet->window()->screen()->grabWindow(0).save(shots() + "/sync-choice-create-screen.png");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(m_syncPath));
+    QTest::mouseClick(sheet->localButton(), Qt::LeftButton);
+    ASSERT_FALSE(m_presenter.savePanels().isEmpty());
+    EXPECT_EQ(m_presenter.savePanels().last().request.directory, m_dir.path());
+    EXPECT_EQ(readDatafile(m_syncPath).value("Records"), readDatafile(m_localPath).value("Records"));
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    EXPECT_EQ(sheetWords(), synchronizing);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+
+    // After a sync's sheet, the create words again; the Sync ID alert keeps its default.
+    m_presenter.answerAlertWithButton("Save As New");
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
+    EXPECT_EQ(m_presenter.lastAlert().request.buttons.value(0), "Save As New");
+    EXPECT_EQ(sheetWords(), creating);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+}
+
+// The sync file is deleted or moved away while the conflicts are resolved: Done writes
+// nothing in its place and says that it has gone; the moved file keeps every byte.
+TEST_F(SyncConflictJourneyTest, SyncFileGoneWhileConflictsOpen_SaysSoAndWritesNothing)
+{
+    for (const char* how : {"deleted", "moved"}) {
+        SCOPED_TRACE(how);
+        const bool moved = QString::fromLatin1(how) == "moved";
+        writeRecords(m_localPath, {"Name"}, {{"Ann", "a"}, {"Bob", "b"}, {"Cid", "c"}, {"Dee", "d"}});
+        QFile::remove(m_syncPath);
+        m_defaults.removeObjectForKey(m_localPath + "-sync");
+        EditorWindowController* editor = openAndPair();
+        ASSERT_TRUE(editor);
+        SynchronizationController* conflicts = syncWithConflicts(editor, {1});
+        ASSERT_TRUE(conflicts);
+        const QByteArray there = contentsOf(m_syncPath);
+        const QString movedPath = m_dir.filePath("elsewhere/moved.nv3");
+        QFile::remove(movedPath);
+        ASSERT_TRUE(moved ? QFile::rename(m_syncPath, movedPath) : QFile::remove(m_syncPath));
+        m_presenter.clear();
+
+        QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+        if (moved) {
+            QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+            EXPECT_EQ(m_presenter.alertMessages(),
+                      QStringList{"The sync file was removed during the synchronization."});
+        } else {
+            // As the program's own presenter shows it.
+            QtPresenter onScreen;
+            Presenter::setShared(&onScreen);
+            const auto restore = qScopeGuard([this] { Presenter::setShared(&m_presenter); });
+            QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return (box = editor->window()->findChild<QMessageBox*>()) && box->isVisible();
+                },
+                5000));
+            EXPECT_EQ(box->text(), "The sync file was removed during the synchronization.");
+            box->grab().save(shots() + "/sync-file-gone.png");
+            box->buttons().value(0)->click();
+            QTest::qWait(50);
+        }
+        EXPECT_EQ(statusLine(editor), "Synchronization stopped: the sync file has gone. Nothing "
+                                      "was written in its place.");
+        EXPECT_FALSE(QFile::exists(m_syncPath));
+        if (moved) {
+            EXPECT_EQ(contentsOf(movedPath), there);
+        }
+        const PlistDictionary local = readDatafile(m_localPath);
+        EXPECT_EQ(valueIn(local, recordId(1)), "here 1");
+        EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+        EXPECT_EQ(valueIn(local, recordId(3)), "Cid");
+        EXPECT_EQ(valueIn(local, recordId(4)), "Dee");
+        EXPECT_EQ(flagged(local), QStringList{recordId(1)});
+        EXPECT_FALSE(editor->document()->isDocumentEdited());
+        if (moved) {
+            const PlistDictionary movedCopy = readDatafile(movedPath);
+            EXPECT_EQ(valueIn(movedCopy, recordId(1)), "there 1");
+            EXPECT_EQ(valueIn(movedCopy, recordId(2)), "Bob there");
+            EXPECT_EQ(flagged(movedCopy), (QStringList{recordId(1), recordId(2)}));
+        }
+        editor->window()->close();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(DocumentController::shared().documents().empty());
+    }
+}
+
+// Quit while the conflicts wait asks about the synchronization before any save: Finish
+// keeps the program and the conflict window; a second Quit that stops the sync leaves the
+// sync file as it was and every record changed on both sides marked.
+TEST_F(SyncConflictJourneyTest, QuitWhileConflictsOpen_AsksAboutTheSyncFirst)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    SynchronizationController* conflicts = syncWithConflicts(editor, {1, 3});
+    ASSERT_TRUE(conflicts);
+    const QByteArray there = contentsOf(m_syncPath);
+    QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+    activate(editor->window());
+    {
+        // As the program's own presenter shows it.
+        QtPresenter onScreen;
+        Presenter::setShared(&onScreen);
+        const auto restore = qScopeGuard([this] { Presenter::setShared(&m_presenter); });
+        QTest::keyClick(editor->window(), Qt::Key_Q, Qt::ControlModifier);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (box = editor->window()->findChild<QMessageBox*>()) && box->isVisible(); },
+            5000));
+        EXPECT_EQ(box->text(), "The synchronization of “cards.nv3” is not finished.");
+        EXPECT_EQ(box->informativeText(),
+                  "Records changed both here and in the sync file wait in the conflict window. "
+                  "Finish the synchronization there, or stop it: the sync file is not written, "
+                  "and every record changed on both sides stays marked, so the next "
+                  "synchronization offers it again.");
+        QStringList buttons;
+        QAbstractButton* finish = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            buttons.append(button->text());
+            if (button->text() == "Finish Synchronization")
+                finish = button;
+        }
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{"Finish Synchronization", "Stop and Quit"}));
+        ASSERT_TRUE(finish);
+        EXPECT_EQ(box->defaultButton(), finish);
+        box->grab().save(shots() + "/sync-quit-during-conflicts.png");
+        finish->click();
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(quitting.count(), 0);
+    EXPECT_EQ(editor->syncController().synchronizationController(), conflicts);
+    EXPECT_TRUE(conflicts->window()->isVisible());
+    EXPECT_EQ(DocumentController::shared().documents().size(), 2u);
+
+    // Again: stopped, then the usual question about the changes taken over.
+    m_presenter.clear();
+    m_presenter.answerAlertWithButton("Stop and Quit");
+    m_presenter.answerAlertWithButton("Save");
+    activate(editor->window());
+    QTest::keyClick(editor->window(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quitting.count() == 1; }, 5000))
+        << m_presenter.alertMessages().join('|').toStdString();
+    EXPECT_EQ(m_presenter.alertMessages(),
+              (QStringList{"The synchronization of “cards.nv3” is not finished.",
+                           "Do you want to save the changes made to the document “cards.nv3”?"}));
+    EXPECT_EQ(contentsOf(m_syncPath), there);
+    const PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "here 1");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_EQ(valueIn(local, recordId(3)), "here 3");
+    EXPECT_EQ(valueIn(local, recordId(4)), "Dee");
+    EXPECT_EQ(flagged(local), (QStringList{recordId(1), recordId(3)}));
+    const PlistDictionary remote = readDatafile(m_syncPath);
+    EXPECT_EQ(valueIn(remote, recordId(1)), "there 1");
+    EXPECT_EQ(valueIn(remote, recordId(3)), "there 3");
+    EXPECT_EQ(flagged(remote), (QStringList{recordId(1), recordId(2), recordId(3)}));
 }

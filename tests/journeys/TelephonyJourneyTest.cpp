@@ -413,7 +413,7 @@ TEST_F(TelephonyJourneyTest, CtrlClickOnALink_DialsOrOpensIt_OrSaysWhyNot)
     const QModelIndex phone = table->model()->index(1, BasicViewModel::ValueColumn);
     const QPoint cell = table->visualRect(phone).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, cell);
-    EXPECT_EQ(openedUrls(), QStringList{"tel:(555)123-4567"});
+    EXPECT_EQ(openedUrls(), QStringList{"tel:5551234567"});
     QTest::qWait(50);
     EXPECT_FALSE(table->cellEditor()) << "dialed, not opened for editing";
 
@@ -435,6 +435,43 @@ TEST_F(TelephonyJourneyTest, CtrlClickOnALink_DialsOrOpensIt_OrSaysWhyNot)
     ASSERT_EQ(m_presenter.alerts().size(), 1);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText,
               "The link \u201chttp://example.org/\u201d could not be opened.");
+}
+
+// The desktop's telephone handler gets a number in one form, whether the user dials it or
+// clicks its link in the text.
+TEST_F(TelephonyJourneyTest, DialAndAClickOnTheNumbersLink_HandTheSameAddress)
+{
+    const struct {
+        const char* number;
+        const char* address;
+    } cases[] = {
+        // Written with a blank: the digits alone.
+        {"(555) 003-1003", "tel:5550031003"},
+        {"555-0031", "tel:555-0031"},
+    };
+    QList<QStringList> rows;
+    for (const auto& c : cases)
+        rows.append({"Ada", QStringLiteral("Call %1 today").arg(QLatin1String(c.number))});
+    const QString path = m_dir.filePath("Numbers.nv3");
+    writeRecords(path, {"Name"}, rows);
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "createLinksForAllTelephoneNumbers:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 5000));
+    activate(editor->window());
+    for (int index = 0; index < int(std::size(cases)); ++index) {
+        SCOPED_TRACE(cases[index].number);
+        editor->engine().loadRecordAtIndex(index);
+        m_presenter.clear();
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "dialPhone:"));
+        FreeformTextView* view = editor->freeformTextView();
+        QTextCursor cursor(view->document());
+        cursor.setPosition(int(view->toPlainText().indexOf(cases[index].number)) + 3);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view->cursorRect(cursor).center());
+        EXPECT_EQ(openedUrls(), QStringList({cases[index].address, cases[index].address}));
+        EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    }
 }
 
 namespace {

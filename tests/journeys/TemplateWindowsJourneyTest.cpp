@@ -12,10 +12,13 @@
 #include "LogOutRequest.h"
 #include "MutableDesignView.h"
 #include "PageSetupDialog.h"
+#include "PageView.h"
 #include "PageViewController.h"
 #include "PopUpButton.h"
 #include "QtPresenter.h"
 #include "SinglePageSheetController.h"
+#include "PrintInfo.h"
+#include "TemplateEnvelopePageSheetController.h"
 #include "TemplateLabelPageSheetController.h"
 #include "TemplatePageWindowController.h"
 #include "TextGraphic.h"
@@ -31,11 +34,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -392,7 +399,7 @@ TEST_F(TemplateWindowsJourneyTest, CloseAllSaveOfANewTemplateCancelledInThePanel
         choice->trigger();
         auto* page = VKSheetController::topmostController<TemplateLabelPageSheetController>();
         ASSERT_TRUE(page);
-        page->sizeRowsField()->setText("4");
+        page->sizeRowsField()->setText("2");
         page->okay();
         ASSERT_TRUE(label->isDocumentEdited());
         ASSERT_EQ(people->openTemplateCount(), tied ? 1 : 0);
@@ -1133,4 +1140,305 @@ TEST_F(TemplateWindowsJourneyTest, PrintSingle_OpensCentredOnItsWindowAtItsOwnSi
     ASSERT_EQ(m_presenter.printJobs().size(), 1);
     EXPECT_EQ(m_presenter.printJobs().back().request.fileNameProposal, "Wide");
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+}
+
+// Closed after a switch to a larger template, Print Single opens again at the size that
+// shows that template's preview, not squeezed around the size it last had.
+TEST_F(TemplateWindowsJourneyTest, PrintSingleReopenedAfterASwitch_ShowsItsPreviewUnderWindowManager)
+{
+    writeLabels("Templates/Wide.zenv", [](PlistDictionary& settings) {
+        settings.insert("IsEnvelope", true);
+        settings.insert("Width", 684.0);
+        settings.insert("Height", 297.0);
+    });
+    m_assembly->mainController().setupTemplatesMenu();
+    EditorWindowController* editor = openWithCommand(m_datafile);
+    ASSERT_TRUE(editor);
+    settle();
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "printSingleEnvelopeOrLabel:"));
+    auto* sheet = VKSheetController::topmostController<SinglePageSheetController>();
+    ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet->window()));
+    QWidget* shown = sheet->window();
+    auto* preview = shown->findChild<QScrollArea*>();
+    ASSERT_TRUE(preview);
+    QAction* wide = nullptr;
+    for (QAction* item : sheet->templatesPopUp()->menu()->actions())
+        if (item->text() == "Wide")
+            wide = item;
+    ASSERT_TRUE(wide);
+    wide->trigger();
+    settle();
+    const QSize switched = shown->size();
+    // Closed with Escape, reopened from the menu: the template chosen last, as large.
+    QTest::keyClick(shown, Qt::Key_Escape);
+    ASSERT_FALSE(shown->isVisible());
+    activate(editor->window());
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "printSingleEnvelopeOrLabel:"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    settle();
+    EXPECT_EQ(sheet->templatesPopUp()->titleOfSelectedItem(), "Wide");
+    EXPECT_LE(std::abs(shown->width() - switched.width()), 2) << shown->width();
+    EXPECT_LE(std::abs(shown->height() - switched.height()), 2) << shown->height();
+    // The preview as large as the screen lets it be: its paper shows across its width.
+    const int page = sheet->pageView()->width();
+    EXPECT_GE(preview->viewport()->width(), std::min(page, shown->screen()->availableSize().width() / 2));
+    if (underWindowManager()) {
+        EXPECT_TRUE(wholeOnScreen(shown));
+        shown->screen()->grabWindow(0).save(
+            QDir::temp().filePath("norva-print-single-reopened.png"));
+    }
+    QTest::keyClick(shown, Qt::Key_Escape);
+}
+
+// The font panel of the Address Block Font and Field Font sheets stands clear of the Edit
+// Design sheet, as the Text tool's does, and of the font sheet it serves.
+TEST_F(TemplateWindowsJourneyTest, FontSheetsFontPanel_BesideTheDesignSheetUnderWindowManager)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "placement is the window manager's";
+    const auto check = [this](TemplateDesignSheetController* design, const QString& shot) {
+        DesignToolPaletteController& palette =
+            DesignToolPaletteController::sharedDesignToolPaletteController();
+        const ProgramPanels panels(&m_presenter);
+        for (const bool address : {true, false}) {
+            SCOPED_TRACE(address ? "address" : "field");
+            if (address) {
+                design->designView()->selectGraphic(design->designView()->addressGraphic());
+                QTest::mouseClick(palette.changeAddressFontButton(), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(palette.toolButton(DesignToolPaletteController::FieldTool),
+                                  Qt::LeftButton);
+            }
+            ToolFontSheetController* sheet =
+                address ? static_cast<ToolFontSheetController*>(
+                              VKSheetController::topmostController<AddressToolFontController>())
+                        : VKSheetController::topmostController<FieldToolFontController>();
+            ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet->window()));
+            settle();
+            QTest::mouseClick(sheet->textFontButton(), Qt::LeftButton);
+            settle();
+            QFontDialog* panel = sheet->window()->findChild<QFontDialog*>();
+            ASSERT_TRUE(panel && panel->isVisible());
+            sheet->window()->screen()->grabWindow(0).save(
+                QDir::temp().filePath(shot + (address ? "address.png" : "field.png")));
+            const QRect panelFrame = panel->frameGeometry();
+            for (const QWidget* covered :
+                 {static_cast<QWidget*>(design->window()), static_cast<QWidget*>(sheet->window())})
+                EXPECT_FALSE(panelFrame.intersects(covered->frameGeometry()))
+                    << "panel " << panelFrame.x() << "," << panelFrame.y() << " "
+                    << panelFrame.width() << "x" << panelFrame.height() << " over "
+                    << covered->windowTitle().toStdString() << " "
+                    << covered->frameGeometry().x() << "," << covered->frameGeometry().y() << " "
+                    << covered->frameGeometry().width() << "x"
+                    << covered->frameGeometry().height();
+            EXPECT_TRUE(wholeOnScreen(panel));
+            sheet->cancel();
+        }
+    };
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    settle();
+    TemplateDesignSheetController* design = openDesignSheet(windowOf(labels));
+    ASSERT_TRUE(design);
+    settle();
+    check(design, "norva-font-sheet-panel-label-");
+    design->cancel();
+
+    design = openEnvelopeDesignSheet();
+    ASSERT_TRUE(design);
+    check(design, "norva-font-sheet-panel-envelope-");
+    design->cancel();
+}
+
+// The alert on the records too large, given after each change, does not hold the program:
+// Ctrl+Q in it quits, asking what Quit asks.
+TEST_F(TemplateWindowsJourneyTest, CtrlQWhileTheTooLargeAlertIsUp_QuitsAskingAsQuitDoes)
+{
+    const QString five = writeDatafile("Five.nv3", {{"PHONE-ID", "Phone"}},
+                                       {{"555-0101", "Ann Lee\n1 Elm St"}, {"555-0103", ""}});
+    const QString pairs = writePairs(five, "Pairs.zlabel");
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(pairs)});
+    m_presenter.answerAlertWithButton("Do Nothing");
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+    Document* opened = DocumentController::shared().documentForURL(QUrl::fromLocalFile(pairs));
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(m_presenter.alertMessages(),
+              QStringList{"There is 1 record that is too large to fit this template."});
+    QWidget* window = windowOf(opened);
+    activate(window);
+    const QByteArray before = contentsOf(pairs);
+
+    // The copies changed: the template is edited, and the program's own alert is up.
+    const ProgramPanels panels(&m_presenter);
+    ASSERT_TRUE(chooseMenuItem(window, "editLabelCopies:"));
+    auto* copies = VKSheetController::topmostController<LabelCopiesSheetController>();
+    ASSERT_TRUE(copies);
+    copies->labelCopiesText()->setText("2");
+    QTest::keyClick(copies->labelCopiesText(), Qt::Key_Return);
+    ASSERT_TRUE(opened->isDocumentEdited());
+    QMessageBox* tooLarge = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&tooLarge] {
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(shown);
+                    box && box->isVisible() && box->text().contains("too large"))
+                    tooLarge = box;
+            return tooLarge != nullptr;
+        },
+        3000));
+    // The keyboard with the alert once the window manager is done, where the user types.
+    settle();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(tooLarge));
+
+    // The save question is answered Don't Save as the user would, with its button.
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(shown);
+                box && box->isVisible() && box->text().startsWith("Do you want to save")) {
+                asked.append(box->text());
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == "Don’t Save")
+                        button->click();
+            }
+    });
+    answer.start(50);
+    QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+
+    EXPECT_TRUE(eventLoopEndsAfter([] { pressInFront(Qt::Key_Q, Qt::ControlModifier); }));
+
+    EXPECT_EQ(asked, QStringList{"Do you want to save the changes made to the document "
+                                 "“Pairs.zlabel”?"});
+    EXPECT_EQ(quitting.count(), 1);
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+    EXPECT_EQ(contentsOf(pairs), before);
+}
+
+// Page Options says so when the labels no longer fit the paper, as after a change to
+// smaller paper, and keeps the sheet up until they do.
+TEST_F(TemplateWindowsJourneyTest, PageOptionsAfterSmallerPaper_SaysTheLabelsDoNotFitUntilTheyDo)
+{
+    PrintInfo letter = PrintInfo::sharedPrintInfo();
+    letter.setPaperSize(QSizeF(612, 792));
+    PrintInfo::setSharedPrintInfo(letter);
+    // Two labels of 4 in across, from a margin of 0.25 in with 0.09 in between: they fit
+    // Letter and reach 0.07 in past the right edge of A4.
+    const QString path = writeLabels("Templates/Across.zlabel", [](PlistDictionary& settings) {
+        settings.insert("LabelLeftMargin", 18.0);
+        settings.insert("LabelHorizontalSpacing", 6.33);
+    });
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(path)});
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_O, Qt::ControlModifier);
+    auto* labels =
+        qobject_cast<TemplateDocument*>(DocumentController::shared().documentForURL(QUrl::fromLocalFile(path)));
+    ASSERT_TRUE(labels);
+    QWidget* window = windowOf(labels);
+    activate(window);
+    const float leftBefore = labels->templateSettings()->labelLeftMargin();
+
+    ASSERT_TRUE(chooseMenuItem(window, "editPageLayout:"));
+    auto* page = VKSheetController::topmostController<TemplateLabelPageSheetController>();
+    ASSERT_TRUE(page && page->window()->isVisible());
+    PrintInfo a4 = letter;
+    a4.setPaperSize(QSizeF(595.28, 841.89));
+    m_presenter.clear();
+    m_presenter.answerPageLayout(a4);
+    QPushButton* pageSetup = nullptr;
+    for (QPushButton* button : page->window()->findChildren<QPushButton*>())
+        if (button->text() == "Page Setup...")
+            pageSetup = button;
+    ASSERT_TRUE(pageSetup);
+    QTest::mouseClick(pageSetup, Qt::LeftButton);
+    const QString message = "The labels do not fit on the paper.";
+    const QString information =
+        "With these margins and spacing the labels reach 0.07 in past the right edge of the "
+        "paper. Make the labels, the margins or the spacing smaller, or choose larger paper "
+        "with Page Setup.";
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, message);
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText, information);
+    EXPECT_EQ(m_presenter.lastAlert().window, page->window());
+    EXPECT_EQ(page->marginsRightField()->text(), "-0.07");
+
+    // OK: refused with the same words; the template keeps its paper.
+    m_presenter.clear();
+    page->okay();
+    EXPECT_TRUE(page->window()->isVisible());
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{message});
+    EXPECT_EQ(labels->templateSettings()->printInfo().paperSize(), QSizeF(612, 792));
+    EXPECT_FALSE(labels->isDocumentEdited());
+
+    // A smaller left margin makes them fit: accepted without a word.
+    m_presenter.clear();
+    page->marginsLeftField()->setText("0.15");
+    page->okay();
+    EXPECT_FALSE(page->window()->isVisible());
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    EXPECT_EQ(labels->templateSettings()->printInfo().paperSize(), QSizeF(595.28, 841.89));
+    EXPECT_NE(labels->templateSettings()->labelLeftMargin(), leftBefore);
+}
+
+// A template's window opens a step beside the datafile's, new or reopened, and a reopened
+// one has the size it was saved with.
+TEST_F(TemplateWindowsJourneyTest, NewAndReopenedEnvelope_BesideTheDatafileAtItsSavedSizeUnderWindowManager)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "placement is the window manager's";
+    EditorWindowController* people = openWithCommand(m_datafile);
+    ASSERT_TRUE(people);
+    settle();
+    QWidget* datafileWindow = people->window();
+    ASSERT_TRUE(chooseMenuItem(datafileWindow, "newEnvelope:"));
+    auto* envelope =
+        qobject_cast<TemplateDocument*>(DocumentController::shared().documents().back());
+    ASSERT_TRUE(envelope);
+    auto* associate = VKSheetController::topmostController<AssociateDatafileSheetController>();
+    ASSERT_TRUE(associate);
+    for (QAction* item : associate->datafilesPopup()->menu()->actions())
+        if (item->text() == "People")
+            item->trigger();
+    auto* page = VKSheetController::topmostController<TemplateEnvelopePageSheetController>();
+    ASSERT_TRUE(page);
+    page->okay();
+    settle();
+    QWidget* window = windowOf(envelope);
+    const auto frames = [datafileWindow](const QWidget* shown) {
+        const QRect frame = shown->frameGeometry();
+        const QRect under = datafileWindow->frameGeometry();
+        return QStringLiteral("template %1,%2 %3x%4, datafile %5,%6 %7x%8")
+            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+            .arg(under.x()).arg(under.y()).arg(under.width()).arg(under.height())
+            .toStdString();
+    };
+    EXPECT_NE(window->frameGeometry().topLeft(), datafileWindow->frameGeometry().topLeft())
+        << frames(window);
+    EXPECT_TRUE(wholeOnScreen(window)) << frames(window);
+    window->screen()->grabWindow(0).save(QDir::temp().filePath("norva-new-envelope-window.png"));
+
+    // The user makes it smaller, saves it and closes it.
+    window->resize(640, 420);
+    settle();
+    const QSize saved = window->size();
+    const QString path = m_dir.filePath("Templates/Letters.zenv");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(path));
+    activate(window);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QFile::exists(path));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(DocumentController::shared().documentForURL(QUrl::fromLocalFile(path)));
+
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(path)});
+    activate(datafileWindow);
+    QTest::keyClick(datafileWindow, Qt::Key_O, Qt::ControlModifier);
+    Document* reopened = DocumentController::shared().documentForURL(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(reopened);
+    settle();
+    QWidget* again = windowOf(reopened);
+    again->screen()->grabWindow(0).save(QDir::temp().filePath("norva-reopened-envelope-window.png"));
+    EXPECT_EQ(again->size(), saved);
+    EXPECT_NE(again->frameGeometry().topLeft(), datafileWindow->frameGeometry().topLeft())
+        << frames(again);
+    EXPECT_TRUE(wholeOnScreen(again)) << frames(again);
 }

@@ -3,6 +3,7 @@
 #include "TemplatesJourneyFixture.h"
 
 #include "ActionRouter.h"
+#include "AddressToolFontController.h"
 #include "AssociateDatafileSheetController.h"
 #include "DatafileRecordSource.h"
 #include "DesignToolPaletteController.h"
@@ -400,12 +401,12 @@ TEST_F(TemplatesJourneyTest, NewLabel_ChoosesTheDatafileThenThePageWithPageSetup
         static_cast<EditorWindowController*>(datafile->windowControllers().front().get());
     EXPECT_EQ(editor->openTemplateCount(), 1);
     page->window()->grab().toImage().save(QDir::temp().filePath("norva-label-page-sheet.png"));
-    page->sizeRowsField()->setText("4");
+    page->sizeRowsField()->setText("2");
     page->okay();
 
     EXPECT_EQ(titleOf(window), "Untitled (People)");
     EXPECT_TRUE(label->isDocumentEdited());
-    EXPECT_EQ(label->templateSettings()->labelRows(), 4);
+    EXPECT_EQ(label->templateSettings()->labelRows(), 2);
     EXPECT_EQ(label->templateSettings()->printInfo().paperSize(), QSizeF(612, 792));
     Toolbar* toolbar = controller->templatePageToolbarController()->toolbar();
     ASSERT_TRUE(toolbar);
@@ -544,6 +545,100 @@ TEST_F(TemplatesJourneyTest, SelectDatafileNone_LetsTheDatafileGoAndRenamesTheWi
             item->trigger();
     EXPECT_EQ(titleOf(window), "Labels.zlabel (People)");
     EXPECT_EQ(editor->openTemplateCount(), 1);
+}
+
+// A design emptied lets its datafile go; one that gains an address block again while the
+// window still shows the datafile's records names that datafile in the file it saves.
+TEST_F(TemplatesJourneyTest, NewLabelEmptiedThenGivenAnAddressBlock_SavesAndReopensWithItsDatafile)
+{
+    EditorWindowController* people = openWithCommand(m_datafile);
+    ASSERT_TRUE(people);
+    ASSERT_TRUE(chooseMenuItem(people->window(), "newLabel:"));
+    auto* label = qobject_cast<TemplateDocument*>(DocumentController::shared().documents().back());
+    ASSERT_TRUE(label);
+    QWidget* window = label->windowControllers().front()->window();
+    auto* associate = VKSheetController::topmostController<AssociateDatafileSheetController>();
+    ASSERT_TRUE(associate);
+    for (QAction* item : associate->datafilesPopup()->menu()->actions())
+        if (item->text() == "People")
+            item->trigger();
+    auto* page = VKSheetController::topmostController<TemplateLabelPageSheetController>();
+    ASSERT_TRUE(page && page->window()->isVisible());
+    page->okay();
+    ASSERT_EQ(titleOf(window), "Untitled (People)");
+
+    // Edit Design ended with OK on nothing drawn: the template no longer names the datafile.
+    TemplateDesignSheetController* design = openDesignSheet(window);
+    ASSERT_TRUE(design);
+    QTest::mouseClick(design->okayButton(), Qt::LeftButton);
+    ASSERT_TRUE(label->templateSettings()->associatedDatafileURL().isEmpty());
+
+    // Again: the Address tool's font sheet confirmed, then the block drawn.
+    design = openDesignSheet(window);
+    ASSERT_TRUE(design);
+    DesignToolPaletteController& palette =
+        DesignToolPaletteController::sharedDesignToolPaletteController();
+    QTest::mouseClick(palette.toolButton(DesignToolPaletteController::AddressTool),
+                      Qt::LeftButton);
+    auto* font = VKSheetController::topmostController<AddressToolFontController>();
+    ASSERT_TRUE(font && font->window()->isVisible());
+    QTest::mouseClick(font->okayButton(), Qt::LeftButton);
+    MutableDesignView* canvas = design->designView();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseMove(canvas, QPoint(120, 60));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(220, 100));
+    ASSERT_TRUE(design->hasAddressGraphic());
+    QTest::mouseClick(design->okayButton(), Qt::LeftButton);
+    EXPECT_EQ(titleOf(window), "Untitled (People)");
+    EXPECT_EQ(label->templateSettings()->associatedDatafileURL(), QUrl::fromLocalFile(m_datafile));
+
+    // What is saved names the datafile; reopened, it asks for none and prints its records.
+    const QString saved = m_dir.filePath("Templates/Mailing.zlabel");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(saved));
+    activate(window);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(label->isDocumentEdited());
+    const PlistDictionary file = readDatafile(saved);
+    const PlistDictionary* settings = file.find("Settings")->asDictionary();
+    ASSERT_TRUE(settings);
+    const PlistValue named = settings->value("AssociatedDatafileURL");
+    EXPECT_EQ(named.asString() ? *named.asString() : QString(),
+              QUrl::fromLocalFile(m_datafile).toString(QUrl::FullyEncoded));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(DocumentController::shared().documentForURL(QUrl::fromLocalFile(saved)));
+
+    m_presenter.clear();
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(saved)});
+    activate(people->window());
+    QTest::keyClick(people->window(), Qt::Key_O, Qt::ControlModifier);
+    Document* reopened = DocumentController::shared().documentForURL(QUrl::fromLocalFile(saved));
+    ASSERT_TRUE(reopened);
+    QWidget* reopenedWindow = reopened->windowControllers().front()->window();
+    EXPECT_TRUE(m_presenter.alertMessages().isEmpty());
+    EXPECT_EQ(titleOf(reopenedWindow), "Mailing.zlabel (People)");
+    const QString pdf = m_dir.filePath("mailing.pdf");
+    m_presenter.answerPrintJob(true, pdf);
+    activate(reopenedWindow);
+    QTest::keyClick(reopenedWindow, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(m_presenter.printJobs().size(), 1);
+    // Each record's name on a label of its own, in the block drawn.
+    const auto* layout =
+        static_cast<TemplatePageWindowController*>(reopened->windowControllers().front().get());
+    const PageViewController& engine = layout->pageViewController();
+    const QList<PdfReader::Word> words = PdfReader::words(pdf, 1);
+    QList<QPoint> labelsUsed;
+    for (const char* name : {"Alice", "Bob"}) {
+        SCOPED_TRACE(name);
+        const QRectF box = PdfReader::wordBox(words, name);
+        ASSERT_FALSE(box.isEmpty()) << PdfReader::text(pdf).toStdString();
+        for (qint64 row = 0; row < engine.rows(); ++row)
+            for (qint64 column = 0; column < engine.columns(); ++column)
+                if (engine.cellRect(row, column).contains(box))
+                    labelsUsed.append(QPoint(int(column), int(row)));
+    }
+    ASSERT_EQ(labelsUsed.size(), 2);
+    EXPECT_NE(labelsUsed.front(), labelsUsed.back());
 }
 
 TEST_F(TemplatesJourneyTest, EditDesign_DrawsResizesUndoesAndGivesTheDesignToTheTemplate)

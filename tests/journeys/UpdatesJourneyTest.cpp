@@ -3,10 +3,13 @@
 #include "JourneyTestBase.h"
 
 #include "FakeHttpServer.h"
+#include "FreeformTextView.h"
 #include "NotificationCenter.h"
 #include "PreferencesController.h"
+#include "ProgressPanel.h"
 #include "VKUpdateController.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -33,10 +36,22 @@ protected:
     {
         updates().setBundleInfo(VKUpdateController::builtBundleInfo());
         updates().setVersionListAddresses(VKUpdateController::defaultVersionListAddresses());
+        updates().setCheckTimeout(VKUpdateController::DefaultCheckTimeout);
         JourneyTestBase::TearDown();
     }
 
     static VKUpdateController& updates() { return VKUpdateController::sharedUpdateController(); }
+    static bool checkEnds()
+    {
+        return QTest::qWaitFor([] { return !updates().isChecking(); }, 10000);
+    }
+    static ProgressPanel* shownPanel()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<ProgressPanel*>(window); panel && panel->isVisible())
+                return panel;
+        return nullptr;
+    }
 
     FakeHttpServer m_server;
 };
@@ -51,6 +66,7 @@ TEST_F(UpdatesJourneyTest, HelpMenu_CheckForUpdatesOffersTheNewerRelease)
     m_presenter.answerAlertWithButton("Release Notes");
 
     ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), "checkForUpdates:"));
+    ASSERT_TRUE(checkEnds());
 
     EXPECT_EQ(menuItem(&m_assembly->startWindow(), "checkForUpdates:")->text(),
               "Check for Updates…");
@@ -75,6 +91,7 @@ TEST_F(UpdatesJourneyTest, PreferencesCheckNow_ChecksAndShowsTheOutcome)
     m_server.answer("/4-en.vers", {500, "down"});
 
     QTest::mouseClick(preferences->updatesControls().checkNowButton, Qt::LeftButton);
+    ASSERT_TRUE(checkEnds());
 
     EXPECT_EQ(m_presenter.alertMessages(), QStringList{"Unable to check for updates"});
     EXPECT_EQ(preferences->updatesControls().statusTitleStat->text(), "Last Attempt:");
@@ -84,4 +101,40 @@ TEST_F(UpdatesJourneyTest, PreferencesCheckNow_ChecksAndShowsTheOutcome)
     if (qEnvironmentVariableIsSet("NORVA_SHOTS"))
         preferences->window()->grab().save(qEnvironmentVariable("NORVA_SHOTS") +
                                            "/updates-pane.png");
+}
+
+// A server that never answers (as behind a name server that never does): the windows go
+// on working while the check waits, a panel says that it runs, and it gives up in time,
+// saying so in words.
+TEST_F(UpdatesJourneyTest, ServerNeverAnswers_TheWindowsWorkMeanwhile_ItGivesUpInWords)
+{
+    m_server.answer("/4-en.vers", {200, "", 60000});
+    updates().setCheckTimeout(1500);
+    const QString path = m_dir.filePath("People.nv3");
+    writeRecords(path, {"Name"}, {{"Ann", ""}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "checkForUpdates:"));
+    EXPECT_LT(clock.elapsed(), 1000) << "the menu command waited for the server";
+    EXPECT_TRUE(updates().isChecking());
+    ProgressPanel* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->message(), "Checking for new software...");
+
+    // The editor takes what is typed meanwhile.
+    activate(editor->window());
+    editor->freeformTextView()->setFocus();
+    QTest::keyClicks(editor->freeformTextView(), "typed");
+    EXPECT_TRUE(editor->freeformTextView()->plainText().contains("typed"));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+
+    ASSERT_TRUE(checkEnds());
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"Unable to check for updates"});
+    EXPECT_EQ(m_defaults.stringForKey("SoftwareUpdateLastMessage"),
+              "Failed. Could not connect to the internet.");
+    EXPECT_FALSE(shownPanel());
 }

@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -31,6 +33,20 @@ class WebCaptureJourneyTest : public JourneyTestBase {
 protected:
     FakeBrowserBridge m_browsers;
 };
+
+// The links over the text's characters from the start, each once, in order.
+QStringList linksOver(QTextDocument* document, int start, int length)
+{
+    QStringList links;
+    for (int at = start; at < start + length; ++at) {
+        QTextCursor cursor(document);
+        cursor.setPosition(at + 1); // the format of the character before
+        const QString link = cursor.charFormat().anchorHref();
+        if (links.isEmpty() || links.back() != link)
+            links.append(link);
+    }
+    return links;
+}
 
 } // namespace
 
@@ -193,4 +209,29 @@ TEST_F(WebCaptureJourneyTest, InsertLinkToFileOrFolder_TextAfterACancelledPanel_
     ASSERT_TRUE(chooseMenuItem(editor->window(), "deactivateFieldLink:"));
     EXPECT_TRUE(cell->links().isEmpty());
     EXPECT_TRUE(editor->window()->isWindowModified());
+}
+
+// An address the browser gives with characters at which a link typed into the text ends
+// (a backtick, braces, a bar): the captured address is one link, whole.
+TEST_F(WebCaptureJourneyTest, CapturedAddressWithABacktick_IsOneLinkWhole)
+{
+    const QString path = writeDatafile("Web.nv3", {{"F1", "Name"}}, {{"Ada"}}, "Basic");
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    m_browsers.run("rimZ", 400);
+    const struct {
+        QString address;
+        QString link;
+    } cases[] = {
+        {"https://example.org/search?q=`ls`&x={1}", "https://example.org/search?q=`ls`&x={1}"},
+        {"www.example.org/a|b`c", "http://www.example.org/a|b`c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        m_browsers.showPage("rimZ", c.address, "Found");
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "grabURLWithoutPaste:"));
+        ASSERT_EQ(editor->engine().currentRecord()->textString(), "Found\n\n" + c.address + "\n\n");
+        EXPECT_EQ(linksOver(editor->freeformTextView()->document(), 7, int(c.address.size())),
+                  QStringList{c.link});
+    }
 }

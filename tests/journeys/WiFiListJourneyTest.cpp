@@ -496,3 +496,75 @@ TEST_F(WiFiListJourneyTest, FrozenPeer_CancelStopsTheListOrTheDownloadAtOnceAndQ
     EXPECT_FALSE(list->progressPanel()->isVisible());
     EXPECT_FALSE(list->progressPanel()->cancelButton()->isVisible());
 }
+
+// The command again once the phone has gone: the window greys the list of the phone it
+// has not found again, says that it is looking, and Escape closes it, stopping the search;
+// the phone back, its list comes and the line says no more.
+TEST_F(WiFiListJourneyTest, NoPhoneFound_TheWindowSaysItIsLooking_EscapeClosesIt)
+{
+    answerList({"A", "B"});
+    WiFiListRequestController* list = requestList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(rows(list), QStringList({"A", "B"}));
+    EXPECT_EQ(list->searchStatus()->text(), "");
+    QTest::mouseClick(list->doneButton(), Qt::LeftButton);
+
+    const QList<FakeServiceBrowser::Server> phone = m_network->servers;
+    m_network->servers.clear();
+    ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), "startWiFiListRequest:"));
+    settle();
+    ASSERT_TRUE(list->window()->isVisible());
+    EXPECT_FALSE(list->listTable()->isEnabled());
+    EXPECT_TRUE(list->searchStatus()->isVisible());
+    EXPECT_EQ(list->searchStatus()->text(), "Looking for Norva Mobile PLUS on the network...");
+    EXPECT_FALSE(list->downloadButton()->isEnabled());
+
+    activate(list->window());
+    QTest::keyClick(list->window(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->window()->isVisible(); }, 2000));
+    EXPECT_FALSE(list->discovery().isBrowsing());
+
+    m_network->servers = phone;
+    answerList({"C"});
+    ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), "startWiFiListRequest:"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(list) == QStringList{"C"}; }, 5000));
+    EXPECT_EQ(list->searchStatus()->text(), "");
+    EXPECT_TRUE(list->listTable()->isEnabled());
+}
+
+// A datafile downloaded and opened, looked at, downloaded again (refused: it is open), then
+// closed without a change: its file keeps the bytes the phone sent.
+TEST_F(WiFiListJourneyTest,
+       DownloadedRefusedAgainAndClosedUnchanged_KeepsItsBytesUnderWindowManager)
+{
+    answerList({"Cards"});
+    const QByteArray cards = datafileBytes("Cards");
+    m_server->answer(QStringLiteral("//Cards.nv3"), {200, cards});
+    WiFiListRequestController* list = requestList();
+    ASSERT_TRUE(list);
+    download(list, "Cards");
+    const QString stored = m_dir.filePath("Cards.nv3");
+    Document* opened = DocumentController::shared().documentForURL(QUrl::fromLocalFile(stored));
+    ASSERT_TRUE(opened);
+    QWidget* window = opened->windowControllers().front()->window();
+    activate(window);
+    // The window manager places and frames it meanwhile, as for a user.
+    QTest::qWait(1500);
+
+    activate(list->window());
+    download(list, "Cards");
+    ASSERT_EQ(m_presenter.alertMessages(), QStringList{"Download Failed"});
+    activate(window);
+    QTest::qWait(500);
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(DocumentController::shared().documentForURL(QUrl::fromLocalFile(stored)));
+    // The lines that changed, to read in a failure.
+    const QList<QByteArray> was = cards.split('\n');
+    const QList<QByteArray> now = contentsOf(stored).split('\n');
+    QStringList changed;
+    for (qsizetype line = 0; line < std::max(was.size(), now.size()); ++line)
+        if (was.value(line) != now.value(line))
+            changed.append(QString::fromUtf8(was.value(line) + " -> " + now.value(line)));
+    EXPECT_TRUE(changed.isEmpty()) << changed.join('\n').toStdString();
+}

@@ -4,13 +4,17 @@
 
 #include "SyncDatafileTesting.h"
 
+#include "QtPresenter.h"
 #include "SyncController.h"
 #include "SynchronizationController.h"
 #include "WiFiDiscovery.h"
 #include "WiFiListRequestController.h"
 
+#include <QAbstractButton>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -305,4 +309,49 @@ TEST_F(WiFiPeerJourneyTest, PhoneRewritesItsCopy_OnlyItsFlaggedEditIsTakenOver)
     EXPECT_EQ(readDatafile(peerCopy()).value("Records"), local.value("Records"));
     EXPECT_TRUE(m_presenter.alerts().isEmpty())
         << m_presenter.alertMessages().join('|').toStdString();
+}
+
+// The datafile is removed on the phone while the conflicts are resolved: Done sends the
+// merged datafile as a new copy, and says so.
+TEST_F(WiFiPeerJourneyTest, PeersCopyRemovedWhileConflictsOpen_SentAgainAndSaidSo)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    changePeerCopy([](PlistDictionary& records) {
+        setValue(records, recordId(1), "Ann there");
+        setValue(records, recordId(2), "Bob there");
+    });
+    editLocally(editor, recordId(1), "Ann here");
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+    ASSERT_TRUE(waitFor([&] { return editor->syncController().synchronizationController() != nullptr; }));
+    ASSERT_TRUE(QFile::remove(peerCopy()));
+
+    {
+        // As the program's own presenter shows it.
+        QtPresenter onScreen;
+        Presenter::setShared(&onScreen);
+        const auto restore = qScopeGuard([this] { Presenter::setShared(&m_presenter); });
+        SynchronizationController* conflicts = editor->syncController().synchronizationController();
+        QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+        QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(waitFor(
+            [&] { return (box = editor->window()->findChild<QMessageBox*>()) && box->isVisible(); }));
+        EXPECT_EQ(box->text(), "Norva Mobile no longer held \"Cards.nv3\".");
+        EXPECT_EQ(box->informativeText(),
+                  "Its copy there was removed after it was downloaded, so this datafile was sent "
+                  "to Norva Mobile as a new copy. Remove it there again if it should go.");
+        box->grab().save(qEnvironmentVariable("NORVA_SHOTS", QDir::tempPath()) +
+                         "/wifi-copy-sent-anew.png");
+        box->buttons().value(0)->click();
+        QTest::qWait(50);
+    }
+    const PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob there");
+    EXPECT_EQ(valueIn(local, recordId(3)), "Cid");
+    EXPECT_TRUE(flagged(local).isEmpty());
+    ASSERT_TRUE(QFile::exists(peerCopy()));
+    EXPECT_EQ(readDatafile(peerCopy()).value("Records"), local.value("Records"));
+    EXPECT_TRUE(downloadsLeft().isEmpty());
 }

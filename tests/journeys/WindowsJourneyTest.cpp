@@ -5,7 +5,10 @@
 #include "FindAndReplaceController.h"
 #include "MultiFileFindController.h"
 #include "PreferencesController.h"
+#include "QtPresenter.h"
 
+#include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 
 namespace {
@@ -38,7 +41,83 @@ protected:
     }
 };
 
+// A datafile over a gigabyte (as its size is read here) named on the command line, opened
+// as the program starts, with the alerts as the user sees them.
+class CommandLineDatafileJourneyTest : public WindowsJourneyTest {
+protected:
+    void beforeLaunch() override
+    {
+        m_path = m_dir.filePath("Large.nv3");
+        writeRecords(m_path, {"Name"}, {{"Ann", ""}});
+        EditorWindowController::setFileSizeForTesting(
+            [](const QString&) { return qint64(1) << 30; });
+        Presenter::setShared(&m_shown);
+    }
+    bool startWindowInFront() const override { return false; }
+    ApplicationAssembly::LaunchOptions launchOptions() override
+    {
+        ApplicationAssembly::LaunchOptions options;
+        options.files = {m_path};
+        return options;
+    }
+    void TearDown() override
+    {
+        EditorWindowController::setFileSizeForTesting(nullptr);
+        WindowsJourneyTest::TearDown();
+    }
+
+    // The program's windows from the bottom up, as the window manager stacks them.
+    static QList<WId> stackingOrder()
+    {
+        QProcess xprop;
+        xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        xprop.waitForFinished(5000);
+        const QString line = QString::fromLatin1(xprop.readAllStandardOutput());
+        QList<WId> order;
+        for (const QString& id : line.mid(line.indexOf('#') + 1).split(',', Qt::SkipEmptyParts))
+            order.append(WId(id.trimmed().toULongLong(nullptr, 16)));
+        return order;
+    }
+
+    QString m_path;
+    QtPresenter m_shown;
+};
+
 } // namespace
+
+TEST_F(CommandLineDatafileJourneyTest,
+       SizeWarning_ComesOnTopOfItsWindowAndTakesTheKeysUnderWindowManager)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "stacking is the window manager's";
+    Document* document = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            document = DocumentController::shared().documentForURL(QUrl::fromLocalFile(m_path));
+            return document != nullptr;
+        },
+        5000));
+    QWidget* window = document->windowForSheet();
+    QMessageBox* warning = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            warning = window->findChild<QMessageBox*>();
+            return warning && warning->isVisible() && window->isVisible();
+        },
+        5000));
+    EXPECT_EQ(warning->text(), "This datafile is over 1 GB in size.");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(warning, 3000));
+    QTest::qWait(500);
+    const QList<WId> order = stackingOrder();
+    ASSERT_TRUE(order.contains(warning->winId()) && order.contains(window->winId()));
+    EXPECT_GT(order.indexOf(warning->winId()), order.indexOf(window->winId()))
+        << "the warning is behind its window";
+    window->screen()->grabWindow(0).save(QDir::temp().filePath("norva-size-warning.png"));
+
+    // Return, with nothing clicked first, answers it.
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->findChild<QMessageBox*>(); }, 3000));
+}
 
 TEST_F(WindowsJourneyTest, ThePanels_AreToolWindowsWithoutMenuBars_WhoseKeysStillWork)
 {

@@ -611,14 +611,15 @@ TEST_F(ImportSheetsTest, CustomDelimited_PlainText_NewDatafileOfThePiecesSaved)
     sheet->okay();
     EXPECT_EQ(textsOf(newestEditor()), QStringList({"a%%b"}));
 
-    // Nothing but delimiters: told, and the new datafile keeps its blank record, unsaved.
+    // Nothing but delimiters: told, and no new datafile is made.
     m_presenter.clear();
+    const size_t open = DocumentController::shared().documents().size();
     sheet = importCustomDelimited(writeFile("y.txt", "%%%%"));
     ASSERT_TRUE(sheet);
     sheet->delimiterTextView()->setPlainText("%%");
     sheet->okay();
     EXPECT_EQ(m_presenter.alertMessages(), QStringList{NothingImported});
-    EXPECT_EQ(textsOf(newestEditor()), QStringList({""}));
+    EXPECT_EQ(DocumentController::shared().documents().size(), open);
     EXPECT_TRUE(m_presenter.savePanels().isEmpty());
 }
 
@@ -751,7 +752,10 @@ TEST_F(ImportSheetsTest, TextFiles_Folder_TextAndRichFilesInNameOrderOnly)
     writeFile("in/c.TXT", "");
     writeFile("in/x.rtfd/TXT.rtf", "{\\rtf1\\ansi folder}");
     writeFile("in/empty.rtf", "{\\rtf1\\ansi }");
-    for (const char* name : {"in/d.Txt", "in/e.RTF", "in/f.md", "in/.hidden.txt", "in/sub/g.txt"})
+    // Extensions in any case.
+    writeFile("in/d.Txt", "dee");
+    writeFile("in/e.RTF", "{\\rtf1\\ansi upper}");
+    for (const char* name : {"in/f.md", "in/.hidden.txt", "in/sub/g.txt"})
         writeFile(name, "never");
     m_presenter.answerSavePanel(std::nullopt);
     ImportTextFilesController* sheet = importFolder(m_dir.filePath("in"), false);
@@ -764,7 +768,7 @@ TEST_F(ImportSheetsTest, TextFiles_Folder_TextAndRichFilesInNameOrderOnly)
     EXPECT_FALSE(panel.resolvesAliases);
     sheet->okay();
     EditorWindowController* made = newestEditor();
-    EXPECT_EQ(textsOf(made), QStringList({"rich", "bee", "", "folder"}));
+    EXPECT_EQ(textsOf(made), QStringList({"rich", "bee", "", "dee", "upper", "folder"}));
     const RichTextResult rich =
         RichText::fromRtfd(made->engine().recordAtCatalogIndex(0)->textRTFD());
     ASSERT_TRUE(rich.ok());
@@ -774,15 +778,16 @@ TEST_F(ImportSheetsTest, TextFiles_Folder_TextAndRichFilesInNameOrderOnly)
               "Folder of FIles");
     EXPECT_EQ(m_presenter.savePanels().size(), 1);
 
-    // Nothing to import: told, and the new datafile keeps its blank record, unsaved.
+    // Nothing to import: told, and no new datafile is made.
     m_presenter.clear();
+    made->document()->close();
     QDir(m_dir.path()).mkpath("none");
     writeFile("none/notes.md", "x");
     sheet = importFolder(m_dir.filePath("none"), false);
     ASSERT_TRUE(sheet);
     sheet->okay();
     EXPECT_EQ(m_presenter.alertMessages(), QStringList{NothingImported});
-    EXPECT_EQ(textsOf(newestEditor()), QStringList({""}));
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
     EXPECT_TRUE(m_presenter.savePanels().isEmpty());
 }
 

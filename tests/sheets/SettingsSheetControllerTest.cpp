@@ -27,10 +27,12 @@ public:
     bool canSaveChanges() const override { return canSave; }
     bool openedReadOnly() const override { return readOnly; }
     void showStoredSettings() override { ++shownCount; }
+    void settingsEdited() override { ++editedCount; }
 
     bool canSave = true;
     bool readOnly = false;
     int shownCount = 0;
+    int editedCount = 0;
 };
 
 class SettingsSheetControllerTest : public DocumentFixture {
@@ -234,6 +236,32 @@ TEST_F(SettingsSheetControllerTest, Controls_StoreTheirKeysOnOkOnly)
         EXPECT_TRUE(settings->datafileSettingsDidChange());
     }
     EXPECT_EQ(m_editor.shownCount, controls.size());
+    EXPECT_EQ(m_editor.editedCount, controls.size());
+}
+
+TEST_F(SettingsSheetControllerTest, Ok_TellsTheWindowOfAnEditOnlyWhenASettingChanged)
+{
+    auto settings = settingsWithFields(2);
+    open(settings);
+    m_sheet->okay(); // every key the sheet keeps is stored from now on
+    const int edited = m_editor.editedCount;
+
+    open(settings);
+    m_sheet->okay();
+    EXPECT_EQ(m_editor.editedCount, edited);
+
+    // The password buttons write at once; Cancel puts it back, OK keeps it.
+    open(settings);
+    typePasswords(*m_sheet, "pw", "pw");
+    m_sheet->setPasswordButton()->click();
+    m_sheet->cancel();
+    EXPECT_EQ(m_editor.editedCount, edited);
+    open(settings);
+    typePasswords(*m_sheet, "pw", "pw");
+    m_sheet->setPasswordButton()->click();
+    m_sheet->okay();
+    EXPECT_EQ(settings->password(), "pw");
+    EXPECT_EQ(m_editor.editedCount, edited + 1);
 }
 
 TEST_F(SettingsSheetControllerTest, EnablingRules_FollowTheirBoxesAndButtons)

@@ -235,6 +235,67 @@ TEST_F(TemplateSheetsTest, LabelSheet_RefusesAGridOrSizeOfNothing)
     EXPECT_EQ(m_code, 1);
 }
 
+// Labels that reach past the paper are refused in words, by what the sheet shows in its
+// units; what stays within the rounding of two decimals is no overflow.
+TEST_F(TemplateSheetsTest, LabelSheet_LabelsPastThePaper_RefusedSayingByHowMuch)
+{
+    const QString message = "The labels do not fit on the paper.";
+    const QString advice = " Make the labels, the margins or the spacing smaller, or choose "
+                           "larger paper with Page Setup.";
+    const struct {
+        bool centimetres;
+        const char* width;
+        const char* rows;
+        const char* left;
+        QString said; // empty: it fits
+    } cases[] = {
+        {false, "4.10", "3", "0.17",
+         "With these margins and spacing the labels reach 0.03 in past the right edge of the "
+         "paper."},
+        {false, "4.00", "4", "0.17",
+         "With these margins and spacing the labels reach 2.83 in past the bottom edge of the "
+         "paper."},
+        {false, "4.10", "4", "0.17",
+         "With these margins and spacing the labels reach 0.03 in past the right edge and "
+         "2.83 in past the bottom edge of the paper."},
+        {true, "10.40", "3", "0.42",
+         "With these margins and spacing the labels reach 0.06 cm past the right edge of the "
+         "paper."},
+        {false, "4.00", "3", "0.34",
+         "With these margins and spacing the labels reach 0.01 in past the right edge of the "
+         "paper."},
+        {false, "4.00", "3", "0.33", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " " + c.rows + " " + c.left);
+        auto settings = letterLabels();
+        settings->setUnits(c.centimetres ? 1 : 0);
+        auto* sheet = openPageSheet<TemplateLabelPageSheetController>(settings);
+        sheet->sizeWidthField()->setText(c.width);
+        sheet->sizeRowsField()->setText(c.rows);
+        sheet->marginsLeftField()->setText(c.left);
+        m_presenter.clear();
+        m_code = -1;
+
+        sheet->okay();
+
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(m_code, 1);
+            EXPECT_TRUE(m_presenter.alerts().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(m_code, -1);
+        ASSERT_EQ(m_presenter.alerts().size(), 1);
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText, message);
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText, c.said + advice);
+        EXPECT_EQ(m_presenter.lastAlert().window, sheet->window());
+        // Apply shows it in the preview and says it again.
+        sheet->apply();
+        EXPECT_EQ(m_presenter.alerts().size(), 2);
+        sheet->cancel();
+    }
+}
+
 TEST_F(TemplateSheetsTest, EnvelopeSheet_OneEdgeToEdgeCellNoWiderThanThePaper)
 {
     auto settings = letterLabels();

@@ -35,6 +35,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DatafileDocument::setEditorFactory(nullptr);
         DatafileDocument::setDidWriteHook(nullptr);
+        DatafileDocument::setStoppableSaveRunner(nullptr);
+        SafeFileWriter::setDelayBeforeReplacingForTesting(0);
         TemplateDocument::setPageWindowFactory(nullptr);
         TemplateDocument::setDidWriteHook(nullptr);
         SafeFileWriter::setFailAfterBytesForTesting(std::nullopt);

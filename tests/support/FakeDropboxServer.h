@@ -81,6 +81,8 @@ public:
         }
         return known.name;
     }
+    // Whether a download tells the file's revision, as the service does.
+    bool sendsRevisions = true;
     const QList<Request>& requests() const { return m_requests; }
     QList<Request> requestsTo(const QString& route) const
     {
@@ -241,8 +243,10 @@ private:
                                 {{".tag", "path"}, {"path", QJsonObject{{".tag", "not_found"}}}}));
                 return;
             }
-            reply(socket, 200, files.value(path), "application/octet-stream", -1,
-                  json(metadataOf(path)));
+            QJsonObject sent = metadataOf(path);
+            if (!sendsRevisions)
+                sent.remove("rev");
+            reply(socket, 200, files.value(path), "application/octet-stream", -1, json(sent));
         } else if (request.route == "/2/files/upload_session/start") {
             const QString id = QStringLiteral("session-%1").arg(m_sessions.size() + 1);
             Session& session = m_sessions[id];

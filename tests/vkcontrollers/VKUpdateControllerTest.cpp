@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,12 @@ protected:
     }
 
     static VKUpdateController& updates() { return VKUpdateController::sharedUpdateController(); }
+    // A check from start to end.
+    static void check(int source)
+    {
+        updates().checkForUpdates(source, true);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !updates().isChecking(); }, 10000));
+    }
 
     void serve(const PlistDictionary& general, const PlistValue& beta = PlistValue())
     {
@@ -104,7 +111,7 @@ TEST_F(VKUpdateControllerTest, Versions_DecideBetweenUpToDateAndTheUpdateOffered
         updates().setBundleInfo({"Norva", row.build, "4.0.42"});
         serve(release(row.release));
 
-        updates().checkForUpdates(VKUpdateController::MenuItemSource, true);
+        check(VKUpdateController::MenuItemSource);
 
         ASSERT_EQ(m_presenter.alerts().size(), 1);
         EXPECT_EQ(m_presenter.lastAlert().request.messageText, row.alert);
@@ -125,7 +132,7 @@ TEST_F(VKUpdateControllerTest, Alerts_SayWhatTheListSaysAndOpenOnlyWebPages)
     serve(entry);
     m_presenter.answerAlert(AlertSecondButtonReturn);
 
-    updates().checkForUpdates(VKUpdateController::MenuItemSource, true);
+    check(VKUpdateController::MenuItemSource);
 
     const AlertRequest& offer = m_presenter.lastAlert().request;
     const QString date = QLocale().toString(PlistDate{700000000}.toDateTime().toLocalTime().date(),
@@ -141,7 +148,7 @@ TEST_F(VKUpdateControllerTest, Alerts_SayWhatTheListSaysAndOpenOnlyWebPages)
     // A list without texts or a second button; its download address is no web page.
     m_presenter.clear();
     serve({{"Release", "4043"}, {"DownloadURL", "file:///etc/passwd"}});
-    updates().checkForUpdates(VKUpdateController::MenuItemSource, true);
+    check(VKUpdateController::MenuItemSource);
     EXPECT_EQ(m_presenter.lastAlert().request.buttons, QStringList{"OK"});
     EXPECT_EQ(
         m_presenter.lastAlert().request.informativeText,
@@ -152,7 +159,7 @@ TEST_F(VKUpdateControllerTest, Alerts_SayWhatTheListSaysAndOpenOnlyWebPages)
     updates().setBundleInfo({"Norva", "4043", "4.0.43"});
     m_presenter.answerAlert(AlertSecondButtonReturn);
     serve(release("4043"));
-    updates().checkForUpdates(VKUpdateController::OtherSource, true);
+    check(VKUpdateController::OtherSource);
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
               "You are using Norva version 4.0.43.  Nothing new.\n\nSee the notes?");
     // Up to date, the address is opened as it stands.
@@ -169,7 +176,7 @@ TEST_F(VKUpdateControllerTest, Sources_AreTriedInTurnUntilOneGivesAList)
     updates().setVersionListAddresses(
         {m_server.url("/one"), m_server.url("/two"), m_server.url("/three")});
 
-    updates().checkForUpdates(VKUpdateController::MenuItemSource, true);
+    check(VKUpdateController::MenuItemSource);
 
     EXPECT_EQ(m_server.requestedPaths(), QStringList({"/one", "/two", "/three"}));
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Your software is up-to-date");
@@ -198,7 +205,7 @@ TEST_F(VKUpdateControllerTest, Failures_SetTheStatusAndAlertOnlyWhenTheUserAsked
         const NotificationObserver observer = NotificationCenter::defaultCenter().addObserver(
             "VKUpdateResetStatus", nullptr, [&](const Notification&) { ++resets; });
 
-        updates().checkForUpdates(row.source, true);
+        check(row.source);
 
         EXPECT_EQ(status(), 3);
         EXPECT_EQ(lastMessage(), "Failed. Could not connect to the internet.");
@@ -217,16 +224,16 @@ TEST_F(VKUpdateControllerTest, Level_BetaFallsBackToGeneral_NeitherFindsNoUpdate
 {
     m_defaults.setInteger(1, "SoftwareUpdateLevel");
     serve(release("4042"));
-    updates().checkForUpdates(VKUpdateController::MenuItemSource, true);
+    check(VKUpdateController::MenuItemSource);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Your software is up-to-date");
 
     serve(release("4042"), PlistValue(release("4050")));
-    updates().checkForUpdates(VKUpdateController::MenuItemSource, true);
+    check(VKUpdateController::MenuItemSource);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "A newer version is available");
 
     m_server.answer("/list.vers",
                     {200, propertyListBytes(PlistDictionary{{"Other", "x"}}, PlistFormat::Xml)});
-    updates().checkForUpdates(VKUpdateController::MenuItemSource, true);
+    check(VKUpdateController::MenuItemSource);
     EXPECT_EQ(status(), 3);
     EXPECT_EQ(lastMessage(), "Failed. No updates found.");
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No suitable updates can be found");
@@ -269,6 +276,7 @@ TEST_F(VKUpdateControllerTest, AutomaticCheck_RunsWhenDueAndSchedulesItselfDaily
             m_defaults.removeObjectForKey("SoftwareUpdateLastCheck");
 
         updates().automaticUpdateCheck();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !updates().isChecking(); }, 10000));
 
         EXPECT_EQ(!m_defaults.objectForKey("SoftwareUpdateLastAttempt").isNull(), row.checks);
         EXPECT_TRUE(m_presenter.alerts().isEmpty());

@@ -102,6 +102,7 @@ void Document::updateChangeCount(ChangeType change)
 bool Document::saveToURL(const QUrl& url, const QString& type, SaveOperation operation)
 {
     m_failureReason.clear();
+    m_writeStoppedByUser = false;
     m_saveOperation = operation;
     const bool written = writeToURL(url, type);
     m_saveOperation = SaveOperation::Save;
@@ -112,7 +113,7 @@ bool Document::saveToURL(const QUrl& url, const QString& type, SaveOperation ope
         updateChangeCount(ChangeType::Cleared);
     }
     didSave(operation, written);
-    if (!written)
+    if (!written && !m_writeStoppedByUser)
         presentSaveFailure(url, m_failureReason, windowForSheet());
     return written;
 }

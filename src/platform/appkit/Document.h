@@ -111,6 +111,8 @@ Q_SIGNALS:
 
 protected:
     void setFailureReason(const QString& reason) { m_failureReason = reason; }
+    // The user stopped the write under way: a failure with nothing to tell.
+    void setWriteStoppedByUser() { m_writeStoppedByUser = true; }
     // The operation of the write under way, for writeToURL().
     SaveOperation saveOperation() const { return m_saveOperation; }
     // After a write through saveToURL(), succeeded or not.
@@ -123,6 +125,7 @@ private:
     qint64 m_fileSize = -1;
     int m_changeCount = 0;
     QString m_failureReason;
+    bool m_writeStoppedByUser = false;
     SaveOperation m_saveOperation = SaveOperation::Save;
     std::vector<std::unique_ptr<WindowController>> m_windowControllers;
     UndoManager m_undoManager;

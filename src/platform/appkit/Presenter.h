@@ -26,6 +26,10 @@ struct AlertRequest {
     Style style = Style::Warning;
     bool showsSuppressionButton = false;
     QString suppressionButtonTitle; // empty: the platform's own wording
+    // An alert sheet that comes unasked (after each change, say) does not hold the program:
+    // Quit in it answers it with its last button, which must leave everything as it is,
+    // and then quits.
+    bool quitPassesThrough = false;
 };
 
 // The button chosen, as AlertFirstButtonReturn plus its position, and whether the

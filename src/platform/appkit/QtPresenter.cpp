@@ -1,16 +1,19 @@
 #include "QtPresenter.h"
 
+#include "ActionRouter.h"
 #include "Localization.h"
 #include "PageSetupDialog.h"
 #include "UrlOpener.h"
 #include "UrlSchemeHandler.h"
 #include "WindowPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -23,6 +26,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -30,6 +34,31 @@
 namespace {
 
 constexpr char returnCodeProperty[] = "alertReturnCode";
+
+// Opens a sheet once its window shows: opened over a window still being made, the sheet
+// would be mapped first and the window stacked over it, hiding a modal sheet behind it.
+class SheetOpenerOnShow : public QObject {
+public:
+    SheetOpenerOnShow(QWidget* window, QDialog* sheet) : QObject(sheet), m_sheet(sheet)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            // After the window's own showing has gone to the window manager.
+            QTimer::singleShot(0, m_sheet, [sheet = m_sheet] { sheet->open(); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QDialog* m_sheet;
+};
 
 QMessageBox::Icon iconFor(AlertRequest::Style style)
 {
@@ -189,7 +218,28 @@ void QtPresenter::beginAlertSheet(const AlertRequest& alert, QWidget* window,
             didEnd(response);
         }
     });
-    if (window) {
+    if (window && alert.quitPassesThrough) {
+        auto* quit = new QAction(box);
+        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        quit->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(quit, &QAction::triggered, box, [box, owner = QPointer<QWidget>(window)] {
+            const QList<QAbstractButton*> buttons = box->buttons();
+            const auto last = std::max_element(
+                buttons.cbegin(), buttons.cend(), [](const auto* one, const auto* other) {
+                    return one->property(returnCodeProperty).toInt() <
+                           other->property(returnCodeProperty).toInt();
+                });
+            if (last != buttons.cend())
+                (*last)->click();
+            ActionRouter::sendAction(QStringLiteral("quit:"),
+                                     ActionRouter::firstResponderForWindow(owner), nullptr);
+        });
+        box->addAction(quit);
+    }
+    // A window never shown yet is one being made; one hidden since keeps the old way.
+    if (window && !window->isVisible() && !window->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        new SheetOpenerOnShow(window, box);
+    } else if (window) {
         box->open();
     } else {
         box->setWindowModality(Qt::ApplicationModal);

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* LanguageOrder[] = {
     "de", "fr", "es", "pt", "it", "nl", "sv", "da", "nb", "fi", "ca", "gl", "eu", "ga", "af", "sq",
     "tr", "pl", "cs", "hu", "sk", "ro", "hr", "sl", "et", "lt", "lv", "ru", "uk", "be", "bg", "sr",
-    "mk", "el", "he", "ar", "fa", "ur", "is", "fo", "gd",
+    "mk", "el", "he", "ar", "fa", "ur", "th", "vi", "is", "fo", "gd",
     // The languages of the multi-byte sets, whose readings are ranked by ICU's detector: their
     // common characters only tell a reading of the set's own bytes from another set's.
     "ja", "zh", "zh_Hant", "ko"};
@@ -86,6 +86,10 @@ constexpr CharacterSet Sets[] = {
     {"windows-1256", "Windows-1256", "Arabic", "ar fa ur", "windows-1256",
      CharacterSet::OtherScript},
     {"ISO-8859-6", "ISO 8859-6", "Arabic", "ar", "ISO-8859-6", CharacterSet::OtherScript},
+    {"windows-874", "Windows-874", "Thai", "th", "", CharacterSet::OtherScript},
+    {"ISO-8859-11", "ISO 8859-11", "Thai", "th", "", CharacterSet::OtherScript},
+    // Its tones are marks after the letters; read composed, as every other set's letters are.
+    {"windows-1258", "Windows-1258", "Vietnamese", "vi", ""},
     {"macintosh", "Mac OS Roman", "Western", Western, "", CharacterSet::Latin, true},
     {"GB18030", "GB 18030", "Chinese Simplified", "zh", "GB18030", CharacterSet::MultiByte},
     {"Big5", "Big5", "Chinese Traditional", "zh_Hant", "Big5", CharacterSet::MultiByte},
@@ -242,10 +246,33 @@ bool hasCase(QChar c)
     return c.toUpper() != c.toLower();
 }
 
+// Thai writes a vowel sign or tone mark only after a consonant or another such mark, a
+// leading vowel only before a consonant, and no longer writes kho khuat and kho khon: another
+// set's bytes read as Thai letters break these.
+bool thaiSpellingFits(QStringView word)
+{
+    const auto isConsonant = [](char16_t c) { return c >= 0x0E01 && c <= 0x0E2E; };
+    const auto isSign = [](char16_t c) {
+        return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E);
+    };
+    for (qsizetype at = 0; at < word.size(); ++at) {
+        const char16_t c = word[at].unicode();
+        if (c == 0x0E03 || c == 0x0E05)
+            return false;
+        if (isSign(c) &&
+            (at == 0 || !(isConsonant(word[at - 1].unicode()) || isSign(word[at - 1].unicode()))))
+            return false;
+        if (c >= 0x0E40 && c <= 0x0E44 &&
+            (at + 1 == word.size() || !isConsonant(word[at + 1].unicode())))
+            return false;
+    }
+    return true;
+}
+
 // What a set's reading of the text holds: its misfits, its words of capitals, the language
 // that fits it best. The set cannot be the text's when it reads a byte as a control character
-// (a byte it leaves undefined), or, multi-byte, reads half-width kana or fewer than two
-// characters of its own, as such a set does of another set's bytes.
+// or a private-use one (a byte it leaves undefined), or, multi-byte, reads half-width kana or fewer
+// than two characters of its own, as such a set does of another set's bytes.
 class ReadingJudge {
 public:
     ReadingJudge(const QString& text, const std::vector<int>& languages)
@@ -365,7 +392,9 @@ private:
         }
         // Small letters, capitals, or a capital and small letters.
         const bool caseFits = lower == 0 || upper == 0 || (firstCasedIsUpper && !laterUpper);
-        if (!caseFits || !scriptsGoTogether(scripts)) {
+        const bool spellingFits = scripts != std::vector<QChar::Script>{QChar::Script_Thai} ||
+                                  thaiSpellingFits(QStringView(m_text).sliced(start, end - start));
+        if (!caseFits || !scriptsGoTogether(scripts) || !spellingFits) {
             ++m_misfits;
             return;
         }
@@ -385,6 +414,7 @@ private:
         const QChar c = m_text.at(at);
         switch (c.category()) {
         case QChar::Other_Control:
+        case QChar::Other_PrivateUse:
             return false;
         case QChar::Separator_Space:
         case QChar::Other_Format:

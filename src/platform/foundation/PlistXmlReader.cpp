@@ -691,7 +691,8 @@ private:
         }
         const char* textEnd = static_cast<const char*>(std::memchr(m_p, '<', size_t(m_end - m_p)));
         if (textEnd && textEnd - m_p <= 256 && !std::memchr(m_p, '&', size_t(textEnd - m_p)) &&
-            textEnd + 1 < m_end && textEnd[1] == '/') {
+            !std::memchr(m_p, '\r', size_t(textEnd - m_p)) && textEnd + 1 < m_end &&
+            textEnd[1] == '/') {
             const QByteArrayView raw(m_p, textEnd - m_p);
             CachedKey& cached = m_keyCache[keySlot(raw)];
             if (cached.bytes.isNull() || cached.bytes != raw) {
@@ -716,7 +717,9 @@ private:
         const char* textEnd = static_cast<const char*>(std::memchr(m_p, '<', size_t(m_end - m_p)));
         if (!textEnd)
             return setError(QStringLiteral("unterminated <%1>").arg(QLatin1String(element)));
-        if (!std::memchr(m_p, '&', size_t(textEnd - m_p)) && textEnd + 1 < m_end && textEnd[1] == '/') {
+        if (!std::memchr(m_p, '&', size_t(textEnd - m_p)) &&
+            !std::memchr(m_p, '\r', size_t(textEnd - m_p)) && textEnd + 1 < m_end &&
+            textEnd[1] == '/') {
             text = utf8Text(QByteArrayView(m_p, textEnd - m_p));
             m_p = textEnd;
             return consumeEndTag(element);
@@ -743,7 +746,7 @@ private:
                     const char* close = find(m_p + 9, "]]>");
                     if (!close)
                         return setError("unterminated CDATA section");
-                    utf8.append(m_p + 9, close - (m_p + 9));
+                    appendWithLineFeeds(utf8, m_p + 9, close);
                     m_p = close + 3;
                 } else if (startsWith("<!--")) {
                     const char* close = find(m_p + 4, "-->");
@@ -757,11 +760,29 @@ private:
                 const char* next = m_p;
                 while (next < m_end && *next != '&' && *next != '<')
                     ++next;
-                utf8.append(m_p, next - m_p);
+                appendWithLineFeeds(utf8, m_p, next);
                 m_p = next;
             }
         }
         return setError(QStringLiteral("unterminated <%1>").arg(QLatin1String(element)));
+    }
+
+    // As every XML reader does, a CR LF or a CR alone written in the text is a line feed: a
+    // file that passed through a tool writing CR LF reads as it was. A CR the text means is
+    // written as a reference.
+    static void appendWithLineFeeds(QByteArray& utf8, const char* begin, const char* end)
+    {
+        while (begin < end) {
+            const char* cr =
+                static_cast<const char*>(std::memchr(begin, '\r', size_t(end - begin)));
+            if (!cr) {
+                utf8.append(begin, end - begin);
+                return;
+            }
+            utf8.append(begin, cr - begin);
+            utf8.append('\n');
+            begin = cr + 1 < end && cr[1] == '\n' ? cr + 2 : cr + 1;
+        }
     }
 
     bool appendReference(QByteArray& utf8)

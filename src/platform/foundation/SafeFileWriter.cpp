@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,6 +27,7 @@ namespace {
 std::optional<qint64> failAfterBytes;
 std::optional<qint64> failCopyAfterBytes;
 QString failingPath;
+std::atomic<int> delayBeforeReplacing{0};
 std::function<void(const QString&)> writtenObserver;
 
 SafeFileWriter::Result told(const QString& path, const SafeFileWriter::Result& result)
@@ -479,14 +481,58 @@ private:
     CopyWriter m_copyWriter;
 };
 
+// Refuses every write once the stop is set, so that the serializer ends at its next one.
+class StoppableDevice : public QIODevice {
+public:
+    StoppableDevice(QIODevice& target, const std::atomic<bool>& stop)
+        : m_target(target), m_stop(stop)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (m_stop.load(std::memory_order_relaxed))
+            return -1;
+        return m_target.write(data, length);
+    }
+
+private:
+    QIODevice& m_target;
+    const std::atomic<bool>& m_stop;
+};
+
+bool isStopped(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
 // The file written and put in place, untold.
-SafeFileWriter::Result writeTarget(const QString& path, const SafeFileWriter::Serializer& serialize)
+SafeFileWriter::Result writeTarget(const QString& path, const SafeFileWriter::Serializer& serialize,
+                                   const std::atomic<bool>* stop = nullptr)
 {
     Target file(path, !failingPath.isEmpty() && path == failingPath ? std::optional<qint64>(0)
                                                                     : failAfterBytes);
     if (!file.isOpen())
         return file.cancel();
-    if (!serialize(file.device()))
+    bool serialized = false;
+    if (stop) {
+        StoppableDevice device(file.device(), *stop);
+        serialized = serialize(device);
+    } else {
+        serialized = serialize(file.device());
+    }
+    for (int waited = 0; serialized && !isStopped(stop) && waited < delayBeforeReplacing;
+         waited += 10)
+        QThread::msleep(10);
+    if (isStopped(stop)) {
+        SafeFileWriter::Result stopped = file.cancel();
+        stopped.stopped = true;
+        return stopped;
+    }
+    if (!serialized)
         return file.cancel();
     return file.commit();
 }
@@ -521,6 +567,17 @@ void SafeFileWriter::setWrittenObserverForTesting(std::function<void(const QStri
 SafeFileWriter::Result SafeFileWriter::write(const QString& path, const Serializer& serialize)
 {
     return told(path, writeTarget(path, serialize));
+}
+
+SafeFileWriter::Result SafeFileWriter::write(const QString& path, const Serializer& serialize,
+                                             const std::atomic<bool>& stop)
+{
+    return told(path, writeTarget(path, serialize, &stop));
+}
+
+void SafeFileWriter::setDelayBeforeReplacingForTesting(int milliseconds)
+{
+    delayBeforeReplacing = milliseconds;
 }
 
 SafeFileWriter::Result SafeFileWriter::copy(const QString& path, const QString& sourcePath)

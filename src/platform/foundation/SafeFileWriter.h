@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -17,12 +18,17 @@ public:
     struct Result {
         bool ok = false;
         QString errorString; // empty on success
+        bool stopped = false; // the caller's stop ended it
     };
     // Writes into the device; false stops the write and keeps the old file.
     using Serializer = std::function<bool(QIODevice&)>;
 
     static Result write(const QString& path, const QByteArray& bytes);
     static Result write(const QString& path, const Serializer& serialize);
+    // The same, ended at the next write once `stop` is set, or before the new file takes
+    // the old one's place: the old file then stays as it was.
+    static Result write(const QString& path, const Serializer& serialize,
+                        const std::atomic<bool>& stop);
     // The file becomes a copy of another, read a piece at a time; a source that cannot be
     // read whole keeps the old file.
     static Result copy(const QString& path, const QString& sourcePath);
@@ -47,6 +53,9 @@ public:
     static void setFailWritesToForTesting(const QString& path);
     // The same for the copy of writeWithCopy alone.
     static void setFailCopyAfterBytesForTesting(std::optional<qint64> bytes);
+    // Makes every write() wait that long before it puts its file in place, as a large
+    // file keeps the disk busy; 0 writes at once again.
+    static void setDelayBeforeReplacingForTesting(int milliseconds);
     // Told the path of every file write() and writeWithCopy() have just put in place (not
     // copy()'s, whose bytes are another file's), on the thread that wrote it, so that tests
     // can read back what the program saves; none to stop.

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <algorithm>
 #include <array>
@@ -225,7 +226,7 @@ std::optional<TextFileDecoding::Reading> utf16WithoutMark(QByteArrayView bytes)
                 return c.unicode() < 0x80 && isControl(char(c.unicode()));
             }))
             return TextFileDecoding::Reading{
-                std::move(*text), side == 1 ? "UTF-16LE" : "UTF-16BE", true, {}};
+                std::move(*text), side == 1 ? "UTF-16LE" : "UTF-16BE", true, {}, {}};
     }
     return std::nullopt;
 }
@@ -315,19 +316,134 @@ std::optional<TextFileDecoding::Reading> guessed(QByteArrayView bytes, QByteArra
 // The bytes in the set the file declares; nothing when ICU knows no set of that name.
 std::optional<TextFileDecoding::Reading> declared(QByteArrayView bytes, QByteArrayView name)
 {
-    QByteArray charset = name.trimmed().toByteArray();
-    const QByteArray lower = charset.toLower();
+    const QByteArray lower = name.trimmed().toByteArray().toLower();
     if (lower.startsWith("utf-16") || lower.startsWith("utf-32") || lower.startsWith("ucs"))
         return std::nullopt;
-    for (const char* western : {"iso-8859-1", "iso8859-1", "latin1", "l1", "us-ascii", "ascii",
-                                "iso_8859-1", "cp819", "ibm819"}) {
-        if (lower == western)
-            charset = "windows-1252";
-    }
+    const QByteArray charset = TextFileDecoding::charsetMeant(name, bytes);
+    if (charset.isEmpty())
+        return std::nullopt;
     std::optional<QString> text = TextFileDecoding::decodeCharset(bytes, charset.constData(), true);
     if (!text)
         return std::nullopt;
-    return TextFileDecoding::Reading{std::move(*text), charset, true, {}};
+    return TextFileDecoding::Reading{std::move(*text), charset, true, {}, {}};
+}
+
+// The length of the valid UTF-8 sequence at the start of `bytes`; 0 when there is none.
+int utf8SequenceLength(const unsigned char* bytes, qsizetype left)
+{
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    if (length == 0 || left < length)
+        return 0;
+    for (int at = 1; at < length; ++at) {
+        if ((bytes[at] & 0xC0) != 0x80)
+            return 0;
+    }
+    // Overlong forms, surrogates and what lies beyond U+10FFFF.
+    if ((lead == 0xE0 && bytes[1] < 0xA0) || (lead == 0xED && bytes[1] > 0x9F) ||
+        (lead == 0xF0 && bytes[1] < 0x90) || (lead == 0xF4 && bytes[1] > 0x8F))
+        return 0;
+    return length;
+}
+
+QString utf8WithOtherBytes(QByteArrayView bytes, const char* otherCharset)
+{
+    QString text;
+    text.reserve(bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    while (at < size) {
+        const qsizetype utf8Start = at;
+        for (int length; at < size && (length = utf8SequenceLength(data + at, size - at)) > 0;)
+            at += length;
+        text += QString::fromUtf8(bytes.sliced(utf8Start, at - utf8Start));
+        const qsizetype otherStart = at;
+        while (at < size && utf8SequenceLength(data + at, size - at) == 0)
+            ++at;
+        if (at > otherStart)
+            text += TextFileDecoding::decodeCharset(bytes.sliced(otherStart, at - otherStart),
+                                                    otherCharset, true)
+                        .value_or(QString(at - otherStart, QChar::ReplacementCharacter));
+    }
+    return text;
+}
+
+bool isSingleByte(const QByteArray& charset)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
+        ucnv_open(charset.constData(), &status), &ucnv_close);
+    return U_SUCCESS(status) && ucnv_getMaxCharSize(converter.get()) == 1;
+}
+
+// Two files joined, one in UTF-8 and one in an 8-bit set: most of the bytes beyond ASCII are
+// in lines of valid UTF-8. Those stay UTF-8 and the rest are read in the 8-bit set that reads
+// them into words; the user is shown the lines read that way. A line of 8-bit text that
+// happens to be valid UTF-8 is seldom more than a few bytes, and multi-byte sets' text is not
+// joined that way.
+std::optional<TextFileDecoding::Reading> utf8WithOtherLines(QByteArrayView bytes,
+                                                            QByteArrayView preferred)
+{
+    constexpr qsizetype Enough = 64 * 1024;
+    qsizetype utf8High = 0;
+    qsizetype otherHigh = 0;
+    QByteArray others;
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', at);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArrayView line = bytes.sliced(at, end - at);
+        at = end;
+        const qsizetype high = std::count_if(line.begin(), line.end(), [](char byte) {
+            return static_cast<unsigned char>(byte) >= 0x80;
+        });
+        if (high == 0)
+            continue;
+        if (line.isValidUtf8()) {
+            utf8High += high;
+        } else {
+            otherHigh += high;
+            // The bytes that are not UTF-8 and the ASCII about them tell their set; the UTF-8
+            // beside them would read as signs in any 8-bit set.
+            const auto* data = reinterpret_cast<const unsigned char*>(line.data());
+            for (qsizetype in = 0; in < line.size() && others.size() < Enough;) {
+                const int length = utf8SequenceLength(data + in, line.size() - in);
+                if (length <= 1)
+                    others.append(line[in]);
+                in += std::max(length, 1);
+            }
+        }
+    }
+    if (utf8High < 4 || utf8High * 4 < otherHigh)
+        return std::nullopt;
+    const std::vector<CharsetGuess::Reading> readings = CharsetGuess::readings(others, preferred);
+    // Lines of a multi-byte set are that set's text, whatever of it is valid UTF-8.
+    if (readings.empty() || !isSingleByte(readings.front().charset))
+        return std::nullopt;
+    const QByteArray& other = readings.front().charset;
+    TextFileDecoding::Reading read;
+    read.text = utf8WithOtherBytes(bytes, other.constData());
+    read.charset = "UTF-8";
+    read.certain = false;
+    read.otherBytesCharset = other;
+    read.charsets.append("UTF-8");
+    // The whole read in one 8-bit set, should the UTF-8 be what is wrong.
+    std::vector<CharsetGuess::Reading> whole = CharsetGuess::readings(sampleOf(bytes));
+    std::sort(whole.begin(), whole.end(),
+              [](const auto& a, const auto& b) { return a.tableOrder < b.tableOrder; });
+    for (const CharsetGuess::Reading& reading : whole) {
+        if (isSingleByte(reading.charset))
+            read.charsets.append(reading.charset);
+    }
+    return read;
 }
 
 } // namespace
@@ -340,7 +456,7 @@ std::optional<TextFileDecoding::Reading> TextFileDecoding::read(QByteArrayView b
                               const char* charset) -> std::optional<Reading> {
         if (!text)
             return std::nullopt;
-        return Reading{std::move(*text), charset, true, {}};
+        return Reading{std::move(*text), charset, true, {}, {}};
     };
     for (const ByteOrderMark& mark : marks) {
         if (!bytes.startsWith(mark.bytes))
@@ -368,10 +484,12 @@ std::optional<TextFileDecoding::Reading> TextFileDecoding::read(QByteArrayView b
         if (std::optional<Reading> text = declared(bytes, declaredCharset))
             return text;
     }
+    if (std::optional<Reading> text = utf8WithOtherLines(bytes, preferredCharset))
+        return text;
     if (std::optional<Reading> text = guessed(bytes, preferredCharset))
         return text;
     // Nothing reads it whole: a byte for a character, as near to Western text as it gets.
-    return Reading{QString::fromLatin1(bytes), "ISO-8859-1", false, {"ISO-8859-1"}};
+    return Reading{QString::fromLatin1(bytes), "ISO-8859-1", false, {"ISO-8859-1"}, {}};
 }
 
 std::optional<QString> TextFileDecoding::decode(QByteArrayView bytes)
@@ -387,6 +505,96 @@ QString TextFileDecoding::decodeAs(QByteArrayView bytes, const char* charset)
     return decodeCharset(withoutPadding(bytes), charset, true).value_or(QString());
 }
 
+QString TextFileDecoding::decodeAsUtf8With(QByteArrayView bytes, const char* otherBytesCharset)
+{
+    return utf8WithOtherBytes(withoutPadding(bytes), otherBytesCharset);
+}
+
+QList<TextFileDecoding::Line> TextFileDecoding::linesNotUtf8(QByteArrayView bytes, qsizetype count)
+{
+    QList<Line> lines;
+    qsizetype number = 1;
+    for (qsizetype at = 0; at < bytes.size() && lines.size() < count; ++number) {
+        qsizetype end = bytes.indexOf('\n', at);
+        end = end < 0 ? bytes.size() : end + 1;
+        if (!bytes.sliced(at, end - at).isValidUtf8())
+            lines.append({number, bytes.sliced(at, end - at)});
+        at = end;
+    }
+    return lines;
+}
+
+QByteArray TextFileDecoding::charsetMeant(QByteArrayView label, QByteArrayView bytes)
+{
+    QByteArray name = label.trimmed().toByteArray();
+    if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+        name = name.sliced(1, name.size() - 2);
+    const QByteArray lower = name.toLower();
+    if (lower == "utf-8" || lower == "utf8")
+        return "UTF-8";
+    const auto among = [&](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const char* known) { return lower == known; });
+    };
+    if (among({"us-ascii", "ascii", "us", "ansi_x3.4-1968", "iso646-us", "iso-ir-6", "cp367",
+               "ibm367", "csascii"}))
+        return bytes.isValidUtf8() ? "UTF-8" : "windows-1252";
+    if (among({"iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987", "iso-ir-100", "latin1",
+               "latin-1", "l1", "cp819", "ibm819", "csisolatin1"}))
+        return "windows-1252";
+    if (among({"gb2312", "gb_2312", "gb_2312-80", "csgb2312", "euc-cn", "x-euc-cn", "gbk", "x-gbk",
+               "cp936", "ms936", "windows-936", "chinese", "iso-ir-58"}))
+        return "GB18030";
+    if (among({"tis-620", "tis620", "iso-8859-11", "iso8859-11", "iso_8859-11"}))
+        return "windows-874";
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
+        name.isEmpty() ? nullptr : ucnv_open(name.constData(), &status), &ucnv_close);
+    if (!converter || U_FAILURE(status))
+        return {};
+    return name;
+}
+
+std::optional<QString> TextFileDecoding::decodeDeclared(QByteArrayView bytes, QByteArrayView label)
+{
+    const QByteArray charset = charsetMeant(label, bytes);
+    if (charset.isEmpty())
+        return std::nullopt;
+    // Most mail is valid UTF-8: Qt's converter is the quicker there.
+    if (charset == "UTF-8" && bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return decodeCharset(bytes, charset.constData(), true);
+}
+
+namespace {
+
+// One replacement character for each byte or sequence that is not of the set: ICU's own
+// substitute is a control character for some 8-bit sets.
+void writeReplacement(const void*, UConverterToUnicodeArgs* arguments, const char*, int32_t,
+                      UConverterCallbackReason reason, UErrorCode* status)
+{
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
+        return;
+    static const UChar replacement = 0xFFFD;
+    *status = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(arguments, &replacement, 1, 0, status);
+}
+
+bool isVietnamese(UConverter* converter)
+{
+    static const QByteArray vietnamese = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<UConverter, decltype(&ucnv_close)> known(
+            ucnv_open("windows-1258", &status), &ucnv_close);
+        return U_SUCCESS(status) ? QByteArray(ucnv_getName(known.get(), &status)) : QByteArray();
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    const char* name = ucnv_getName(converter, &status);
+    return U_SUCCESS(status) && !vietnamese.isEmpty() && vietnamese == name;
+}
+
+} // namespace
+
 std::optional<QString> TextFileDecoding::decodeCharset(QByteArrayView bytes, const char* charset,
                                                        bool lossy)
 {
@@ -397,12 +605,10 @@ std::optional<QString> TextFileDecoding::decodeCharset(QByteArrayView bytes, con
                                                                        &ucnv_close);
     if (U_FAILURE(status))
         return std::nullopt;
-    if (!lossy) {
-        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                            &status);
-        if (U_FAILURE(status))
-            return std::nullopt;
-    }
+    ucnv_setToUCallBack(converter.get(), lossy ? writeReplacement : UCNV_TO_U_CALLBACK_STOP,
+                        nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
     // No character set makes more than two UTF-16 units of one byte.
     const int32_t capacity = int32_t(bytes.size()) * 2 + 1;
     QString text(capacity, Qt::Uninitialized);
@@ -411,5 +617,7 @@ std::optional<QString> TextFileDecoding::decodeCharset(QByteArrayView bytes, con
     if (U_FAILURE(status) || length < 0 || length > capacity)
         return std::nullopt;
     text.truncate(length);
+    if (isVietnamese(converter.get()))
+        return text.normalized(QString::NormalizationForm_C);
     return text;
 }

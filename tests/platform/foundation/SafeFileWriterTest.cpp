@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -75,6 +76,41 @@ TEST_F(SafeFileWriterTest, Write_SerializerFailsPartWay_LeavesTheOldFileByteIden
     EXPECT_EQ(contents(m_path), m_original);
     // No temporary file is left behind.
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Datafile.nv3")});
+}
+
+// A stop set while the bytes are written, or after they all are and before the new file
+// takes the old one's place: the old file stays, no temporary file is left, and the result
+// says it was stopped, not refused.
+TEST_F(SafeFileWriterTest, Write_StoppedPartWayOrBeforeReplacing_KeepsTheOldFile)
+{
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "after the last byte" : "part way");
+        std::atomic<bool> stop{false};
+        bool refusedAfterStop = false;
+        const SafeFileWriter::Result result = SafeFileWriter::write(
+            m_path,
+            [&](QIODevice& device) {
+                if (device.write(QByteArray(5000, 'x')) != 5000)
+                    return false;
+                stop = true;
+                if (atTheEnd)
+                    return true;
+                refusedAfterStop = device.write(QByteArray(5000, 'y')) < 0;
+                return !refusedAfterStop;
+            },
+            stop);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(refusedAfterStop, !atTheEnd);
+        EXPECT_EQ(contents(m_path), m_original);
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Datafile.nv3")});
+    }
+    std::atomic<bool> never{false};
+    const SafeFileWriter::Result written = SafeFileWriter::write(
+        m_path, [](QIODevice& device) { return device.write("new") == 3; }, never);
+    EXPECT_TRUE(written.ok);
+    EXPECT_FALSE(written.stopped);
+    EXPECT_EQ(contents(m_path), QByteArray("new"));
 }
 
 TEST_F(SafeFileWriterTest, Write_KeepsTheExistingPermissions)

@@ -148,6 +148,17 @@ TEST(TextFileDecodingTest, OtherLanguagesCodePages_ReadInTheirOwnSet)
         {inCharset("ISO-8859-2",
                    QStringLiteral("\u015awi\u0119ty, w\u0105s, \u017ar\u00f3d\u0142o\r\n")),
          QStringLiteral("\u015awi\u0119ty, w\u0105s, \u017ar\u00f3d\u0142o\r\n")},
+        // Thai in Windows-874, which the Cyrillic sets read into capitals amid small letters.
+        {QByteArray("\xca\xc7\xd1\xca\xb4\xd5\xa4\xc3\xd1\xba \xc2\xd4\xb9\xb4\xd5\xb5\xe9\xcd\xb9"
+                    "\xc3\xd1\xba\xca\xd9\xe8\xa1\xc3\xd8\xa7\xe0\xb7\xbe\r\n"),
+         QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23\u0e31\u0e1a "
+                        "\u0e22\u0e34\u0e19\u0e14\u0e35\u0e15\u0e49\u0e2d\u0e19\u0e23\u0e31"
+                        "\u0e1a\u0e2a\u0e39\u0e48\u0e01\u0e23\u0e38\u0e07\u0e40\u0e17\u0e1e\r\n")},
+        // Vietnamese in Windows-1258, its tones marks after the letters: read composed.
+        {QByteArray("Ti\xea\xecng Vi\xea\xf2t co\xec d\xe2\xecu, ng\xfd\xf5\xcci Ha\xcc "
+                    "N\xf4\xf2i\r\n"),
+         QStringLiteral("Ti\u1ebfng Vi\u1ec7t c\u00f3 d\u1ea5u, ng\u01b0\u1eddi H\u00e0 "
+                        "N\u1ed9i\r\n")},
         // One NUL is no UTF-16: at the end it is padding.
         {QByteArray("a,b\0", 4), QStringLiteral("a,b")},
         {QByteArray("a\0,b", 4), QString::fromLatin1("a\0,b", 4)},
@@ -270,11 +281,86 @@ TEST(TextFileDecodingTest, LargeFiles_ReadAsWhole)
         EXPECT_EQ(reading->charset, QByteArray(c.charset)) << c.name;
         EXPECT_TRUE(reading->text == *c.expected) << c.name;
     }
-    // Not UTF-8 once one byte is not: the whole read in another set.
+    // UTF-8 but for one byte: still UTF-8, that byte read in an 8-bit set, and a guess.
     for (const QByteArray& bytes : {wrongByteLate, lateLoneContinuation}) {
         const std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(bytes);
         ASSERT_TRUE(reading.has_value());
-        EXPECT_NE(reading->charset, QByteArray("UTF-8"));
-        EXPECT_EQ(reading->text.size() >= text.size(), true);
+        EXPECT_EQ(reading->charset, QByteArray("UTF-8"));
+        EXPECT_FALSE(reading->otherBytesCharset.isEmpty());
+        EXPECT_FALSE(reading->certain);
+        EXPECT_TRUE(reading->text.startsWith(text.first(text.size() - 3)));
+        EXPECT_EQ(reading->text.size(), bytes == wrongByteLate ? text.size() : text.size() + 1);
     }
+}
+
+// A label means the set its senders write under it: what mail readers and browsers read.
+TEST(TextFileDecodingTest, DeclaredLabels_ReadAsTheirSendersMeanThem)
+{
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"iso-8859-1",
+         "\x93hi\x94 \x80"
+         "5",
+         QStringLiteral("\u201chi\u201d \u20ac5")},
+        {"\"Latin1\"", "it\x92s", QStringLiteral("it\u2019s")},
+        {"us-ascii", "na\xefve \x96 ok", QStringLiteral("na\u00efve \u2013 ok")},
+        {"US-ASCII", QStringLiteral("Zo\u00eb").toUtf8(), QStringLiteral("Zo\u00eb")},
+        {"gb2312",
+         "\xd6\xec\xe9"
+         "F\xbb\xf9",
+         QStringLiteral("\u6731\u9555\u57fa")},
+        {"GBK",
+         "\xd6\xec\xe9"
+         "F",
+         QStringLiteral("\u6731\u9555")},
+        {"TIS-620", "\xca\xc7\xd1\xca\xb4\xd5",
+         QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35")},
+        {"windows-1258", "Vi\xea\xf2t", QStringLiteral("Vi\u1ec7t")},
+        // A byte that is not of the set is marked; the rest stays in it.
+        {"utf-8",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xe9 mehr",
+         QStringLiteral("Gr\u00fc\u00dfe \ufffd mehr")},
+        {"Shift_JIS", "\x82\xa0\xff\x82\xa2", QStringLiteral("\u3042\ufffd\u3044")},
+        {"x-no-such-set", "abc", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> text = TextFileDecoding::decodeDeclared(c.bytes, c.label);
+        EXPECT_EQ(text, c.expected) << c.label;
+    }
+}
+
+// Two files joined, one UTF-8 and one in an 8-bit set: each byte in the set it was written in,
+// as a guess that names the set of the other lines. Without UTF-8 enough beyond one word, an
+// 8-bit file stays 8-bit.
+TEST(TextFileDecodingTest, Utf8WithLinesInAnotherSet_ReadsEachInItsSet)
+{
+    const QByteArray joined = QStringLiteral("Name,City\nJ\u00fcrgen,K\u00f6ln\n").toUtf8() +
+                              QByteArray("Fran\xe7oise,Z\xfcrich\n");
+    const std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(joined);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->text,
+              QStringLiteral("Name,City\nJ\u00fcrgen,K\u00f6ln\nFran\u00e7oise,Z\u00fcrich\n"));
+    EXPECT_EQ(reading->charset, "UTF-8");
+    EXPECT_EQ(reading->otherBytesCharset, "windows-1252");
+    EXPECT_FALSE(reading->certain);
+    ASSERT_FALSE(reading->charsets.isEmpty());
+    EXPECT_EQ(reading->charsets.front(), "UTF-8");
+    EXPECT_TRUE(reading->charsets.contains("windows-1252"));
+    const QList<TextFileDecoding::Line> lines = TextFileDecoding::linesNotUtf8(joined, 6);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.front().number, 3);
+    EXPECT_EQ(lines.front().bytes, QByteArrayView("Fran\xe7oise,Z\xfcrich\n"));
+
+    // Windows-1252 whose "\u00c3\u00a9" happens to be valid UTF-8.
+    const QByteArray western("Caf\xe9 cr\xe8me\nGr\xf6\xdf"
+                             "e\n\xc3\xa9t\xe9\n\xc3\xa9\n");
+    const std::optional<TextFileDecoding::Reading> eightBit = TextFileDecoding::read(western);
+    ASSERT_TRUE(eightBit);
+    EXPECT_NE(eightBit->charset, "UTF-8");
+    EXPECT_TRUE(eightBit->otherBytesCharset.isEmpty());
+    EXPECT_TRUE(eightBit->text.startsWith(QStringLiteral("Caf\u00e9 cr\u00e8me\nGr\u00f6\u00dfe")));
 }
