@@ -152,11 +152,16 @@ TEST_F(SettingsJourneyTest, DatafileSettings_ChangedAreUnsavedUntilCtrlSWritesTh
         ASSERT_TRUE(chooseMenuItem(editor->window(), "editDatafileSettings:"));
         SettingsSheetController* sheet = shownSheet();
         ASSERT_TRUE(sheet);
+        // The sheet has the keyboard before the user types, as the window system gives it.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet->window()));
         change.make(sheet);
         QTest::keyClick(sheet->window(), Qt::Key_Return);
         ASSERT_FALSE(sheet->window()->isVisible());
         EXPECT_TRUE(editor->document()->isDocumentEdited());
         EXPECT_TRUE(editor->window()->isWindowModified());
+        // The keyboard is back in the window before the user saves.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::activeWindow() == editor->window(); }, 5000));
 
         pressInFront(Qt::Key_S, Qt::ControlModifier);
         EXPECT_FALSE(editor->document()->isDocumentEdited());
@@ -168,10 +173,13 @@ TEST_F(SettingsJourneyTest, DatafileSettings_ChangedAreUnsavedUntilCtrlSWritesTh
         ASSERT_TRUE(chooseMenuItem(editor->window(), "editDatafileSettings:"));
         sheet = shownSheet();
         ASSERT_TRUE(sheet);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet->window()));
         if (QString(change.key) == "Munge")
             m_presenter.answerAlertWithButton("Do Not Set"); // the password shown is the stored one
         QTest::keyClick(sheet->window(), Qt::Key_Return);
         EXPECT_FALSE(editor->document()->isDocumentEdited());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::activeWindow() == editor->window(); }, 5000));
         pressInFront(Qt::Key_W, Qt::ControlModifier);
         EXPECT_TRUE(DocumentController::shared().documents().empty());
     }
