@@ -8,6 +8,7 @@
 #include "MergeEngine.h"
 #include "PropertyList.h"
 #include "SafeFileWriter.h"
+#include "SyncCopyDigests.h"
 
 #include "ScriptedPresenter.h"
 #include "UserDefaults.h"
@@ -16,9 +17,11 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <memory>
 
@@ -56,6 +59,25 @@ inline QStringList identifiersOf(const PlistDictionary& datafile)
     for (const PlistValue& entry : *catalog.asArray())
         identifiers.append(entry.asDictionary()->stringForKey("Identifier"));
     return identifiers;
+}
+
+// What a sync stores of the datafile's records, made from the property list one record at
+// a time.
+inline QByteArray digestsOf(const PlistDictionary& datafile)
+{
+    const PlistValue settings = datafile.value("Settings");
+    const QStringList fields = SyncCopyDigests::sortedFieldIdentifiers(
+        *settings.asDictionary()->value("Fields").asArray());
+    std::vector<quint64> digests;
+    const PlistValue records = datafile.value("Records");
+    for (const auto& entry : *records.asDictionary())
+        digests.push_back(SyncCopyDigests::digestOf(
+            entry.key, RecordData(*entry.value.asDictionary()), fields, true));
+    std::sort(digests.begin(), digests.end());
+    QByteArray stored(qsizetype(digests.size() * 8), Qt::Uninitialized);
+    for (size_t index = 0; index < digests.size(); ++index)
+        qToLittleEndian<quint64>(digests[index], stored.data() + index * 8);
+    return stored;
 }
 
 inline bool write(const QString& path, const PlistValue& datafile)
@@ -130,6 +152,11 @@ inline std::unique_ptr<DatafileDocument> makeSyncPair(const QString& localPath,
     {
         PlistValue datafile = pairedDatafile();
         PlistDictionary& top = *datafile.asDictionary();
+        if (!write(localPath, datafile))
+            return nullptr;
+        // As a sync leaves both files: with what the copy holds, record by record.
+        top.value("Settings").asDictionary()->insert(SyncCopyDigests::SettingsKey,
+                                                     digestsOf(top));
         if (!write(localPath, datafile))
             return nullptr;
         const PlistValue settings = top.value("Settings");

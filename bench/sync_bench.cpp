@@ -31,6 +31,14 @@
 // before and after alternated, three pairs):
 //   local only     open 3.20, 2.41, 2.81 s  ->  3.13, 2.28, 2.19 s
 //   Dropbox        open and merge 3.84, 4.42, 2.90 s  ->  3.47, 3.09, 2.38 s
+// Each sync now also keeps in the copy's settings a digest of every record as written, and
+// the merge compares the sync file with them unless it carries the same ones (a copy written
+// here): the records changed since the last copy are read again, nothing else. Before and
+// after alternated, load 9 to 14, files of 506 and 508 MB:
+//   local only     merge 0.09, 0.15 s  ->  0.08, 0.09 s; total 2.09, 2.51 s  ->  1.74, 2.67 s
+//   Dropbox alone  total 6.48, 5.01, 5.61 s  ->  6.65, 6.42, 5.43 s
+// The first sync of files without digests compares every record and digests every one:
+// some 0.25 s more in the merge and 0.2 s in the save, once.
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
@@ -40,6 +48,7 @@
 #include "MergeEngine.h"
 #include "SafeFileWriter.h"
 #include "SyncBenchData.h"
+#include "SyncCopyDigests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +88,22 @@ std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
     document->readFromContents(QUrl::fromLocalFile(path), DatafileDocument::ProDatafileType,
                                std::move(*read.contents));
     return document;
+}
+
+// As the sync notes what its copy holds, record by record, in the settings written with it:
+// the records changed since the last copy read again.
+void noteSyncCopyDigests(DatafileDocument& local, const MergeEngine& merge)
+{
+    QSet<QString> changed = merge.takenOver();
+    changed.unite(local.heldSyncMarks().flagged);
+    for (const auto& record : local.datafileRecords()->collection())
+        if (record && record->needsSync())
+            changed.insert(record->identifier());
+    const std::shared_ptr<DatafileSettingsData> settings = local.datafileSettings();
+    settings->setObject(PlistValue(SyncCopyDigests::storedWith(
+                            settings->objectForKey(SyncCopyDigests::SettingsKey, PlistValue()),
+                            local, changed)),
+                        SyncCopyDigests::SettingsKey);
 }
 
 // What no sync of the file can go below: its bytes written safely twice (the datafile and
@@ -135,6 +160,7 @@ bool runLocalSync(SyncBench& bench, bool inWindow, bool threeWrites)
     const qint64 openWait = waits.takeLongest();
     timer.restart();
     MergeEngine merge(*local, *remote);
+    merge.setLookForChangesElsewhere(!threeWrites);
     const bool match = MergeEngine::goodMatchBetweenLocalDatafile(*local, *remote);
     EditorWindowController* editor = nullptr;
     if (inWindow) {
@@ -172,6 +198,7 @@ bool runLocalSync(SyncBench& bench, bool inWindow, bool threeWrites)
         written.written = saved;
     } else {
         local->holdSyncMarks();
+        noteSyncCopyDigests(*local, merge);
         local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
         local->setSyncCopyOfNextSave(syncPath);
         saved = local->saveToURL(QUrl::fromLocalFile(localPath), DatafileDocument::ProDatafileType,
@@ -281,6 +308,7 @@ int runBenchmark(int argc, char** argv)
     if (!downloadWritten || !remote)
         return 1;
     MergeEngine dropboxMerge(*local, *remote);
+    dropboxMerge.setLookForChangesElsewhere(!threeWrites);
     const QStringList dropboxConflicts = mergeAsTheSyncDoes(dropboxMerge);
     const double dropboxMergeSeconds = seconds(timer);
     remote.reset();
@@ -310,6 +338,7 @@ int runBenchmark(int argc, char** argv)
         });
     } else {
         local->holdSyncMarks();
+        noteSyncCopyDigests(*local, dropboxMerge);
         local->setRunnerOfNextSave(&ImportFileWork::runUnderSheet);
         local->setSyncCopyOfNextSave(copyPath);
         dropboxSaved = local->saveToURL(QUrl::fromLocalFile(localPath),

@@ -2,6 +2,8 @@
 
 #include "DatafileDocument.h"
 #include "NotificationCenter.h"
+#include "ParallelChunks.h"
+#include "SyncCopyDigests.h"
 #include "SystemLog.h"
 
 #include <QElapsedTimer>
@@ -24,6 +26,27 @@ QStringList fieldIdentifiers(const PlistArray& fields)
                                : QString());
     }
     return identifiers;
+}
+
+// Whether taking the remote record over would leave the local one as it is.
+bool sameValues(const RecordData& local, const RecordData& remote, const QStringList& fields,
+                bool withRichText)
+{
+    if (local.textString() != remote.textString() ||
+        (withRichText && local.textRTFD() != remote.textRTFD()))
+        return false;
+    for (const QString& field : fields) {
+        const PlistValue* theirs = remote.fields().find(field);
+        const QString* text = theirs ? theirs->asString() : nullptr;
+        // A value the remote record lacks stays as it is here.
+        if (!text)
+            continue;
+        const PlistValue* ours = local.fields().find(field);
+        const QString* mine = ours ? ours->asString() : nullptr;
+        if (!mine || *mine != *text)
+            return false;
+    }
+    return true;
 }
 
 QString entryIdentifier(const PlistValue& entry)
@@ -88,9 +111,54 @@ void MergeEngine::setSliceMillisecondsForTesting(int milliseconds)
     g_sliceMilliseconds = milliseconds;
 }
 
+QSet<QString> MergeEngine::changedElsewhere() const
+{
+    const DatafileSettingsData& localSettings = *m_local.datafileSettings();
+    const PlistValue ours = localSettings.objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
+    const PlistValue theirs =
+        m_remote.datafileSettings()->objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
+    // The copy this datafile wrote, or one just like it: the flags tell every change.
+    if (ours.asData() && theirs.asData() && *ours.asData() == *theirs.asData())
+        return {};
+    const SyncCopyDigests written =
+        m_trustDigests ? SyncCopyDigests::of(localSettings) : SyncCopyDigests();
+    const QStringList fields = SyncCopyDigests::sortedFieldIdentifiers(localSettings.fields());
+    const bool withRichText = !m_local.isMobile();
+    const auto& localCollection = m_local.datafileRecords()->collection();
+    std::vector<std::pair<const QString*, const RecordData*>> remoteRecords;
+    const auto& remoteCollection = m_remote.datafileRecords()->collection();
+    remoteRecords.reserve(size_t(remoteCollection.size()));
+    for (auto record = remoteCollection.cbegin(); record != remoteCollection.cend(); ++record)
+        if (record.value() && !record.value()->needsSync())
+            remoteRecords.emplace_back(&record.key(), record.value().get());
+    // Side by side: every record of a large datafile is compared.
+    std::vector<char> changed(remoteRecords.size(), 0);
+    forEachChunk(qsizetype(remoteRecords.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index) {
+            const auto& [identifier, remote] = remoteRecords[size_t(index)];
+            const auto found = localCollection.constFind(*identifier);
+            const RecordData* local =
+                found != localCollection.cend() ? found.value().get() : nullptr;
+            if (local && sameValues(*local, *remote, fields, withRichText))
+                continue;
+            // Without digests only a record unchanged here tells: it is what was written.
+            changed[size_t(index)] = written.isEmpty()
+                                         ? local && !local->needsSync()
+                                         : !written.contains(SyncCopyDigests::digestOf(
+                                               *identifier, *remote, fields, withRichText));
+        }
+    });
+    QSet<QString> elsewhere;
+    for (size_t index = 0; index < changed.size(); ++index)
+        if (changed[index])
+            elsewhere.insert(*remoteRecords[index].first);
+    return elsewhere;
+}
+
 QStringList MergeEngine::merge()
 {
-    m_overwrittenCount = m_addedCount = m_deletedCount = 0;
+    m_overwrittenCount = m_addedCount = m_deletedCount = m_elsewhereCount = 0;
+    m_takenOver.clear();
     m_stopped = false;
     QStringList conflicts;
     const PlistArray localFields = m_local.datafileSettings()->fields();
@@ -126,6 +194,12 @@ QStringList MergeEngine::merge()
             flagged.insert(record.key());
         }
     }
+    const QSet<QString> elsewhere = m_lookElsewhere ? changedElsewhere() : QSet<QString>();
+    if (fewFlagged)
+        flagged.unite(elsewhere);
+    const auto changedThere = [&elsewhere](const RecordData& record, const QString& identifier) {
+        return record.needsSync() || (!elsewhere.isEmpty() && elsewhere.contains(identifier));
+    };
     // Records new there are added together: one at a time, each would cost a pass over a
     // large catalog.
     QList<DatafileChanges::KeptRecord> additions;
@@ -149,7 +223,9 @@ QStringList MergeEngine::merge()
                     !fewFlagged || flagged.contains(identifier)
                         ? remoteRecords->recordForIdentifier(identifier)
                         : nullptr;
-                if (remoteRecord && remoteRecord->needsSync()) {
+                const bool flaggedThere = remoteRecord && changedThere(*remoteRecord, identifier);
+                if (flaggedThere) {
+                    const bool unflagged = !remoteRecord->needsSync();
                     if (const std::shared_ptr<RecordData> localRecord =
                             localRecords->recordForIdentifier(identifier)) {
                         if (localRecord->needsSync()) {
@@ -157,11 +233,15 @@ QStringList MergeEngine::merge()
                         } else {
                             overwriteRecord(localRecord, localFields, *remoteRecord, remoteFields);
                             ++m_overwrittenCount;
+                            m_elsewhereCount += unflagged;
+                            m_takenOver.insert(identifier);
                             if (m_overwritten)
                                 m_overwritten(localRecord);
                         }
                     } else {
                         beingAdded.insert(identifier);
+                        m_elsewhereCount += unflagged;
+                        m_takenOver.insert(identifier);
                         additions.append({identifier, previousIdentifier,
                                           [this, &localFields, &remoteFields, remoteRecord](
                                               const std::shared_ptr<RecordData>& added, qsizetype) {
@@ -172,7 +252,6 @@ QStringList MergeEngine::merge()
                             addPending();
                     }
                 }
-                const bool flaggedThere = remoteRecord && remoteRecord->needsSync();
                 previousIdentifier = std::move(identifier);
                 // The clock is read after every flagged record (one taken over costs as much
                 // as thousands of entries passed over) and now and then between them.

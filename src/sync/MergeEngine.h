@@ -3,6 +3,7 @@
 #include "PlistValue.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,16 @@ public:
     void setOverwritten(Overwritten overwritten) { m_overwritten = std::move(overwritten); }
     // Without one, the merge runs to its end at once.
     void setPause(Pause pause) { m_pause = std::move(pause); }
+    // The sync file is this datafile's own, which another copy of the datafile may have
+    // written since: its records that are not what this datafile last wrote there
+    // (SyncCopyDigests), flagged or not, are changes made elsewhere, taken over as flagged
+    // ones are. Without digests (or digests not to be trusted), those that differ from a
+    // record unchanged here.
+    void setLookForChangesElsewhere(bool look, bool trustDigests = true)
+    {
+        m_lookElsewhere = look;
+        m_trustDigests = trustDigests;
+    }
 
     // How long one slice may keep the event loop waiting; 0 pauses after every entry.
     static constexpr int sliceMilliseconds = 30;
@@ -72,8 +83,14 @@ public:
     qsizetype overwrittenCount() const { return m_overwrittenCount; }
     qsizetype addedCount() const { return m_addedCount; }
     qsizetype deletedCount() const { return m_deletedCount; }
+    // Of those taken over and added, the ones changed elsewhere without a flag.
+    qsizetype changedElsewhereCount() const { return m_elsewhereCount; }
+    // The identifiers of the records taken over and added.
+    const QSet<QString>& takenOver() const { return m_takenOver; }
 
 private:
+    // The identifiers of the remote records changed elsewhere without a flag.
+    QSet<QString> changedElsewhere() const;
     qsizetype deleteLocalRecords(const QList<std::shared_ptr<RecordData>>& records);
 
     DatafileDocument& m_local;
@@ -82,7 +99,11 @@ private:
     Overwritten m_overwritten;
     Pause m_pause;
     bool m_stopped = false;
+    bool m_lookElsewhere = false;
+    bool m_trustDigests = true;
     qsizetype m_overwrittenCount = 0;
     qsizetype m_addedCount = 0;
     qsizetype m_deletedCount = 0;
+    qsizetype m_elsewhereCount = 0;
+    QSet<QString> m_takenOver;
 };

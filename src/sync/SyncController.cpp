@@ -16,6 +16,7 @@
 #include "SafeFileWriter.h"
 #include "StringFormat.h"
 #include "SyncChoiceSheetController.h"
+#include "SyncCopyDigests.h"
 #include "SynchronizationController.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -413,6 +414,7 @@ SyncController::SyncCopy SyncController::writeSyncCopy(const QString& path)
         copy.failure = localized(QStringLiteral("The temporary folder could not be made."));
         return copy;
     }
+    noteSyncCopyDigests();
     if (std::exchange(m_mergeToSave, false))
         return saveMergeWithSyncCopy(std::move(copy));
     document->holdSyncMarks();
@@ -488,8 +490,42 @@ SyncController::SyncCopy SyncController::saveMergeWithSyncCopy(SyncCopy copy)
     return copy;
 }
 
+void SyncController::noteSyncCopyDigests()
+{
+    DatafileDocument* document = m_context.document();
+    // The digests are of the records as the copy holds them.
+    if (DatafileEditor* editor = document->editor())
+        editor->commitEdits();
+    const std::shared_ptr<DatafileSettingsData> settings = document->datafileSettings();
+    const PlistValue last = settings->objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
+    if (!m_digestsBefore)
+        m_digestsBefore = last;
+    // Every other record is as the last copy holds it: only these are read again.
+    QSet<QString> changed = std::exchange(m_takenOver, {});
+    changed.unite(document->heldSyncMarks().flagged);
+    for (const auto& record : document->datafileRecords()->collection())
+        if (record && record->needsSync())
+            changed.insert(record->identifier());
+    settings->setObject(PlistValue(SyncCopyDigests::storedWith(last, *document, changed)),
+                        SyncCopyDigests::SettingsKey);
+}
+
+bool SyncController::restoreSyncCopyDigests()
+{
+    const std::optional<PlistValue> before = std::exchange(m_digestsBefore, std::nullopt);
+    DatafileDocument* document = m_context.document();
+    if (!before || !document)
+        return false;
+    const std::shared_ptr<DatafileSettingsData> settings = document->datafileSettings();
+    if (settings->objectForKey(SyncCopyDigests::SettingsKey, PlistValue()) == *before)
+        return false;
+    settings->setObject(*before, SyncCopyDigests::SettingsKey);
+    return true;
+}
+
 void SyncController::syncCopyConfirmed(bool save)
 {
+    m_digestsBefore.reset();
     DatafileDocument* document = m_context.document();
     const std::optional<FileStamp> savedWithMarks = std::exchange(m_savedWithMarks, std::nullopt);
     const std::optional<FileStamp> savedWithoutMarks =
@@ -531,7 +567,7 @@ void SyncController::syncCopyConfirmed(bool save)
 
 void SyncController::syncCopyLost()
 {
-    m_savedWithMarks.reset();
+    const bool savedWithMarks = std::exchange(m_savedWithMarks, std::nullopt).has_value();
     m_syncCopyPath.clear();
     const bool savedWithoutMarks = std::exchange(m_savedWithoutMarks, std::nullopt).has_value();
     const bool mergeUnsaved = std::exchange(m_mergeToSave, false);
@@ -539,9 +575,11 @@ void SyncController::syncCopyLost()
     if (!document)
         return;
     document->restoreHeldSyncMarks();
+    const bool digestsRestored = restoreSyncCopyDigests();
     // The datafile went to disk without the marks (they wait in their own file), or the
-    // merge never reached it: saved now with them, for the next sync.
-    if (savedWithoutMarks || mergeUnsaved) {
+    // merge never reached it, or it holds the digests of a copy that never arrived: saved
+    // now as the sync file and the marks have it, for the next sync.
+    if (savedWithoutMarks || mergeUnsaved || (digestsRestored && savedWithMarks)) {
         document->updateChangeCount(Document::ChangeType::Done);
         // Without a turn of the event loop: a transfer often tells its failure from inside
         // its own cancel, which must not see its requests go meanwhile.
@@ -734,7 +772,7 @@ void SyncController::mergeRemoteDocument(SyncTransport& transport, const QUrl& f
         askAboutForeignSyncFile(transport, file, theirs.isEmpty());
         return;
     }
-    mergePairedDocument(transport, file);
+    mergePairedDocument(transport, file, true);
 }
 
 void SyncController::askAboutForeignSyncFile(SyncTransport& transport, const QUrl& file,
@@ -767,7 +805,7 @@ void SyncController::askAboutForeignSyncFile(SyncTransport& transport, const QUr
                 self->m_remoteDocument == remote) {
                 self->m_context.progress().startIndeterminateProgressPanel(
                     localized(QStringLiteral("Synchronizing...")));
-                self->mergePairedDocument(transport, file);
+                self->mergePairedDocument(transport, file, false);
                 return;
             }
             transport.didMismatch(*self, file);
@@ -783,7 +821,8 @@ void SyncController::askAboutForeignSyncFile(SyncTransport& transport, const QUr
         });
 }
 
-void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& file)
+void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& file,
+                                         bool lookElsewhere)
 {
     DatafileDocument& local = *m_context.document();
     transport.didMatch(*this, file);
@@ -792,6 +831,11 @@ void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& f
         remote->recordsController().selectAllRecords();
 
     MergeEngine merge(local, *m_remoteDocument);
+    // Marks left beside the datafile tell of a sync cut short after the datafile took the
+    // digests of a copy the sync file may never have received.
+    merge.setLookForChangesElsewhere(
+        lookElsewhere,
+        !QFileInfo::exists(DatafileDocument::syncMarksPath(local.fileURL().toLocalFile())));
     if (m_context.hasCurrentRecordEngine()) {
         CurrentRecordEngine& engine = m_context.engine();
         merge.setDeletionStep([&engine](const QList<std::shared_ptr<RecordData>>& records) {
@@ -827,7 +871,9 @@ void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& f
             conflictsCancelled();
         return;
     }
-    m_merged = {merge.overwrittenCount(), merge.addedCount(), merge.deletedCount()};
+    m_merged = {merge.overwrittenCount(), merge.addedCount(), merge.deletedCount(),
+                merge.changedElsewhereCount()};
+    m_takenOver.unite(merge.takenOver());
     m_context.host().selectAllRecords();
     if (conflicts.isEmpty())
         finishSynchronization(transport, file);
@@ -971,11 +1017,18 @@ void SyncController::finishSynchronization(SyncTransport& transport, const QUrl&
             self->syncCopyConfirmed();
             self->removeTransferFolder();
             self->endProgress();
-            self->reportResult(stringWithFormat(
+            QString result = stringWithFormat(
                 localized(QStringLiteral(
                     "Synchronized. Records taken over: %ld, added: %ld, deleted: %ld.")),
                 qint64(self->m_merged.overwritten), qint64(self->m_merged.added),
-                qint64(self->m_merged.deleted)));
+                qint64(self->m_merged.deleted));
+            if (self->m_merged.elsewhere > 0)
+                result += QLatin1Char(' ') +
+                          stringWithFormat(
+                              localized(QStringLiteral("Changes from another copy of this datafile "
+                                                       "taken over: %ld.")),
+                              qint64(self->m_merged.elsewhere));
+            self->reportResult(result);
             return;
         }
         self->syncCopyLost();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "FileIdentity.h"
+#include "PlistValue.h"
 #include "SyncChoiceSheetController.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -181,10 +183,17 @@ private:
     DatafileDocument* openRemoteDocument(SyncTransport& transport, const QUrl& file,
                                          QString& failure);
     void mergeRemoteDocument(SyncTransport& transport, const QUrl& file);
+    // The sync copy about to be written, record by record, in the settings it carries;
+    // what they held before is kept until the copy is known to have arrived.
+    void noteSyncCopyDigests();
+    // The copy never arrived: the settings hold what the sync file does. Whether they changed.
+    bool restoreSyncCopyDigests();
     // A file without this datafile's Sync ID may be any old copy: merged, it would undo
     // changes here. The user decides, before anything is changed.
     void askAboutForeignSyncFile(SyncTransport& transport, const QUrl& file, bool withoutSyncID);
-    void mergePairedDocument(SyncTransport& transport, const QUrl& file);
+    // With lookElsewhere, the sync file is this datafile's own: what another copy of the
+    // datafile wrote there is taken over too.
+    void mergePairedDocument(SyncTransport& transport, const QUrl& file, bool lookElsewhere);
     void showConflicts(SyncTransport& transport, const QStringList& conflicts);
     static void placeSideBySide(QWidget* local, QWidget* remote);
     // Saves this datafile with every flag cleared and writes the sync file back; on a
@@ -218,6 +227,7 @@ private:
         qsizetype overwritten = 0;
         qsizetype added = 0;
         qsizetype deleted = 0;
+        qsizetype elsewhere = 0;
     } m_merged;
     std::unique_ptr<SynchronizationController> m_conflicts;
     std::unique_ptr<QTemporaryDir> m_transferFolder;
@@ -230,6 +240,10 @@ private:
     std::optional<FileStamp> m_savedWithoutMarks;
     // The merge is saved by the next sync copy.
     bool m_mergeToSave = false;
+    // The settings' digests before the running sync's copy; a null value when they had none.
+    std::optional<PlistValue> m_digestsBefore;
+    // The records the merge took over: changed since the last copy, though not flagged.
+    QSet<QString> m_takenOver;
     QMetaObject::Connection m_remoteClosed;
     // The sync file as the running sync read it; none when it may already differ.
     std::optional<FileIdentity::Version> m_syncFileRead;

@@ -678,7 +678,8 @@ TEST_F(DropboxSyncJourneyTest, Create_ThreeProgressReports_AdvanceTheBarByThreeS
     editor->document()->saveDocument();
     const qint64 size = QFileInfo(m_localPath).size();
     ASSERT_GT(size, 3 * 32768);
-    DropboxClient::setChunkSizeForTesting(size / 3 + 1);
+    // The copy also holds what it is, record by record: a few bytes each.
+    DropboxClient::setChunkSizeForTesting((size + 2048) / 3);
     ASSERT_TRUE(chooseMenuItem(editor->window(), "saveAsNewSyncFile:"));
     // The sheet as the user sees it while the pieces go.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -691,14 +692,16 @@ TEST_F(DropboxSyncJourneyTest, Create_ThreeProgressReports_AdvanceTheBarByThreeS
                                 waitMilliseconds));
     ASSERT_TRUE(settled(editor));
     EXPECT_EQ(m_dropbox.requestsTo("/2/files/upload_session/append_v2").size(), 3);
+    const qint64 uploaded = m_dropbox.files.value("/My Cards.nv3").size();
+    ASSERT_GT(uploaded, 2 * ((size + 2048) / 3));
     QProgressBar* bar = editor->progressBar();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->minimum(), 0);
-    EXPECT_EQ(bar->maximum(), size);
+    EXPECT_EQ(bar->maximum(), uploaded);
     EXPECT_EQ(bar->value(), 1 + 3 * 32768);
     // The message of the last report, in whole kilobytes.
     EXPECT_EQ(editor->progressPanel()->findChild<QLabel*>()->text(),
-              QStringLiteral("Uploaded %1 of %1 KB.").arg(size / 1024));
+              QStringLiteral("Uploaded %1 of %1 KB.").arg(uploaded / 1024));
 }
 
 // The redirect of the browser's sign-in, handed over by a second start of the program.
@@ -1022,6 +1025,64 @@ TEST_F(DropboxSyncJourneyTest, WithAKey_DropboxIsOfferedWithoutATip)
     EXPECT_EQ(m_defaults.integerForKey(SyncController::DefaultSynchMethodKey),
               SyncController::DropboxMethod);
     EXPECT_TRUE(SyncController::dropboxUnavailableToolTip().isEmpty());
+}
+
+// A paired datafile copied to a laptop, both synchronising with the one copy in Dropbox:
+// each finds there what the other wrote, and a record both changed is offered.
+TEST_F(DropboxSyncJourneyTest, TwoCopiesOfOneDatafile_EachTakesOverTheOthersEdits)
+{
+    signIn();
+    EditorWindowController* desk = openAndCreate();
+    ASSERT_TRUE(desk);
+    const QString laptopPath = m_dir.filePath("laptop/My Cards.nv3");
+    QDir().mkpath(QFileInfo(laptopPath).absolutePath());
+    ASSERT_TRUE(QFile::copy(m_localPath, laptopPath));
+    EditorWindowController* laptop = openWithCommand(laptopPath);
+    ASSERT_TRUE(laptop);
+    const auto editAndSync = [&](EditorWindowController* editor, int number, const QString& value) {
+        activate(editor->window());
+        if (!value.isEmpty())
+            editLocally(editor, number, value);
+        const qsizetype finished = m_dropbox.requestsTo(finishRoute).size();
+        synchronize(editor);
+        waitForTheEnd(editor, [&] {
+            return m_dropbox.requestsTo(finishRoute).size() > finished ||
+                   editor->syncController().synchronizationController();
+        });
+    };
+    const auto expectEverywhere = [&](const QStringList& values) {
+        const QString copyPath = m_dir.filePath("scratch/copy.nv3");
+        QDir().mkpath(QFileInfo(copyPath).absolutePath());
+        QFile copy(copyPath);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        copy.write(m_dropbox.files.value("/My Cards.nv3"));
+        copy.close();
+        for (const QString& path : {m_localPath, laptopPath, copyPath}) {
+            const PlistDictionary datafile = readDatafile(path);
+            for (qsizetype index = 0; index < values.size(); ++index)
+                EXPECT_EQ(valueIn(datafile, recordId(int(index) + 1)), values[index])
+                    << path.toStdString() << " record " << index + 1;
+            EXPECT_TRUE(flagged(datafile).isEmpty()) << path.toStdString();
+        }
+    };
+
+    editAndSync(desk, 1, "Ann desk");
+    editAndSync(laptop, 2, "Bob laptop");
+    editAndSync(desk, 0, QString());
+    expectEverywhere({"Ann desk", "Bob laptop", "Cid"});
+
+    editAndSync(desk, 3, "Cid desk");
+    editAndSync(laptop, 3, "Cid laptop");
+    SynchronizationController* conflicts = laptop->syncController().synchronizationController();
+    ASSERT_TRUE(conflicts);
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(3)});
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    const qsizetype finished = m_dropbox.requestsTo(finishRoute).size();
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    waitForTheEnd(laptop, [&] { return m_dropbox.requestsTo(finishRoute).size() > finished; });
+    editAndSync(desk, 0, QString());
+    expectEverywhere({"Ann desk", "Bob laptop", "Cid laptop"});
+    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << lastAlertText().toStdString();
 }
 
 // The service refuses the whole batch as a write conflict: the copy there changed after the

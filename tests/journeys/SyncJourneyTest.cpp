@@ -1441,6 +1441,111 @@ TEST_F(SyncConflictWindowJourneyTest,
     EXPECT_EQ(valueIn(readDatafile(m_syncPath), recordId(1)), "here 1");
 }
 
+namespace {
+
+// A paired datafile copied to a second place (a laptop, say), both synchronising with the
+// one sync file: each finds there what the other wrote.
+class SyncTwoCopiesJourneyTest : public SyncJourneyTest {
+protected:
+    void beforeLaunch() override
+    {
+        SyncJourneyTest::beforeLaunch();
+        QDir(m_dir.path()).mkdir(QStringLiteral("laptop"));
+        m_laptopPath = m_dir.filePath("laptop/cards.nv3");
+    }
+
+    // The datafile paired, then copied as a file, and both open.
+    std::pair<EditorWindowController*, EditorWindowController*> openBothCopies()
+    {
+        EditorWindowController* desk = openAndPair();
+        if (!desk || !QFile::copy(m_localPath, m_laptopPath))
+            return {};
+        return {desk, openWithCommand(m_laptopPath)};
+    }
+
+    // In the copy's window, brought to the front as the user would.
+    void editAndSync(EditorWindowController* editor, int number, const QString& value)
+    {
+        activate(editor->window());
+        editLocally(editor, recordId(number), value);
+        save(editor);
+        synchronize(editor, m_syncPath);
+    }
+
+    void syncAgain(EditorWindowController* editor)
+    {
+        activate(editor->window());
+        synchronize(editor, m_syncPath);
+    }
+
+    // Each record's first field in the three files, record by record.
+    void expectEverywhere(const QStringList& values)
+    {
+        for (const QString& path : {m_localPath, m_laptopPath, m_syncPath}) {
+            const PlistDictionary datafile = readDatafile(path);
+            for (qsizetype index = 0; index < values.size(); ++index)
+                EXPECT_EQ(valueIn(datafile, recordId(int(index) + 1)), values[index])
+                    << path.toStdString() << " record " << index + 1;
+            EXPECT_TRUE(flagged(datafile).isEmpty()) << path.toStdString();
+        }
+    }
+
+    QString m_laptopPath;
+};
+
+} // namespace
+
+TEST_F(SyncTwoCopiesJourneyTest, EachEditsAnotherRecord_BothEditsReachBothCopiesAndTheSyncFile)
+{
+    const auto [desk, laptop] = openBothCopies();
+    ASSERT_TRUE(desk && laptop);
+
+    editAndSync(desk, 1, "Ann desk");
+    EXPECT_EQ(statusLine(desk), "Synchronized. Records taken over: 0, added: 0, deleted: 0.");
+    editAndSync(laptop, 2, "Bob laptop");
+    EXPECT_EQ(statusLine(laptop),
+              "Synchronized. Records taken over: 1, added: 0, deleted: 0. Changes from another "
+              "copy of this datafile taken over: 1.");
+    laptop->window()->grab().save(shots() + "/two-copies-status.png");
+    editAndSync(desk, 4, "Dee desk");
+    EXPECT_EQ(statusLine(desk),
+              "Synchronized. Records taken over: 1, added: 0, deleted: 0. Changes from another "
+              "copy of this datafile taken over: 1.");
+    syncAgain(laptop);
+    expectEverywhere({"Ann desk", "Bob laptop", "Cid", "Dee desk"});
+    EXPECT_EQ(laptop->engine().recordForIdentifier(recordId(4))->fields().stringForKey("F0"),
+              "Dee desk");
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
+}
+
+TEST_F(SyncTwoCopiesJourneyTest, BothEditTheSameRecord_TheSecondIsOfferedItInTheConflictWindow)
+{
+    const auto [desk, laptop] = openBothCopies();
+    ASSERT_TRUE(desk && laptop);
+
+    editAndSync(desk, 3, "Cid desk");
+    editAndSync(laptop, 3, "Cid laptop");
+    SynchronizationController* conflicts = laptop->syncController().synchronizationController();
+    ASSERT_TRUE(conflicts);
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(3)});
+    EditorWindowController* remote = laptop->syncController().remoteWindowController();
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->engine().currentRecord()->fields().stringForKey("F0"), "Cid desk");
+    EXPECT_EQ(laptop->engine().currentRecord()->fields().stringForKey("F0"), "Cid laptop");
+    conflicts->window()->grab().save(shots() + "/two-copies-conflicts.png");
+    remote->window()->grab().save(shots() + "/two-copies-remote.png");
+    laptop->window()->grab().save(shots() + "/two-copies-laptop.png");
+    // The sync file keeps the desk's version until the conflict is resolved.
+    EXPECT_EQ(valueIn(readDatafile(m_syncPath), recordId(3)), "Cid desk");
+
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    syncAgain(desk);
+    expectEverywhere({"Ann", "Bob", "Cid laptop", "Dee"});
+    EXPECT_FALSE(desk->syncController().synchronizationController());
+}
+
 // One pooled choice sheet serves both commands: each time in the words of the command that
 // opened it. The new sync file's panel opens beside the datafile.
 TEST_F(SyncCommandsJourneyTest, ChoiceSheetAndPanel_FitTheCommandThatOpensThem)

@@ -11,9 +11,11 @@
 #include "WiFiListRequestController.h"
 
 #include <QAbstractButton>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTableView>
 
 using namespace SyncDatafileTesting;
@@ -257,6 +259,56 @@ TEST_F(WiFiPeerJourneyTest, TheListShowsThePeersThreeDatafiles_DownloadOpensTheC
     ASSERT_TRUE(waitFor([&] { return DocumentController::shared().documentForURL(QUrl::fromLocalFile(stored)); }));
     EXPECT_EQ(contentsOf(stored), contentsOf(QDir(m_plus).filePath("Beta.nv3")));
     EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('|').toStdString();
+}
+
+// The phone rewrites the copy it serves, from its own settings (without what this datafile
+// keeps of its last copy) and with its own edits flagged: its copy is taken as this
+// datafile's own, its flagged edit taken over and nothing else, as ever.
+TEST_F(WiFiPeerJourneyTest, PhoneRewritesItsCopy_OnlyItsFlaggedEditIsTakenOver)
+{
+    EditorWindowController* editor = openAndPair();
+    ASSERT_TRUE(editor);
+    const auto rewriteAsThePhone =
+        [&](const std::function<void(PlistDictionary & records)>& change) {
+            PlistDictionary top = readDatafile(peerCopy());
+            PlistValue settings = top.value("Settings");
+            settings.asDictionary()->remove("SyncCopyDigests");
+            PlistValue records = top.value("Records");
+            change(*records.asDictionary());
+            QFile file(peerCopy());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(writePropertyList(top, file, PlistFormat::Xml));
+        };
+    const auto synchronize = [&] {
+        const QByteArray before = contentsOf(peerCopy());
+        ASSERT_TRUE(chooseMenuItem(editor->window(), "synchronizeDatafiles:"));
+        ASSERT_TRUE(waitFor([&] { return changedFrom(peerCopy(), before); }));
+        QTest::qWait(200);
+    };
+    const auto statusLine = [&] {
+        auto* window = qobject_cast<QMainWindow*>(editor->window());
+        return window ? window->statusBar()->currentMessage() : QString();
+    };
+
+    rewriteAsThePhone(
+        [](PlistDictionary& records) { setValue(records, recordId(2), "Bob phone"); });
+    editLocally(editor, recordId(1), "Ann here");
+    synchronize();
+    EXPECT_EQ(statusLine(), "Synchronized. Records taken over: 1, added: 0, deleted: 0.");
+    // Unflagged there and changed here: this datafile's edit goes to the phone.
+    rewriteAsThePhone([](PlistDictionary&) {});
+    editLocally(editor, recordId(3), "Cid here");
+    synchronize();
+    EXPECT_EQ(statusLine(), "Synchronized. Records taken over: 0, added: 0, deleted: 0.");
+    EXPECT_FALSE(editor->syncController().synchronizationController());
+
+    const PlistDictionary local = readDatafile(m_localPath);
+    EXPECT_EQ(valueIn(local, recordId(1)), "Ann here");
+    EXPECT_EQ(valueIn(local, recordId(2)), "Bob phone");
+    EXPECT_EQ(valueIn(local, recordId(3)), "Cid here");
+    EXPECT_EQ(readDatafile(peerCopy()).value("Records"), local.value("Records"));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
 }
 
 // The datafile is removed on the phone while the conflicts are resolved: Done sends the

@@ -5,6 +5,7 @@
 #include "DatafileDocument.h"
 #include "NotificationCenter.h"
 #include "RecordDataTesting.h"
+#include "SyncCopyDigests.h"
 #include "SystemLog.h"
 
 #include <gtest/gtest.h>
@@ -417,6 +418,130 @@ TEST_F(MergeEngineTest, Merge_MostRecordsFlaggedThere_AllTakenOverButTheConflict
     EXPECT_EQ(value("r7", "A"), "old");
     EXPECT_EQ(value("r299", "A"), "new 299");
     EXPECT_EQ(order(m_local).last(), "n");
+}
+
+// Records the sync file holds without a flag, changed there by another copy of this
+// datafile that syncs with the same file. Every record was last written here as "w".
+TEST_F(MergeEngineTest, Merge_UnflaggedChangesElsewhere_TakenOverOrConflictsByWhatWasWrittenHere)
+{
+    struct Case {
+        const char* name;
+        bool lookElsewhere;
+        bool digestsHere;
+        bool sameDigestsThere;
+        QStringList conflicts;
+        const char* theirs; // changed there only
+        const char* both;   // changed on both sides
+        bool newAdded;
+        qsizetype elsewhere;
+    };
+    const Case cases[] = {
+        {"digests", true, true, false, {"both"}, "t", "l", true, 2},
+        // Only a record unchanged here tells what was written.
+        {"no digests", true, false, false, {}, "t", "l", false, 1},
+        {"the copy written here", true, true, true, {}, "w", "l", false, 0},
+        {"not this datafile's sync file", false, true, false, {}, "w", "l", false, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        DatafileDocument written;
+        DatafileDocument local;
+        DatafileDocument remote;
+        const QList<Rec> asWritten = {{"theirs", {"w"}, "", false},
+                                      {"both", {"w"}, "", false},
+                                      {"mine", {"w"}, "", false},
+                                      {"same", {"w"}, "", false},
+                                      {"deletedHere", {"w"}, "", false}};
+        fill(written, {"A"}, asWritten);
+        fill(local, {"A"},
+             {{"theirs", {"w"}, "", false},
+              {"both", {"l"}, "", true},
+              {"mine", {"l"}, "", true},
+              {"same", {"w"}, "", false}});
+        fill(remote, {"A"},
+             {{"theirs", {"t"}, "", false},
+              {"both", {"t"}, "", false},
+              {"mine", {"w"}, "", false},
+              {"same", {"w"}, "", false},
+              {"deletedHere", {"w"}, "", false},
+              {"new", {"n"}, "", false}});
+        const PlistValue digests(SyncCopyDigests::storedFor(written));
+        if (test.digestsHere)
+            local.datafileSettings()->setObject(digests, SyncCopyDigests::SettingsKey);
+        if (test.sameDigestsThere)
+            remote.datafileSettings()->setObject(digests, SyncCopyDigests::SettingsKey);
+
+        MergeEngine engine(local, remote);
+        engine.setLookForChangesElsewhere(test.lookElsewhere);
+        EXPECT_EQ(engine.merge(), test.conflicts);
+
+        const auto valueOf = [&](const QString& id) {
+            const std::shared_ptr<RecordData> record =
+                local.datafileRecords()->recordForIdentifier(id);
+            return record ? record->fields().stringForKey("A") : QStringLiteral("<no record>");
+        };
+        EXPECT_EQ(valueOf("theirs"), test.theirs);
+        EXPECT_EQ(valueOf("both"), test.both);
+        EXPECT_EQ(valueOf("mine"), "l");
+        EXPECT_TRUE(local.datafileRecords()->recordForIdentifier("mine")->needsSync());
+        EXPECT_EQ(valueOf("new"), test.newAdded ? "n" : "<no record>");
+        EXPECT_EQ(valueOf("deletedHere"), "<no record>");
+        EXPECT_EQ(engine.changedElsewhereCount(), test.elsewhere);
+    }
+}
+
+TEST(SyncCopyDigestsTest, Digest_EachValueCountsButNotTheFieldsOrder)
+{
+    const QStringList fields = SyncCopyDigests::sortedFieldIdentifiers(
+        PlistArray{PlistDictionary{{"Identifier", "B"}}, PlistDictionary{{"Identifier", "A"}}});
+    EXPECT_EQ(fields, (QStringList{"A", "B"}));
+    const auto digest = [&](const PlistDictionary& values, const QString& text,
+                            const QByteArray& rtfd, bool withRichText = true) {
+        return SyncCopyDigests::digestOf("r", *RecordData::record(values, text, rtfd), fields,
+                                         withRichText);
+    };
+    const quint64 base = digest({{"A", "a"}, {"B", "b"}}, "t", "rich");
+    EXPECT_EQ(digest({{"B", "b"}, {"A", "a"}}, "t", "rich"), base);
+    EXPECT_NE(SyncCopyDigests::digestOf(
+                  "s", *RecordData::record({{"A", "a"}, {"B", "b"}}, "t", "rich"), fields, true),
+              base);
+    EXPECT_NE(digest({{"A", "a"}, {"B", "c"}}, "t", "rich"), base);
+    EXPECT_NE(digest({{"A", "ab"}, {"B", ""}}, "t", "rich"), base);
+    EXPECT_NE(digest({{"A", "a"}}, "t", "rich"), base);
+    EXPECT_NE(digest({{"A", "a"}, {"B", "b"}}, "t2", "rich"), base);
+    EXPECT_NE(digest({{"A", "a"}, {"B", "b"}}, "t", "rich!"), base);
+    // A mobile datafile keeps no rich text: its digest reads none.
+    EXPECT_EQ(digest({{"A", "a"}}, "t", "rich", false), digest({{"A", "a"}}, "t", "other", false));
+}
+
+// After a sync only the records changed since the last copy are read again; the digests of
+// the versions before stay, and all are made anew once they outnumber the records.
+TEST_F(MergeEngineTest, StoredDigests_OnlyTheChangedRecordsReadAgain)
+{
+    fill(m_local, {"A"}, {{"a", {"1"}, ""}, {"b", {"1"}, ""}});
+    const PlistValue last(SyncCopyDigests::storedFor(m_local));
+    EXPECT_EQ(last.asData()->size(), 16);
+    m_local.changes().writeField(local("a"), "A", "2", DatafileChanges::Kind::Edit);
+    const QStringList fields =
+        SyncCopyDigests::sortedFieldIdentifiers(m_local.datafileSettings()->fields());
+    const auto holds = [&](const QByteArray& stored, const QString& id) {
+        m_local.datafileSettings()->setObject(PlistValue(stored), SyncCopyDigests::SettingsKey);
+        return SyncCopyDigests::of(*m_local.datafileSettings())
+            .contains(SyncCopyDigests::digestOf(id, *local(id), fields, true));
+    };
+
+    const QByteArray joined = SyncCopyDigests::storedWith(last, m_local, {"a"});
+    EXPECT_EQ(joined.size(), 24);
+    EXPECT_TRUE(holds(joined, "a"));
+    EXPECT_TRUE(holds(joined, "b"));
+    // Without digests before, or with more than twice the records, all anew.
+    EXPECT_EQ(SyncCopyDigests::storedWith(PlistValue(), m_local, {}),
+              SyncCopyDigests::storedFor(m_local));
+    const PlistValue many(QByteArray(8 * 70, '\x01'));
+    EXPECT_EQ(SyncCopyDigests::storedWith(many, m_local, {"a"}),
+              SyncCopyDigests::storedFor(m_local));
+    // Not read again: the record's new version is not among them.
+    EXPECT_FALSE(holds(SyncCopyDigests::storedWith(last, m_local, {}), "a"));
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "PlistValue.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QStringList>
+
+#include <vector>
+
+class DatafileDocument;
+class DatafileSettingsData;
+class RecordData;
+
+// What this datafile last wrote to its sync file, record by record: a digest of each
+// record's identifier and of the values a merge takes over, kept in its settings (where
+// older programs keep a key they do not know, and the sync file gets it with the copy).
+// A record of the sync file whose digest is not among them was written by another copy
+// of this datafile that syncs with the same file.
+class SyncCopyDigests {
+public:
+    static inline const QString SettingsKey = QStringLiteral("SyncCopyDigests");
+
+    // The digests as the settings hold them; none when they hold none.
+    static SyncCopyDigests of(const DatafileSettingsData& settings);
+    // Of every record of the datafile as it is now, side by side, as the settings keep them.
+    static QByteArray storedFor(const DatafileDocument& document);
+    // The digests stored for the last copy, with those of the records named as they are
+    // now: the records changed since, when every other one is as that copy holds it. Those
+    // of older versions stay, as versions this datafile wrote, until they outnumber the
+    // records: then all are made anew.
+    static QByteArray storedWith(const PlistValue& stored, const DatafileDocument& document,
+                                 const QSet<QString>& changed);
+
+    // The record under its identifier with the values it gives a merge: its plain text,
+    // its rich text unless the datafile is mobile, and its value of each field named
+    // (sorted), absent ones apart.
+    static quint64 digestOf(const QString& identifier, const RecordData& record,
+                            const QStringList& sortedFields, bool withRichText);
+    static QStringList sortedFieldIdentifiers(const PlistArray& fields);
+
+    bool isEmpty() const { return m_digests.empty(); }
+    bool contains(quint64 digest) const;
+
+private:
+    std::vector<quint64> m_digests;
+};
