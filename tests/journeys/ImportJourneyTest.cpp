@@ -1350,11 +1350,13 @@ TEST_F(ImportJourneyTest, OutOfMemoryAsTheRecordsGoIn_TheWindowAnswersUntilTheMe
     qint64 longestWait = 0;
     for (qsizetype i = 1; i < answers.size(); ++i)
         longestWait = std::max(longestWait, answers[i] - answers[i - 1]);
+    // Taken out in one go, the 300,000 records held the window for 450-500 ms on a quiet
+    // machine; the bound leaves room for one busy with other work.
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' checks make each slice about three times as long.
-    const qint64 longestAllowed = 750;
+    const qint64 longestAllowed = 1000;
 #else
-    const qint64 longestAllowed = 250;
+    const qint64 longestAllowed = 400;
 #endif
     EXPECT_LT(longestWait, longestAllowed) << "to the message: " << answers.back() << " ms";
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
