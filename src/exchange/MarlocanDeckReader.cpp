@@ -2,36 +2,7 @@
 
 #include "MacRomanCodec.h"
 
-#include <algorithm>
-
-namespace {
-
-// Whether the last characters look like the card text a deck cut short ends in rather than
-// a trailer: ordinary text, no card marker, and after a card's text that did not end its
-// line (the text before a trailer or a marker ends in a carriage return, or is a marker).
-bool endsInCardText(QStringView text, QLatin1StringView marker)
-{
-    using Reader = MarlocanDeckReader;
-    if (text.size() <= Reader::HeaderLength + Reader::TrailerLength)
-        return false;
-    const QStringView last = text.last(Reader::TrailerLength);
-    const QChar before = text[text.size() - Reader::TrailerLength - 1];
-    if (last.contains(marker) || before == u'\r' ||
-        text.first(text.size() - Reader::TrailerLength).endsWith(marker))
-        return false;
-    return std::all_of(last.begin(), last.end(),
-                       [](QChar c) { return c == u'\r' || c == u'\t' || c.isPrint(); });
-}
-
-} // namespace
-
 std::optional<QStringList> MarlocanDeckReader::cards(QByteArrayView deck)
-{
-    std::optional<Deck> read = MarlocanDeckReader::read(deck);
-    return read ? std::optional<QStringList>(std::move(read->cards)) : std::nullopt;
-}
-
-std::optional<MarlocanDeckReader::Deck> MarlocanDeckReader::read(QByteArrayView deck)
 {
     QString text = MacRomanCodec::toUnicode(deck);
     const QLatin1StringView marker("*\rN");
@@ -43,10 +14,8 @@ std::optional<MarlocanDeckReader::Deck> MarlocanDeckReader::read(QByteArrayView 
     }
     if (text.indexOf(marker, HeaderLength) < 0)
         return std::nullopt;
-    Deck read;
-    read.trailerMissing = endsInCardText(text, marker);
-    QStringList& cards = read.cards;
-    const qsizetype end = text.size() - (read.trailerMissing ? 0 : TrailerLength);
+    QStringList cards;
+    const qsizetype end = text.size() - TrailerLength;
     const QStringView all(text);
     qsizetype current = HeaderLength;
     while (current < end) {
@@ -63,5 +32,5 @@ std::optional<MarlocanDeckReader::Deck> MarlocanDeckReader::read(QByteArrayView 
     // carriage return left in would run two lines together.
     for (QString& card : cards)
         card.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return read;
+    return cards;
 }

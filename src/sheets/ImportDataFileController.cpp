@@ -423,7 +423,7 @@ void ImportDataFileController::importFinished(const Notification& notification)
 void ImportDataFileController::convertMarlocan2File(const QString& path)
 {
     // The deck is read before anything is made: one without cards leaves no datafile.
-    std::optional<MarlocanDeckReader::Deck> read;
+    std::optional<QStringList> cards;
     QString failure;
     const ImportFileWork::Outcome outcome = ImportFileWork::runStoppable(
         localized(QStringLiteral("Importing...")), [&](const std::atomic<bool>& stop) {
@@ -432,7 +432,7 @@ void ImportDataFileController::convertMarlocan2File(const QString& path)
                 return;
             failure = file.failure;
             if (failure.isEmpty() && !file.bytes.isEmpty())
-                read = MarlocanDeckReader::read(file.bytes);
+                cards = MarlocanDeckReader::cards(file.bytes);
         });
     if (outcome == ImportFileWork::Outcome::Stopped)
         return;
@@ -445,7 +445,7 @@ void ImportDataFileController::convertMarlocan2File(const QString& path)
         ImportRecordSink::reportNothingImported(mainWindow(), failure);
         return;
     }
-    if (!read || read->cards.isEmpty()) {
+    if (!cards || cards->isEmpty()) {
         ImportRecordSink::reportNothingImported(mainWindow());
         return;
     }
@@ -457,7 +457,6 @@ void ImportDataFileController::convertMarlocan2File(const QString& path)
     if (!editor)
         return;
     FeatureContext& target = editor->featureContext();
-    const QStringList* cards = &read->cards;
     target.progress().startIndeterminateProgressPanel(localized(QStringLiteral("Importing...")));
     DatafileChanges& changes = target.changes();
     // A large deck goes in slices, between which the window is painted and the count shown.
@@ -491,17 +490,5 @@ void ImportDataFileController::convertMarlocan2File(const QString& path)
         engine.deleteCurrentRecord();
     target.progress().endIndeterminateProgressPanel();
     ImportSheetBase::bringToFront(target);
-    if (!read->trailerMissing) {
-        target.document()->saveDocument();
-        return;
-    }
-    // Told instead of saved: the user saves once the message is read.
-    AlertRequest alert;
-    alert.messageText = localized(QStringLiteral("The card deck ends without its trailer."));
-    alert.informativeText = stringWithFormat(
-        localized(QStringLiteral("Its last card, of %lld characters, was kept to the end of the "
-                                 "file; it may be unfinished.")),
-        qint64(cards->constLast().size()));
-    alert.buttons = {localized(QStringLiteral("OK"))};
-    Presenter::shared().beginAlertSheet(alert, target.window(), [](const AlertResponse&) {});
+    target.document()->saveDocument();
 }

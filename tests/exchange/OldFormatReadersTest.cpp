@@ -32,7 +32,10 @@ TEST(Norva1DatafileReaderTest, FieldNames_TakeOneFewerThanTheCount)
                   test.expected)
             << test.count;
     // A name cut off by the end of the resource is not read.
-    EXPECT_EQ(Norva1DatafileReader::fieldNames(QByteArray("\x00\x03\x02" "ab\x05" "cd", 8)),
+    EXPECT_EQ(Norva1DatafileReader::fieldNames(QByteArray("\x00\x03\x02"
+                                                          "ab\x05"
+                                                          "cd",
+                                                          8)),
               QStringList{"ab"});
     EXPECT_TRUE(Norva1DatafileReader::fieldNames(QByteArray("\x00", 1)).isEmpty());
 }
@@ -93,11 +96,17 @@ TEST(Norva1DatafileReaderTest, Records_NoRecordEndOrStopped)
 
     // Asked between records, never after the last; the records so far are kept.
     int asked = 0;
-    const Norva1DatafileReader::Result stopped = Norva1DatafileReader::records(
-        QStringLiteral("a\x06" "b\x06" "c\x06" "d\x06"), 0, [&] { return ++asked == 2; });
+    const Norva1DatafileReader::Result stopped =
+        Norva1DatafileReader::records(QStringLiteral("a\x06"
+                                                     "b\x06"
+                                                     "c\x06"
+                                                     "d\x06"),
+                                      0, [&] { return ++asked == 2; });
     EXPECT_EQ(stopped.records.size(), 2);
     int askedAll = 0;
-    Norva1DatafileReader::records(QStringLiteral("a\x06" "b\x06"), 0, [&] { return ++askedAll > 5; });
+    Norva1DatafileReader::records(QStringLiteral("a\x06"
+                                                 "b\x06"),
+                                  0, [&] { return ++askedAll > 5; });
     EXPECT_EQ(askedAll, 1);
 }
 
@@ -109,7 +118,9 @@ TEST(MarlocanDeckReaderTest, Cards_BetweenHeaderAndTrailer)
         std::optional<QStringList> cards;
     };
     const QList<Case> cases{
-        {"three cards", "HEADERone\r*\rNtwo\r*\rNthree\rTRAILR",
+        {"three cards", "123456card1*\rNcard2*\rNcard3TRAILR",
+         QStringList{"card1", "card2", "card3"}},
+        {"line ends before markers", "HEADERone\r*\rNtwo\r*\rNthree\rTRAILR",
          QStringList{"one\n", "two\n", "three\n"}},
         {"P of either case", "HEADERone*\rPtwo*\rpthree*\rnsame\rTRAILR",
          QStringList{"one", "two", "three*\nnsame\n"}},
@@ -121,15 +132,14 @@ TEST(MarlocanDeckReaderTest, Cards_BetweenHeaderAndTrailer)
         {"shorter than the header", "*\rN", std::nullopt},
         {"Mac OS Roman", "HEADER\x8E*\rN\xD0\rTRAILR",
          QStringList{QString::fromUtf8("é"), QString::fromUtf8("–\n")}},
-        // Cut short: the last card runs to the end of the text.
-        {"without its trailer", "HEADERone*\rNtwo is cut", QStringList{"one", "two is cut"}},
+        // Cut short, the last six characters are still the trailer: no rule tells them
+        // from a card's.
+        {"cut after a marker", "HDR123card one*\rNcard two*\rNabc",
+         QStringList{"card one", "card two"}},
+        {"cut inside a card", "HEADERone*\rNtwo is cut", QStringList{"one", "two "}},
         {"a trailer of no text", QByteArray("HEADERone*\rNtwo\0\0\0\x01\0\0", 21),
          QStringList{"one", "two"}},
     };
-    for (const Case& test : cases) {
+    for (const Case& test : cases)
         EXPECT_EQ(MarlocanDeckReader::cards(test.deck), test.cards) << test.what;
-        const std::optional<MarlocanDeckReader::Deck> read = MarlocanDeckReader::read(test.deck);
-        EXPECT_EQ(read && read->trailerMissing, QByteArray(test.what) == "without its trailer")
-            << test.what;
-    }
 }

@@ -9,6 +9,7 @@
 #include "SystemLog.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
@@ -425,22 +426,34 @@ TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_TooShortOrNoCards_SaysSoAndMakesN
     EXPECT_TRUE(m_presenter.savePanels().isEmpty());
 }
 
-// A deck cut short has no trailer: its last card is kept to the file's end, and the user told.
-TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_WithoutItsTrailer_KeepsTheLastCardAndSaysSo)
+// The decks the fixtures' script wrote, the Part's three-card deck and one cut short among
+// them: the last six characters are the trailer, always; each deck saved, with no sheet.
+TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_FixtureDecks_CardsAsWrittenAndSaved)
 {
-    chooseImport("importMARLOCAN:", writeFile("Cut.mlcn", "HEADERPancakes\r*\rNSoup is hot"));
-    EditorWindowController* made = newestEditor();
-    ASSERT_TRUE(made);
-    EXPECT_EQ(recordsOf(made), QStringList({"text=Pancakes\n", "text=Soup is hot"}));
-    ASSERT_EQ(m_presenter.alerts().size(), 1);
-    EXPECT_EQ(m_presenter.lastAlert().request.messageText,
-              "The card deck ends without its trailer.");
-    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
-              "Its last card, of 11 characters, was kept to the end of the file; it may be "
-              "unfinished.");
-    // Told instead of saved: the user saves once the message is read.
-    EXPECT_TRUE(m_presenter.savePanels().isEmpty());
-    EXPECT_TRUE(made->window()->isWindowModified());
+    const QString fixtures = QStringLiteral(NORVA_FIXTURES_DIR "/card-decks/");
+    QFile file(fixtures + "expected.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject expected = QJsonDocument::fromJson(file.readAll()).object();
+    ASSERT_EQ(expected.size(), 6);
+    for (auto deck = expected.begin(); deck != expected.end(); ++deck) {
+        SCOPED_TRACE(deck.key().toStdString());
+        QStringList cards;
+        for (const QJsonValue& card : deck.value().toArray())
+            cards.append("text=" + card.toString());
+        const QString saved = m_dir.filePath(deck.key() + ".nv3");
+        m_presenter.answerSavePanel(QUrl::fromLocalFile(saved));
+        const qsizetype panels = m_presenter.savePanels().size();
+        chooseImport("importMARLOCAN:", fixtures + deck.key());
+        EditorWindowController* made = newestEditor();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(recordsOf(made), cards);
+        EXPECT_EQ(m_presenter.savePanels().size(), panels + 1);
+        EXPECT_TRUE(QFileInfo::exists(saved));
+        EXPECT_FALSE(made->window()->isWindowModified());
+        EXPECT_TRUE(m_presenter.alerts().isEmpty());
+        made->document()->close();
+        activate(&m_assembly->startWindow());
+    }
 }
 
 // Escape on a progress panel that offers to stop, the moment it is shown.
