@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 
 namespace {
@@ -120,30 +121,88 @@ bool isKnownCharset(const QByteArray& name)
     return !TextFileDecoding::charsetMeant(name, {}).isEmpty();
 }
 
-// The value of a "charset=" parameter, quoted or not.
-QByteArray charsetValue(QByteArrayView text)
+bool isTokenCharacter(char c)
 {
-    if (text.startsWith('"'))
-        text = text.sliced(1);
-    const auto stop = std::find_if(text.begin(), text.end(), [](char c) {
-        return c == '"' || c == ';' || c == '\'' || c == '>' || uchar(c) <= ' ';
-    });
-    return text.first(stop - text.begin()).toByteArray();
+    return uchar(c) > ' ' && c != '"' && c != '\'' && c != ';' && c != '>' && c != ',';
 }
 
-const QByteArrayView charsetKey("charset=");
+// The set named by the charset parameter whose name ends at `at`, as RFC 2045 and 2231 write
+// it: blanks (a folded line too) around "=", the value quoted or not, in single quotes as some
+// senders quote it, or, after "charset*", RFC 2231's set'language'value, whose value names the
+// set, or its own set when the value is empty. Empty when no value follows.
+QByteArray charsetValueAfter(QByteArrayView text, qsizetype at)
+{
+    const auto blanks = [&] {
+        while (at < text.size() &&
+               (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+            ++at;
+    };
+    // "charset*" and the first piece of a continued one, "charset*0*".
+    bool extended = false;
+    if (at < text.size() && text[at] == '*') {
+        extended = true;
+        ++at;
+        if (at < text.size() && text[at] == '0') {
+            ++at;
+            extended = at < text.size() && text[at] == '*';
+            at += extended ? 1 : 0;
+        }
+    }
+    blanks();
+    if (at >= text.size() || text[at] != '=')
+        return {};
+    ++at;
+    blanks();
+    if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
+        const char quote = text[at++];
+        const qsizetype close = text.indexOf(quote, at);
+        const qsizetype stop = close < 0 ? text.size() : close;
+        QByteArrayView value = text.sliced(at, stop - at);
+        // A value in quotes holds no blank a set's name has.
+        if (const qsizetype blank = value.indexOf(' '); blank >= 0)
+            value = value.first(blank);
+        return value.toByteArray().trimmed();
+    }
+    const qsizetype start = at;
+    while (at < text.size() && (isTokenCharacter(text[at]) || (extended && text[at] == '\'')))
+        ++at;
+    QByteArray value = text.sliced(start, at - start).toByteArray();
+    if (extended && value.count('\'') >= 2) {
+        const QList<QByteArray> pieces = value.split('\'');
+        value = pieces.constLast().isEmpty() ? pieces.constFirst()
+                                             : QByteArray::fromPercentEncoding(pieces.constLast());
+    }
+    return value;
+}
+
+const QByteArrayView charsetKey("charset");
+
+// Every set a charset parameter in [from, to) names, in order; a word "charset" that is no
+// parameter's name names none.
+template <typename Each>
+void forEachCharset(QByteArrayView message, qsizetype from, qsizetype to, Each each)
+{
+    const QByteArrayView range = message.first(std::min(to, message.size()));
+    for (qsizetype at = findCI(range, charsetKey, from, range.size()); at >= 0;
+         at = findCI(range, charsetKey, at + charsetKey.size(), range.size())) {
+        if (at > 0 && std::isalnum(uchar(range[at - 1])))
+            continue;
+        QByteArray name = charsetValueAfter(range, at + charsetKey.size());
+        if (!name.isEmpty() && !each(std::move(name)))
+            return;
+    }
+}
 
 // The character set the message declares anywhere, whatever case and quoting; empty with
 // none that ICU can read.
 QByteArray declaredCharset(QByteArrayView message)
 {
     QList<QByteArray> declared;
-    for (qsizetype at = findCI(message, charsetKey, 0, message.size()); at >= 0;
-         at = findCI(message, charsetKey, at + charsetKey.size(), message.size())) {
-        QByteArray name = charsetValue(message.sliced(at + charsetKey.size()));
-        if (!name.isEmpty() && !declared.contains(name))
+    forEachCharset(message, 0, message.size(), [&](QByteArray name) {
+        if (!declared.contains(name))
             declared.append(std::move(name));
-    }
+        return true;
+    });
     for (const char* preferred : preferredCharsets) {
         for (const QByteArray& name : std::as_const(declared)) {
             if (name.compare(preferred, Qt::CaseInsensitive) == 0)
@@ -160,20 +219,72 @@ QByteArray declaredCharset(QByteArrayView message)
 // The set the header lines in [from, to) declare; empty with none that ICU can read.
 QByteArray charsetIn(QByteArrayView message, qsizetype from, qsizetype to)
 {
-    const qsizetype at = findCI(message, charsetKey, from, to);
-    if (at < 0)
-        return {};
-    QByteArray name =
-        charsetValue(message.sliced(at + charsetKey.size(), to - at - charsetKey.size()));
-    return isKnownCharset(name) ? name : QByteArray();
+    QByteArray first;
+    forEachCharset(message, from, to, [&](QByteArray name) {
+        first = std::move(name);
+        return false;
+    });
+    return isKnownCharset(first) ? first : QByteArray();
 }
 
-// A part's bytes (up to a zero byte) read in the set its own header declares, as its senders
-// mean the label; a character that does not belong to it marked, the rest kept. With none
-// declared: UTF-8 when they are, else the set the message declares elsewhere, else Mac OS
+// Whether a set writes each character in units of two or four bytes, zero bytes among them.
+bool isWideUnicode(QByteArrayView label)
+{
+    const QByteArray lower = label.trimmed().toByteArray().toLower();
+    return lower.startsWith("utf-16") || lower.startsWith("utf16") || lower.startsWith("utf-32") ||
+           lower.startsWith("utf32") || lower.startsWith("ucs-2") || lower.startsWith("ucs-4");
+}
+
+// A part in UTF-16 or UTF-32 read from its bytes: its mark decides the order, else the label's
+// "le" or "be", else the side its ASCII characters' zero bytes stand on (little-endian, as
+// Windows writes it, when they do not tell). Nothing for any other set.
+std::optional<QString> wideUnicodeText(QByteArrayView bytes, QByteArrayView label)
+{
+    if (!isWideUnicode(label))
+        return std::nullopt;
+    const QByteArray lower = label.trimmed().toByteArray().toLower();
+    const bool wide32 = lower.contains("32") || lower.contains("ucs-4");
+    const qsizetype unit = wide32 ? 4 : 2;
+    QStringConverter::Encoding encoding;
+    if (wide32 ? bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4))
+               : bytes.startsWith("\xFF\xFE")) {
+        encoding = wide32 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
+    } else if (wide32 ? bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))
+                      : bytes.startsWith("\xFE\xFF")) {
+        encoding = wide32 ? QStringConverter::Utf32BE : QStringConverter::Utf16BE;
+    } else if (lower.endsWith("be")) {
+        encoding = wide32 ? QStringConverter::Utf32BE : QStringConverter::Utf16BE;
+    } else if (lower.endsWith("le")) {
+        encoding = wide32 ? QStringConverter::Utf32LE : QStringConverter::Utf16LE;
+    } else {
+        // The high bytes of ASCII characters are zero: at the unit's end little-endian.
+        qsizetype first = 0;
+        qsizetype last = 0;
+        for (qsizetype at = 0; at + unit <= bytes.size(); at += unit) {
+            first += bytes[at] == '\0';
+            last += bytes[at + unit - 1] == '\0';
+        }
+        const bool big = first > last;
+        encoding = wide32 ? (big ? QStringConverter::Utf32BE : QStringConverter::Utf32LE)
+                          : (big ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    }
+    // A last unit cut short and a unit that is not a character are marked; the rest kept.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (bytes.size() % unit != 0)
+        text += QChar::ReplacementCharacter;
+    return text;
+}
+
+// A part's bytes read in the set its own header declares, as its senders mean the label; a
+// character that does not belong to it marked, the rest kept. UTF-16 and UTF-32 are read whole;
+// in any other set a zero byte ends the text. With none declared: UTF-8 when they are, else the
+// set the message declares elsewhere, else the set the bytes tell for certain, else Mac OS
 // Roman, one character a byte.
 QString inPartCharset(QByteArrayView bytes, const QByteArray& own, const QByteArray& message)
 {
+    if (std::optional<QString> text = wideUnicodeText(bytes, own))
+        return *text;
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
         bytes.truncate(zero);
     if (!own.isEmpty()) {
@@ -182,19 +293,31 @@ QString inPartCharset(QByteArrayView bytes, const QByteArray& own, const QByteAr
     }
     if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
-    if (!message.isEmpty()) {
+    if (!message.isEmpty() && !isWideUnicode(message)) {
         if (std::optional<QString> text = TextFileDecoding::decodeDeclared(bytes, message))
             return *text;
     }
+    // No set declared: the set the bytes tell, when they tell it for certain.
+    if (std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(bytes);
+        reading && reading->certain)
+        return std::move(reading->text);
     return MimeBodyDecoders::decodeCharset(bytes, nullptr, true).value_or(QString());
 }
 
-// Header text as it stands: UTF-8 when it is, else one character a byte.
-QString rawHeaderText(QByteArrayView bytes)
+// Header text as it stands: UTF-8 when it is, else in the set the message declares, else one
+// character a byte.
+QString rawHeaderText(QByteArrayView bytes, QByteArrayView messageCharset)
 {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    return decoder.hasError() ? QString::fromLatin1(bytes) : text;
+    if (!decoder.hasError())
+        return text;
+    if (!messageCharset.isEmpty() && !isWideUnicode(messageCharset)) {
+        if (std::optional<QString> declared =
+                TextFileDecoding::decodeDeclared(bytes, messageCharset))
+            return *declared;
+    }
+    return QString::fromLatin1(bytes);
 }
 
 // The bytes of an encoded word's text: "B" base64, "Q" quoted-printable with "_" a blank.
@@ -216,7 +339,7 @@ std::optional<QByteArray> encodedWordBytes(char encoding, QByteArrayView text)
 
 } // namespace
 
-QString EmailMessage::decodedHeaderValue(QByteArrayView raw)
+QString EmailMessage::decodedHeaderValue(QByteArrayView raw, QByteArrayView messageCharset)
 {
     QString decoded;
     QByteArray pending;
@@ -254,7 +377,7 @@ QString EmailMessage::decodedHeaderValue(QByteArrayView raw)
                                             [](char c) { return c == ' ' || c == '\t'; });
         if (!(onlyBlanks && !pendingCharset.isEmpty())) {
             flush();
-            decoded += rawHeaderText(between);
+            decoded += rawHeaderText(between, messageCharset);
         }
         // Words in one character set are read together: a character may span two.
         if (charset.compare(pendingCharset, Qt::CaseInsensitive) != 0)
@@ -265,7 +388,7 @@ QString EmailMessage::decodedHeaderValue(QByteArrayView raw)
         start = textEnd;
     }
     flush();
-    decoded += rawHeaderText(raw.sliced(plainStart));
+    decoded += rawHeaderText(raw.sliced(plainStart), messageCharset);
     return decoded;
 }
 
@@ -275,7 +398,8 @@ namespace {
 // beginning with a blank) joined, trimmed and its encoded words decoded; first occurrence
 // of any of its names; nothing when missing or empty.
 std::optional<QString> headerValue(QByteArrayView message, qsizetype headerEnd,
-                                   const Markers& markers, std::initializer_list<const char*> names)
+                                   const Markers& markers, std::initializer_list<const char*> names,
+                                   QByteArrayView messageCharset)
 {
     qsizetype found = -1;
     qsizetype nameSize = 0;
@@ -304,7 +428,8 @@ std::optional<QString> headerValue(QByteArrayView message, qsizetype headerEnd,
         unfolded += message.sliced(next, nextEnd - next);
         lineEnd = nextEnd;
     }
-    const QString value = EmailMessage::decodedHeaderValue(unfolded.trimmed()).trimmed();
+    const QString value =
+        EmailMessage::decodedHeaderValue(unfolded.trimmed(), messageCharset).trimmed();
     if (value.isEmpty())
         return std::nullopt;
     return value;
@@ -471,20 +596,21 @@ EmailMessage::Content EmailMessage::createRecordFromMessage(QByteArray message, 
     }
     const QByteArray boundary = boundaryOf(message, headerEnd, markers);
 
-    content.fields[SubjectField] = headerValue(message, headerEnd, markers, {"Subject:"});
-    content.fields[DateField] = headerValue(message, headerEnd, markers, {"Date:"});
-    content.fields[FromField] = headerValue(message, headerEnd, markers, {"From:"});
+    content.fields[SubjectField] = headerValue(message, headerEnd, markers, {"Subject:"}, declared);
+    content.fields[DateField] = headerValue(message, headerEnd, markers, {"Date:"}, declared);
+    content.fields[FromField] = headerValue(message, headerEnd, markers, {"From:"}, declared);
     // Mail spells it with a hyphen; the blank is kept for what older stores wrote.
     content.fields[ReplyToField] =
-        headerValue(message, headerEnd, markers, {"Reply to:", "Reply-To:"});
-    content.fields[ToField] = headerValue(message, headerEnd, markers, {"To:"});
-    content.fields[CcField] = headerValue(message, headerEnd, markers, {"cc:"});
+        headerValue(message, headerEnd, markers, {"Reply to:", "Reply-To:"}, declared);
+    content.fields[ToField] = headerValue(message, headerEnd, markers, {"To:"}, declared);
+    content.fields[CcField] = headerValue(message, headerEnd, markers, {"cc:"}, declared);
     content.fields[FileNameField] = fileName;
     if (!hasBody) {
         content.text = QStringLiteral("<EMPTY MESSAGE>");
         return content;
     }
-    content.fields[ReferencesField] = headerValue(message, headerEnd, markers, {"References:"});
+    content.fields[ReferencesField] =
+        headerValue(message, headerEnd, markers, {"References:"}, declared);
 
     qsizetype bodyStart = headerEnd;
     if (end <= bodyStart)

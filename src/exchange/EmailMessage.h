@@ -47,8 +47,9 @@ Content createRecordFromMessage(QByteArray message, qsizetype size, int client,
                                 const QString& fileName, bool textOnly);
 
 // A header's value as mail programs show it: its encoded words ("=?UTF-8?B?...?=") read in
-// their character sets, the rest as UTF-8 when it is, else one character a byte.
-QString decodedHeaderValue(QByteArrayView raw);
+// their character sets, the rest as UTF-8 when it is, else in the set the message declares,
+// else one character a byte.
+QString decodedHeaderValue(QByteArrayView raw, QByteArrayView messageCharset = {});
 
 // What a record keeps of the content: its plain text and, for HTML kept as rich text,
 // the RTFD. HTML is read into a text document of its own that is never shown and loads

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -66,5 +67,94 @@ TEST(MailboxLayoutsTest, EveryLayoutAndTransferEncoding_ReadsAsPythonReadsIt)
             if (messages.at(index) != record && ++wrong == 3)
                 break;
         }
+    }
+}
+
+// Text senders write in ways a plain search misses: parts in UTF-16 and UTF-32, the charset
+// parameter as RFC 2231 and 2045 allow it, a Subject of raw bytes in the body's set, 8-bit text
+// with no set declared. Each message reads as the fixtures' script reads it with Python.
+TEST(MailboxLayoutsTest, TextAsSendersWriteIt_ReadsAsPythonReadsIt)
+{
+    const QString folder = QStringLiteral(NORVA_FIXTURES_DIR "/mail-text/");
+    const QJsonArray expected =
+        QJsonDocument::fromJson(bytesOf(folder + "expected.json")).object().value("mail").toArray();
+    ASSERT_EQ(expected.size(), 9);
+    const QList<std::pair<std::string, std::string>> messages =
+        imported(bytesOf(folder + "mail-text.mbox"), 6);
+    ASSERT_EQ(messages.size(), expected.size());
+    for (qsizetype index = 0; index < expected.size(); ++index) {
+        const QJsonObject want = expected.at(index).toObject();
+        EXPECT_EQ(messages.at(index), std::make_pair(want.value("subject").toString().toStdString(),
+                                                     want.value("text").toString().toStdString()))
+            << "message " << index;
+    }
+}
+
+// The charset parameter in each form mail writes it, and a part in a set of zero bytes.
+TEST(MailboxLayoutsTest, CharsetParameterAndZeroBytes_EachFormRead)
+{
+    const QString russian = QStringLiteral("Встреча");
+    QStringEncoder cp1251("windows-1251");
+    QStringEncoder koi8("KOI8-R");
+    const QByteArray inCp1251 = cp1251.encode(russian);
+    const QByteArray inKoi8 = koi8.encode(russian);
+    const QString atTen = russian + QStringLiteral(" 10:00");
+    QStringEncoder utf16Le(QStringConverter::Utf16LE);
+    QStringEncoder utf16Be(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    QStringEncoder utf32(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom);
+    const QByteArray inUtf16Le = utf16Le.encode(atTen);
+    const QByteArray inUtf16Be = utf16Be.encode(atTen);
+    const QByteArray inUtf32 = utf32.encode(atTen);
+    const struct {
+        const char* what;
+        QByteArray contentType;
+        QByteArray body;
+    } cases[] = {
+        {"RFC 2231 set and language", "text/plain; charset*=windows-1251'ru'", inCp1251},
+        {"RFC 2231 value", "text/plain; charset*=us-ascii'en'koi8-r", inKoi8},
+        {"blanks around the sign", "text/plain; charset = \"koi8-r\"", inKoi8},
+        {"single quotes", "text/plain; charset='koi8-r'", inKoi8},
+        {"folded", "text/plain;\n\tcharset=KOI8-R", inKoi8},
+        // Its ASCII characters' zero bytes are no end of the text.
+        {"UTF-16LE without a mark", "text/plain; charset=utf-16le", inUtf16Le},
+        {"UTF-16 big-endian with its mark", "text/plain; charset=UTF-16", inUtf16Be},
+        {"UTF-32 with its mark", "text/plain; charset=\"utf-32\"", inUtf32},
+    };
+    for (const auto& c : cases) {
+        const QByteArray message =
+            "From: ann@example.com\nSubject: x\nContent-Type: " + c.contentType + "\n\n" + c.body;
+        const EmailMessage::Content content =
+            EmailMessage::createRecordFromMessage(message, message.size(), 6, QString(), true);
+        const QString text = c.body.contains('\0') ? atTen : russian;
+        EXPECT_EQ(content.text.value_or(QString()).toStdString(), text.toStdString()) << c.what;
+    }
+}
+
+// No set declared and bytes that are not UTF-8: the set the text files' import guesses when the
+// guess is sure, else Mac OS Roman, a character a byte, as mail of old Macs was.
+TEST(MailboxLayoutsTest, NoSetDeclared_GuessedWhenSureElseMacRoman)
+{
+    const struct {
+        const char* what;
+        QByteArray body;
+        QString text;
+    } cases[] = {
+        {"a sentence of Latin-1",
+         "Gr\xfc\xdf"
+         "e aus K\xf6ln! Die Gr\xf6\xdf"
+         "e passt, sch\xf6ne Gr\xfc\xdf"
+         "e an J\xfcrgen und B\xe4rbel.",
+         QStringLiteral("Grüße aus Köln! Die Größe passt, schöne Grüße an Jürgen und Bärbel.")},
+        {"a word too short to tell",
+         "Gr\xf6\xdf"
+         "e",
+         QStringLiteral("Grˆﬂe")},
+        {"Mac OS Roman", "Caf\x8e cr\x8fme", QStringLiteral("Café crème")},
+    };
+    for (const auto& c : cases) {
+        const QByteArray message = "From: ann@example.com\nSubject: x\n\n" + c.body;
+        const EmailMessage::Content content =
+            EmailMessage::createRecordFromMessage(message, message.size(), 6, QString(), true);
+        EXPECT_EQ(content.text.value_or(QString()).toStdString(), c.text.toStdString()) << c.what;
     }
 }
