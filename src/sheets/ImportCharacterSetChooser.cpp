@@ -10,6 +10,13 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+namespace {
+
+// The set an item of UTF-8 with other lines reads those lines in.
+constexpr int OtherBytesCharsetRole = Qt::UserRole + 1;
+
+} // namespace
+
 ImportCharacterSetChooser::ImportCharacterSetChooser(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -59,12 +66,17 @@ void ImportCharacterSetChooser::offer(const QByteArray& bytes,
                                      : localized(description) + QStringLiteral(" (") + label + u')';
     };
     for (const QByteArray& charset : reading.charsets) {
-        if (charset == "UTF-8" && !m_otherBytesCharset.isEmpty())
-            m_charsets->addItem(stringWithFormat(localized(QStringLiteral("UTF-8, other lines %@")),
-                                                 named(m_otherBytesCharset)),
-                                charset);
-        else
+        if (charset != "UTF-8" || m_otherBytesCharset.isEmpty()) {
             m_charsets->addItem(named(charset), charset);
+            continue;
+        }
+        // The other lines in each set that reads them, the guess first.
+        for (const QByteArray& other : reading.otherBytesCharsets) {
+            m_charsets->addItem(
+                stringWithFormat(localized(QStringLiteral("UTF-8, other lines %@")), named(other)),
+                charset);
+            m_charsets->setItemData(m_charsets->count() - 1, other, OtherBytesCharsetRole);
+        }
     }
     m_charsets->setCurrentIndex(std::max(0, m_charsets->findData(m_guess)));
     showPreview();
@@ -89,13 +101,18 @@ QByteArray ImportCharacterSetChooser::chosenCharset() const
 
 bool ImportCharacterSetChooser::utf8WithOtherBytesChosen() const
 {
-    return !m_otherBytesCharset.isEmpty() && chosenCharset() == "UTF-8";
+    return !chosenOtherBytesCharset().isEmpty();
+}
+
+QByteArray ImportCharacterSetChooser::chosenOtherBytesCharset() const
+{
+    return m_charsets->currentData(OtherBytesCharsetRole).toByteArray();
 }
 
 QString ImportCharacterSetChooser::chosenText() const
 {
     if (utf8WithOtherBytesChosen())
-        return TextFileDecoding::decodeAsUtf8With(m_bytes, m_otherBytesCharset.constData());
+        return TextFileDecoding::decodeAsUtf8With(m_bytes, chosenOtherBytesCharset().constData());
     return TextFileDecoding::decodeAs(m_bytes, chosenCharset().constData());
 }
 
@@ -108,8 +125,8 @@ void ImportCharacterSetChooser::showPreview()
         QStringList shown;
         for (const TextFileDecoding::Line& line :
              TextFileDecoding::linesNotUtf8(m_bytes, PreviewLines)) {
-            QString text =
-                TextFileDecoding::decodeAsUtf8With(line.bytes, m_otherBytesCharset.constData());
+            QString text = TextFileDecoding::decodeAsUtf8With(
+                line.bytes, chosenOtherBytesCharset().constData());
             while (text.endsWith(u'\n') || text.endsWith(u'\r'))
                 text.chop(1);
             shown.append(stringWithFormat(localized(QStringLiteral("Line %d, not UTF-8: %@")),

@@ -30,7 +30,10 @@ public:
 
     // The set chosen, by ICU's name; the guess until the user picks another.
     QByteArray chosenCharset() const;
-    bool choiceDiffersFromGuess() const { return chosenCharset() != m_guess; }
+    bool choiceDiffersFromGuess() const
+    {
+        return chosenCharset() != m_guess || chosenOtherBytesCharset() != m_otherBytesCharset;
+    }
     // The whole file in the set chosen.
     QString chosenText() const;
 
@@ -42,9 +45,12 @@ private:
     void showPreview();
 
     bool utf8WithOtherBytesChosen() const;
+    // For UTF-8 with other lines, the set chosen for those lines; else empty.
+    QByteArray chosenOtherBytesCharset() const;
 
     QByteArray m_bytes;
     QByteArray m_guess;
+    // The set the other lines of UTF-8 were guessed in.
     QByteArray m_otherBytesCharset;
     QLabel* m_note = nullptr;
     QComboBox* m_charsets = nullptr;

@@ -264,3 +264,135 @@ TEST_F(ImportCharacterSetsJourneyTest, ImportCSV_TitleLineBeforeSemicolons_ReadW
     EXPECT_EQ(recordsOf(made), padded);
     EXPECT_TRUE(m_presenter.alerts().isEmpty());
 }
+
+namespace {
+
+const QString MailText = QStringLiteral(NORVA_FIXTURES_DIR "/mail-text/");
+
+QJsonObject mailTextExpected()
+{
+    QFile file(MailText + "expected.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QList<QStringList> mailTextRecords(const QString& file)
+{
+    for (const QJsonValue& text : mailTextExpected().value("texts").toArray()) {
+        if (text["file"].toString() == file)
+            return recordsOf(text["records"]);
+    }
+    return {};
+}
+
+} // namespace
+
+// Parts in UTF-16 and UTF-32, the charset parameter as RFC 2231 and 2045 write it, a Subject of
+// raw bytes and 8-bit text with no set declared: each message as Python reads it, in silence.
+TEST_F(ImportCharacterSetsJourneyTest, MozillaMail_TextAsSendersWriteIt_ReadAsPythonReadsIt)
+{
+    const QJsonArray messages = mailTextExpected().value("mail").toArray();
+    ASSERT_EQ(messages.size(), 9);
+    ASSERT_TRUE(chooseImport("importMozillaMail:", MailText + "mail-text.mbox"));
+    auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->importText()->setChecked(true);
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(m_dir.filePath("Mail text.nv3")));
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    // The sheet is pooled: the next import finds HTML kept, as it starts.
+    sheet->importHTML()->setChecked(true);
+
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    QMap<QString, QString> texts;
+    const QList<QStringList> records = recordsOf(made);
+    for (qint64 index = 0; index < made->engine().catalog()->count(); ++index) {
+        const std::shared_ptr<RecordData> record = made->engine().recordAtCatalogIndex(index);
+        texts.insert(records.value(index).value(0), record->textString().trimmed());
+    }
+    ASSERT_EQ(texts.size(), messages.size());
+    for (const QJsonValue& message : messages) {
+        const QString subject = message["subject"].toString();
+        ASSERT_TRUE(texts.contains(subject)) << subject.toStdString();
+        EXPECT_EQ(texts.value(subject), message["text"].toString()) << subject.toStdString();
+    }
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    made->window()->grab().save(shots() + "/mail-text.png");
+    closeAndStartOver(made);
+}
+
+// Mac Cyrillic: where Windows-1251 reads the file as well, neither is taken for certain and the
+// chooser offers Mac Cyrillic, which, chosen, reads it as Python does; where Mac Cyrillic reads
+// it better, it is read so at once.
+TEST_F(ImportCharacterSetsJourneyTest, ImportCSV_MacCyrillic_OfferedWhereNotCertain)
+{
+    const QString alike = QStringLiteral("mac-cyrillic-alike.csv");
+    QList<QStringList> records = mailTextRecords(alike);
+    ASSERT_EQ(records.size(), 2);
+    ASSERT_TRUE(chooseImport("importCSV:", MailText + alike));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    ImportCharacterSetChooser* chooser = sheet->characterSet();
+    ASSERT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->chosenCharset(), "windows-1251");
+    const int mac = chooser->charsets()->findData(QByteArray("x-mac-cyrillic"));
+    ASSERT_GE(mac, 0);
+    EXPECT_EQ(chooser->charsets()->itemText(mac), "Cyrillic (Mac OS Cyrillic)");
+    chooser->charsets()->setCurrentIndex(mac);
+    EXPECT_EQ(chooser->preview()->toPlainText().section(u'\n', 0, 0), records.value(0).join(u','));
+    sheet->window()->grab().save(shots() + "/import-" + alike + ".png");
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(recordsOf(made), records);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    closeAndStartOver(made);
+
+    const QString contacts = QStringLiteral("mac-cyrillic.csv");
+    records = mailTextRecords(contacts);
+    ASSERT_EQ(records.size(), 5);
+    ASSERT_TRUE(chooseImport("importCSV:", MailText + contacts));
+    sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    if (sheet->characterSet()->isVisible()) {
+        EXPECT_EQ(sheet->characterSet()->chosenCharset(), "x-mac-cyrillic");
+    }
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(recordsOf(made), records);
+    closeAndStartOver(made);
+}
+
+// A UTF-8 export with lines added in Windows-1251: those lines read whole in Windows-1251,
+// which the chooser names with them.
+TEST_F(ImportCharacterSetsJourneyTest, ImportCSV_UTF8WithCyrillicLines_ReadsThoseLinesInTheirSet)
+{
+    const QString file = QStringLiteral("utf8-with-cp1251-lines.csv");
+    const QList<QStringList> records = mailTextRecords(file);
+    ASSERT_EQ(records.size(), 5);
+    ASSERT_TRUE(chooseImport("importCSV:", MailText + file));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    ImportCharacterSetChooser* chooser = sheet->characterSet();
+    ASSERT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->charsets()->currentText(), "UTF-8, other lines Cyrillic (Windows-1251)");
+    // The other sets that read those lines are offered with the UTF-8 too.
+    QStringList otherLines;
+    for (int item = 0; item < chooser->charsets()->count(); ++item) {
+        if (chooser->charsets()->itemText(item).startsWith("UTF-8, other lines"))
+            otherLines.append(chooser->charsets()->itemText(item));
+    }
+    EXPECT_TRUE(otherLines.contains("UTF-8, other lines Cyrillic (KOI8-R)"))
+        << otherLines.join(u'|').toStdString();
+    EXPECT_EQ(chooser->preview()->toPlainText(),
+              "Line 4, not UTF-8: " + records.value(3).join(u',') +
+                  "\nLine 5, not UTF-8: " + records.value(4).join(u','));
+    sheet->window()->grab().save(shots() + "/import-" + file + ".png");
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(recordsOf(made), records);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+    closeAndStartOver(made);
+}

@@ -79,6 +79,11 @@ constexpr CharacterSet Sets[] = {
     {"ISO-8859-5", "ISO 8859-5", "Cyrillic", "ru bg sr mk", "ISO-8859-5",
      CharacterSet::OtherScript},
     {"IBM866", "DOS 866", "Cyrillic", "ru uk be", "", CharacterSet::OtherScript, true},
+    // The detector knows no Mac Cyrillic; its word for Windows-1251, whose letters are mostly
+    // the same bytes, speaks for both, so that a text they read equally well is no one's for
+    // certain.
+    {"x-mac-cyrillic", "Mac OS Cyrillic", "Cyrillic", "ru uk be bg sr mk", "windows-1251",
+     CharacterSet::OtherScript, true},
     {"windows-1253", "Windows-1253", "Greek", "el", "ISO-8859-7", CharacterSet::OtherScript},
     {"ISO-8859-7", "ISO 8859-7", "Greek", "el", "ISO-8859-7", CharacterSet::OtherScript},
     {"windows-1255", "Windows-1255", "Hebrew", "he", "ISO-8859-8-I", CharacterSet::OtherScript},

@@ -226,7 +226,7 @@ std::optional<TextFileDecoding::Reading> utf16WithoutMark(QByteArrayView bytes)
                 return c.unicode() < 0x80 && isControl(char(c.unicode()));
             }))
             return TextFileDecoding::Reading{
-                std::move(*text), side == 1 ? "UTF-16LE" : "UTF-16BE", true, {}, {}};
+                std::move(*text), side == 1 ? "UTF-16LE" : "UTF-16BE", true, {}, {}, {}};
     }
     return std::nullopt;
 }
@@ -325,7 +325,19 @@ std::optional<TextFileDecoding::Reading> declared(QByteArrayView bytes, QByteArr
     std::optional<QString> text = TextFileDecoding::decodeCharset(bytes, charset.constData(), true);
     if (!text)
         return std::nullopt;
-    return TextFileDecoding::Reading{std::move(*text), charset, true, {}, {}};
+    return TextFileDecoding::Reading{std::move(*text), charset, true, {}, {}, {}};
+}
+
+// Where the line at `at` ends, its line end included: after a line feed, or after a carriage
+// return that no line feed follows (old Macs' text).
+qsizetype lineEndAfter(QByteArrayView bytes, qsizetype at)
+{
+    const auto end = std::find_if(bytes.begin() + at, bytes.end(),
+                                  [](char byte) { return byte == '\n' || byte == '\r'; });
+    if (end == bytes.end())
+        return bytes.size();
+    const qsizetype found = end - bytes.begin();
+    return found + (*end == '\r' && found + 1 < bytes.size() && bytes[found + 1] == '\n' ? 2 : 1);
 }
 
 // The length of the valid UTF-8 sequence at the start of `bytes`; 0 when there is none.
@@ -354,25 +366,65 @@ int utf8SequenceLength(const unsigned char* bytes, qsizetype left)
     return length;
 }
 
+// Whether a line that is not valid UTF-8 is another set's text throughout: fewer of its bytes
+// beyond ASCII make UTF-8 than do not. Windows-1251's "Пё" makes a UTF-8 character by chance,
+// amid bytes that make none; a UTF-8 line with one stray byte is UTF-8 but for that byte.
+bool isOtherSetsLine(QByteArrayView line)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(line.data());
+    qsizetype utf8 = 0;
+    qsizetype other = 0;
+    for (qsizetype at = 0; at < line.size();) {
+        const int length = utf8SequenceLength(data + at, line.size() - at);
+        if (length > 1)
+            utf8 += length;
+        else if (length == 0)
+            ++other;
+        at += std::max(length, 1);
+    }
+    return utf8 < other;
+}
+
+// Each line that is valid UTF-8 as UTF-8; another set's line (isOtherSetsLine) whole in the
+// 8-bit set; in any other line each stretch of valid UTF-8 as UTF-8 and the bytes between in
+// the 8-bit set.
 QString utf8WithOtherBytes(QByteArrayView bytes, const char* otherCharset)
 {
+    const auto other = [&](QByteArrayView stretch) {
+        return TextFileDecoding::decodeCharset(stretch, otherCharset, true)
+            .value_or(QString(stretch.size(), QChar::ReplacementCharacter));
+    };
     QString text;
     text.reserve(bytes.size());
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype size = bytes.size();
-    qsizetype at = 0;
-    while (at < size) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        // A run of UTF-8 lines converted at once.
         const qsizetype utf8Start = at;
-        for (int length; at < size && (length = utf8SequenceLength(data + at, size - at)) > 0;)
-            at += length;
+        qsizetype end = lineEndAfter(bytes, at);
+        while (at < bytes.size() && bytes.sliced(at, end - at).isValidUtf8()) {
+            at = end;
+            end = lineEndAfter(bytes, at);
+        }
         text += QString::fromUtf8(bytes.sliced(utf8Start, at - utf8Start));
-        const qsizetype otherStart = at;
-        while (at < size && utf8SequenceLength(data + at, size - at) == 0)
-            ++at;
-        if (at > otherStart)
-            text += TextFileDecoding::decodeCharset(bytes.sliced(otherStart, at - otherStart),
-                                                    otherCharset, true)
-                        .value_or(QString(at - otherStart, QChar::ReplacementCharacter));
+        if (at == bytes.size())
+            break;
+        const QByteArrayView line = bytes.sliced(at, end - at);
+        if (isOtherSetsLine(line)) {
+            text += other(line);
+            at = end;
+            continue;
+        }
+        while (at < end) {
+            const qsizetype utf8Stretch = at;
+            for (int length; at < end && (length = utf8SequenceLength(data + at, end - at)) > 0;)
+                at += length;
+            text += QString::fromUtf8(bytes.sliced(utf8Stretch, at - utf8Stretch));
+            const qsizetype otherStretch = at;
+            while (at < end && utf8SequenceLength(data + at, end - at) == 0)
+                ++at;
+            if (at > otherStretch)
+                text += other(bytes.sliced(otherStretch, at - otherStretch));
+        }
     }
     return text;
 }
@@ -398,8 +450,7 @@ std::optional<TextFileDecoding::Reading> utf8WithOtherLines(QByteArrayView bytes
     qsizetype otherHigh = 0;
     QByteArray others;
     for (qsizetype at = 0; at < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', at);
-        end = end < 0 ? bytes.size() : end + 1;
+        const qsizetype end = lineEndAfter(bytes, at);
         const QByteArrayView line = bytes.sliced(at, end - at);
         at = end;
         const qsizetype high = std::count_if(line.begin(), line.end(), [](char byte) {
@@ -411,8 +462,13 @@ std::optional<TextFileDecoding::Reading> utf8WithOtherLines(QByteArrayView bytes
             utf8High += high;
         } else {
             otherHigh += high;
-            // The bytes that are not UTF-8 and the ASCII about them tell their set; the UTF-8
-            // beside them would read as signs in any 8-bit set.
+            // Another set's line tells its set whole; elsewhere the bytes that are not UTF-8
+            // and the ASCII about them do, the UTF-8 beside them reading as signs in any 8-bit
+            // set.
+            if (isOtherSetsLine(line)) {
+                others.append(line.first(std::min(line.size(), Enough - others.size())));
+                continue;
+            }
             const auto* data = reinterpret_cast<const unsigned char*>(line.data());
             for (qsizetype in = 0; in < line.size() && others.size() < Enough;) {
                 const int length = utf8SequenceLength(data + in, line.size() - in);
@@ -434,6 +490,16 @@ std::optional<TextFileDecoding::Reading> utf8WithOtherLines(QByteArrayView bytes
     read.charset = "UTF-8";
     read.certain = false;
     read.otherBytesCharset = other;
+    read.otherBytesCharsets.append(other);
+    std::vector<const CharsetGuess::Reading*> othersRead;
+    for (const CharsetGuess::Reading& reading : readings)
+        othersRead.push_back(&reading);
+    std::sort(othersRead.begin(), othersRead.end(),
+              [](const auto* a, const auto* b) { return a->tableOrder < b->tableOrder; });
+    for (const CharsetGuess::Reading* reading : othersRead) {
+        if (reading->charset != other && isSingleByte(reading->charset))
+            read.otherBytesCharsets.append(reading->charset);
+    }
     read.charsets.append("UTF-8");
     // The whole read in one 8-bit set, should the UTF-8 be what is wrong.
     std::vector<CharsetGuess::Reading> whole = CharsetGuess::readings(sampleOf(bytes));
@@ -456,7 +522,7 @@ std::optional<TextFileDecoding::Reading> TextFileDecoding::read(QByteArrayView b
                               const char* charset) -> std::optional<Reading> {
         if (!text)
             return std::nullopt;
-        return Reading{std::move(*text), charset, true, {}, {}};
+        return Reading{std::move(*text), charset, true, {}, {}, {}};
     };
     for (const ByteOrderMark& mark : marks) {
         if (!bytes.startsWith(mark.bytes))
@@ -489,7 +555,7 @@ std::optional<TextFileDecoding::Reading> TextFileDecoding::read(QByteArrayView b
     if (std::optional<Reading> text = guessed(bytes, preferredCharset))
         return text;
     // Nothing reads it whole: a byte for a character, as near to Western text as it gets.
-    return Reading{QString::fromLatin1(bytes), "ISO-8859-1", false, {"ISO-8859-1"}, {}};
+    return Reading{QString::fromLatin1(bytes), "ISO-8859-1", false, {"ISO-8859-1"}, {}, {}};
 }
 
 std::optional<QString> TextFileDecoding::decode(QByteArrayView bytes)

@@ -28,8 +28,10 @@ struct Reading {
     // (CharsetGuess); only when not certain. A reading of UTF-8 with other bytes lists
     // "UTF-8" first.
     QList<QByteArray> charsets;
-    // For a reading of UTF-8 with bytes that are not: the 8-bit set those were read in.
+    // For a reading of UTF-8 with bytes that are not: the 8-bit set those were read in, and
+    // every 8-bit set that reads them, that one first, the others in the table's order.
     QByteArray otherBytesCharset;
+    QList<QByteArray> otherBytesCharsets;
 };
 
 // The set preferred, when it reads the text alike, is the guess. A set declared in the file,

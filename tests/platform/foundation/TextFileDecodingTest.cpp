@@ -19,23 +19,43 @@ TEST(TextFileDecodingTest, MarkThenUtf8ThenDetectedThenAscii_BinaryIsNoText)
 {
     const QString cafe = QStringLiteral("caf\u00e9 cr\u00e8me");
     const Case cases[] = {
-        {"ascii", QByteArray("Plain words\r\n\tand a tab\f"), QStringLiteral("Plain words\r\n\tand a tab\f")},
+        {"ascii", QByteArray("Plain words\r\n\tand a tab\f"),
+         QStringLiteral("Plain words\r\n\tand a tab\f")},
         {"utf-8", cafe.toUtf8(), cafe},
         {"utf-8 with a mark", QByteArray("\xEF\xBB\xBF") + cafe.toUtf8(), cafe},
-        {"utf-16 little-endian", QByteArray("\xFF\xFE" "c\0a\0f\0\xE9\0", 10), QStringLiteral("caf\u00e9")},
-        {"utf-16 big-endian", QByteArray("\xFE\xFF\0c\0a\0f\0\xE9", 10), QStringLiteral("caf\u00e9")},
-        {"utf-32 little-endian", QByteArray("\xFF\xFE\0\0" "A\0\0\0", 8), QStringLiteral("A")},
-        {"utf-16 beyond the first plane", QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6), QStringLiteral("\U0001F600")},
+        {"utf-16 little-endian",
+         QByteArray("\xFF\xFE"
+                    "c\0a\0f\0\xE9\0",
+                    10),
+         QStringLiteral("caf\u00e9")},
+        {"utf-16 big-endian", QByteArray("\xFE\xFF\0c\0a\0f\0\xE9", 10),
+         QStringLiteral("caf\u00e9")},
+        {"utf-32 little-endian",
+         QByteArray("\xFF\xFE\0\0"
+                    "A\0\0\0",
+                    8),
+         QStringLiteral("A")},
+        {"utf-16 beyond the first plane", QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6),
+         QStringLiteral("\U0001F600")},
         // Not UTF-8: the detector's Latin text.
-        {"windows-1252", QByteArray("Le caf\xE9 est pr\xEAt, la cr\xE8me aussi, et le g\xE2teau "
-                                    "\xE0 la fraise est d\xE9j\xE0 servi."),
+        {"windows-1252",
+         QByteArray("Le caf\xE9 est pr\xEAt, la cr\xE8me aussi, et le g\xE2teau "
+                    "\xE0 la fraise est d\xE9j\xE0 servi."),
          QStringLiteral("Le caf\u00e9 est pr\u00eat, la cr\u00e8me aussi, et le g\u00e2teau "
                         "\u00e0 la fraise est d\u00e9j\u00e0 servi.")},
         {"empty", QByteArray(), QString()},
         {"binary", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), std::nullopt},
         {"a NUL in text", QByteArray("text\0more", 9), QString::fromLatin1("text\0more", 9)},
-        {"an odd byte after a mark", QByteArray("\xFF\xFE" "a\0b", 5), std::nullopt},
-        {"a broken sequence after a mark", QByteArray("\xEF\xBB\xBF" "ab\xC3", 6), std::nullopt},
+        {"an odd byte after a mark",
+         QByteArray("\xFF\xFE"
+                    "a\0b",
+                    5),
+         std::nullopt},
+        {"a broken sequence after a mark",
+         QByteArray("\xEF\xBB\xBF"
+                    "ab\xC3",
+                    6),
+         std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<QString> text = TextFileDecoding::decode(c.bytes);
@@ -363,4 +383,45 @@ TEST(TextFileDecodingTest, Utf8WithLinesInAnotherSet_ReadsEachInItsSet)
     EXPECT_NE(eightBit->charset, "UTF-8");
     EXPECT_TRUE(eightBit->otherBytesCharset.isEmpty());
     EXPECT_TRUE(eightBit->text.startsWith(QStringLiteral("Caf\u00e9 cr\u00e8me\nGr\u00f6\u00dfe")));
+}
+
+// Lines another program added in Windows-1251 to a UTF-8 file are read whole in that set, even
+// where a pair of their bytes is valid UTF-8 ("\xCF\xB8" of "Пё").
+TEST(TextFileDecodingTest, Utf8WithCyrillicLines_ThoseLinesReadWholeInTheirSet)
+{
+    const QString utf8Lines = QStringLiteral("Имя,Город\nАнна,Москва\n");
+    const QString otherLines = QStringLiteral("Пётр,Тверь\r\nФёдор,Самара\r\n");
+    QStringEncoder cp1251("windows-1251");
+    const QByteArray joined = utf8Lines.toUtf8() + QByteArray(cp1251.encode(otherLines));
+    const std::optional<TextFileDecoding::Reading> reading = TextFileDecoding::read(joined);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->text.toStdString(), (utf8Lines + otherLines).toStdString());
+    EXPECT_EQ(reading->charset, "UTF-8");
+    EXPECT_EQ(reading->otherBytesCharset, "windows-1251");
+    EXPECT_FALSE(reading->certain);
+    EXPECT_EQ(TextFileDecoding::decodeAsUtf8With(joined, "windows-1251").toStdString(),
+              (utf8Lines + otherLines).toStdString());
+}
+
+// Mac Cyrillic's capitals are letters Windows-1251 writes Serbian with: where both read the text
+// as words equally well, neither is certain and both are offered; where Mac Cyrillic reads it
+// better, it is the guess.
+TEST(TextFileDecodingTest, MacCyrillic_TwoSetsReadingAlike_IsNoCertainGuess)
+{
+    QStringEncoder mac("x-mac-cyrillic");
+    const QString alike = QStringLiteral("Привет, как дела? Приходи завтра к нам в гости.\n");
+    const std::optional<TextFileDecoding::Reading> tie =
+        TextFileDecoding::read(QByteArray(mac.encode(alike)));
+    ASSERT_TRUE(tie);
+    EXPECT_FALSE(tie->certain);
+    EXPECT_TRUE(tie->charsets.contains("windows-1251"));
+    EXPECT_TRUE(tie->charsets.contains("x-mac-cyrillic"));
+
+    const QString russian = QStringLiteral("Имя,Город\nПётр,Москва\nАнна,Санкт-Петербург\n"
+                                           "Дмитрий,Новосибирск\nОльга,Екатеринбург\n");
+    const std::optional<TextFileDecoding::Reading> better =
+        TextFileDecoding::read(QByteArray(mac.encode(russian)));
+    ASSERT_TRUE(better);
+    EXPECT_EQ(better->charset, "x-mac-cyrillic");
+    EXPECT_EQ(better->text.toStdString(), russian.toStdString());
 }
