@@ -41,13 +41,15 @@ qsizetype findIn(QByteArrayView hay, QByteArrayView needle, qsizetype from, qsiz
     }
     // Horspool's search with a table of all 256 bytes: the needles are short markers,
     // searched for over and over in long bodies.
+    // A byte a shift: the table is filled on every call, and a shorter shift is never wrong.
     const qsizetype last = needle.size() - 1;
-    std::array<qsizetype, 256> skip;
-    skip.fill(needle.size());
+    std::array<uchar, 256> skip;
+    skip.fill(uchar(std::min<qsizetype>(needle.size(), 255)));
     for (qsizetype i = 0; i < last; ++i) {
         const char c = needle[i];
-        skip[uchar(lower(c))] = last - i;
-        skip[uchar(upper(c))] = last - i;
+        const auto shift = uchar(std::min<qsizetype>(last - i, 255));
+        skip[uchar(lower(c))] = shift;
+        skip[uchar(upper(c))] = shift;
     }
     for (const char* at = begin; end - at >= needle.size();) {
         const char tail = at[last];
@@ -161,7 +163,7 @@ QByteArray charsetValueAfter(QByteArrayView text, qsizetype at)
         // A value in quotes holds no blank a set's name has.
         if (const qsizetype blank = value.indexOf(' '); blank >= 0)
             value = value.first(blank);
-        return value.toByteArray().trimmed();
+        return value.trimmed().toByteArray();
     }
     const qsizetype start = at;
     while (at < text.size() && (isTokenCharacter(text[at]) || (extended && text[at] == '\'')))
@@ -224,15 +226,22 @@ QByteArray charsetIn(QByteArrayView message, qsizetype from, qsizetype to)
         first = std::move(name);
         return false;
     });
-    return isKnownCharset(first) ? first : QByteArray();
+    return !first.isEmpty() && isKnownCharset(first) ? first : QByteArray();
 }
+
+const char* const wideUnicodeNames[] = {"utf-16", "utf16", "utf-32", "utf32", "ucs-2", "ucs-4"};
 
 // Whether a set writes each character in units of two or four bytes, zero bytes among them.
 bool isWideUnicode(QByteArrayView label)
 {
-    const QByteArray lower = label.trimmed().toByteArray().toLower();
-    return lower.startsWith("utf-16") || lower.startsWith("utf16") || lower.startsWith("utf-32") ||
-           lower.startsWith("utf32") || lower.startsWith("ucs-2") || lower.startsWith("ucs-4");
+    const QByteArrayView name = label.trimmed();
+    if (name.isEmpty() || (name.front() != 'u' && name.front() != 'U'))
+        return false;
+    return std::any_of(
+        std::begin(wideUnicodeNames), std::end(wideUnicodeNames), [&](const char* wide) {
+            const auto length = qstrlen(wide);
+            return name.size() >= qsizetype(length) && qstrnicmp(name.data(), wide, length) == 0;
+        });
 }
 
 // A part in UTF-16 or UTF-32 read from its bytes: its mark decides the order, else the label's
