@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStringDecoder>
 
 namespace {
 
@@ -388,6 +389,18 @@ TEST_F(ImportCharacterSetsJourneyTest, ImportCSV_UTF8WithCyrillicLines_ReadsThos
     EXPECT_EQ(chooser->preview()->toPlainText(),
               "Line 4, not UTF-8: " + records.value(3).join(u',') +
                   "\nLine 5, not UTF-8: " + records.value(4).join(u','));
+    // Another set chosen for those lines reads them, and only them, in it.
+    const int guess = chooser->charsets()->currentIndex();
+    chooser->charsets()->setCurrentIndex(
+        chooser->charsets()->findText("UTF-8, other lines Cyrillic (KOI8-R)"));
+    QFile bytes(MailText + file);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = bytes.readAll().split('\n');
+    QStringDecoder koi8("KOI8-R");
+    EXPECT_EQ(chooser->preview()->toPlainText(),
+              "Line 4, not UTF-8: " + QString(koi8.decode(lines.value(3))).trimmed() +
+                  "\nLine 5, not UTF-8: " + QString(koi8.decode(lines.value(4))).trimmed());
+    chooser->charsets()->setCurrentIndex(guess);
     sheet->window()->grab().save(shots() + "/import-" + file + ".png");
     QTest::keyClick(sheet->window(), Qt::Key_Return);
     EditorWindowController* made = newestEditor();

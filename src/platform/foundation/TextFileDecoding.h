@@ -44,7 +44,8 @@ std::optional<QString> decode(QByteArrayView bytes);
 // The bytes read as a file in the set the user chose: its padding left out, and a byte that
 // does not belong to the set read as the replacement character.
 QString decodeAs(QByteArrayView bytes, const char* charset);
-// The same, each stretch of valid UTF-8 as UTF-8 and the bytes between in the 8-bit set.
+// The same, each line of valid UTF-8 as UTF-8, a line most of whose bytes beyond ASCII are not
+// UTF-8 whole in the 8-bit set, and in any other line the bytes that are not UTF-8.
 QString decodeAsUtf8With(QByteArrayView bytes, const char* otherBytesCharset);
 // The first `count` lines whose bytes are not all valid UTF-8: their numbers (from 1) and bytes,
 // line end included.
