@@ -114,14 +114,12 @@ void MergeEngine::setSliceMillisecondsForTesting(int milliseconds)
 QSet<QString> MergeEngine::changedElsewhere() const
 {
     const DatafileSettingsData& localSettings = *m_local.datafileSettings();
-    const PlistValue ours = localSettings.objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
-    const PlistValue theirs =
-        m_remote.datafileSettings()->objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
-    // The copy this datafile wrote, or one just like it: the flags tell every change.
-    if (ours.asData() && theirs.asData() && *ours.asData() == *theirs.asData())
-        return {};
-    const SyncCopyDigests written =
-        m_trustDigests ? SyncCopyDigests::of(localSettings) : SyncCopyDigests();
+    // Even a copy that carries this datafile's digests is read record by record: whatever
+    // wrote it may have kept the settings as it found them and changed records unflagged.
+    const SyncCopyDigests written = SyncCopyDigests::of(localSettings);
+    // Digests not to be trusted still name versions written here; but a record absent here
+    // may then have been deleted here as well as added there.
+    const bool absentMeansAdded = m_trustDigests && !written.isEmpty();
     const QStringList fields = SyncCopyDigests::sortedFieldIdentifiers(localSettings.fields());
     const bool withRichText = !m_local.isMobile();
     const auto& localCollection = m_local.datafileRecords()->collection();
@@ -141,11 +139,14 @@ QSet<QString> MergeEngine::changedElsewhere() const
                 found != localCollection.cend() ? found.value().get() : nullptr;
             if (local && sameValues(*local, *remote, fields, withRichText))
                 continue;
-            // Without digests only a record unchanged here tells: it is what was written.
-            changed[size_t(index)] = written.isEmpty()
-                                         ? local && !local->needsSync()
-                                         : !written.contains(SyncCopyDigests::digestOf(
-                                               *identifier, *remote, fields, withRichText));
+            // A version written here: the record here is that one or changed since.
+            if (!written.isEmpty() &&
+                written.contains(SyncCopyDigests::digestOf(*identifier, *remote, fields,
+                                                           withRichText)))
+                continue;
+            // Changed there. Without digests, so is a record changed here that differs: it
+            // cannot be told from one changed on both sides, and is offered as a conflict.
+            changed[size_t(index)] = local || absentMeansAdded;
         }
     });
     QSet<QString> elsewhere;

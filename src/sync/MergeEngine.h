@@ -43,8 +43,9 @@ public:
     // The sync file is this datafile's own, which another copy of the datafile may have
     // written since: its records that are not what this datafile last wrote there
     // (SyncCopyDigests), flagged or not, are changes made elsewhere, taken over as flagged
-    // ones are. Without digests (or digests not to be trusted), those that differ from a
-    // record unchanged here.
+    // ones are, whatever digests the sync file carries. Without digests (or digests not to
+    // be trusted), those that differ from a record here and are no version written here:
+    // a record changed here among them is offered as a conflict.
     void setLookForChangesElsewhere(bool look, bool trustDigests = true)
     {
         m_lookElsewhere = look;
