@@ -111,7 +111,7 @@ void MergeEngine::setSliceMillisecondsForTesting(int milliseconds)
     g_sliceMilliseconds = milliseconds;
 }
 
-QSet<QString> MergeEngine::changedElsewhere() const
+QSet<QString> MergeEngine::changedElsewhere(QElapsedTimer& slice)
 {
     const DatafileSettingsData& localSettings = *m_local.datafileSettings();
     // Even a copy that carries this datafile's digests is read record by record: whatever
@@ -131,7 +131,7 @@ QSet<QString> MergeEngine::changedElsewhere() const
             remoteRecords.emplace_back(&record.key(), record.value().get());
     // Side by side: every record of a large datafile is compared.
     std::vector<char> changed(remoteRecords.size(), 0);
-    forEachChunk(qsizetype(remoteRecords.size()), [&](qsizetype begin, qsizetype end) {
+    const auto compare = [&](qsizetype begin, qsizetype end) {
         for (qsizetype index = begin; index < end; ++index) {
             const auto& [identifier, remote] = remoteRecords[size_t(index)];
             const auto found = localCollection.constFind(*identifier);
@@ -148,7 +148,23 @@ QSet<QString> MergeEngine::changedElsewhere() const
             // cannot be told from one changed on both sides, and is offered as a conflict.
             changed[size_t(index)] = local || absentMeansAdded;
         }
-    });
+    };
+    // In slices as well: every record read at once would hold the window as long.
+    const qsizetype count = qsizetype(remoteRecords.size());
+    for (qsizetype begin = 0; begin < count;) {
+        const qsizetype end = std::min(count, begin + ComparedPerSlice);
+        forEachChunk(
+            end - begin,
+            [&](qsizetype first, qsizetype last) { compare(begin + first, begin + last); }, 512);
+        begin = end;
+        if (begin < count && m_pause && slice.elapsed() >= g_sliceMilliseconds) {
+            if (!m_pause()) {
+                m_stopped = true;
+                return {};
+            }
+            slice.start();
+        }
+    }
     QSet<QString> elsewhere;
     for (size_t index = 0; index < changed.size(); ++index)
         if (changed[index])
@@ -195,7 +211,9 @@ QStringList MergeEngine::merge()
             flagged.insert(record.key());
         }
     }
-    const QSet<QString> elsewhere = m_lookElsewhere ? changedElsewhere() : QSet<QString>();
+    const QSet<QString> elsewhere = m_lookElsewhere ? changedElsewhere(slice) : QSet<QString>();
+    if (m_stopped)
+        return conflicts;
     if (fewFlagged)
         flagged.unite(elsewhere);
     const auto changedThere = [&elsewhere](const RecordData& record, const QString& identifier) {

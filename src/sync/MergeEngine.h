@@ -12,6 +12,7 @@
 
 class DatafileDocument;
 class DatafileSettingsData;
+class QElapsedTimer;
 class RecordData;
 
 // Brings the changes made in a sync file into the local datafile. The local datafile is
@@ -57,6 +58,9 @@ public:
     static void setSliceMillisecondsForTesting(int milliseconds);
     // How many local records one slice deletes at most.
     static constexpr qsizetype DeletionsPerSlice = 1000;
+    // How many remote records are compared with this datafile's between two looks at the
+    // clock.
+    static constexpr qsizetype ComparedPerSlice = 4096;
     // How many records new there are added together at most.
     static constexpr qsizetype AdditionsAtOnce = 500;
 
@@ -90,8 +94,9 @@ public:
     const QSet<QString>& takenOver() const { return m_takenOver; }
 
 private:
-    // The identifiers of the remote records changed elsewhere without a flag.
-    QSet<QString> changedElsewhere() const;
+    // The identifiers of the remote records changed elsewhere without a flag; read in
+    // slices, the first one begun by the caller.
+    QSet<QString> changedElsewhere(QElapsedTimer& slice);
     qsizetype deleteLocalRecords(const QList<std::shared_ptr<RecordData>>& records);
 
     DatafileDocument& m_local;
