@@ -35,6 +35,18 @@ bool sameValues(const RecordData& local, const RecordData& remote, const QString
     if (local.textString() != remote.textString() ||
         (withRichText && local.textRTFD() != remote.textRTFD()))
         return false;
+    // Written alike, the two hold the same values in the same order: read side by side,
+    // without a search for each field.
+    const PlistDictionary& ours = local.fields();
+    const PlistDictionary& theirs = remote.fields();
+    if (ours.size() == theirs.size() &&
+        std::equal(ours.begin(), ours.end(), theirs.begin(),
+                   [](const auto& mine, const auto& their) {
+                       const QString* text = mine.value.asString();
+                       const QString* other = their.value.asString();
+                       return text && other && *text == *other && mine.key == their.key;
+                   }))
+        return true;
     for (const QString& field : fields) {
         const PlistValue* theirs = remote.fields().find(field);
         const QString* text = theirs ? theirs->asString() : nullptr;
@@ -140,9 +152,8 @@ QSet<QString> MergeEngine::changedElsewhere(QElapsedTimer& slice)
             if (local && sameValues(*local, *remote, fields, withRichText))
                 continue;
             // A version written here: the record here is that one or changed since.
-            if (!written.isEmpty() &&
-                written.contains(SyncCopyDigests::digestOf(*identifier, *remote, fields,
-                                                           withRichText)))
+            if (!written.isEmpty() && written.contains(SyncCopyDigests::digestOf(
+                                          *identifier, *remote, fields, withRichText)))
                 continue;
             // Changed there. Without digests, so is a record changed here that differs: it
             // cannot be told from one changed on both sides, and is offered as a conflict.

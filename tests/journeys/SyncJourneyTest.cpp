@@ -1553,8 +1553,7 @@ TEST_F(SyncTwoCopiesJourneyTest, CopyKeepingTheseDigestsChangedUnflagged_TakenOv
 {
     const auto [desk, laptop] = openBothCopies();
     ASSERT_TRUE(desk && laptop);
-    ASSERT_EQ(readDatafile(m_laptopPath).value("Settings").asDictionary()->value(
-                  "SyncCopyDigests"),
+    ASSERT_EQ(readDatafile(m_laptopPath).value("Settings").asDictionary()->value("SyncCopyDigests"),
               readDatafile(m_syncPath).value("Settings").asDictionary()->value("SyncCopyDigests"));
     changeSyncFile([](PlistDictionary& records, PlistArray&, PlistDictionary&) {
         setRemoteValueUnflagged(records, recordId(2), "Bob script");
@@ -1624,15 +1623,15 @@ protected:
         QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
         QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
         EXPECT_FALSE(editor->syncController().synchronizationController());
-        EXPECT_TRUE(statusLine(editor).startsWith("Synchronized.")) << statusLine(editor).toStdString();
+        EXPECT_TRUE(statusLine(editor).startsWith("Synchronized."))
+            << statusLine(editor).toStdString();
     }
 
     // The twelve cities with the changed ones, in every file named, record by record.
     void expectIn(const QStringList& paths, const QMap<int, QString>& changed)
     {
-        static const QStringList cities = {"Aberdeen", "Bergen", "Cadiz", "Dijon",
-                                           "Essen",    "Faro",   "Genoa", "Hull",
-                                           "Cork",     "Oslo",   "Kiel",  "Lyon"};
+        static const QStringList cities = {"Aberdeen", "Bergen", "Cadiz", "Dijon", "Essen", "Faro",
+                                           "Genoa",    "Hull",   "Cork",  "Oslo",  "Kiel",  "Lyon"};
         for (const QString& path : paths) {
             const PlistDictionary datafile = readDatafile(path);
             for (int number = 1; number <= cities.size(); ++number)
@@ -1698,8 +1697,7 @@ TEST_F(SyncBeforeDigestsJourneyTest, OnlyTheSecondWithoutDigests_ItsChangeIsOffe
     save(desk);
     syncAgain(laptop);
     EXPECT_FALSE(laptop->syncController().synchronizationController());
-    ASSERT_TRUE(readDatafile(m_syncPath).value("Settings").asDictionary()->find(
-        "SyncCopyDigests"));
+    ASSERT_TRUE(readDatafile(m_syncPath).value("Settings").asDictionary()->find("SyncCopyDigests"));
     editAndSync(laptop, 10, "Oslo-X");
     EXPECT_FALSE(laptop->syncController().synchronizationController());
     EXPECT_EQ(valueIn(readDatafile(m_syncPath), recordId(10)), "Oslo-X");
