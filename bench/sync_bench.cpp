@@ -39,6 +39,14 @@
 //   Dropbox alone  total 6.48, 5.01, 5.61 s  ->  6.65, 6.42, 5.43 s
 // The first sync of files without digests compares every record and digests every one:
 // some 0.25 s more in the merge and 0.2 s in the save, once.
+// A copy that carries the same digests is compared record by record too (whatever wrote it
+// may have kept the settings and changed records unflagged): every record of both files
+// read once, in slices. Before and after alternated, three pairs, load 19 to 21 on 8 cores:
+//   local only     merge 0.07, 0.08, 0.07 s  ->  0.52, 0.56, 0.74 s; longest wait in the
+//                  merge 30 ms  ->  53, 56, 137 ms; total 4.07, 3.85, 3.57 s  ->  4.40, 4.45,
+//                  4.86 s
+//   Dropbox        total 8.58, 8.61, 7.99 s  ->  8.62, 9.45, 8.31 s
+// On the same machine lightly loaded (load 4 to 8) the comparison costs some 0.13 s.
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"

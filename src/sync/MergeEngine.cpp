@@ -35,6 +35,18 @@ bool sameValues(const RecordData& local, const RecordData& remote, const QString
     if (local.textString() != remote.textString() ||
         (withRichText && local.textRTFD() != remote.textRTFD()))
         return false;
+    // Written alike, the two hold the same values in the same order: read side by side,
+    // without a search for each field.
+    const PlistDictionary& ours = local.fields();
+    const PlistDictionary& theirs = remote.fields();
+    if (ours.size() == theirs.size() &&
+        std::equal(ours.begin(), ours.end(), theirs.begin(),
+                   [](const auto& mine, const auto& their) {
+                       const QString* text = mine.value.asString();
+                       const QString* other = their.value.asString();
+                       return text && other && *text == *other && mine.key == their.key;
+                   }))
+        return true;
     for (const QString& field : fields) {
         const PlistValue* theirs = remote.fields().find(field);
         const QString* text = theirs ? theirs->asString() : nullptr;
@@ -111,17 +123,15 @@ void MergeEngine::setSliceMillisecondsForTesting(int milliseconds)
     g_sliceMilliseconds = milliseconds;
 }
 
-QSet<QString> MergeEngine::changedElsewhere() const
+QSet<QString> MergeEngine::changedElsewhere(QElapsedTimer& slice)
 {
     const DatafileSettingsData& localSettings = *m_local.datafileSettings();
-    const PlistValue ours = localSettings.objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
-    const PlistValue theirs =
-        m_remote.datafileSettings()->objectForKey(SyncCopyDigests::SettingsKey, PlistValue());
-    // The copy this datafile wrote, or one just like it: the flags tell every change.
-    if (ours.asData() && theirs.asData() && *ours.asData() == *theirs.asData())
-        return {};
-    const SyncCopyDigests written =
-        m_trustDigests ? SyncCopyDigests::of(localSettings) : SyncCopyDigests();
+    // Even a copy that carries this datafile's digests is read record by record: whatever
+    // wrote it may have kept the settings as it found them and changed records unflagged.
+    const SyncCopyDigests written = SyncCopyDigests::of(localSettings);
+    // Digests not to be trusted still name versions written here; but a record absent here
+    // may then have been deleted here as well as added there.
+    const bool absentMeansAdded = m_trustDigests && !written.isEmpty();
     const QStringList fields = SyncCopyDigests::sortedFieldIdentifiers(localSettings.fields());
     const bool withRichText = !m_local.isMobile();
     const auto& localCollection = m_local.datafileRecords()->collection();
@@ -133,7 +143,7 @@ QSet<QString> MergeEngine::changedElsewhere() const
             remoteRecords.emplace_back(&record.key(), record.value().get());
     // Side by side: every record of a large datafile is compared.
     std::vector<char> changed(remoteRecords.size(), 0);
-    forEachChunk(qsizetype(remoteRecords.size()), [&](qsizetype begin, qsizetype end) {
+    const auto compare = [&](qsizetype begin, qsizetype end) {
         for (qsizetype index = begin; index < end; ++index) {
             const auto& [identifier, remote] = remoteRecords[size_t(index)];
             const auto found = localCollection.constFind(*identifier);
@@ -141,13 +151,31 @@ QSet<QString> MergeEngine::changedElsewhere() const
                 found != localCollection.cend() ? found.value().get() : nullptr;
             if (local && sameValues(*local, *remote, fields, withRichText))
                 continue;
-            // Without digests only a record unchanged here tells: it is what was written.
-            changed[size_t(index)] = written.isEmpty()
-                                         ? local && !local->needsSync()
-                                         : !written.contains(SyncCopyDigests::digestOf(
-                                               *identifier, *remote, fields, withRichText));
+            // A version written here: the record here is that one or changed since.
+            if (!written.isEmpty() && written.contains(SyncCopyDigests::digestOf(
+                                          *identifier, *remote, fields, withRichText)))
+                continue;
+            // Changed there. Without digests, so is a record changed here that differs: it
+            // cannot be told from one changed on both sides, and is offered as a conflict.
+            changed[size_t(index)] = local || absentMeansAdded;
         }
-    });
+    };
+    // In slices as well: every record read at once would hold the window as long.
+    const qsizetype count = qsizetype(remoteRecords.size());
+    for (qsizetype begin = 0; begin < count;) {
+        const qsizetype end = std::min(count, begin + ComparedPerSlice);
+        forEachChunk(
+            end - begin,
+            [&](qsizetype first, qsizetype last) { compare(begin + first, begin + last); }, 512);
+        begin = end;
+        if (begin < count && m_pause && slice.elapsed() >= g_sliceMilliseconds) {
+            if (!m_pause()) {
+                m_stopped = true;
+                return {};
+            }
+            slice.start();
+        }
+    }
     QSet<QString> elsewhere;
     for (size_t index = 0; index < changed.size(); ++index)
         if (changed[index])
@@ -194,7 +222,9 @@ QStringList MergeEngine::merge()
             flagged.insert(record.key());
         }
     }
-    const QSet<QString> elsewhere = m_lookElsewhere ? changedElsewhere() : QSet<QString>();
+    const QSet<QString> elsewhere = m_lookElsewhere ? changedElsewhere(slice) : QSet<QString>();
+    if (m_stopped)
+        return conflicts;
     if (fewFlagged)
         flagged.unite(elsewhere);
     const auto changedThere = [&elsewhere](const RecordData& record, const QString& identifier) {

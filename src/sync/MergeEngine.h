@@ -12,6 +12,7 @@
 
 class DatafileDocument;
 class DatafileSettingsData;
+class QElapsedTimer;
 class RecordData;
 
 // Brings the changes made in a sync file into the local datafile. The local datafile is
@@ -43,8 +44,9 @@ public:
     // The sync file is this datafile's own, which another copy of the datafile may have
     // written since: its records that are not what this datafile last wrote there
     // (SyncCopyDigests), flagged or not, are changes made elsewhere, taken over as flagged
-    // ones are. Without digests (or digests not to be trusted), those that differ from a
-    // record unchanged here.
+    // ones are, whatever digests the sync file carries. Without digests (or digests not to
+    // be trusted), those that differ from a record here and are no version written here:
+    // a record changed here among them is offered as a conflict.
     void setLookForChangesElsewhere(bool look, bool trustDigests = true)
     {
         m_lookElsewhere = look;
@@ -56,6 +58,9 @@ public:
     static void setSliceMillisecondsForTesting(int milliseconds);
     // How many local records one slice deletes at most.
     static constexpr qsizetype DeletionsPerSlice = 1000;
+    // How many remote records are compared with this datafile's between two looks at the
+    // clock.
+    static constexpr qsizetype ComparedPerSlice = 4096;
     // How many records new there are added together at most.
     static constexpr qsizetype AdditionsAtOnce = 500;
 
@@ -89,8 +94,9 @@ public:
     const QSet<QString>& takenOver() const { return m_takenOver; }
 
 private:
-    // The identifiers of the remote records changed elsewhere without a flag.
-    QSet<QString> changedElsewhere() const;
+    // The identifiers of the remote records changed elsewhere without a flag; read in
+    // slices, the first one begun by the caller.
+    QSet<QString> changedElsewhere(QElapsedTimer& slice);
     qsizetype deleteLocalRecords(const QList<std::shared_ptr<RecordData>>& records);
 
     DatafileDocument& m_local;

@@ -401,8 +401,14 @@ void SyncController::updateSyncID()
 {
     const std::shared_ptr<DatafileSettingsData> settings = m_context.settings();
     const bool newID = settings->syncID().isEmpty();
-    if (newID)
+    if (newID) {
         settings->setSyncID(VKStringCategories::universallyUniqueIdentifier());
+        // Paired before its copy is written (the phone's upload): the copy is the datafile as
+        // it stands, so that the first sync tells a change made here from one made there.
+        if (!m_digestsBefore)
+            settings->setObject(PlistValue(SyncCopyDigests::storedFor(*m_context.document())),
+                                SyncCopyDigests::SettingsKey);
+    }
     syncCopyConfirmed(newID);
 }
 

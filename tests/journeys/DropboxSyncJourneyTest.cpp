@@ -1085,6 +1085,159 @@ TEST_F(DropboxSyncJourneyTest, TwoCopiesOfOneDatafile_EachTakesOverTheOthersEdit
     EXPECT_TRUE(m_presenter.alerts().isEmpty()) << lastAlertText().toStdString();
 }
 
+namespace {
+
+// A paired datafile and a copy of it on a laptop, both synchronising with the one copy in
+// Dropbox; each file read record by record.
+class DropboxTwoCopiesJourneyTest : public DropboxSyncJourneyTest {
+protected:
+    void beforeLaunch() override
+    {
+        DropboxSyncJourneyTest::beforeLaunch();
+        m_laptopPath = m_dir.filePath("laptop/My Cards.nv3");
+        QDir().mkpath(QFileInfo(m_laptopPath).absolutePath());
+    }
+
+    EditorWindowController* openLaptop()
+    {
+        activate(&m_assembly->startWindow());
+        return openWithCommand(m_laptopPath);
+    }
+
+    // Synchronize in the window, until the copy is uploaded or a conflict is offered.
+    void syncIn(EditorWindowController* editor)
+    {
+        activate(editor->window());
+        const qsizetype finished = m_dropbox.requestsTo(finishRoute).size();
+        synchronize(editor);
+        waitForTheEnd(editor, [&] {
+            return m_dropbox.requestsTo(finishRoute).size() > finished ||
+                   editor->syncController().synchronizationController();
+        });
+    }
+
+    // The one record offered, the copy's version beside it; the local record made what the
+    // user wants, finished, and Done, until the upload.
+    void resolveOffered(EditorWindowController* editor, int number, const QString& there,
+                        const QString& chosen)
+    {
+        SynchronizationController* conflicts = editor->syncController().synchronizationController();
+        ASSERT_TRUE(conflicts);
+        EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(number)});
+        EditorWindowController* remote = editor->syncController().remoteWindowController();
+        ASSERT_TRUE(remote);
+        EXPECT_EQ(remote->engine().currentRecord()->fields().stringForKey("F0"), there);
+        if (editor->engine().currentRecord()->fields().stringForKey("F0") != chosen)
+            editor->featureContext().changes().writeField(editor->engine().currentRecord(), "F0",
+                                                          chosen, DatafileChanges::Kind::Edit);
+        QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+        const qsizetype finished = m_dropbox.requestsTo(finishRoute).size();
+        QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+        waitForTheEnd(editor, [&] { return m_dropbox.requestsTo(finishRoute).size() > finished; });
+    }
+
+    // The first field of each record in both datafiles and the copy, none flagged.
+    void expectEverywhere(const QStringList& values)
+    {
+        const QString copyPath = m_dir.filePath("scratch/copy.nv3");
+        QDir().mkpath(QFileInfo(copyPath).absolutePath());
+        QFile copy(copyPath);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        copy.write(m_dropbox.files.value("/My Cards.nv3"));
+        copy.close();
+        for (const QString& path : {m_localPath, m_laptopPath, copyPath}) {
+            const PlistDictionary datafile = readDatafile(path);
+            EXPECT_EQ(datafile.value("Records").asDictionary()->size(), values.size())
+                << path.toStdString();
+            for (qsizetype index = 0; index < values.size(); ++index)
+                EXPECT_EQ(valueIn(datafile, recordId(int(index) + 1)), values[index])
+                    << path.toStdString() << " record " << index + 1;
+            EXPECT_TRUE(flagged(datafile).isEmpty()) << path.toStdString();
+        }
+    }
+
+    QString m_laptopPath;
+};
+
+} // namespace
+
+// The copy in Dropbox written by a program that keeps the settings as it found them: it
+// carries the laptop's digests, and its records changed without a flag are still taken over,
+// or offered where the laptop changed them too.
+TEST_F(DropboxTwoCopiesJourneyTest, CopyKeepingTheseDigestsChangedUnflagged_TakenOverOrOffered)
+{
+    signIn();
+    EditorWindowController* desk = openAndCreate();
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(QFile::copy(m_localPath, m_laptopPath));
+    EditorWindowController* laptop = openLaptop();
+    ASSERT_TRUE(laptop);
+    changeDropboxCopy([](PlistDictionary& records, PlistDictionary&) {
+        setRemoteValueUnflagged(records, recordId(1), "Ann script");
+        setRemoteValueUnflagged(records, recordId(2), "Bob script");
+    });
+
+    activate(laptop->window());
+    editLocally(laptop, 2, "Bob laptop");
+    syncIn(laptop);
+    EXPECT_EQ(laptop->engine().recordForIdentifier(recordId(1))->fields().stringForKey("F0"),
+              "Ann script");
+    resolveOffered(laptop, 2, "Bob script", "Bob laptop");
+    syncIn(desk);
+    EXPECT_FALSE(desk->syncController().synchronizationController());
+    expectEverywhere({"Ann script", "Bob laptop", "Cid"});
+    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << lastAlertText().toStdString();
+}
+
+// Both computers changed one record before either synchronised with digests: the second is
+// offered the first's version, and after its choice the datafiles and the copy agree. Then
+// the same when only the second has no digests yet.
+TEST_F(DropboxTwoCopiesJourneyTest, BothChangedARecordBeforeDigests_OfferedAndThenAllAgree)
+{
+    signIn();
+    for (const QString& path : {m_localPath, m_laptopPath}) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(syncedBeforeDigestsFixture(), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    m_dropbox.files["/My Cards.nv3"] = bytesOf(syncedBeforeDigestsFixture());
+    QStringList cities = {"Aberdeen", "Bergen", "Cadiz", "Dijon", "Essen", "Faro",
+                          "Genoa",    "Hull",   "Cork",  "Oslo",  "Kiel",  "Lyon"};
+    EditorWindowController* desk = openWithCommand(m_localPath);
+    ASSERT_TRUE(desk);
+    EditorWindowController* laptop = openLaptop();
+    ASSERT_TRUE(laptop);
+    activate(desk->window());
+    editLocally(desk, 9, "Cork-A3");
+    activate(laptop->window());
+    editLocally(laptop, 9, "Cork-B5");
+
+    syncIn(laptop);
+    resolveOffered(laptop, 9, "Cork", "Cork-B5");
+    syncIn(desk);
+    resolveOffered(desk, 9, "Cork-B5", "Cork-B5");
+    syncIn(laptop);
+    EXPECT_FALSE(laptop->syncController().synchronizationController());
+    cities[8] = "Cork-B5";
+    expectEverywhere(cities);
+
+    // The laptop has digests now, the desk's are taken away as a program without them
+    // would leave its datafile.
+    activate(desk->window());
+    desk->settings()->setObject(PlistValue(), QStringLiteral("SyncCopyDigests"));
+    editLocally(desk, 10, "Oslo-A");
+    activate(laptop->window());
+    editLocally(laptop, 10, "Oslo-X");
+    syncIn(laptop);
+    EXPECT_FALSE(laptop->syncController().synchronizationController());
+    syncIn(desk);
+    resolveOffered(desk, 10, "Oslo-X", "Oslo-X");
+    syncIn(laptop);
+    cities[9] = "Oslo-X";
+    expectEverywhere(cities);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << lastAlertText().toStdString();
+}
+
 // The service refuses the whole batch as a write conflict: the copy there changed after the
 // download. Said as such, and nothing of either side is lost.
 TEST_F(DropboxSyncJourneyTest, WholeBatchRefusedAsAConflict_SaysTheCopyChangedAndKeepsEverything)

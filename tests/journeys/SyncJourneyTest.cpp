@@ -1546,6 +1546,170 @@ TEST_F(SyncTwoCopiesJourneyTest, BothEditTheSameRecord_TheSecondIsOfferedItInThe
     EXPECT_FALSE(desk->syncController().synchronizationController());
 }
 
+// A program that keeps the settings as it found them (a script, an older version, a copy
+// restored from a backup) wrote the sync file: it carries this datafile's digests, but a
+// record changed there without its flag is still a change made elsewhere.
+TEST_F(SyncTwoCopiesJourneyTest, CopyKeepingTheseDigestsChangedUnflagged_TakenOverOrOffered)
+{
+    const auto [desk, laptop] = openBothCopies();
+    ASSERT_TRUE(desk && laptop);
+    ASSERT_EQ(readDatafile(m_laptopPath).value("Settings").asDictionary()->value("SyncCopyDigests"),
+              readDatafile(m_syncPath).value("Settings").asDictionary()->value("SyncCopyDigests"));
+    changeSyncFile([](PlistDictionary& records, PlistArray&, PlistDictionary&) {
+        setRemoteValueUnflagged(records, recordId(2), "Bob script");
+        setRemoteValueUnflagged(records, recordId(3), "Cid script");
+    });
+
+    editAndSync(laptop, 3, "Cid laptop");
+    SynchronizationController* conflicts = laptop->syncController().synchronizationController();
+    ASSERT_TRUE(conflicts) << statusLine(laptop).toStdString();
+    EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(3)});
+    EditorWindowController* remote = laptop->syncController().remoteWindowController();
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->engine().currentRecord()->fields().stringForKey("F0"), "Cid script");
+    EXPECT_EQ(laptop->engine().recordForIdentifier(recordId(2))->fields().stringForKey("F0"),
+              "Bob script");
+    QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+    QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+    EXPECT_EQ(statusLine(laptop),
+              "Synchronized. Records taken over: 1, added: 0, deleted: 0. Changes from another "
+              "copy of this datafile taken over: 1.");
+
+    syncAgain(desk);
+    expectEverywhere({"Ann", "Bob script", "Cid laptop", "Dee"});
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
+}
+
+namespace {
+
+// Two or three computers whose datafile and sync file were last synchronised by a program
+// that kept no digests: what each changed since cannot be told apart from a record changed
+// on both sides.
+class SyncBeforeDigestsJourneyTest : public SyncTwoCopiesJourneyTest {
+protected:
+    void beforeLaunch() override
+    {
+        SyncTwoCopiesJourneyTest::beforeLaunch();
+        QDir(m_dir.path()).mkdir(QStringLiteral("tablet"));
+        m_tabletPath = m_dir.filePath("tablet/cards.nv3");
+        for (const QString& path : {m_localPath, m_laptopPath, m_syncPath, m_tabletPath}) {
+            QFile::remove(path);
+            EXPECT_TRUE(QFile::copy(syncedBeforeDigestsFixture(), path));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+
+    EditorWindowController* openCopy(const QString& path)
+    {
+        activate(&m_assembly->startWindow());
+        return openWithCommand(path);
+    }
+
+    // The conflict window offers the one record, the sync file's version beside it; the
+    // local record is made what the user wants, finished, and Done.
+    void resolveOffered(EditorWindowController* editor, int number, const QString& there,
+                        const QString& chosen)
+    {
+        SynchronizationController* conflicts = editor->syncController().synchronizationController();
+        ASSERT_TRUE(conflicts) << statusLine(editor).toStdString();
+        EXPECT_EQ(conflicts->unresolvedRecordIDs(), QStringList{recordId(number)});
+        EditorWindowController* remote = editor->syncController().remoteWindowController();
+        ASSERT_TRUE(remote);
+        EXPECT_EQ(remote->engine().currentRecord()->fields().stringForKey("F0"), there);
+        EXPECT_EQ(editor->engine().currentRecord()->identifier(), recordId(number));
+        if (editor->engine().currentRecord()->fields().stringForKey("F0") != chosen)
+            editLocally(editor, recordId(number), chosen);
+        QTest::mouseClick(conflicts->recordFinishedButton(), Qt::LeftButton);
+        QTest::mouseClick(conflicts->doneButton(), Qt::LeftButton);
+        EXPECT_FALSE(editor->syncController().synchronizationController());
+        EXPECT_TRUE(statusLine(editor).startsWith("Synchronized."))
+            << statusLine(editor).toStdString();
+    }
+
+    // The twelve cities with the changed ones, in every file named, record by record.
+    void expectIn(const QStringList& paths, const QMap<int, QString>& changed)
+    {
+        static const QStringList cities = {"Aberdeen", "Bergen", "Cadiz", "Dijon", "Essen", "Faro",
+                                           "Genoa",    "Hull",   "Cork",  "Oslo",  "Kiel",  "Lyon"};
+        for (const QString& path : paths) {
+            const PlistDictionary datafile = readDatafile(path);
+            for (int number = 1; number <= cities.size(); ++number)
+                EXPECT_EQ(valueIn(datafile, recordId(number)),
+                          changed.value(number, cities[number - 1]))
+                    << path.toStdString() << " record " << number;
+            EXPECT_EQ(qsizetype(datafile.value("Records").asDictionary()->size()), cities.size())
+                << path.toStdString();
+            EXPECT_TRUE(flagged(datafile).isEmpty()) << path.toStdString();
+        }
+    }
+
+    QString m_tabletPath;
+};
+
+} // namespace
+
+// Three computers each changed the ninth record before any synchronised again: each is
+// offered it in turn, and after the users' choices every file holds the same.
+TEST_F(SyncBeforeDigestsJourneyTest, EachChangedOneRecordBeforeTheFirstSync_OfferedToEachInTurn)
+{
+    EditorWindowController* desk = openCopy(m_localPath);
+    EditorWindowController* laptop = openCopy(m_laptopPath);
+    EditorWindowController* tablet = openCopy(m_tabletPath);
+    ASSERT_TRUE(desk && laptop && tablet);
+    activate(desk->window());
+    editLocally(desk, recordId(9), "Cork-A3");
+    save(desk);
+    activate(tablet->window());
+    editLocally(tablet, recordId(9), "Cork-C7");
+    save(tablet);
+
+    // The laptop first: its own change against the version all three last shared.
+    editAndSync(laptop, 9, "Cork-B5");
+    resolveOffered(laptop, 9, "Cork", "Cork-B5");
+    expectIn({m_laptopPath, m_syncPath}, {{9, "Cork-B5"}});
+
+    // The desk is shown the laptop's version beside its own, and takes it.
+    syncAgain(desk);
+    resolveOffered(desk, 9, "Cork-B5", "Cork-B5");
+    // The tablet keeps its own.
+    syncAgain(tablet);
+    resolveOffered(tablet, 9, "Cork-B5", "Cork-C7");
+
+    syncAgain(laptop);
+    EXPECT_FALSE(laptop->syncController().synchronizationController());
+    syncAgain(desk);
+    EXPECT_FALSE(desk->syncController().synchronizationController());
+    expectIn({m_localPath, m_laptopPath, m_tabletPath, m_syncPath}, {{9, "Cork-C7"}});
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
+}
+
+// The laptop has synchronised with digests since; the desk, synchronising second, has not:
+// its change to a record the laptop changed is offered, not written over the laptop's.
+TEST_F(SyncBeforeDigestsJourneyTest, OnlyTheSecondWithoutDigests_ItsChangeIsOffered)
+{
+    EditorWindowController* desk = openCopy(m_localPath);
+    EditorWindowController* laptop = openCopy(m_laptopPath);
+    ASSERT_TRUE(desk && laptop);
+    activate(desk->window());
+    editLocally(desk, recordId(10), "Oslo-A");
+    save(desk);
+    syncAgain(laptop);
+    EXPECT_FALSE(laptop->syncController().synchronizationController());
+    ASSERT_TRUE(readDatafile(m_syncPath).value("Settings").asDictionary()->find("SyncCopyDigests"));
+    editAndSync(laptop, 10, "Oslo-X");
+    EXPECT_FALSE(laptop->syncController().synchronizationController());
+    EXPECT_EQ(valueIn(readDatafile(m_syncPath), recordId(10)), "Oslo-X");
+
+    syncAgain(desk);
+    resolveOffered(desk, 10, "Oslo-X", "Oslo-X");
+    syncAgain(laptop);
+    expectIn({m_localPath, m_laptopPath, m_syncPath}, {{10, "Oslo-X"}});
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
+}
+
 // One pooled choice sheet serves both commands: each time in the words of the command that
 // opened it. The new sync file's panel opens beside the datafile.
 TEST_F(SyncCommandsJourneyTest, ChoiceSheetAndPanel_FitTheCommandThatOpensThem)

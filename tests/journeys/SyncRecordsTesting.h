@@ -66,3 +66,19 @@ private:
     bool m_had;
     QByteArray m_old;
 };
+
+// The record's first field changed there without its flag, as a program that writes the
+// sync file with every flag cleared and its settings as it found them leaves it.
+inline void setRemoteValueUnflagged(PlistDictionary& records, const QString& id,
+                                    const QString& value)
+{
+    setRemoteValue(records, id, value);
+    records.value(id).asDictionary()->insert("NeedsSync", false);
+}
+
+// Twelve cities in the first field ("Cork" in the ninth record, "Oslo" in the tenth),
+// paired and last synchronised by a program that kept no digests of its copies.
+inline QString syncedBeforeDigestsFixture()
+{
+    return QStringLiteral(NORVA_FIXTURES_DIR "/sync/cities-synced-before-digests.nv3");
+}

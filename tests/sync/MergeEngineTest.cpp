@@ -434,12 +434,17 @@ TEST_F(MergeEngineTest, Merge_UnflaggedChangesElsewhere_TakenOverOrConflictsByWh
         const char* both;   // changed on both sides
         bool newAdded;
         qsizetype elsewhere;
+        bool trustDigests = true;
     };
     const Case cases[] = {
         {"digests", true, true, false, {"both"}, "t", "l", true, 2},
-        // Only a record unchanged here tells what was written.
-        {"no digests", true, false, false, {}, "t", "l", false, 1},
-        {"the copy written here", true, true, true, {}, "w", "l", false, 0},
+        // A record changed here that differs there may have changed on both sides: offered.
+        {"no digests", true, false, false, {"both", "mine"}, "t", "l", false, 1},
+        // Settings kept as found by whatever wrote the copy: the records still tell.
+        {"this datafile's digests kept there", true, true, true, {"both"}, "t", "l", true, 2},
+        // After a sync cut short the digests name versions written here, but a record absent
+        // here may have been deleted here.
+        {"digests not trusted", true, true, false, {"both"}, "t", "l", false, 1, false},
         {"not this datafile's sync file", false, true, false, {}, "w", "l", false, 0},
     };
     for (const Case& test : cases) {
@@ -472,7 +477,7 @@ TEST_F(MergeEngineTest, Merge_UnflaggedChangesElsewhere_TakenOverOrConflictsByWh
             remote.datafileSettings()->setObject(digests, SyncCopyDigests::SettingsKey);
 
         MergeEngine engine(local, remote);
-        engine.setLookForChangesElsewhere(test.lookElsewhere);
+        engine.setLookForChangesElsewhere(test.lookElsewhere, test.trustDigests);
         EXPECT_EQ(engine.merge(), test.conflicts);
 
         const auto valueOf = [&](const QString& id) {
