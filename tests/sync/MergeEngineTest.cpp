@@ -601,6 +601,33 @@ TEST_F(MergeEngineTest, Merge_RecordsGoneFromTheCopy_DeletedOnlyWhenWrittenHereA
     }
 }
 
+// The desk's datafile and the sync file the laptop wrote after it deleted R07, made by
+// tests/fixtures/sync/deleted-elsewhere/make.py: the desk never changed R07, so it goes.
+TEST(MergeEngineFixtureTest, DeletedElsewhere_TheDeskDeletesWhatTheLaptopDeleted)
+{
+    const QString folder = QStringLiteral(NORVA_FIXTURES_DIR "/sync/deleted-elsewhere/");
+    DatafileDocument desk;
+    DatafileDocument sync;
+    ASSERT_TRUE(desk.readFromURL(QUrl::fromLocalFile(folder + "desk.nv3"),
+                                 DatafileDocument::ProDatafileType));
+    ASSERT_TRUE(sync.readFromURL(QUrl::fromLocalFile(folder + "sync.nv3"),
+                                 DatafileDocument::ProDatafileType));
+    const QString r07 = QStringLiteral("00000000-0000-4000-8000-000000000007");
+    // The script's digests are the program's.
+    const SyncCopyDigests written = SyncCopyDigests::of(*desk.datafileSettings());
+    EXPECT_TRUE(written.containsIdentifier(r07));
+    EXPECT_TRUE(written.contains(SyncCopyDigests::digestOf(
+        r07, *desk.datafileRecords()->recordForIdentifier(r07), {"F0"}, true)));
+
+    MergeEngine engine(desk, sync);
+    engine.setLookForChangesElsewhere(true);
+    EXPECT_TRUE(engine.merge().isEmpty());
+    EXPECT_FALSE(desk.datafileRecords()->recordForIdentifier(r07));
+    EXPECT_EQ(desk.datafileCatalog()->count(), 12);
+    EXPECT_EQ(engine.deletedCount(), 1);
+    EXPECT_EQ(engine.keptCount(), 0);
+}
+
 // After a sync only the records changed since the last copy are read again; the digests of
 // the versions before stay, and all are made anew once they outnumber the records.
 TEST_F(MergeEngineTest, StoredDigests_OnlyTheChangedRecordsReadAgain)
