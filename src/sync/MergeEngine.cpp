@@ -155,7 +155,7 @@ QSet<QString> MergeEngine::changedElsewhere() const
     return elsewhere;
 }
 
-MergeEngine::GoneElsewhere MergeEngine::goneElsewhere() const
+std::optional<MergeEngine::GoneElsewhere> MergeEngine::goneElsewhere() const
 {
     GoneElsewhere gone;
     // What the copy received of this datafile is known only from digests to be trusted.
@@ -175,36 +175,45 @@ MergeEngine::GoneElsewhere MergeEngine::goneElsewhere() const
             tombstones.insert(*identifier);
     const QStringList fields = SyncCopyDigests::sortedFieldIdentifiers(localSettings.fields());
     const bool withRichText = !m_local.isMobile();
-    const auto& remoteCollection = m_remote.datafileRecords()->collection();
-    const auto& localCollection = m_local.datafileRecords()->collection();
-    std::vector<std::pair<const QString*, const std::shared_ptr<RecordData>*>> localRecords;
-    localRecords.reserve(size_t(localCollection.size()));
-    for (auto record = localCollection.cbegin(); record != localCollection.cend(); ++record)
-        if (record.value())
-            localRecords.emplace_back(&record.key(), &record.value());
+    // Held, not pointed into: the event loop turns between the slices.
+    std::vector<std::pair<QString, std::shared_ptr<RecordData>>> localRecords;
+    {
+        const auto& localCollection = m_local.datafileRecords()->collection();
+        localRecords.reserve(size_t(localCollection.size()));
+        for (auto record = localCollection.cbegin(); record != localCollection.cend(); ++record)
+            if (record.value())
+                localRecords.emplace_back(record.key(), record.value());
+    }
     enum : char { Stays, Deleted, ChangedHere };
     std::vector<char> verdicts(localRecords.size(), Stays);
-    forEachChunk(qsizetype(localRecords.size()), [&](qsizetype begin, qsizetype end) {
-        for (qsizetype index = begin; index < end; ++index) {
-            const auto& [identifier, record] = localRecords[size_t(index)];
-            if (remoteCollection.contains(*identifier) ||
-                (!tombstones.isEmpty() && tombstones.contains(*identifier)))
-                continue;
-            char& verdict = verdicts[size_t(index)];
-            if ((*record)->needsSync()) {
-                verdict = written.containsIdentifier(*identifier) ? ChangedHere : Stays;
-                continue;
+    const qsizetype count = qsizetype(localRecords.size());
+    constexpr qsizetype PerSlice = 16384;
+    for (qsizetype from = 0; from < count; from += PerSlice) {
+        if (m_pause && !m_pause())
+            return std::nullopt;
+        const auto& remoteCollection = m_remote.datafileRecords()->collection();
+        forEachChunk(std::min(PerSlice, count - from), [&](qsizetype begin, qsizetype end) {
+            for (qsizetype index = from + begin; index < from + end; ++index) {
+                const auto& [identifier, record] = localRecords[size_t(index)];
+                if (remoteCollection.contains(identifier) ||
+                    (!tombstones.isEmpty() && tombstones.contains(identifier)))
+                    continue;
+                char& verdict = verdicts[size_t(index)];
+                if (record->needsSync()) {
+                    verdict = written.containsIdentifier(identifier) ? ChangedHere : Stays;
+                    continue;
+                }
+                const quint64 digest =
+                    SyncCopyDigests::digestOf(identifier, *record, fields, withRichText);
+                if (written.contains(digest) &&
+                    (theirs.contains(digest) || theirs.containsIdentifier(identifier)))
+                    verdict = Deleted;
             }
-            const quint64 digest =
-                SyncCopyDigests::digestOf(*identifier, **record, fields, withRichText);
-            if (written.contains(digest) &&
-                (theirs.contains(digest) || theirs.containsIdentifier(*identifier)))
-                verdict = Deleted;
-        }
-    });
+        });
+    }
     for (size_t index = 0; index < verdicts.size(); ++index) {
         if (verdicts[index] == Deleted)
-            gone.deleted.append(*localRecords[index].second);
+            gone.deleted.append(localRecords[index].second);
         else if (verdicts[index] == ChangedHere)
             ++gone.changedHere;
     }
@@ -253,12 +262,6 @@ QStringList MergeEngine::merge()
     const QSet<QString> elsewhere = m_lookElsewhere ? changedElsewhere() : QSet<QString>();
     if (fewFlagged)
         flagged.unite(elsewhere);
-    const GoneElsewhere gone = m_lookElsewhere ? goneElsewhere() : GoneElsewhere();
-    if (!gone.deleted.isEmpty() && m_beforeDeletingElsewhere && !m_beforeDeletingElsewhere()) {
-        m_stopped = true;
-        return conflicts;
-    }
-    m_keptCount = gone.changedHere;
     // A record deleted here that comes back, changed there.
     QSet<QString> deletedHere;
     for (const PlistValue& deleted : m_local.datafileSettings()->deletedIdentifiers())
@@ -337,6 +340,21 @@ QStringList MergeEngine::merge()
             slice.start();
         }
     }
+
+    GoneElsewhere gone;
+    if (m_lookElsewhere) {
+        std::optional<GoneElsewhere> found = goneElsewhere();
+        if (!found) {
+            m_stopped = true;
+            return conflicts;
+        }
+        gone = std::move(*found);
+    }
+    if (!gone.deleted.isEmpty() && m_beforeDeletingElsewhere && !m_beforeDeletingElsewhere()) {
+        m_stopped = true;
+        return conflicts;
+    }
+    m_keptCount += gone.changedHere;
 
     const PlistArray remoteDeletions = m_remote.datafileSettings()->deletedIdentifiers();
     QList<std::shared_ptr<RecordData>> deletions;

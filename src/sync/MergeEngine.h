@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DatafileDocument;
 class DatafileSettingsData;
@@ -32,8 +33,8 @@ public:
     // the deletions), every change made so far announced, so that the caller's event loop
     // can turn; false stops the merge where it stands.
     using Pause = std::function<bool()>;
-    // Called once, before anything is changed, when records another copy of this datafile
-    // deleted are to be deleted here; false stops the merge there.
+    // Called once, before the first record another copy of this datafile deleted is deleted
+    // here; false stops the merge there, with what it took over so far.
     using BeforeDeletingElsewhere = std::function<bool()>;
 
     MergeEngine(DatafileDocument& local, const DatafileDocument& remote);
@@ -106,8 +107,9 @@ private:
         QList<std::shared_ptr<RecordData>> deleted;
         qsizetype changedHere = 0;
     };
-    // The local records that this datafile wrote to the copy and the copy no longer holds.
-    GoneElsewhere goneElsewhere() const;
+    // The local records that this datafile wrote to the copy and the copy no longer holds;
+    // looked for in slices, as the pull loop goes, none when a pause stopped it.
+    std::optional<GoneElsewhere> goneElsewhere() const;
     qsizetype deleteLocalRecords(const QList<std::shared_ptr<RecordData>>& records);
 
     DatafileDocument& m_local;

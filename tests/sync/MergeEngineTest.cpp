@@ -538,7 +538,8 @@ TEST_F(MergeEngineTest, Merge_RecordsGoneFromTheCopy_DeletedOnlyWhenWrittenHereA
         {"no digests here", true, true, false, true, {"tombstone"}, 0},
         {"digests not to be trusted", true, false, true, true, {"tombstone"}, 0},
         {"not this datafile's sync file", false, true, true, true, {"tombstone"}, 0},
-        {"no backup copy", true, true, true, true, {}, 0, false},
+        // Stopped before it deletes anything, with what it took over.
+        {"no backup copy", true, true, true, true, {}, 1, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -597,7 +598,7 @@ TEST_F(MergeEngineTest, Merge_RecordsGoneFromTheCopy_DeletedOnlyWhenWrittenHereA
         EXPECT_TRUE(local.datafileRecords()->recordForIdentifier("stays"));
         // Changed there after it was deleted here: back, unless nothing tells it changed.
         EXPECT_EQ(bool(local.datafileRecords()->recordForIdentifier("deletedHere")),
-                  test.kept == 2);
+                  test.lookElsewhere && test.digestsHere && test.trustDigests);
     }
 }
 
