@@ -89,9 +89,9 @@ protected:
             m_dropbox.signInAt(m_dir.filePath("config/Norva/dropbox-token.json"));
             const qsizetype finished = m_dropbox.requestsTo(finishRoute).size();
             EXPECT_TRUE(chooseMenuItem(desk->window(), "saveAsNewSyncFile:"));
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return m_dropbox.requestsTo(finishRoute).size() > finished; },
-                waitMilliseconds));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return m_dropbox.requestsTo(finishRoute).size() > finished; },
+                                waitMilliseconds));
         }
         EXPECT_TRUE(settled(desk));
         EXPECT_FALSE(desk->document()->isDocumentEdited());
@@ -388,9 +388,9 @@ TEST_P(SyncCopiesJourneyTest, CopyThatMissedSeveralRounds_TakesTheDeletionsAndKe
     EXPECT_EQ(synchronize(desk), synced(0, 0, 0));
 
     // R02 goes, R03 stays as the attic changed it, the laptop's kept record comes.
-    EXPECT_EQ(synchronize(attic), synced(0, 1, 1) +
-                                      " Changes from another copy of this datafile taken over: 1. " +
-                                      keptWords.arg(1));
+    EXPECT_EQ(synchronize(attic),
+              synced(0, 1, 1) + " Changes from another copy of this datafile taken over: 1. " +
+                  keptWords.arg(1));
     EXPECT_TRUE(attic->engine().recordForIdentifier(atticNew));
     EXPECT_FALSE(attic->engine().recordForIdentifier(laptopNew));
     EXPECT_EQ(synchronize(desk),
@@ -427,8 +427,7 @@ TEST_P(SyncCopiesJourneyTest, SyncFileMadeAnewByACopyThatMissedRounds_DeletesNot
     ASSERT_TRUE(chooseMenuItem(laptop->window(), "saveAsNewSyncFile:"));
     if (!local()) {
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return m_dropbox.requestsTo(finishRoute).size() > finished; },
-            waitMilliseconds));
+            [&] { return m_dropbox.requestsTo(finishRoute).size() > finished; }, waitMilliseconds));
     }
     EXPECT_TRUE(settled(laptop));
     EXPECT_EQ(recordsOf(syncFile()).size(), size_t(RecordCount));
