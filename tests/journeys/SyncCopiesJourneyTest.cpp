@@ -487,3 +487,41 @@ TEST_P(SyncLargeCopiesJourneyTest, HundredDeletedInOneCopy_GoFromTheOtherAndStay
 
 INSTANTIATE_TEST_SUITE_P(Transports, SyncLargeCopiesJourneyTest,
                          ::testing::Values(Transport::LocalFile), transportName);
+
+// Without its backup copy nothing is deleted: the sync stops, says why and writes neither
+// file; once the backup can be written, the next sync deletes the record.
+TEST_P(SyncCopiesJourneyTest, BackupCopyCannotBeWritten_NothingDeletedAndNeitherFileWritten)
+{
+    const QList<EditorWindowController*> copies = openCopies({"laptop"});
+    ASSERT_EQ(copies.size(), 2);
+    EditorWindowController* desk = copies[0];
+    EditorWindowController* laptop = copies[1];
+    deleteRecord(laptop, recordId(7));
+    EXPECT_EQ(synchronize(laptop), synced(0, 0, 0));
+    {
+        // A file where the backups' folder would be.
+        QFile blocker(m_dir.filePath("Backups"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray deskBefore = [&] {
+        QFile file(pathOf("desk"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const PlistDictionary syncBefore = syncFile();
+    m_presenter.clear();
+
+    EXPECT_EQ(synchronize(desk), "Synchronization cancelled: the sync file was not written.");
+    EXPECT_EQ(m_presenter.alertMessages(), QStringList{"The backup copy could not be written."});
+    EXPECT_TRUE(desk->engine().recordForIdentifier(recordId(7)));
+    QFile deskFile(pathOf("desk"));
+    ASSERT_TRUE(deskFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(deskFile.readAll(), deskBefore);
+    EXPECT_EQ(PlistValue(syncFile()), PlistValue(syncBefore));
+
+    ASSERT_TRUE(QFile::remove(m_dir.filePath("Backups")));
+    EXPECT_EQ(synchronize(desk), synced(0, 0, 1));
+    EXPECT_EQ(backups().size(), 1);
+    Expected left = allRecords();
+    left.erase(7);
+    expectEverywhere({"desk", "laptop"}, left);
+}
