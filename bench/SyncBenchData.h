@@ -61,8 +61,8 @@ inline QStringList identifiersOf(const PlistDictionary& datafile)
     return identifiers;
 }
 
-// What a sync stores of the datafile's records, made from the property list one record at
-// a time.
+// What a sync stores of the datafile's records (each one's values and its identifier), made
+// from the property list one record at a time.
 inline QByteArray digestsOf(const PlistDictionary& datafile)
 {
     const PlistValue settings = datafile.value("Settings");
@@ -70,9 +70,11 @@ inline QByteArray digestsOf(const PlistDictionary& datafile)
         *settings.asDictionary()->value("Fields").asArray());
     std::vector<quint64> digests;
     const PlistValue records = datafile.value("Records");
-    for (const auto& entry : *records.asDictionary())
+    for (const auto& entry : *records.asDictionary()) {
         digests.push_back(SyncCopyDigests::digestOf(
             entry.key, RecordData(*entry.value.asDictionary()), fields, true));
+        digests.push_back(SyncCopyDigests::identifierDigestOf(entry.key));
+    }
     std::sort(digests.begin(), digests.end());
     QByteArray stored(qsizetype(digests.size() * 8), Qt::Uninitialized);
     for (size_t index = 0; index < digests.size(); ++index)

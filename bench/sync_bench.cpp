@@ -47,6 +47,13 @@
 //                  4.86 s
 //   Dropbox        total 8.58, 8.61, 7.99 s  ->  8.62, 9.45, 8.31 s
 // On the same machine lightly loaded (load 4 to 8) the comparison costs some 0.13 s.
+// The digests now hold each record's identifier beside its values, and every record here is
+// looked for in the sync file, in slices after the pull loop, to find those deleted in
+// another copy. Before and after alternated, load 15 to 22, three pairs local, two Dropbox:
+//   local only     merge 0.11, 0.13, 0.15 s  ->  0.22, 0.15, 0.22 s, longest wait in the
+//                  merge 54, 36, 33 ms  ->  44, 30, 35 ms; total 4.05, 4.87, 3.70 s  ->
+//                  4.86, 3.36, 4.63 s
+//   Dropbox alone  total 11.86, 8.89 s  ->  11.63, 8.96 s
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"

@@ -84,6 +84,9 @@ public:
     void deleteAllSelectedRecordsDidEnd(int returnCode);
     // Writes the backup copy into the datafiles folder's "Backups"; why it could not be.
     std::optional<QString> saveCurrentDatafileToBackups();
+    // The backup copy that comes before records are deleted, unless the user turned it off
+    // in the preferences; false, and the user told why, when it could not be written.
+    bool backUpBeforeDeleting();
     // The moment as the locale writes it (short date, medium time) made safe for a file
     // name: "/" to "-", ":" to "•", every space to "_".
     static QString fullDateTime(const QString& localeName, double millisecondsSinceEpoch);

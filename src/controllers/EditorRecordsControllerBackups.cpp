@@ -124,17 +124,23 @@ void EditorRecordsController::deleteAllSelectedRecordsDidEnd(int returnCode)
     if (returnCode != 1 || engine.nowSyncing() || engine.isClone())
         return;
     m_editor.endEditing();
-    if (UserDefaults::standardUserDefaults().integerForKey(NoBackupKey) == 0) {
-        if (const std::optional<QString> failure = saveCurrentDatafileToBackups()) {
-            // Without its backup nothing is deleted.
-            AlertRequest alert;
-            alert.style = AlertRequest::Style::Critical;
-            alert.messageText = localized(QStringLiteral("The backup copy could not be written."));
-            alert.informativeText = *failure;
-            alert.buttons = {localized(QStringLiteral("OK"))};
-            Presenter::shared().beginAlertSheet(alert, m_editor.window(), [](const AlertResponse&) {});
-            return;
-        }
-    }
-    engine.deleteSelectedRecords();
+    // Without its backup nothing is deleted.
+    if (backUpBeforeDeleting())
+        engine.deleteSelectedRecords();
+}
+
+bool EditorRecordsController::backUpBeforeDeleting()
+{
+    if (UserDefaults::standardUserDefaults().integerForKey(NoBackupKey) != 0)
+        return true;
+    const std::optional<QString> failure = saveCurrentDatafileToBackups();
+    if (!failure)
+        return true;
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Critical;
+    alert.messageText = localized(QStringLiteral("The backup copy could not be written."));
+    alert.informativeText = *failure;
+    alert.buttons = {localized(QStringLiteral("OK"))};
+    Presenter::shared().beginAlertSheet(alert, m_editor.window(), [](const AlertResponse&) {});
+    return false;
 }

@@ -183,9 +183,74 @@ QSet<QString> MergeEngine::changedElsewhere(QElapsedTimer& slice)
     return elsewhere;
 }
 
+std::optional<MergeEngine::GoneElsewhere> MergeEngine::goneElsewhere() const
+{
+    GoneElsewhere gone;
+    // What the copy received of this datafile is known only from digests to be trusted.
+    if (!m_trustDigests)
+        return gone;
+    const DatafileSettingsData& localSettings = *m_local.datafileSettings();
+    const SyncCopyDigests written = SyncCopyDigests::of(localSettings);
+    if (written.isEmpty())
+        return gone;
+    // The copy's writer tells what it had: a copy made anew by one that never received a
+    // record (Save As New Sync File, say) does not delete it here.
+    const SyncCopyDigests theirs = SyncCopyDigests::of(*m_remote.datafileSettings());
+    // Those its tombstones name go as such.
+    QSet<QString> tombstones;
+    for (const PlistValue& deleted : m_remote.datafileSettings()->deletedIdentifiers())
+        if (const QString* identifier = deleted.asString())
+            tombstones.insert(*identifier);
+    const QStringList fields = SyncCopyDigests::sortedFieldIdentifiers(localSettings.fields());
+    const bool withRichText = !m_local.isMobile();
+    // Held, not pointed into: the event loop turns between the slices.
+    std::vector<std::pair<QString, std::shared_ptr<RecordData>>> localRecords;
+    {
+        const auto& localCollection = m_local.datafileRecords()->collection();
+        localRecords.reserve(size_t(localCollection.size()));
+        for (auto record = localCollection.cbegin(); record != localCollection.cend(); ++record)
+            if (record.value())
+                localRecords.emplace_back(record.key(), record.value());
+    }
+    enum : char { Stays, Deleted, ChangedHere };
+    std::vector<char> verdicts(localRecords.size(), Stays);
+    const qsizetype count = qsizetype(localRecords.size());
+    constexpr qsizetype PerSlice = 16384;
+    for (qsizetype from = 0; from < count; from += PerSlice) {
+        if (m_pause && !m_pause())
+            return std::nullopt;
+        const auto& remoteCollection = m_remote.datafileRecords()->collection();
+        forEachChunk(std::min(PerSlice, count - from), [&](qsizetype begin, qsizetype end) {
+            for (qsizetype index = from + begin; index < from + end; ++index) {
+                const auto& [identifier, record] = localRecords[size_t(index)];
+                if (remoteCollection.contains(identifier) ||
+                    (!tombstones.isEmpty() && tombstones.contains(identifier)))
+                    continue;
+                char& verdict = verdicts[size_t(index)];
+                if (record->needsSync()) {
+                    verdict = written.containsIdentifier(identifier) ? ChangedHere : Stays;
+                    continue;
+                }
+                const quint64 digest =
+                    SyncCopyDigests::digestOf(identifier, *record, fields, withRichText);
+                if (written.contains(digest) &&
+                    (theirs.contains(digest) || theirs.containsIdentifier(identifier)))
+                    verdict = Deleted;
+            }
+        });
+    }
+    for (size_t index = 0; index < verdicts.size(); ++index) {
+        if (verdicts[index] == Deleted)
+            gone.deleted.append(localRecords[index].second);
+        else if (verdicts[index] == ChangedHere)
+            ++gone.changedHere;
+    }
+    return gone;
+}
+
 QStringList MergeEngine::merge()
 {
-    m_overwrittenCount = m_addedCount = m_deletedCount = m_elsewhereCount = 0;
+    m_overwrittenCount = m_addedCount = m_deletedCount = m_elsewhereCount = m_keptCount = 0;
     m_takenOver.clear();
     m_stopped = false;
     QStringList conflicts;
@@ -227,6 +292,11 @@ QStringList MergeEngine::merge()
         return conflicts;
     if (fewFlagged)
         flagged.unite(elsewhere);
+    // A record deleted here that comes back, changed there.
+    QSet<QString> deletedHere;
+    for (const PlistValue& deleted : m_local.datafileSettings()->deletedIdentifiers())
+        if (const QString* identifier = deleted.asString())
+            deletedHere.insert(*identifier);
     const auto changedThere = [&elsewhere](const RecordData& record, const QString& identifier) {
         return record.needsSync() || (!elsewhere.isEmpty() && elsewhere.contains(identifier));
     };
@@ -271,6 +341,7 @@ QStringList MergeEngine::merge()
                     } else {
                         beingAdded.insert(identifier);
                         m_elsewhereCount += unflagged;
+                        m_keptCount += !deletedHere.isEmpty() && deletedHere.contains(identifier);
                         m_takenOver.insert(identifier);
                         additions.append({identifier, previousIdentifier,
                                           [this, &localFields, &remoteFields, remoteRecord](
@@ -300,6 +371,21 @@ QStringList MergeEngine::merge()
         }
     }
 
+    GoneElsewhere gone;
+    if (m_lookElsewhere) {
+        std::optional<GoneElsewhere> found = goneElsewhere();
+        if (!found) {
+            m_stopped = true;
+            return conflicts;
+        }
+        gone = std::move(*found);
+    }
+    if (!gone.deleted.isEmpty() && m_beforeDeletingElsewhere && !m_beforeDeletingElsewhere()) {
+        m_stopped = true;
+        return conflicts;
+    }
+    m_keptCount += gone.changedHere;
+
     const PlistArray remoteDeletions = m_remote.datafileSettings()->deletedIdentifiers();
     QList<std::shared_ptr<RecordData>> deletions;
     QSet<QString> listed;
@@ -313,6 +399,7 @@ QStringList MergeEngine::merge()
             deletions.append(localRecord);
         }
     }
+    deletions.append(gone.deleted);
     // In slices too, each after a turn of the event loop: many records deleted at once
     // would hold the window as long.
     for (qsizetype next = 0; next < deletions.size();) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DatafileDocument;
 class DatafileSettingsData;
@@ -33,6 +34,9 @@ public:
     // the deletions), every change made so far announced, so that the caller's event loop
     // can turn; false stops the merge where it stands.
     using Pause = std::function<bool()>;
+    // Called once, before the first record another copy of this datafile deleted is deleted
+    // here; false stops the merge there, with what it took over so far.
+    using BeforeDeletingElsewhere = std::function<bool()>;
 
     MergeEngine(DatafileDocument& local, const DatafileDocument& remote);
 
@@ -41,12 +45,18 @@ public:
     void setOverwritten(Overwritten overwritten) { m_overwritten = std::move(overwritten); }
     // Without one, the merge runs to its end at once.
     void setPause(Pause pause) { m_pause = std::move(pause); }
+    void setBeforeDeletingElsewhere(BeforeDeletingElsewhere before)
+    {
+        m_beforeDeletingElsewhere = std::move(before);
+    }
     // The sync file is this datafile's own, which another copy of the datafile may have
     // written since: its records that are not what this datafile last wrote there
     // (SyncCopyDigests), flagged or not, are changes made elsewhere, taken over as flagged
     // ones are, whatever digests the sync file carries. Without digests (or digests not to
     // be trusted), those that differ from a record here and are no version written here:
-    // a record changed here among them is offered as a conflict.
+    // a record changed here among them is offered as a conflict. A record this datafile
+    // wrote there as it still is, which the copy no longer holds though its writer had it,
+    // was deleted elsewhere: deleted here too.
     void setLookForChangesElsewhere(bool look, bool trustDigests = true)
     {
         m_lookElsewhere = look;
@@ -90,6 +100,9 @@ public:
     qsizetype deletedCount() const { return m_deletedCount; }
     // Of those taken over and added, the ones changed elsewhere without a flag.
     qsizetype changedElsewhereCount() const { return m_elsewhereCount; }
+    // The records deleted on one side and changed on the other, which stay: changed here and
+    // gone from the copy this datafile wrote them to, or deleted here and changed there.
+    qsizetype keptCount() const { return m_keptCount; }
     // The identifiers of the records taken over and added.
     const QSet<QString>& takenOver() const { return m_takenOver; }
 
@@ -97,6 +110,13 @@ private:
     // The identifiers of the remote records changed elsewhere without a flag; read in
     // slices, the first one begun by the caller.
     QSet<QString> changedElsewhere(QElapsedTimer& slice);
+    struct GoneElsewhere {
+        QList<std::shared_ptr<RecordData>> deleted;
+        qsizetype changedHere = 0;
+    };
+    // The local records that this datafile wrote to the copy and the copy no longer holds;
+    // looked for in slices, as the pull loop goes, none when a pause stopped it.
+    std::optional<GoneElsewhere> goneElsewhere() const;
     qsizetype deleteLocalRecords(const QList<std::shared_ptr<RecordData>>& records);
 
     DatafileDocument& m_local;
@@ -104,6 +124,7 @@ private:
     DeletionStep m_deletionStep;
     Overwritten m_overwritten;
     Pause m_pause;
+    BeforeDeletingElsewhere m_beforeDeletingElsewhere;
     bool m_stopped = false;
     bool m_lookElsewhere = false;
     bool m_trustDigests = true;
@@ -111,5 +132,6 @@ private:
     qsizetype m_addedCount = 0;
     qsizetype m_deletedCount = 0;
     qsizetype m_elsewhereCount = 0;
+    qsizetype m_keptCount = 0;
     QSet<QString> m_takenOver;
 };

@@ -856,6 +856,11 @@ void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& f
                 engine.loadRecord(record);
         });
     }
+    // Records deleted in another copy go as the user's deletions do: after a backup copy,
+    // without which nothing is deleted and the sync stops.
+    if (EditorWindowController* editor = editorOf(&local))
+        merge.setBeforeDeletingElsewhere(
+            [editor] { return editor->recordsController().backUpBeforeDeleting(); });
     // In slices, between which the window paints and its timers run; the user's input
     // waits, as it does while the files are read and written.
     const QPointer<SyncController> self(this);
@@ -878,7 +883,7 @@ void SyncController::mergePairedDocument(SyncTransport& transport, const QUrl& f
         return;
     }
     m_merged = {merge.overwrittenCount(), merge.addedCount(), merge.deletedCount(),
-                merge.changedElsewhereCount()};
+                merge.changedElsewhereCount(), merge.keptCount()};
     m_takenOver.unite(merge.takenOver());
     m_context.host().selectAllRecords();
     if (conflicts.isEmpty())
@@ -1034,6 +1039,12 @@ void SyncController::finishSynchronization(SyncTransport& transport, const QUrl&
                               localized(QStringLiteral("Changes from another copy of this datafile "
                                                        "taken over: %ld.")),
                               qint64(self->m_merged.elsewhere));
+            if (self->m_merged.kept > 0)
+                result += QLatin1Char(' ') +
+                          stringWithFormat(localized(QStringLiteral(
+                                               "Records deleted in one copy of this datafile and "
+                                               "changed in another were kept: %ld.")),
+                                           qint64(self->m_merged.kept));
             self->reportResult(result);
             return;
         }

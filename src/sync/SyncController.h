@@ -228,6 +228,7 @@ private:
         qsizetype added = 0;
         qsizetype deleted = 0;
         qsizetype elsewhere = 0;
+        qsizetype kept = 0;
     } m_merged;
     std::unique_ptr<SynchronizationController> m_conflicts;
     std::unique_ptr<QTemporaryDir> m_transferFolder;

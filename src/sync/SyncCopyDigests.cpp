@@ -56,6 +56,17 @@ private:
     quint64 m_state = 0x6A09E667F3BCC908ull;
 };
 
+// Sorted, each once, as the settings keep them.
+QByteArray storedBytes(std::vector<quint64>& digests)
+{
+    std::sort(digests.begin(), digests.end());
+    digests.erase(std::unique(digests.begin(), digests.end()), digests.end());
+    QByteArray stored(qsizetype(digests.size() * 8), Qt::Uninitialized);
+    for (size_t index = 0; index < digests.size(); ++index)
+        qToLittleEndian<quint64>(digests[index], stored.data() + index * 8);
+    return stored;
+}
+
 } // namespace
 
 SyncCopyDigests SyncCopyDigests::of(const DatafileSettingsData& settings)
@@ -84,18 +95,19 @@ QByteArray SyncCopyDigests::storedFor(const DatafileDocument& document)
     for (auto record = collection.cbegin(); record != collection.cend(); ++record)
         if (record.value())
             records.emplace_back(&record.key(), record.value().get());
-    std::vector<quint64> digests(records.size());
+    std::vector<quint64> digests(records.size() * 2);
     forEachChunk(qsizetype(records.size()), [&](qsizetype begin, qsizetype end) {
         for (qsizetype index = begin; index < end; ++index) {
             const auto& [identifier, record] = records[size_t(index)];
-            digests[size_t(index)] = digestOf(*identifier, *record, fields, withRichText);
+            digests[size_t(index) * 2] = digestOf(*identifier, *record, fields, withRichText);
+            digests[size_t(index) * 2 + 1] = identifierDigestOf(*identifier);
         }
     });
-    std::sort(digests.begin(), digests.end());
-    QByteArray stored(qsizetype(digests.size() * 8), Qt::Uninitialized);
-    for (size_t index = 0; index < digests.size(); ++index)
-        qToLittleEndian<quint64>(digests[index], stored.data() + index * 8);
-    return stored;
+    // A record deleted since the last copy was written there all the same.
+    for (const PlistValue& deleted : document.datafileSettings()->deletedIdentifiers())
+        if (const QString* identifier = deleted.asString())
+            digests.push_back(identifierDigestOf(*identifier));
+    return storedBytes(digests);
 }
 
 QByteArray SyncCopyDigests::storedWith(const PlistValue& stored, const DatafileDocument& document,
@@ -103,21 +115,38 @@ QByteArray SyncCopyDigests::storedWith(const PlistValue& stored, const DatafileD
 {
     const QByteArray* bytes = stored.asData();
     const qsizetype records = document.datafileRecords()->count();
-    if (!bytes || bytes->size() % 8 != 0 || bytes->size() / 8 + changed.size() > 2 * records + 64)
+    // Two for each record: its values and its identifier.
+    if (!bytes || bytes->size() % 8 != 0 ||
+        bytes->size() / 8 + 2 * changed.size() > 3 * records + 64)
         return storedFor(document);
-    const QStringList fields = sortedFieldIdentifiers(document.datafileSettings()->fields());
-    const bool withRichText = !document.isMobile();
-    std::vector<quint64> added;
-    added.reserve(size_t(changed.size()));
-    for (const QString& identifier : changed)
-        if (const auto record = document.datafileRecords()->recordForIdentifier(identifier))
-            added.push_back(digestOf(identifier, *record, fields, withRichText));
-    std::sort(added.begin(), added.end());
     std::vector<quint64> kept(size_t(bytes->size() / 8));
     for (size_t index = 0; index < kept.size(); ++index)
         kept[index] = qFromLittleEndian<quint64>(bytes->constData() + index * 8);
     if (!std::is_sorted(kept.begin(), kept.end()))
         std::sort(kept.begin(), kept.end());
+    // Digests stored before identifiers were kept beside them lack them for records
+    // unchanged since: a few of those tell.
+    int looked = 0;
+    const auto& collection = document.datafileRecords()->collection();
+    for (auto record = collection.cbegin(); record != collection.cend() && looked < 4; ++record) {
+        if (!record.value() || changed.contains(record.key()))
+            continue;
+        ++looked;
+        if (!std::binary_search(kept.begin(), kept.end(), identifierDigestOf(record.key())))
+            return storedFor(document);
+    }
+    const QStringList fields = sortedFieldIdentifiers(document.datafileSettings()->fields());
+    const bool withRichText = !document.isMobile();
+    std::vector<quint64> added;
+    added.reserve(size_t(changed.size()) * 2);
+    for (const QString& identifier : changed) {
+        if (const auto record = document.datafileRecords()->recordForIdentifier(identifier)) {
+            added.push_back(digestOf(identifier, *record, fields, withRichText));
+            added.push_back(identifierDigestOf(identifier));
+        }
+    }
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
     std::vector<quint64> digests;
     digests.reserve(kept.size() + added.size());
     std::set_union(kept.begin(), kept.end(), added.begin(), added.end(),
@@ -145,6 +174,15 @@ quint64 SyncCopyDigests::digestOf(const QString& identifier, const RecordData& r
             digest.addWord(0);
         }
     }
+    return digest.value();
+}
+
+quint64 SyncCopyDigests::identifierDigestOf(const QString& identifier)
+{
+    Digest digest;
+    // A word no record's digest begins with: a record's begins with its identifier's length.
+    digest.addWord(~quint64(0));
+    digest.add(identifier);
     return digest.value();
 }
 

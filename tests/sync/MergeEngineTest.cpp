@@ -8,6 +8,8 @@
 #include "SyncCopyDigests.h"
 #include "SystemLog.h"
 
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -519,13 +521,127 @@ TEST(SyncCopyDigestsTest, Digest_EachValueCountsButNotTheFieldsOrder)
     EXPECT_EQ(digest({{"A", "a"}}, "t", "rich", false), digest({{"A", "a"}}, "t", "other", false));
 }
 
+// Records this datafile wrote to its sync file (as "w") that the copy there no longer holds.
+// Each is deleted here only when it is as this datafile wrote it and the copy's writer had
+// it too; one changed here stays and is counted, as is one deleted here that comes back
+// changed.
+TEST_F(MergeEngineTest, Merge_RecordsGoneFromTheCopy_DeletedOnlyWhenWrittenHereAndHadThere)
+{
+    struct Case {
+        const char* name;
+        bool lookElsewhere = true;
+        bool trustDigests = true;
+        bool digestsHere = true;
+        bool digestsThere = true; // the copy's writer had every record written here
+        QStringList deleted;      // of "gone", "changedHere", "newHere", "tombstone"
+        qsizetype kept = 0;
+        bool backUp = true;
+    };
+    const Case cases[] = {
+        {"deleted elsewhere", true, true, true, true, {"gone", "tombstone"}, 2},
+        {"the copy's writer never had them", true, true, true, false, {"tombstone"}, 2},
+        {"no digests here", true, true, false, true, {"tombstone"}, 0},
+        {"digests not to be trusted", true, false, true, true, {"tombstone"}, 0},
+        {"not this datafile's sync file", false, true, true, true, {"tombstone"}, 0},
+        // Stopped before it deletes anything, with what it took over.
+        {"no backup copy", true, true, true, true, {}, 1, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        DatafileDocument written;
+        DatafileDocument local;
+        DatafileDocument remote;
+        fill(written, {"A"},
+             {{"gone", {"w"}, "", false},
+              {"changedHere", {"w"}, "", false},
+              {"tombstone", {"w"}, "", false},
+              {"deletedHere", {"w"}, "", false},
+              {"stays", {"w"}, "", false}});
+        written.datafileSettings()->addDeletedIdentifier("deletedHere");
+        fill(local, {"A"},
+             {{"gone", {"w"}, "", false},
+              {"changedHere", {"l"}, "", true},
+              {"newHere", {"n"}, "", true},
+              {"tombstone", {"w"}, "", false},
+              {"stays", {"w"}, "", false}});
+        local.datafileSettings()->addDeletedIdentifier("deletedHere");
+        fill(remote, {"A"}, {{"stays", {"w"}, "", false}, {"deletedHere", {"t"}, "", false}});
+        remote.datafileSettings()->setDeletedIdentifiers(PlistArray{"tombstone"});
+        if (test.digestsHere)
+            local.datafileSettings()->setObject(PlistValue(SyncCopyDigests::storedFor(written)),
+                                                SyncCopyDigests::SettingsKey);
+        // The copy's writer changed "deletedHere" to "t", having had the rest or not.
+        DatafileDocument writer;
+        fill(writer, {"A"}, {{"stays", {"w"}, "", false}, {"deletedHere", {"t"}, "", false}});
+        if (test.digestsThere)
+            fill(writer, {"A"},
+                 {{"gone", {"w"}, "", false},
+                  {"changedHere", {"w"}, "", false},
+                  {"tombstone", {"w"}, "", false}});
+        remote.datafileSettings()->setObject(PlistValue(SyncCopyDigests::storedFor(writer)),
+                                             SyncCopyDigests::SettingsKey);
+
+        MergeEngine engine(local, remote);
+        engine.setLookForChangesElsewhere(test.lookElsewhere, test.trustDigests);
+        int backUps = 0;
+        engine.setBeforeDeletingElsewhere([&] {
+            ++backUps;
+            return test.backUp;
+        });
+        EXPECT_TRUE(engine.merge().isEmpty());
+
+        QStringList deleted;
+        for (const char* id : {"gone", "changedHere", "newHere", "tombstone"})
+            if (!local.datafileRecords()->recordForIdentifier(QString::fromLatin1(id)))
+                deleted.append(QString::fromLatin1(id));
+        EXPECT_EQ(deleted, test.deleted);
+        EXPECT_EQ(engine.deletedCount(), test.deleted.size());
+        EXPECT_EQ(engine.keptCount(), test.kept);
+        EXPECT_EQ(engine.stopped(), !test.backUp);
+        // Only a deletion from elsewhere asks for the backup copy, once.
+        EXPECT_EQ(backUps, test.deleted.contains("gone") || !test.backUp ? 1 : 0);
+        EXPECT_TRUE(local.datafileRecords()->recordForIdentifier("stays"));
+        // Changed there after it was deleted here: back, unless nothing tells it changed.
+        EXPECT_EQ(bool(local.datafileRecords()->recordForIdentifier("deletedHere")),
+                  test.lookElsewhere && test.digestsHere && test.trustDigests);
+    }
+}
+
+// The desk's datafile and the sync file the laptop wrote after it deleted R07, made by
+// tests/fixtures/sync/deleted-elsewhere/make.py: the desk never changed R07, so it goes.
+TEST(MergeEngineFixtureTest, DeletedElsewhere_TheDeskDeletesWhatTheLaptopDeleted)
+{
+    const QString folder = QStringLiteral(NORVA_FIXTURES_DIR "/sync/deleted-elsewhere/");
+    DatafileDocument desk;
+    DatafileDocument sync;
+    ASSERT_TRUE(desk.readFromURL(QUrl::fromLocalFile(folder + "desk.nv3"),
+                                 DatafileDocument::ProDatafileType));
+    ASSERT_TRUE(sync.readFromURL(QUrl::fromLocalFile(folder + "sync.nv3"),
+                                 DatafileDocument::ProDatafileType));
+    const QString r07 = QStringLiteral("00000000-0000-4000-8000-000000000007");
+    // The script's digests are the program's.
+    const SyncCopyDigests written = SyncCopyDigests::of(*desk.datafileSettings());
+    EXPECT_TRUE(written.containsIdentifier(r07));
+    EXPECT_TRUE(written.contains(SyncCopyDigests::digestOf(
+        r07, *desk.datafileRecords()->recordForIdentifier(r07), {"F0"}, true)));
+
+    MergeEngine engine(desk, sync);
+    engine.setLookForChangesElsewhere(true);
+    EXPECT_TRUE(engine.merge().isEmpty());
+    EXPECT_FALSE(desk.datafileRecords()->recordForIdentifier(r07));
+    EXPECT_EQ(desk.datafileCatalog()->count(), 12);
+    EXPECT_EQ(engine.deletedCount(), 1);
+    EXPECT_EQ(engine.keptCount(), 0);
+}
+
 // After a sync only the records changed since the last copy are read again; the digests of
 // the versions before stay, and all are made anew once they outnumber the records.
 TEST_F(MergeEngineTest, StoredDigests_OnlyTheChangedRecordsReadAgain)
 {
     fill(m_local, {"A"}, {{"a", {"1"}, ""}, {"b", {"1"}, ""}});
     const PlistValue last(SyncCopyDigests::storedFor(m_local));
-    EXPECT_EQ(last.asData()->size(), 16);
+    // Each record's values and its identifier.
+    EXPECT_EQ(last.asData()->size(), 32);
     m_local.changes().writeField(local("a"), "A", "2", DatafileChanges::Kind::Edit);
     const QStringList fields =
         SyncCopyDigests::sortedFieldIdentifiers(m_local.datafileSettings()->fields());
@@ -536,7 +652,7 @@ TEST_F(MergeEngineTest, StoredDigests_OnlyTheChangedRecordsReadAgain)
     };
 
     const QByteArray joined = SyncCopyDigests::storedWith(last, m_local, {"a"});
-    EXPECT_EQ(joined.size(), 24);
+    EXPECT_EQ(joined.size(), 40);
     EXPECT_TRUE(holds(joined, "a"));
     EXPECT_TRUE(holds(joined, "b"));
     // Without digests before, or with more than twice the records, all anew.
@@ -547,6 +663,27 @@ TEST_F(MergeEngineTest, StoredDigests_OnlyTheChangedRecordsReadAgain)
               SyncCopyDigests::storedFor(m_local));
     // Not read again: the record's new version is not among them.
     EXPECT_FALSE(holds(SyncCopyDigests::storedWith(last, m_local, {}), "a"));
+    // Digests stored without the identifiers are made anew, with them.
+    QByteArray valuesOnly;
+    std::vector<quint64> digests;
+    for (const QString id : {"a", "b"})
+        digests.push_back(SyncCopyDigests::digestOf(id, *local(id), fields, true));
+    std::sort(digests.begin(), digests.end());
+    for (const quint64 digest : digests) {
+        char word[8];
+        qToLittleEndian<quint64>(digest, word);
+        valuesOnly.append(word, 8);
+    }
+    EXPECT_EQ(SyncCopyDigests::storedWith(PlistValue(valuesOnly), m_local, {}),
+              SyncCopyDigests::storedFor(m_local));
+    // A record deleted since the last copy keeps its identifier's digest.
+    m_local.datafileSettings()->addDeletedIdentifier("c");
+    m_local.datafileSettings()->setObject(PlistValue(SyncCopyDigests::storedFor(m_local)),
+                                          SyncCopyDigests::SettingsKey);
+    const SyncCopyDigests stored = SyncCopyDigests::of(*m_local.datafileSettings());
+    EXPECT_TRUE(stored.containsIdentifier("a"));
+    EXPECT_TRUE(stored.containsIdentifier("c"));
+    EXPECT_FALSE(stored.containsIdentifier("d"));
 }
 
 } // namespace
