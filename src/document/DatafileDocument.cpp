@@ -9,6 +9,7 @@
 #include "Presenter.h"
 #include "PropertyList.h"
 #include "RegularFile.h"
+#include "RequestHold.h"
 #include "SafeFileWriter.h"
 #include "StringFormat.h"
 #include "SystemLog.h"
@@ -233,6 +234,10 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
         return refuse(localized(QStringLiteral("Norva cannot save files of this kind.")));
     if (isDocumentEdited() && editor())
         editor()->commitEdits();
+    noteSaveStartsNow();
+    // The worker reads the records, the catalog and the settings as they are now: nothing
+    // served meanwhile may change them.
+    const RequestHold::Scope hold;
 
     PlistDictionary settings = settingsToWrite();
     if (saveOperation() == SaveOperation::SaveAs && hasSyncID()) {
@@ -461,6 +466,7 @@ std::optional<QString> DatafileDocument::writeSyncCopyToPath(const QString& path
 {
     if (isDocumentEdited() && editor())
         editor()->commitEdits();
+    const RequestHold::Scope hold;
     SafeFileWriter::Result result;
     if (!runWith(runner, [&] {
             result = SafeFileWriter::write(path, datafileWithSettings(m_settings->dictionary()));
@@ -485,10 +491,11 @@ bool DatafileDocument::writeDatafile(const QString& path,
 SafeFileWriter::Serializer DatafileDocument::datafileWithSettings(PlistDictionary settings,
                                                                  QSet<QString> stillToSync) const
 {
-    return [this, settings = std::move(settings),
+    // Taken here, on the main thread: the writer may run on a worker, which then reads
+    // nothing of the catalog object (whose caches the windows fill as they paint).
+    return [records = m_records, catalog = m_catalog->sortedArray(), settings = std::move(settings),
             stillToSync = std::move(stillToSync)](QIODevice& device) {
-        return DatafileFormat::write(settings, *m_records, m_catalog->sortedArray(), device,
-                                     stillToSync);
+        return DatafileFormat::write(settings, *records, catalog, device, stillToSync);
     };
 }
 
