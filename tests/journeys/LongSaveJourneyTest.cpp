@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -262,4 +263,28 @@ TEST_F(LongSaveJourneyTest, QuestionOpenedDuringSave_GetsTheKeyboardWhenTheSaveE
         << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
                                          : std::string("none"));
     question.reject();
+}
+
+// The same with the keyboard and the window manager for real: a Space typed while the
+// panel has the keyboard and the manager's Alt+F4 leave the panel up and the save whole.
+TEST_F(LongSaveJourneyTest, SpaceAndAltF4IntoThePanel_TheSaveGoesOnUnderWindowManager)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs a window manager";
+    EditorWindowController* editor = openEdited("big.nv3");
+    ASSERT_TRUE(editor);
+    const QString path = editor->document()->fileURL().toLocalFile();
+    bool hadTheKeyboard = false;
+    bool panelStayed = false;
+    saveWith(editor, [&](ProgressPanel* panel) {
+        hadTheKeyboard = QTest::qWaitFor([panel] { return panel->isActiveWindow(); }, 400);
+        QProcess::execute("xdotool", {"key", "--clearmodifiers", "space"});
+        QProcess::execute("xdotool", {"key", "alt+F4"});
+        QTest::qWait(250);
+        panelStayed = panel->isVisible();
+    });
+    EXPECT_TRUE(hadTheKeyboard);
+    EXPECT_TRUE(panelStayed);
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    EXPECT_TRUE(QString::fromUtf8(contentsOf(path)).contains(" edited"));
 }
