@@ -90,7 +90,9 @@ void Document::updateChangeCount(ChangeType change)
         --m_changeCount;
         break;
     case ChangeType::Cleared:
+        // The document is its file again: a save under way has nothing left to clear.
         m_changeCount = 0;
+        m_changeCountAtSave = 0;
         break;
     }
     if (wasEdited != isDocumentEdited()) {
