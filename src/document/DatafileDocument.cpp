@@ -239,7 +239,10 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
     // served meanwhile may change them.
     const RequestHold::Scope hold;
 
-    PlistDictionary settings = settingsToWrite();
+    // The worker writes copies of the settings: the window stores its frame in them as it
+    // is moved or resized, which the window manager allows while the save's panel is up.
+    PlistDictionary settings = settingsToWrite().deepCopy();
+    const PlistDictionary settingsAtStart = m_settings->dictionary().deepCopy();
     if (saveOperation() == SaveOperation::SaveAs && hasSyncID()) {
         // The copy is a datafile of its own, not the one that syncs.
         settings = settings.shallowCopy();
@@ -253,7 +256,7 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
     // Without its marks file the datafile keeps the marks itself: saved as ever, and the
     // copy is the caller's to write.
     if (!syncCopy.isEmpty() && ownFile && writeSyncMarksFile())
-        return writeWithSyncCopy(url.toLocalFile(), syncCopy, runner);
+        return writeWithSyncCopy(url.toLocalFile(), syncCopy, runner, settingsAtStart);
     SafeFileWriter::Result result;
     const QString path = url.toLocalFile();
     const SafeFileWriter::Serializer serialize =
@@ -286,17 +289,25 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
         if (m_heldSyncMarks.isEmpty())
             removeSyncMarksFile();
     }
-    m_settings->setDatafileSettingsDidChange(false);
+    lowerSettingsChangeUnlessChangedSince(settingsAtStart);
     return true;
 }
 
+void DatafileDocument::lowerSettingsChangeUnlessChangedSince(const PlistDictionary& written)
+{
+    // A frame stored while the file was written is not in it.
+    if (PlistValue(m_settings->dictionary()) == PlistValue(written))
+        m_settings->setDatafileSettingsDidChange(false);
+}
+
 bool DatafileDocument::writeWithSyncCopy(const QString& path, const QString& copyPath,
-                                         const SaveRunner& runner)
+                                         const SaveRunner& runner,
+                                         const PlistDictionary& settings)
 {
     SafeFileWriter::PairResult written;
+    const SafeFileWriter::Serializer serialize = datafileWithSettings(settings);
     const bool ran = runWith(runner, [&] {
-        written = SafeFileWriter::writeWithCopy(path, copyPath,
-                                                datafileWithSettings(m_settings->dictionary()));
+        written = SafeFileWriter::writeWithCopy(path, copyPath, serialize);
     });
     if (!ran || !written.file.ok) {
         // The datafile on disk is the one before; the marks file stays, as it may hold marks
@@ -309,7 +320,7 @@ bool DatafileDocument::writeWithSyncCopy(const QString& path, const QString& cop
                                                   : std::optional<QString>(written.copy.errorString)};
     didWrite();
     noteFileState();
-    m_settings->setDatafileSettingsDidChange(false);
+    lowerSettingsChangeUnlessChangedSince(settings);
     return true;
 }
 
@@ -468,9 +479,9 @@ std::optional<QString> DatafileDocument::writeSyncCopyToPath(const QString& path
         editor()->commitEdits();
     const RequestHold::Scope hold;
     SafeFileWriter::Result result;
-    if (!runWith(runner, [&] {
-            result = SafeFileWriter::write(path, datafileWithSettings(m_settings->dictionary()));
-        }))
+    const SafeFileWriter::Serializer serialize =
+        datafileWithSettings(m_settings->dictionary().deepCopy());
+    if (!runWith(runner, [&] { result = SafeFileWriter::write(path, serialize); }))
         return localized(QStringLiteral("There was not enough memory to save the datafile."));
     if (!result.ok)
         return result.errorString;
