@@ -288,3 +288,29 @@ TEST_F(LongSaveJourneyTest, SpaceAndAltF4IntoThePanel_TheSaveGoesOnUnderWindowMa
     EXPECT_FALSE(editor->document()->isDocumentEdited());
     EXPECT_TRUE(QString::fromUtf8(contentsOf(path)).contains(" edited"));
 }
+
+// The window moved while the save's panel is up (the window manager allows it) stores its
+// frame in the settings: the file holds the frame of the moment Save was chosen, and the
+// new one is still to be saved.
+TEST_F(LongSaveJourneyTest, WindowMovedDuringSave_ItsNewFrameStaysToBeSavedUnderWindowManager)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs a window manager";
+    EditorWindowController* editor = openEdited("big.nv3");
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(frameSettles(editor));
+    auto* document = static_cast<DatafileDocument*>(editor->document());
+    const QString path = document->fileURL().toLocalFile();
+    const QString frameAtSave = document->datafileSettings()->basicViewFrame();
+    bool storedMeanwhile = false;
+    saveWith(editor, [&](ProgressPanel*) {
+        editor->window()->move(editor->window()->pos() + QPoint(60, 40));
+        storedMeanwhile = QTest::qWaitFor(
+            [&] { return document->datafileSettings()->basicViewFrame() != frameAtSave; }, 400);
+    });
+    ASSERT_TRUE(storedMeanwhile);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(readDatafile(path).value("Settings").asDictionary()->value("BasicViewFrame").stringValue(),
+              frameAtSave);
+    EXPECT_TRUE(document->datafileSettings()->datafileSettingsDidChange());
+}
