@@ -9,6 +9,7 @@
 #include "Presenter.h"
 #include "PropertyList.h"
 #include "RegularFile.h"
+#include "RequestHold.h"
 #include "SafeFileWriter.h"
 #include "StringFormat.h"
 #include "SystemLog.h"
@@ -233,8 +234,15 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
         return refuse(localized(QStringLiteral("Norva cannot save files of this kind.")));
     if (isDocumentEdited() && editor())
         editor()->commitEdits();
+    noteSaveStartsNow();
+    // The worker reads the records, the catalog and the settings as they are now: nothing
+    // served meanwhile may change them.
+    const RequestHold::Scope hold;
 
-    PlistDictionary settings = settingsToWrite();
+    // The worker writes copies of the settings: the window stores its frame in them as it
+    // is moved or resized, which the window manager allows while the save's panel is up.
+    PlistDictionary settings = settingsToWrite().deepCopy();
+    const PlistDictionary settingsAtStart = m_settings->dictionary().deepCopy();
     if (saveOperation() == SaveOperation::SaveAs && hasSyncID()) {
         // The copy is a datafile of its own, not the one that syncs.
         settings = settings.shallowCopy();
@@ -248,7 +256,7 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
     // Without its marks file the datafile keeps the marks itself: saved as ever, and the
     // copy is the caller's to write.
     if (!syncCopy.isEmpty() && ownFile && writeSyncMarksFile())
-        return writeWithSyncCopy(url.toLocalFile(), syncCopy, runner);
+        return writeWithSyncCopy(url.toLocalFile(), syncCopy, runner, settingsAtStart);
     SafeFileWriter::Result result;
     const QString path = url.toLocalFile();
     const SafeFileWriter::Serializer serialize =
@@ -281,17 +289,25 @@ bool DatafileDocument::writeToURL(const QUrl& url, const QString& type)
         if (m_heldSyncMarks.isEmpty())
             removeSyncMarksFile();
     }
-    m_settings->setDatafileSettingsDidChange(false);
+    lowerSettingsChangeUnlessChangedSince(settingsAtStart);
     return true;
 }
 
+void DatafileDocument::lowerSettingsChangeUnlessChangedSince(const PlistDictionary& written)
+{
+    // A frame stored while the file was written is not in it.
+    if (PlistValue(m_settings->dictionary()) == PlistValue(written))
+        m_settings->setDatafileSettingsDidChange(false);
+}
+
 bool DatafileDocument::writeWithSyncCopy(const QString& path, const QString& copyPath,
-                                         const SaveRunner& runner)
+                                         const SaveRunner& runner,
+                                         const PlistDictionary& settings)
 {
     SafeFileWriter::PairResult written;
+    const SafeFileWriter::Serializer serialize = datafileWithSettings(settings);
     const bool ran = runWith(runner, [&] {
-        written = SafeFileWriter::writeWithCopy(path, copyPath,
-                                                datafileWithSettings(m_settings->dictionary()));
+        written = SafeFileWriter::writeWithCopy(path, copyPath, serialize);
     });
     if (!ran || !written.file.ok) {
         // The datafile on disk is the one before; the marks file stays, as it may hold marks
@@ -304,7 +320,7 @@ bool DatafileDocument::writeWithSyncCopy(const QString& path, const QString& cop
                                                   : std::optional<QString>(written.copy.errorString)};
     didWrite();
     noteFileState();
-    m_settings->setDatafileSettingsDidChange(false);
+    lowerSettingsChangeUnlessChangedSince(settings);
     return true;
 }
 
@@ -461,10 +477,11 @@ std::optional<QString> DatafileDocument::writeSyncCopyToPath(const QString& path
 {
     if (isDocumentEdited() && editor())
         editor()->commitEdits();
+    const RequestHold::Scope hold;
     SafeFileWriter::Result result;
-    if (!runWith(runner, [&] {
-            result = SafeFileWriter::write(path, datafileWithSettings(m_settings->dictionary()));
-        }))
+    const SafeFileWriter::Serializer serialize =
+        datafileWithSettings(m_settings->dictionary().deepCopy());
+    if (!runWith(runner, [&] { result = SafeFileWriter::write(path, serialize); }))
         return localized(QStringLiteral("There was not enough memory to save the datafile."));
     if (!result.ok)
         return result.errorString;
@@ -485,10 +502,11 @@ bool DatafileDocument::writeDatafile(const QString& path,
 SafeFileWriter::Serializer DatafileDocument::datafileWithSettings(PlistDictionary settings,
                                                                  QSet<QString> stillToSync) const
 {
-    return [this, settings = std::move(settings),
+    // Taken here, on the main thread: the writer may run on a worker, which then reads
+    // nothing of the catalog object (whose caches the windows fill as they paint).
+    return [records = m_records, catalog = m_catalog->sortedArray(), settings = std::move(settings),
             stillToSync = std::move(stillToSync)](QIODevice& device) {
-        return DatafileFormat::write(settings, *m_records, m_catalog->sortedArray(), device,
-                                     stillToSync);
+        return DatafileFormat::write(settings, *records, catalog, device, stillToSync);
     };
 }
 

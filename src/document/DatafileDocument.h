@@ -243,7 +243,10 @@ private:
     // The marks of a sync cut short, back on the records as they are read.
     void adoptSyncMarksFile();
     // The save of the datafile and the sync file's copy in one stretch.
-    bool writeWithSyncCopy(const QString& path, const QString& copyPath, const SaveRunner& runner);
+    bool writeWithSyncCopy(const QString& path, const QString& copyPath, const SaveRunner& runner,
+                           const PlistDictionary& settings);
+    // After a write of these settings: the settings need no saving unless they changed since.
+    void lowerSettingsChangeUnlessChangedSince(const PlistDictionary& written);
     static PlistArray joinedTombstones(const QStringList& held, const PlistArray& current);
     static std::optional<QString> writeSafely(const QString& path,
                                               const SafeFileWriter::Serializer& serialize);

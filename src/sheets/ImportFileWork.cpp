@@ -229,9 +229,12 @@ ImportFileWork::runWork(const QString& message, Panel shown,
         return posted && enoughMemory ? Outcome::Done : Outcome::OutOfMemory;
     panel->setCancelAction({});
     panel->end();
-    if (front && front->isVisible()) {
-        front->activateWindow();
-        QApplication::setActiveWindow(front);
+    // A question opened meanwhile (a close's, a quit's) is what the keyboard serves next.
+    QWidget* question = QApplication::activeModalWidget();
+    QWidget* next = question && question->isVisible() ? question : front.data();
+    if (next && next->isVisible()) {
+        next->activateWindow();
+        QApplication::setActiveWindow(next);
     }
     if (!posted || !enoughMemory)
         return Outcome::OutOfMemory;

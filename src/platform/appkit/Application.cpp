@@ -6,6 +6,7 @@
 #include "DocumentController.h"
 #include "HiddenWindowFocusFilter.h"
 #include "LogOutRequest.h"
+#include "RequestHold.h"
 #include "Responder.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,12 @@ void Application::terminate()
 {
     if (m_awaitingReply || m_reviewingDocuments || m_quitting)
         return;
+    // A quit closes what a save's worker may still be reading: it goes on once the save
+    // has ended, with its questions.
+    if (RequestHold::shared().isHolding()) {
+        RequestHold::shared().run(this, [this] { terminate(); });
+        return;
+    }
     if (!m_delegate) {
         reviewDocumentsThenQuit();
         return;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 Document::Document()
 {
@@ -89,7 +90,9 @@ void Document::updateChangeCount(ChangeType change)
         --m_changeCount;
         break;
     case ChangeType::Cleared:
+        // The document is its file again: a save under way has nothing left to clear.
         m_changeCount = 0;
+        m_changeCountAtSave = 0;
         break;
     }
     if (wasEdited != isDocumentEdited()) {
@@ -99,18 +102,36 @@ void Document::updateChangeCount(ChangeType change)
     }
 }
 
+void Document::changesSaved()
+{
+    const bool wasEdited = isDocumentEdited();
+    m_changeCount -= std::exchange(m_changeCountAtSave, 0);
+    if (wasEdited != isDocumentEdited()) {
+        for (const auto& controller : m_windowControllers)
+            controller->setDocumentEdited(isDocumentEdited());
+        Q_EMIT documentEditedChanged(isDocumentEdited());
+    }
+}
+
 bool Document::saveToURL(const QUrl& url, const QString& type, SaveOperation operation)
 {
+    // One write at a time: a save asked for meanwhile (a timer's) has its turn later.
+    if (m_writing)
+        return false;
     m_failureReason.clear();
     m_writeStoppedByUser = false;
     m_saveOperation = operation;
+    m_writing = true;
+    noteSaveStartsNow();
     const bool written = writeToURL(url, type);
+    m_writing = false;
     m_saveOperation = SaveOperation::Save;
     if (written && operation != SaveOperation::SaveTo) {
         setFileType(type);
         setFileURL(url);
         noteFileState();
-        updateChangeCount(ChangeType::Cleared);
+        // What changed while the file was written is not in it.
+        changesSaved();
     }
     didSave(operation, written);
     if (!written && !m_writeStoppedByUser)

@@ -48,6 +48,8 @@ public:
 
     bool isDocumentEdited() const { return m_changeCount != 0; }
     void updateChangeCount(ChangeType change);
+    // A write of the file is under way (its worker may still be reading the document).
+    bool isWriting() const { return m_writing; }
 
     // The format: false when the file cannot be read or written. A subclass says why
     // with setFailureReason().
@@ -115,15 +117,24 @@ protected:
     void setWriteStoppedByUser() { m_writeStoppedByUser = true; }
     // The operation of the write under way, for writeToURL().
     SaveOperation saveOperation() const { return m_saveOperation; }
+    // What the write holds from here on is the document as it is now: a writeToURL() that
+    // brings edits in first says so once they are in. Only the changes counted until then
+    // are saved by it; those after keep the document edited.
+    void noteSaveStartsNow() { m_changeCountAtSave = m_changeCount; }
     // After a write through saveToURL(), succeeded or not.
     virtual void didSave(SaveOperation operation, bool succeeded);
 
 private:
+    // The save wrote the changes counted at its start.
+    void changesSaved();
+
     QUrl m_fileURL;
     QString m_fileType;
     QDateTime m_fileModified;
     qint64 m_fileSize = -1;
     int m_changeCount = 0;
+    int m_changeCountAtSave = 0;
+    bool m_writing = false;
     QString m_failureReason;
     bool m_writeStoppedByUser = false;
     SaveOperation m_saveOperation = SaveOperation::Save;

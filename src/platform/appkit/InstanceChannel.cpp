@@ -1,5 +1,7 @@
 #include "InstanceChannel.h"
 
+#include "RequestHold.h"
+
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -170,10 +172,13 @@ void InstanceChannel::receive()
             socket->putChar(acknowledgement);
             socket->flush();
             socket->disconnectFromServer();
-            if (!url.isEmpty())
-                Q_EMIT urlReceived(url);
-            else
-                Q_EMIT filesReceived(files);
+            // What they open or change waits while a save's worker reads a datafile.
+            RequestHold::shared().run(this, [this, files, url] {
+                if (!url.isEmpty())
+                    Q_EMIT urlReceived(url);
+                else
+                    Q_EMIT filesReceived(files);
+            });
         });
     }
 }

@@ -4,6 +4,7 @@
 #include "WindowFocus.h"
 #include "WindowPlacement.h"
 
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,11 @@ ProgressPanel::ProgressPanel()
     auto* buttons = new QDialogButtonBox(this);
     m_cancel =
         buttons->addButton(localized(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
+    // Only a click or Escape cancels: a Space or Return typed while the panel has the
+    // keyboard must not press the button.
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    m_cancel->setAutoDefault(false);
+    m_cancel->setDefault(false);
     m_cancel->hide();
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { runCancel(); });
@@ -69,6 +75,15 @@ void ProgressPanel::setCancelAction(std::function<void()> action)
 {
     m_cancelAction = std::move(action);
     m_cancel->setVisible(bool(m_cancelAction));
+    m_cancel->setEnabled(true);
+}
+
+void ProgressPanel::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close (Alt+F4, the title bar's button) does nothing: the panel
+    // stays while the work runs, holding the windows back, and only Cancel stops the work.
+    // The work's end hides it.
+    event->ignore();
 }
 
 void ProgressPanel::keyPressEvent(QKeyEvent* event)
@@ -82,6 +97,11 @@ void ProgressPanel::keyPressEvent(QKeyEvent* event)
 
 void ProgressPanel::runCancel()
 {
-    if (m_cancelAction)
-        m_cancelAction();
+    if (!m_cancelAction || !m_cancel->isEnabled())
+        return;
+    // Taken at once, though the work may need a moment to stop.
+    m_cancel->setEnabled(false);
+    m_message->setText(localized(StoppingMessage));
+    repaint();
+    m_cancelAction();
 }

@@ -24,15 +24,20 @@ public:
     void increment(const QString& message);
     void end();
     QString message() const;
-    // While it holds an action, the panel offers Cancel, and Cancel or Escape runs it; an
-    // empty action takes the button away.
+    // While it holds an action, the panel offers Cancel, and Cancel or Escape runs it once,
+    // the panel then saying it is stopping; an empty action takes the button away. Keys
+    // typed into the panel otherwise cancel nothing, and the window manager's close does
+    // nothing: the work goes on until it ends or is cancelled.
     void setCancelAction(std::function<void()> action);
+    // Shown from Cancel until the work stops.
+    static inline const QString StoppingMessage = QStringLiteral("Stopping\u2026");
     QLabel* progressMessage() const { return m_message; }
     QProgressBar* progressBar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void runCancel();

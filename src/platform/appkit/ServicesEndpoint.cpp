@@ -1,5 +1,7 @@
 #include "ServicesEndpoint.h"
 
+#include "RequestHold.h"
+
 #include "InstanceChannel.h"
 #include "Localization.h"
 #include "Pasteboard.h"
@@ -63,7 +65,7 @@ public:
 private:
     void read()
     {
-        if (m_answered)
+        if (m_answered || m_serving)
             return;
         m_buffer += m_socket->read(lengthSize + qint64(largestRequest) - m_buffer.size());
         if (m_buffer.size() < lengthSize)
@@ -77,9 +79,12 @@ private:
             return;
         m_timeout.stop();
         m_serving = true;
-        const Reply reply = serve(QByteArrayView(m_buffer).sliced(lengthSize, length));
-        m_serving = false;
-        answer(reply);
+        // Not while a save's worker reads the datafile the request may change.
+        RequestHold::shared().run(this, [this, length] {
+            const Reply reply = serve(QByteArrayView(m_buffer).sliced(lengthSize, length));
+            m_serving = false;
+            answer(reply);
+        });
     }
 
     Reply serve(QByteArrayView request) const
