@@ -1,7 +1,8 @@
 #pragma once
 
-// A contacts export's bytes, whatever they are: the reader answers without crashing, one
-// contact a line after the first, and every character of a line lands in a field or the
+// A contacts export's bytes, whatever they are: the reader answers without crashing, no field
+// holds a line end, and no more contacts come than lines after the first. Where no quotation
+// mark is, it is one contact a line, and every character of a line lands in a field or the
 // text, tabs kept only in the text.
 #include "EntourageContactsReader.h"
 #include "TextFileDecoding.h"
@@ -23,6 +24,24 @@ inline bool contactsHold(QByteArrayView bytes)
     QStringView line;
     if (!lines.next(line))
         return contacts.isEmpty();
+    if (text->contains(u'"')) {
+        // A quoted value may hold tabs and line ends: a contact may take several lines.
+        qsizetype lineCount = 0;
+        while (lines.next(line))
+            ++lineCount;
+        if (contacts.size() > lineCount)
+            return false;
+        for (const EntourageContactsReader::Contact& contact : contacts) {
+            if (contact.values.size() > std::max<qsizetype>(fieldCount, 0))
+                return false;
+            for (const QString& value : contact.values) {
+                if (std::any_of(value.begin(), value.end(),
+                                [](QChar c) { return TextLines::isLineEnd(c); }))
+                    return false;
+            }
+        }
+        return true;
+    }
     for (const EntourageContactsReader::Contact& contact : contacts) {
         if (!lines.next(line) || contact.values.size() > std::max<qsizetype>(fieldCount, 0))
             return false;

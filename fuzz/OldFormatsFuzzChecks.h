@@ -39,6 +39,10 @@ inline bool forkContainersHold(QByteArrayView bytes)
     for (const auto& read :
          {ForkContainers::readAppleSingleOrDouble, ForkContainers::readMacBinary}) {
         if (const std::optional<MacFileForks> forks = read(bytes)) {
+            // A fork named cut is not given.
+            if ((forks->dataForkCut && forks->dataFork) ||
+                (forks->resourceForkCut && forks->resourceFork))
+                return false;
             const qsizetype total = forks->dataFork.value_or(QByteArray()).size() +
                                     forks->resourceFork.value_or(QByteArray()).size();
             if (total > bytes.size() + bytes.size())

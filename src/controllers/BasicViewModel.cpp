@@ -43,8 +43,11 @@ QVariant BasicViewModel::data(const QModelIndex& index, int role) const
     const std::shared_ptr<RecordData>& record = m_editor.engine().currentRecord();
     if (!record)
         return {};
-    const QString value = record->fields().stringForKey(
-        definition->stringForKey(DatafileSettingsData::FieldIdentifierKey));
+    // A number another program stored is shown as its text.
+    const QString value =
+        record->fields()
+            .value(definition->stringForKey(DatafileSettingsData::FieldIdentifierKey))
+            .stringValue();
     return role == Qt::DisplayRole ? CellText::shown(value) : value;
 }
 

@@ -100,6 +100,11 @@ void EditorDatafileController::combineDatafile(const IncomingDatafile& incoming,
     CurrentRecordEngine& engine = m_context.engine();
     DatafileDocument* document = m_context.document();
     const qint64 fieldCount = engine.currentRecordNumberOfFields();
+    if (!incoming.damage().isEmpty()) {
+        m_context.progress().endIndeterminateProgressPanel();
+        showResult(m_context.window(), cannotMergeTitle(fileName), incoming.damage());
+        return;
+    }
     if (incoming.fieldCount() != fieldCount) {
         m_context.progress().endIndeterminateProgressPanel();
         showResult(m_context.window(), cannotMergeTitle(fileName),

@@ -68,7 +68,8 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const
     const QString identifier = columnIdentifier(index.column());
     if (identifier == TextColumnIdentifier)
         return textCell(record->textString());
-    const QString value = record->fields().stringForKey(identifier);
+    // A number another program stored is shown as its text.
+    const QString value = record->fields().value(identifier).stringValue();
     return role == Qt::DisplayRole ? CellText::shown(value) : value;
 }
 

@@ -2,9 +2,11 @@
 
 #include "DatafileFormat.h"
 #include "DatafileSettingsData.h"
+#include "Localization.h"
 #include "PropertyList.h"
 #include "RecordData.h"
 #include "SortedData.h"
+#include "StringFormat.h"
 
 #include <algorithm>
 
@@ -29,6 +31,8 @@ IncomingDatafile::Record recordOf(const PlistDictionary& stored)
             for (const PlistDictionary::Entry& entry : *values) {
                 if (entry.value.asString())
                     record.fields.insert(entry.key, entry.value);
+                else if (entry.value.isNumber())
+                    record.fields.insert(entry.key, PlistValue(entry.value.stringValue()));
             }
         }
     }
@@ -50,9 +54,25 @@ IncomingDatafile IncomingDatafile::read(QIODevice& device)
 IncomingDatafile IncomingDatafile::of(const PlistReadResult& read)
 {
     IncomingDatafile incoming;
-    const PlistDictionary* top = read.ok() ? read.value.asDictionary() : nullptr;
-    if (!top)
+    if (!read.ok()) {
+        incoming.m_damage = stringWithFormat(
+            localized(QStringLiteral("The file is not a datafile or is damaged (%@).")),
+            read.error->toString());
         return incoming;
+    }
+    const PlistDictionary* top = read.value.asDictionary();
+    if (!top) {
+        incoming.m_damage = localized(QStringLiteral("The file is not a datafile."));
+        return incoming;
+    }
+    if (!dictionaryAt(*top, DatafileFormat::SettingsKey)) {
+        incoming.m_damage = localized(QStringLiteral("The datafile has no settings."));
+        return incoming;
+    }
+    if (!dictionaryAt(*top, DatafileFormat::RecordsKey)) {
+        incoming.m_damage = localized(QStringLiteral("The datafile has no records."));
+        return incoming;
+    }
 
     if (const PlistDictionary* settings = dictionaryAt(*top, DatafileFormat::SettingsKey)) {
         const PlistValue* stored = settings->find(DatafileSettingsData::FieldsKey);

@@ -13,8 +13,8 @@ class QIODevice;
 // Another datafile file as a merge reads it: its field identifiers by position, how many
 // records it holds, and its records in its own order. It is read leniently: a file that
 // is no property list counts as no fields and no records, and parts of the wrong kind
-// (a "Records" that is no dictionary, a catalog entry or a value that is no dictionary or
-// string) are passed over.
+// (a catalog entry or a value that is no dictionary, string or number) are passed over; a
+// value stored as a number is taken as its text.
 class IncomingDatafile {
 public:
     struct Record {
@@ -32,6 +32,9 @@ public:
     qsizetype fieldCount() const { return m_fieldIdentifiers.size(); }
     // The entries of "Records".
     qsizetype recordCount() const { return m_records.size(); }
+    // Why the file is no datafile (no property list, or no settings or records); empty when
+    // it is one.
+    const QString& damage() const { return m_damage; }
     // The records to merge: one per catalog entry, in catalog order, but no more than
     // the file holds records.
     qsizetype mergeCount() const;
@@ -41,6 +44,7 @@ public:
 private:
     static IncomingDatafile of(const PlistReadResult& read);
 
+    QString m_damage;
     QStringList m_fieldIdentifiers;
     PlistDictionary m_records;
     QStringList m_catalog;

@@ -69,6 +69,10 @@ bool DatafileChanges::writeField(const std::shared_ptr<RecordData>& record,
     const QString* storedValue = stored ? stored->asString() : nullptr;
     if (storedValue ? *storedValue == cleaned : cleaned.isEmpty())
         return false;
+    // A number another program stored is shown as its text: that text coming back unchanged
+    // leaves the number as it is.
+    if (stored && stored->isNumber() && stored->stringValue() == cleaned)
+        return false;
     // A value stored with breaks (by another program or a peer) is shown and edited on one
     // line: that line coming back unchanged leaves the stored value as it is.
     if (storedValue && RecordData::cleanedFieldValue(*storedValue) == cleaned)

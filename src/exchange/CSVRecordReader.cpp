@@ -84,6 +84,7 @@ public:
             return false;
         firstLine = m_line;
         for (;;) {
+            const qsizetype valueStart = m_values.textSize();
             qsizetype run = 0;
             while (m_at + run < m_end && m_data[m_at + run] == Quote)
                 ++run;
@@ -98,6 +99,7 @@ public:
             } else {
                 plainValue();
             }
+            m_lastValueEmpty = m_values.textSize() == valueStart;
             m_values.endString();
             if (m_at < m_end && m_data[m_at] == m_delimiter) {
                 ++m_at;
@@ -115,6 +117,8 @@ public:
     void reserve(qsizetype characters) { m_values.reserve(characters + characters / 16); }
     // How many values the record read last holds.
     qsizetype lastRecordSize() const { return m_values.lastGroupSize(); }
+    // Whether the last value of the record read last is empty.
+    bool lastValueEmpty() const { return m_lastValueEmpty; }
     // The records read so far, appended in order. Their values share one allocation, so
     // that the lists, freed once the values are in the records, lie side by side apart
     // from the values' texts, which stay.
@@ -226,6 +230,7 @@ private:
     qint64 m_line = 0;
     std::optional<qint64> m_linesToLimit;
     std::optional<qint64> m_unclosedQuoteLine;
+    bool m_lastValueEmpty = false;
     // The values of the record being read.
     PackedStrings m_values;
 };
@@ -267,10 +272,10 @@ qint64 fitRecord(QStringList& values, qsizetype fieldCount)
     return fitted;
 }
 
-// `titles` records at the piece's start are title lines of one value each, before the names
-// line: padded with empty values, they are not malformed.
+// With `dropTrailingEmpty`, an empty last value beyond the count, as a delimiter closing
+// every line leaves, is no value.
 Piece parsePiece(QStringView text, QChar delimiter, qsizetype start, qsizetype limit,
-                 qsizetype fieldCount, qsizetype titles)
+                 qsizetype fieldCount, bool dropTrailingEmpty)
 {
     Piece piece;
     piece.start = start;
@@ -279,16 +284,23 @@ Piece parsePiece(QStringView text, QChar delimiter, qsizetype start, qsizetype l
     parser.reserve(limit - start);
     // Records to fit, by their index in the piece, with the line each began on.
     std::vector<std::pair<qsizetype, qint64>> misfits;
+    // Records whose empty last value goes.
+    std::vector<qsizetype> trimmed;
     qsizetype count = 0;
     qint64 firstLine = 0;
     while (parser.next(firstLine)) {
-        if (parser.lastRecordSize() != fieldCount && count >= titles)
+        qsizetype size = parser.lastRecordSize();
+        if (dropTrailingEmpty && size > fieldCount && parser.lastValueEmpty()) {
+            trimmed.push_back(count);
+            --size;
+        }
+        if (size != fieldCount)
             misfits.emplace_back(count, firstLine);
         ++count;
     }
     parser.takeRecords(piece.records);
-    for (qsizetype index = 0; index < std::min(titles, piece.records.size()); ++index)
-        piece.records[index].resize(fieldCount);
+    for (const qsizetype index : trimmed)
+        piece.records[index].removeLast();
     for (const auto& [index, line] : misfits) {
         piece.malformedRecordCount += fitRecord(piece.records[index], fieldCount);
         if (piece.malformedLines.size() < KeptMalformedLines)
@@ -409,43 +421,54 @@ QChar delimiterOfFirstRecord(QStringView text)
     return semicolons > 0 && commas == 0 ? Semicolon : Comma;
 }
 
-// How many values each record of the text's first stretch holds, read with the delimiter;
-// the record the stretch may cut short left out.
-std::vector<qsizetype> valueCounts(QStringView text, QChar delimiter)
+// How many values a record holds, and whether its last one is empty.
+struct RecordShape {
+    qsizetype values = 0;
+    bool lastEmpty = false;
+};
+
+// The shape of each record of the text's first stretch, read with the delimiter; the record
+// the stretch may cut short left out.
+std::vector<RecordShape> recordShapes(QStringView text, QChar delimiter)
 {
     constexpr qsizetype Stretch = 1 << 16;
     const QStringView sample = text.first(std::min(text.size(), Stretch));
     RecordParser parser(sample, delimiter, 0, sample.size());
-    std::vector<qsizetype> counts;
+    std::vector<RecordShape> shapes;
     qint64 line = 0;
     while (parser.next(line))
-        counts.push_back(parser.lastRecordSize());
-    if (sample.size() < text.size() && !counts.empty())
-        counts.pop_back();
-    return counts;
+        shapes.push_back({parser.lastRecordSize(), parser.lastValueEmpty()});
+    if (sample.size() < text.size() && !shapes.empty())
+        shapes.pop_back();
+    return shapes;
 }
 
 // The records of the text's start that all hold one number of values, more than one, after
-// title lines of one value each (a statement's account and period before its names line).
+// title lines of fewer values each (a statement's account and period before its names line).
 struct EvenStretch {
     qsizetype values = 0;
     qsizetype titles = 0;
+    // Whether every record from the names line on ends with an empty value.
+    bool lastEmpty = false;
 };
 
-EvenStretch evenStretch(const std::vector<qsizetype>& counts)
+EvenStretch evenStretch(const std::vector<RecordShape>& shapes)
 {
     constexpr qsizetype MostTitles = 5;
-    for (qsizetype titles = 0; titles <= MostTitles && titles < qsizetype(counts.size());
-         ++titles) {
-        if (titles > 0 && counts[size_t(titles - 1)] != 1)
-            break;
-        const qsizetype values = counts[size_t(titles)];
+    const auto records = qsizetype(shapes.size());
+    for (qsizetype titles = 0; titles <= MostTitles && titles < records; ++titles) {
+        const qsizetype values = shapes[size_t(titles)].values;
         // A title needs records after it to tell it from a short record.
-        if (values < 2 || (titles > 0 && qsizetype(counts.size()) - titles < 2))
+        if (values < 2 || (titles > 0 && records - titles < 2))
             continue;
-        if (std::all_of(counts.begin() + titles, counts.end(),
-                        [&](qsizetype count) { return count == values; }))
-            return {values, titles};
+        const auto begin = shapes.begin() + titles;
+        if (std::all_of(shapes.begin(), begin,
+                        [&](const RecordShape& title) { return title.values < values; }) &&
+            std::all_of(begin, shapes.end(),
+                        [&](const RecordShape& shape) { return shape.values == values; }))
+            return {values, titles, std::all_of(begin, shapes.end(), [](const RecordShape& shape) {
+                        return shape.lastEmpty;
+                    })};
     }
     return {};
 }
@@ -460,8 +483,8 @@ QChar delimiterOf(QStringView text)
     // A delimiter that gives every record the same number of values, more than one, is the
     // file's, the one after fewer title lines where both do; a names line holding the other
     // one does not decide.
-    const EvenStretch commas = evenStretch(valueCounts(text, Comma));
-    const EvenStretch semicolons = evenStretch(valueCounts(text, Semicolon));
+    const EvenStretch commas = evenStretch(recordShapes(text, Comma));
+    const EvenStretch semicolons = evenStretch(recordShapes(text, Semicolon));
     if (commas.values != semicolons.values)
         return commas.values > semicolons.values ? Comma : Semicolon;
     if (commas.values != 0 && commas.titles != semicolons.titles)
@@ -487,14 +510,24 @@ Result convertCSVtoArrayOfRecords(QStringView wholeText, QChar delimiter, qsizet
             return result;
         result.fieldCount = first.lastRecordSize();
     }
-    // Title lines before the names line: the records after them give the count.
-    qsizetype titles = 0;
-    if (result.fieldCount == 1) {
-        const EvenStretch stretch = evenStretch(valueCounts(text, delimiter));
-        if (stretch.titles > 0) {
-            titles = stretch.titles;
-            result.fieldCount = stretch.values;
+    // Title lines before the names line: the names line and the records after it give the
+    // count, a delimiter closing each of them adding none. The titles, padded with empty
+    // values, are not malformed; read here, before the pieces, they read the same however
+    // the text is cut.
+    bool dropTrailingEmpty = false;
+    if (const EvenStretch stretch = evenStretch(recordShapes(text, delimiter));
+        stretch.titles > 0) {
+        dropTrailingEmpty = stretch.lastEmpty;
+        result.fieldCount = stretch.values - (dropTrailingEmpty ? 1 : 0);
+        RecordParser titles(text, delimiter, 0, text.size());
+        qint64 firstLine = 0;
+        for (qsizetype title = 0; title < stretch.titles && titles.next(firstLine); ++title) {
         }
+        titles.takeRecords(result.records);
+        for (QStringList& values : result.records)
+            values.resize(result.fieldCount);
+        line += titles.lines();
+        text = text.sliced(titles.position());
     }
     const QList<qsizetype> starts = pieceStarts(text, pieceSize);
     std::vector<Piece> pieces(size_t(starts.size()));
@@ -504,18 +537,18 @@ Result convertCSVtoArrayOfRecords(QStringView wholeText, QChar delimiter, qsizet
             for (qsizetype index = first; index < last; ++index) {
                 const qsizetype limit = index + 1 < starts.size() ? starts[index + 1] : text.size();
                 pieces[size_t(index)] = parsePiece(text, delimiter, starts[index], limit,
-                                                   result.fieldCount, index == 0 ? titles : 0);
+                                                   result.fieldCount, dropTrailingEmpty);
             }
         },
         1);
     // A piece begun inside a record, as a value over several lines or malformed text leads
     // to, is parsed again from where its predecessor's last record ended.
     qsizetype at = 0;
-    qsizetype recordCount = 0;
+    qsizetype recordCount = result.records.size();
     for (Piece& piece : pieces) {
         if (piece.start != at)
             piece = parsePiece(text, delimiter, at, piece.limit, result.fieldCount,
-                               at == 0 ? titles : 0);
+                               dropTrailingEmpty);
         for (const qint64 malformed : std::as_const(piece.malformedLines)) {
             if (result.malformedLines.size() < KeptMalformedLines)
                 result.malformedLines.append(line + malformed);

@@ -17,8 +17,10 @@
 // value runs to the next comma, a doubled mark being one; a value of marks alone, even in
 // number, holds half of them less one, so two alone are empty. Empty lines hold no record.
 // Every record is made to hold as many values as the first: a short one padded, a long one's
-// surplus joined into its last value. Title lines of one value before records that all hold
-// one larger number of values (a bank statement's) are padded with empty values instead.
+// surplus joined into its last value. Title lines of fewer values before records that all
+// hold one number of values (a bank statement's) are padded with empty values instead; when
+// the names line and every record after it end with a delimiter, that last empty value is
+// no field.
 namespace CSVRecordReader {
 
 inline const QString MissingField = QStringLiteral("<MISSING FIELD>");

@@ -14,7 +14,9 @@ constexpr QChar Quote = u'"';
 // number is quoted, as spreadsheets and address books export them: inside it a doubled mark
 // is one, a tab or a line end is the value's own, and a mark before anything but a tab or the
 // line's end closes the quoted part, the rest read as written. A quoted value never closed
-// is read as written, mark and all: it would otherwise take the rest of the file. Any other
+// is read as written, mark and all: it would otherwise take the rest of the file. So is one
+// that would take in a line holding a whole record's tabs: that line is a record of its own,
+// and the mark a note's first character in an export that quotes nothing. Any other
 // value runs to the next tab or line end as written; marks alone, even in number, hold half
 // of them less one.
 class ContactRecords {
@@ -42,6 +44,8 @@ public:
     }
 
     qint64 count() const { return m_count; }
+    // How many tabs a whole record holds: a quoted value takes in no line holding as many.
+    void setRecordTabs(qsizetype tabs) { m_recordTabs = tabs; }
 
 private:
     bool atValueEnd(qsizetype at) const
@@ -64,16 +68,22 @@ private:
         return plainValue();
     }
 
-    // From the opening mark; nothing, and the position kept, when no mark closes it.
+    // From the opening mark; nothing, and the position kept, when no mark closes it or it
+    // would take in a whole record's line.
     std::optional<QString> quotedValue()
     {
         QString value;
         qsizetype at = m_at + 1;
+        // Tabs on the line the value has reached, once past its first line end.
+        std::optional<qsizetype> lineTabs;
         for (;;) {
             const qsizetype mark = m_text.indexOf(Quote, at);
             if (mark < 0)
                 return std::nullopt;
-            value += m_text.sliced(at, mark - at);
+            const QStringView run = m_text.sliced(at, mark - at);
+            if (m_recordTabs > 0 && !takesNoRecordLine(run, lineTabs))
+                return std::nullopt;
+            value += run;
             if (mark + 1 < m_text.size() && m_text[mark + 1] == Quote) {
                 value += Quote;
                 at = mark + 2;
@@ -84,6 +94,20 @@ private:
                 value += plainValue();
             return value;
         }
+    }
+
+    // Whether the run, inside a quoted value, leaves every line it reaches after the value's
+    // first line end with fewer tabs than a record holds.
+    bool takesNoRecordLine(QStringView run, std::optional<qsizetype>& lineTabs) const
+    {
+        for (qsizetype at = 0; at < run.size(); ++at) {
+            if (TextLines::isLineEnd(run[at])) {
+                lineTabs = 0;
+            } else if (run[at] == Tab && lineTabs && ++*lineTabs >= m_recordTabs) {
+                return false;
+            }
+        }
+        return true;
     }
 
     QString plainValue()
@@ -97,6 +121,7 @@ private:
     QStringView m_text;
     qsizetype m_at = 0;
     qint64 m_count = 0;
+    qsizetype m_recordTabs = 0;
 };
 
 // A field holds one line: the lines of a value over several are joined by a blank, as the
@@ -144,13 +169,30 @@ bool EntourageContactsReader::isVCard(QStringView text)
     return text.trimmed().startsWith(u"BEGIN:VCARD", Qt::CaseInsensitive);
 }
 
-bool EntourageContactsReader::looksLikeCSV(QStringView text)
+std::optional<QChar> EntourageContactsReader::csvDelimiter(QStringView text)
 {
     qsizetype end = 0;
     while (end < text.size() && !TextLines::isLineEnd(text[end]))
         ++end;
     const QStringView names = text.first(end);
-    return names.contains(u',') && !names.contains(Tab);
+    if (names.contains(Tab))
+        return std::nullopt;
+    qsizetype commas = 0;
+    qsizetype semicolons = 0;
+    bool quoted = false;
+    for (const QChar c : names) {
+        if (c == Quote)
+            quoted = !quoted;
+        else if (!quoted && c == u',')
+            ++commas;
+        else if (!quoted && c == u';')
+            ++semicolons;
+    }
+    if (semicolons > 0 && commas == 0)
+        return QChar(u';');
+    if (names.contains(u','))
+        return QChar(u',');
+    return std::nullopt;
 }
 
 QList<EntourageContactsReader::Contact>
@@ -165,6 +207,7 @@ EntourageContactsReader::convertEntourageContactsFile(QStringView text,
     if (!records.next(values))
         return contacts;
     const qsizetype fieldCount = values.size() - 1;
+    records.setRecordTabs(fieldCount);
     while (records.next(values)) {
         if (stopRequested && records.count() % StopLook == 0 && stopRequested())
             break;

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 
 // A tab-separated contacts export: the first line names the columns, every later line is
 // a contact whose columns fill the fields in order, except that the last column is the
@@ -26,8 +27,9 @@ qsizetype incomingFieldCount(QStringView text);
 // Whether the text is a vCard file (it opens with "BEGIN:VCARD", in any case, after blank
 // lines): a format of its own, which this reader would take one line per contact.
 bool isVCard(QStringView text);
-// Whether the first line holds commas and no tab: comma-separated text, read by the CSV import.
-bool looksLikeCSV(QStringView text);
+// The delimiter of a first line that holds commas, or semicolons outside quotes and no comma,
+// and no tab: comma- or semicolon-separated text, read by the CSV import. Nothing otherwise.
+std::optional<QChar> csvDelimiter(QStringView text);
 
 // Each record after the first. One with more values than the first keeps the rest, joined by
 // tabs, in its text: a notes column may hold tabs. A field's value over several lines has

@@ -92,6 +92,10 @@ void reportNothingImported(QWidget* window,
         ImportRecordSink::reportNothingImported(
             window, localized(QStringLiteral("The file is a BinHex or StuffIt archive, not a "
                                              "datafile of this kind. Unpack it first.")));
+    else if (status == ResourceForkLocator::Status::DataForkCut)
+        ImportRecordSink::reportNothingImported(
+            window, localized(QStringLiteral("The file is damaged: it ends inside its records, "
+                                             "before the length its header gives them.")));
     else
         ImportRecordSink::reportNothingImported(window);
 }
@@ -116,6 +120,23 @@ bool readOnAWorker(const QString& path, const std::function<void(const std::atom
         return false;
     }
     return false;
+}
+
+// The sheets one after another on the window, each once the one before is answered; then
+// the work.
+void showSheetsThen(QWidget* window, QList<AlertRequest> sheets, std::function<void()> then)
+{
+    if (sheets.isEmpty()) {
+        then();
+        return;
+    }
+    const AlertRequest first = sheets.takeFirst();
+    Presenter::shared().beginAlertSheet(
+        first, window,
+        [window = QPointer<QWidget>(window), sheets = std::move(sheets),
+         then = std::move(then)](const AlertResponse&) mutable {
+            showSheetsThen(window, std::move(sheets), std::move(then));
+        });
 }
 
 // The new datafile made for the file's records goes, none of them in it.
@@ -246,19 +267,30 @@ void ImportDataFileController::convertNorva2(const QString& path, bool isTemplat
     if (!chosen || !chosen->isLocalFile())
         return;
     const QString target = chosen->toLocalFile();
+    const auto notWritten = [&target](const QString& why) {
+        AlertRequest alert;
+        alert.messageText = stringWithFormat(
+            localized(QStringLiteral("The file \u201C%@\u201D could not be written.")),
+            {QFileInfo(target).fileName()});
+        alert.informativeText = why;
+        alert.buttons = {localized(QStringLiteral("OK"))};
+        Presenter::shared().runModalAlert(alert);
+    };
+    // An open document's file is not replaced: its window would go on showing, and later
+    // save, what the file no longer holds.
+    if (DocumentController::shared().documentForURL(*chosen)) {
+        notWritten(stringWithFormat(
+            localized(QStringLiteral("\u201C%@\u201D is open. Close it before replacing it.")),
+            QFileInfo(target).fileName()));
+        return;
+    }
 
     // Copied as it stands: the current datafile and template formats are the same lists.
     const SafeFileWriter::Result written = SafeFileWriter::write(
         target, [&copy](QIODevice& device) { return device.write(copy) == copy.size(); });
     copy = QByteArray();
     if (!written.ok) {
-        AlertRequest alert;
-        alert.messageText = stringWithFormat(
-            localized(QStringLiteral("The file \u201C%@\u201D could not be written.")),
-            {QFileInfo(target).fileName()});
-        alert.informativeText = written.errorString;
-        alert.buttons = {localized(QStringLiteral("OK"))};
-        Presenter::shared().runModalAlert(alert);
+        notWritten(written.errorString);
         return;
     }
     if (g_sender.setupDatafilesMenu)
@@ -281,6 +313,7 @@ void ImportDataFileController::convertNorva1File(const QString& path)
     QStringList names;
     QString text;
     bool hasRecordEnd = false;
+    bool fieldNamesLost = false;
     if (!readOnAWorker(path, [&](const std::atomic<bool>&) {
             forks = ResourceForkLocator::locate(path);
             if (forks.status != ResourceForkLocator::Status::Read || forks.dataFork.isEmpty())
@@ -291,6 +324,7 @@ void ImportDataFileController::convertNorva1File(const QString& path)
                     if (const std::optional<QByteArray> resource =
                             fork->get1IndResource(FieldNamesResource, 1))
                         names = Norva1DatafileReader::fieldNames(*resource);
+            fieldNamesLost = forks.resourceForkCut;
             forks.resourceFork.reset();
             text = Norva1DatafileReader::dataForkText(forks.dataFork);
             hasRecordEnd = text.contains(QChar(Norva1DatafileReader::RecordTerminator));
@@ -310,11 +344,12 @@ void ImportDataFileController::convertNorva1File(const QString& path)
             : nullptr;
     if (!editor)
         return;
-    processNorva1File(editor->featureContext(), std::move(text), QFileInfo(path).fileName());
+    processNorva1File(editor->featureContext(), std::move(text), QFileInfo(path).fileName(),
+                      fieldNamesLost);
 }
 
 void ImportDataFileController::processNorva1File(FeatureContext& target, QString&& text,
-                                                 const QString& fileName)
+                                                 const QString& fileName, bool fieldNamesLost)
 {
     const qsizetype fieldCount = target.settings()->fields().size();
     Norva1DatafileReader::Result read;
@@ -331,6 +366,17 @@ void ImportDataFileController::processNorva1File(FeatureContext& target, QString
     }
     QVariantMap userInfo{
         {QStringLiteral("Window"), QVariant::fromValue(static_cast<QObject*>(target.window()))}};
+    // Told before the save the finish asks for: its panel waits for the sheets.
+    QList<AlertRequest> sheets;
+    if (fieldNamesLost) {
+        AlertRequest alert;
+        alert.messageText = localized(QStringLiteral("The field names could not be read."));
+        alert.informativeText = localized(
+            QStringLiteral("The file ends inside its resource fork, where the field names are "
+                           "kept. Each record was read whole into its text."));
+        alert.buttons = {localized(QStringLiteral("OK"))};
+        sheets.append(alert);
+    }
     if (!read.hasRecords) {
         ImportRecordSink::reportNothingImported(target.window());
     } else {
@@ -353,12 +399,13 @@ void ImportDataFileController::processNorva1File(FeatureContext& target, QString
                                          "may be unfinished.")),
                 qint64(read.unfinishedLength));
             alert.buttons = {localized(QStringLiteral("OK"))};
-            Presenter::shared().beginAlertSheet(alert, target.window(),
-                                                [](const AlertResponse&) {});
+            sheets.append(alert);
         }
     }
-    NotificationCenter::defaultCenter().postNotification(ImportFinishedNotification,
-                                                         notificationObject(), userInfo);
+    showSheetsThen(target.window(), std::move(sheets), [userInfo] {
+        NotificationCenter::defaultCenter().postNotification(ImportFinishedNotification,
+                                                             notificationObject(), userInfo);
+    });
 }
 
 QList<ImportRecordSink::Record>

@@ -51,7 +51,9 @@ public:
 
 private:
     static void convertNorva2(const QString& path, bool isTemplate);
-    static void processNorva1File(FeatureContext& target, QString&& text, const QString& fileName);
+    // With fieldNamesLost, the user is told the field names could not be read.
+    static void processNorva1File(FeatureContext& target, QString&& text, const QString& fileName,
+                                  bool fieldNamesLost = false);
     static void registerImportFinished();
     static void importFinished(const Notification& notification);
 };

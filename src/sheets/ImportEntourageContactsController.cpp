@@ -27,8 +27,9 @@ void ImportEntourageContactsController::importEntourageContactsFile(NewDatafileM
         reportNotImported(stringWithFormat(localized(VCardFormat), fileName()));
         return;
     }
-    if (EntourageContactsReader::looksLikeCSV(*text)) {
-        reportNotImported(stringWithFormat(localized(CSVFormat), fileName()));
+    if (const std::optional<QChar> delimiter = EntourageContactsReader::csvDelimiter(*text)) {
+        reportNotImported(stringWithFormat(
+            localized(*delimiter == u';' ? SemicolonCSVFormat : CSVFormat), fileName()));
         return;
     }
     m_entourageContactsFileContent = *text;

@@ -15,6 +15,9 @@ public:
     static inline const QString CSVFormat =
         QStringLiteral("%@ looks like a CSV file: its first line holds commas and no tab. "
                        "File \u25B8 Import \u25B8 CSV\u2026 reads it.");
+    static inline const QString SemicolonCSVFormat =
+        QStringLiteral("%@ looks like a CSV file: its first line holds semicolons and no tab. "
+                       "File \u25B8 Import \u25B8 CSV\u2026 reads it.");
 
     void importEntourageContactsFile(NewDatafileMaker sender);
     void importEntourageContactsFileDidEnd(int returnCode);

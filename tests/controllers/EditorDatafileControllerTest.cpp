@@ -281,9 +281,10 @@ TEST_F(EditorDatafileControllerTest, Merge_AnotherNumberOfFields_IsRefusedWithou
     EXPECT_FALSE(editor->document()->isDocumentEdited());
 }
 
-TEST_F(EditorDatafileControllerTest, Merge_MalformedFiles_CountAsNoFieldsAndNoRecords)
+TEST_F(EditorDatafileControllerTest, Merge_MalformedFiles_NamedDamagedOrCountedAsNoFields)
 {
-    // Without fields here, an unreadable file adds nothing; with fields it has too few.
+    // A file that is no datafile is named so; one that cannot be opened adds nothing without
+    // fields here, and with fields it has too few.
     EditorWindowController* plain = openFile(makeDatafile("plain.nv3", {}, {{"Ann", {}}}));
     EditorWindowController* fielded = openFile(makeDatafile("fielded.nv3", {"f"}, {{"Ann", {"a"}}}));
     QFile garbage(m_dir.filePath("garbage.nv3"));
@@ -300,14 +301,24 @@ TEST_F(EditorDatafileControllerTest, Merge_MalformedFiles_CountAsNoFieldsAndNoRe
         PlistFormat::Xml));
     array.close();
 
-    for (const QString& path : {garbage.fileName(), m_dir.filePath("missing.nv3")}) {
-        merge(plain, path, CombineFilesSheetController::AppendThenRemoveDuplicates);
-        EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No new records were added.");
-        merge(fielded, path, CombineFilesSheetController::Append);
-        EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Cannot merge \"" + QFileInfo(path).fileName() + "\"");
-    }
-    merge(fielded, recordsArray, CombineFilesSheetController::Append);
+    const QString missing = m_dir.filePath("missing.nv3");
+    merge(plain, missing, CombineFilesSheetController::AppendThenRemoveDuplicates);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No new records were added.");
+    merge(fielded, missing, CombineFilesSheetController::Append);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Cannot merge \"missing.nv3\"");
+    const std::pair<QString, QString> damaged[] = {
+        {garbage.fileName(), "The file is not a datafile or is damaged ("},
+        {recordsArray, "The datafile has no records."},
+    };
+    for (const auto& [path, why] : damaged) {
+        for (EditorWindowController* editor : {plain, fielded}) {
+            merge(editor, path, CombineFilesSheetController::Append);
+            EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+                      "Cannot merge \"" + QFileInfo(path).fileName() + "\"");
+            EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(why))
+                << m_presenter.lastAlert().request.informativeText.toStdString();
+        }
+    }
     EXPECT_EQ(order(plain), QStringList({"Ann"}));
     EXPECT_EQ(order(fielded), QStringList({"Ann"}));
 }

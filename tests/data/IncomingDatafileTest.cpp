@@ -50,15 +50,21 @@ TEST(IncomingDatafileTest, Read_MalformedParts_ArePassedOver)
         qsizetype fields;
         qsizetype records;
         qsizetype merged;
+        // How the file is named damaged; nothing when it is a datafile.
+        const char* damage = "";
     };
     const PlistDictionary settings{{"Fields", PlistArray{field("a")}}};
     const PlistArray catalog{PlistDictionary{{"Identifier", "r1"}}};
     const Case cases[] = {
-        {"not a property list", QByteArray("hello, world"), 0, 0, 0},
-        {"a property list of another kind", bytesOf(PlistArray{1, 2}), 0, 0, 0},
+        {"not a property list", QByteArray("hello, world"), 0, 0, 0,
+         "The file is not a datafile or is damaged ("},
+        {"a property list of another kind", bytesOf(PlistArray{1, 2}), 0, 0, 0,
+         "The file is not a datafile."},
+        {"no settings", bytesOf(PlistDictionary{{"Records", PlistDictionary()}}), 0, 0, 0,
+         "The datafile has no settings."},
         {"Records an array",
          bytesOf(PlistDictionary{{"Settings", settings}, {"Records", PlistArray{1}}, {"Catalog", catalog}}),
-         1, 0, 0},
+         0, 0, 0, "The datafile has no records."},
         {"Fields a string",
          bytesOf(PlistDictionary{{"Settings", PlistDictionary{{"Fields", "a"}}},
                                  {"Records", PlistDictionary{{"r1", PlistDictionary()}}},
@@ -79,6 +85,11 @@ TEST(IncomingDatafileTest, Read_MalformedParts_ArePassedOver)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         const IncomingDatafile incoming = IncomingDatafile::read(test.bytes);
+        EXPECT_EQ(incoming.damage().isEmpty(), *test.damage == '\0');
+        if (*test.damage != '\0') {
+            EXPECT_TRUE(incoming.damage().startsWith(QLatin1String(test.damage)))
+                << incoming.damage().toStdString();
+        }
         EXPECT_EQ(incoming.fieldCount(), test.fields);
         EXPECT_EQ(incoming.recordCount(), test.records);
         EXPECT_EQ(incoming.mergeCount(), test.merged);
@@ -90,17 +101,23 @@ TEST(IncomingDatafileTest, Read_MalformedParts_ArePassedOver)
     }
 }
 
-TEST(IncomingDatafileTest, Read_ValuesOfTheWrongKind_AreLeftOut)
+// A value stored as a number comes as its text; other values of the wrong kind are left out.
+TEST(IncomingDatafileTest, Read_ValuesOfTheWrongKind_AreLeftOut_NumbersAsText)
 {
     const PlistDictionary file{
         {"Settings", PlistDictionary{{"Fields", PlistArray{field("a"), field("b")}}}},
         {"Records", PlistDictionary{{"r1", PlistDictionary{{"TextString", 12},
                                                            {"TextRTFD", "not data"},
-                                                           {"Fields", PlistDictionary{{"a", 42}, {"b", "kept"}}}}}}},
+                                                           {"Fields", PlistDictionary{{"a", 42},
+                                                                                      {"b", "kept"},
+                                                                                      {"c", 2.5},
+                                                                                      {"d", PlistArray{}}}}}}}},
         {"Catalog", PlistArray{PlistDictionary{{"Identifier", "r1"}}}}};
     const IncomingDatafile::Record record = IncomingDatafile::read(bytesOf(file)).recordAt(0);
     EXPECT_TRUE(record.textString.isEmpty());
     EXPECT_TRUE(record.textRTFD.isEmpty());
-    EXPECT_FALSE(record.fields.contains("a"));
+    EXPECT_EQ(record.fields.stringForKey("a"), "42");
     EXPECT_EQ(record.fields.stringForKey("b"), "kept");
+    EXPECT_EQ(record.fields.stringForKey("c"), "2.5");
+    EXPECT_FALSE(record.fields.contains("d"));
 }

@@ -163,6 +163,52 @@ TEST(CSVRecordReaderTest, TitleLinesBeforeTheNamesLine_KeepTheNamesLinesCount)
     EXPECT_EQ(convertCSVtoArrayOfRecords(u"a\nb,c\nd,e,f\n").fieldCount, 1);
 }
 
+QString delimitedFixture(const char* name)
+{
+    QFile file(QStringLiteral(NORVA_FIXTURES_DIR "/delimited/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return TextFileDecoding::decode(file.readAll()).value_or(QString());
+}
+
+// Title lines before the names line, of one value or of several with a delimiter closing
+// every line: the names line and the data give the count, the titles are padded and not
+// malformed, and the text reads the same whole and in pieces, wherever the cuts fall.
+TEST(CSVRecordReaderTest, TitleLines_CountFromTheNamesLine_WholeAndInPieces)
+{
+    struct Case {
+        const char* file;
+        QList<QStringList> records;
+    };
+    const Case cases[] = {
+        {"csv-title-line.csv",
+         {{"Statement March", ""}, {"Date", "Amount"}, {"02.03", "-84.50"}, {"05.03", "12"}}},
+        {"csv-titles-trailing-delimiter.csv",
+         {{"Konto", "DE12 3456", ""},
+          {"Zeitraum", "01.03.-31.03.", ""},
+          {"Buchungstag", "Text", "Betrag"},
+          {"02.03.", "Miete", "-500,00"},
+          {"05.03.", "Gehalt", "2.950,00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString text = delimitedFixture(c.file);
+        ASSERT_FALSE(text.isEmpty());
+        const QChar delimiter = CSVRecordReader::delimiterOf(text);
+        for (const qsizetype pieceSize : {text.size() + 1, qsizetype(1), qsizetype(3), qsizetype(16)}) {
+            const CSVRecordReader::Result read =
+                convertCSVtoArrayOfRecords(text, delimiter, pieceSize);
+            EXPECT_EQ(read.records, c.records) << pieceSize;
+            EXPECT_EQ(read.fieldCount, c.records.constFirst().size()) << pieceSize;
+            EXPECT_EQ(read.malformedRecordCount, 0) << pieceSize;
+            EXPECT_TRUE(read.malformedLines.isEmpty()) << pieceSize;
+        }
+    }
+    // A delimiter closing every line, with no title before the names, keeps its empty field.
+    EXPECT_EQ(convertCSVtoArrayOfRecords(u"a;b;\n1;2;\n", CSVRecordReader::Semicolon).records,
+              QList<QStringList>({{"a", "b", ""}, {"1", "2", ""}}));
+}
+
 TEST(CSVRecordReaderTest, SeparatorLine_NamesTheDelimiterAndIsNoRecord)
 {
     // Whatever delimiter the caller guessed, and with the line counted as the file's first.

@@ -83,6 +83,14 @@ TEST(EntourageContactsReaderTest, Lines_FillAllButTheLastColumnAndKeepTheRestAsT
          {{{"\"Ann"}, "x"}, {{"Bo"}, "y"}}},
         {"marks alone", "F\tN\n\"\"\t\"\"\"\"\n", {{{""}, "\""}}},
         {"quoted word then more", "F\tN\n\"Big\" client\tx\n", {{{"Big client"}, "x"}}},
+        // A mark that would take in a line of a whole record's tabs opens no quoted value: the
+        // export quotes nothing, and the note begins with a mark.
+        {"mark before a whole record's line",
+         "First\tLast\tNotes\nAnn\tLee\t\"Best friend\nBo\tNg\tneighbour\nCy\tRay\t\"the\" boss\n",
+         {{{"Ann", "Lee"}, "\"Best friend"}, {{"Bo", "Ng"}, "neighbour"}, {{"Cy", "Ray"}, "the boss"}}},
+        {"quoted lines of fewer tabs than a record",
+         "F\tL\tN\nAnn\t\"a\tb\nc\td\"\tx\nBo\ty\tz\n",
+         {{{"Ann", "a\tb c\td"}, "x"}, {{"Bo", "y"}, "z"}}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {
@@ -96,6 +104,24 @@ TEST(EntourageContactsReaderTest, Lines_FillAllButTheLastColumnAndKeepTheRestAsT
     }
     EXPECT_EQ(EntourageContactsReader::fieldNames(u"First\tLast\tPhone\tNotes\nx"),
               QStringList({"First", "Last", "Phone", "Notes"}));
+}
+
+// A first line of commas, or of semicolons outside quotes, and no tab is comma-separated text
+// (a European spreadsheet separates by semicolons), which the CSV import reads.
+TEST(EntourageContactsReaderTest, FirstLineOfCommasOrSemicolonsAndNoTab_IsCSV)
+{
+    const std::pair<const char16_t*, std::optional<QChar>> cases[] = {
+        {u"\"Vorname\";\"Nachname\";\"E-Mail\"\r\n\"Anna\";\"M\u00fcller\";\"a@x.de\"\r\n", QChar(u';')},
+        {u"Vorname;Nachname\nAnna;M", QChar(u';')},
+        {u"Name,City\nAnn,Leeds", QChar(u',')},
+        {u"Last, First;Notes\n", QChar(u',')},
+        {u"\"a;b\"\n", std::nullopt},
+        {u"First\tLast;Notes\n", std::nullopt},
+        {u"Name\nAnn;Bo\n", std::nullopt},
+    };
+    for (const auto& [text, delimiter] : cases)
+        EXPECT_EQ(EntourageContactsReader::csvDelimiter(text), delimiter)
+            << QString::fromUtf16(text).toStdString();
 }
 
 // A stop asked while a large file is read: the readers end early with the whole records

@@ -2,7 +2,9 @@
 // the clone window, showing the file, saving as the other kind and splitting.
 #include "JourneyTestBase.h"
 
+#include "BasicViewModel.h"
 #include "CombineFilesSheetController.h"
+#include "EditorTableController.h"
 #include "FreeformTextView.h"
 #include "NamedPipe.h"
 
@@ -87,6 +89,51 @@ TEST_F(DatafileOperationsJourneyTest, MergeDatafiles_ANamedPipeChosen_IsRefusedA
     QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
     EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Added 5 new record(s).");
     EXPECT_EQ(editor->engine().catalog()->count(), 10);
+}
+
+// A datafile cut short is named damaged, not counted as one of no fields; a value another
+// program stored as a number comes over as its text, and the window it is open in shows it.
+TEST_F(DatafileOperationsJourneyTest, MergeDatafiles_DamagedOrHoldingANumber_SaidOrShown)
+{
+    EditorWindowController* editor = openWithCommand(copyFixture("five.nv3"));
+    ASSERT_TRUE(editor);
+    const QString damaged = copyFixtureOf("merge", "damaged.nv3");
+    const QString numbers = copyFixtureOf("merge", "number-value.nv3");
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "mergeDatafiles:"));
+    auto* sheet = VKSheetController::topmostController<CombineFilesSheetController>();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->modeButton(CombineFilesSheetController::Append), Qt::LeftButton);
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(damaged)});
+    QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Cannot merge \"damaged.nv3\"");
+    EXPECT_TRUE(m_presenter.lastAlert().request.informativeText.startsWith(
+        "The file is not a datafile or is damaged ("))
+        << m_presenter.lastAlert().request.informativeText.toStdString();
+    QWidget* progress = editor->featureContext().progress().progressPanel();
+    EXPECT_FALSE(progress && progress->isVisible());
+    EXPECT_EQ(editor->engine().catalog()->count(), 5);
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "mergeDatafiles:"));
+    m_presenter.answerOpenPanel({QUrl::fromLocalFile(numbers)});
+    QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "Added 5 new record(s).");
+    ASSERT_EQ(editor->engine().catalog()->count(), 10);
+    const QString firstField = *editor->settings()->fields().at(0).asDictionary()->find("Identifier")->asString();
+    EXPECT_EQ(editor->engine().recordAtCatalogIndex(5)->fields().stringForKey(firstField), "42");
+
+    // Opened, the number is shown, and shown unchanged it stays the number it was.
+    EditorWindowController* opened = openWithCommand(numbers);
+    ASSERT_TRUE(opened);
+    BasicViewModel* basic = opened->tableController()->basicViewModel();
+    const QModelIndex shown = basic->index(0, BasicViewModel::ValueColumn);
+    EXPECT_EQ(basic->data(shown, Qt::DisplayRole).toString(), "42");
+    EXPECT_EQ(basic->data(shown, Qt::EditRole).toString(), "42");
+    basic->setData(shown, "42", Qt::EditRole);
+    EXPECT_TRUE(opened->engine().currentRecord()->fields().find(firstField)->isNumber());
+    EXPECT_FALSE(opened->document()->isDocumentEdited());
 }
 
 TEST_F(DatafileOperationsJourneyTest, CloneWindow_AndShowInFileManager_FromTheFileMenu)

@@ -248,6 +248,26 @@ TEST_F(ImportJourneyTest, ImportCSV_CodePagesAndSemicolons_TheSheetShowsHowTheFi
     }
 }
 
+// A bank's statement whose title lines hold two values and every line ends with a semicolon:
+// the names line gives the fields, the closing semicolon none, and nothing is malformed.
+TEST_F(ImportJourneyTest, ImportCSV_TitleLinesAndClosingSemicolons_FieldsOfTheNamesLine)
+{
+    ASSERT_TRUE(chooseImport("importCSV:", QStringLiteral(NORVA_FIXTURES_DIR
+                                                          "/delimited/csv-titles-trailing-delimiter.csv")));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->delimiterNote()->isVisible());
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->settings()->fields().size(), 3);
+    ASSERT_EQ(made->engine().catalog()->count(), 5);
+    EXPECT_EQ(valuesOfRecord(made, 0), QStringList({"Konto", "DE12 3456", ""}));
+    EXPECT_EQ(valuesOfRecord(made, 2), QStringList({"Buchungstag", "Text", "Betrag"}));
+    EXPECT_EQ(valuesOfRecord(made, 4), QStringList({"05.03.", "Gehalt", "2.950,00"}));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
+}
+
 TEST_F(ImportJourneyTest, ImportCSV_IntoTheDatafileInFront_ReportsTheMalformedLines)
 {
     EditorWindowController* editor = openWithCommand(

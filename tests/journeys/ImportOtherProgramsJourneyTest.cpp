@@ -4,11 +4,13 @@
 #include "JourneyTestBase.h"
 
 #include "ImportBookmarksController.h"
+#include "ImportCSVSheetController.h"
 #include "ImportCustomDelimitedController.h"
 #include "ImportEntourageContactsController.h"
 #include "ImportSheetBase.h"
 #include "ImportTextFilesController.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,6 +141,56 @@ TEST_F(ImportOtherProgramsJourneyTest, Contacts_CommaSeparated_SaysItLooksLikeCS
               "contacts-comma.csv looks like a CSV file: its first line holds commas and no tab. "
               "File ▸ Import ▸ CSV… reads it.");
     EXPECT_TRUE(documents().empty());
+}
+
+// A European spreadsheet's contacts, quoted values between semicolons: refused in words that
+// name the import that reads it, which then gives one record a contact.
+TEST_F(ImportOtherProgramsJourneyTest, Contacts_SemicolonSeparated_SaysItLooksLikeCSVWhichReadsIt)
+{
+    const QString file = QStringLiteral(NORVA_FIXTURES_DIR "/delimited/contacts-semicolons.csv");
+    ASSERT_TRUE(chooseImport("importEntourageContacts:", file));
+    auto* refused = VKSheetController::topmostController<ImportEntourageContactsController>();
+    EXPECT_FALSE(refused && refused->window()->isVisible());
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No records were imported.");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "contacts-semicolons.csv looks like a CSV file: its first line holds semicolons and "
+              "no tab. File ▸ Import ▸ CSV… reads it.");
+    EXPECT_TRUE(documents().empty());
+
+    ASSERT_TRUE(chooseImport("importCSV:", file));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->namesInFirstRecord()->setChecked(true);
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    QStringList names;
+    for (const PlistValue& field : made->settings()->fields())
+        names.append(field.asDictionary()->stringForKey("Name"));
+    EXPECT_EQ(names, QStringList({"Vorname", "Nachname", "E-Mail"}));
+    EXPECT_EQ(recordsOf(made), QList<QStringList>({{"Anna", "M\u00fcller", "anna@example.de", ""},
+                                                   {"Jonas", "Weber", "jonas@example.de", ""}}));
+    EXPECT_EQ(m_presenter.alerts().size(), 1);
+}
+
+// An export that quotes nothing, whose first note begins with a quotation mark: each line is
+// its contact, the mark kept; no note takes the contacts after it.
+TEST_F(ImportOtherProgramsJourneyTest, Contacts_NoteBeginningWithAMark_TakesNoOtherContact)
+{
+    ASSERT_TRUE(chooseImport("importEntourageContacts:",
+                             QStringLiteral(NORVA_FIXTURES_DIR
+                                            "/delimited/contacts-tab-leading-quote.txt")));
+    auto* sheet = VKSheetController::topmostController<ImportEntourageContactsController>();
+    ASSERT_TRUE(sheet);
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(m_dir.filePath("Friends.nv3")));
+    QTest::keyClick(sheet->window(), Qt::Key_Return);
+    EditorWindowController* made = newestEditor();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(recordsOf(made), QList<QStringList>({{"Ann", "Lee", "", "\"Best friend"},
+                                                   {"Bo", "Ng", "", "neighbour"},
+                                                   {"Cy", "Ray", "", "the boss"}}));
+    EXPECT_TRUE(m_presenter.alerts().isEmpty());
 }
 
 // A Return typed in the delimiter matches the file's line end, whichever it is.

@@ -194,6 +194,41 @@ TEST_F(OldFormatsJourneyTest, Norva2Datafile_CopiedUnchangedIntoACurrentFileThat
     opened->window()->grab().save(shots() + "/import-norva2.png");
 }
 
+// The file of a datafile open here is not replaced: its window would go on showing, and later
+// save, what the file no longer holds.
+TEST_F(OldFormatsJourneyTest, Norva2Datafile_SavedOverAnOpenDatafile_RefusedInWords)
+{
+    const auto datafileOf = [](const char* name) {
+        return propertyListBytes(
+            PlistDictionary{
+                {"Settings",
+                 PlistDictionary{{"DataFormat", 1},
+                                 {"Fields", PlistArray{PlistDictionary{{"Identifier", "F1"},
+                                                                       {"Name", "Name"}}}}}},
+                {"Records", PlistDictionary{{"R1", PlistDictionary{{"RecordIdentifier", "R1"},
+                                                                   {"Fields", PlistDictionary{
+                                                                                  {"F1", name}}}}}}},
+                {"Catalog", PlistArray{PlistDictionary{{"Identifier", "R1"}}}}},
+            PlistFormat::Xml);
+    };
+    const QString copy = m_dir.filePath("Club.nv3");
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(copy));
+    chooseImport("importNorva2Datafile:", writeFile("Club.norva", datafileOf("Ann")));
+    EditorWindowController* opened = newestEditor();
+    ASSERT_TRUE(opened);
+    const QByteArray written = contentsOf(copy);
+
+    m_presenter.answerSavePanel(QUrl::fromLocalFile(copy));
+    chooseImport("importNorva2Datafile:", writeFile("Other.norva", datafileOf("Bo")));
+    ASSERT_EQ(m_presenter.alerts().size(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "The file \u201CClub.nv3\u201D could not be written.");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "\u201CClub.nv3\u201D is open. Close it before replacing it.");
+    EXPECT_EQ(contentsOf(copy), written);
+    ASSERT_EQ(documents().size(), 1);
+    EXPECT_EQ(recordsOf(opened), QStringList{"Name=Ann|text="});
+}
+
 // What the datafile reader would not open is refused in words: nothing is asked or written,
 // and the Datafiles menu lists nothing new.
 TEST_F(OldFormatsJourneyTest, Norva2_NotADatafileDamagedOrEmpty_RefusedInWords)
@@ -386,6 +421,65 @@ TEST_F(OldFormatsJourneyTest, Norva1CutShort_KeepsTheUnfinishedRecordAndSaysHowL
     m_presenter.answerSavePanel(std::nullopt);
     m_clock.advance(31);
     EXPECT_EQ(m_presenter.savePanels().size(), 2);
+}
+
+// The save the finish asks for waits for the sheet that tells of the cut: its panel never
+// opens over the sheet.
+TEST_F(OldFormatsJourneyTest, Norva1CutShort_TheSavePanelWaitsForTheSheet)
+{
+    m_presenter.setHoldSheets(true);
+    chooseImport("importNorvaPro:",
+                 writeNorva1("Cut", "Smith\rJohn\rnote\x06Lee\rAn", {"Last", "First", "spare"}));
+    ASSERT_TRUE(newestEditor());
+    ASSERT_EQ(m_presenter.heldSheetCount(), 1);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "The file ends inside a record.");
+    m_presenter.answerSavePanel(std::nullopt);
+    m_clock.advance(31);
+    EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+    EXPECT_EQ(m_presenter.endSheets(), 1);
+    EXPECT_TRUE(m_presenter.savePanels().isEmpty());
+    m_clock.advance(31);
+    EXPECT_EQ(m_presenter.savePanels().size(), 1);
+    EXPECT_EQ(m_clock.pendingCount(), 0);
+}
+
+// A file cut inside its resource fork: the records of its whole data fork are read, each
+// whole into its text, and the user told the names are lost, before the save is asked for. A
+// file cut inside its data is refused in words.
+TEST_F(OldFormatsJourneyTest, Norva1InAContainerCutShort_ReadWithoutNamesOrRefused)
+{
+    m_presenter.setHoldSheets(true);
+    int sheets = 0;
+    for (const char* name : {"cut-in-resource-fork.bin", "cut-in-resource-fork.as"}) {
+        SCOPED_TRACE(name);
+        const qsizetype before = documents().size();
+        chooseImport("importNorvaPro:", QStringLiteral(NORVA_FIXTURES_DIR "/old-formats/") + name);
+        ASSERT_EQ(documents().size(), before + 1);
+        EditorWindowController* made = newestEditor();
+        EXPECT_TRUE(fieldNames(made).isEmpty());
+        EXPECT_EQ(recordsOf(made), QStringList({"text=Smith\nJohn\nnote", "text=Lee\nAnn\n"}));
+        ASSERT_EQ(m_presenter.heldSheetCount(), 1);
+        ++sheets;
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText, "The field names could not be read.");
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+                  "The file ends inside its resource fork, where the field names are kept. Each "
+                  "record was read whole into its text.");
+        if (sheets == 1)
+            made->window()->grab().save(shots() + "/import-norva1-cut-fork.png");
+        m_clock.advance(31);
+        EXPECT_EQ(m_presenter.savePanels().size(), sheets - 1);
+        m_presenter.answerSavePanel(std::nullopt);
+        EXPECT_EQ(m_presenter.endSheets(), 1);
+        m_clock.advance(31);
+        EXPECT_EQ(m_presenter.savePanels().size(), sheets);
+    }
+    const qsizetype before = documents().size();
+    chooseImport("importNorvaPro:", NORVA_FIXTURES_DIR "/old-formats/cut-in-data-fork.bin");
+    EXPECT_EQ(documents().size(), before);
+    EXPECT_EQ(m_presenter.lastAlert().request.messageText, "No records were imported.");
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "The file is damaged: it ends inside its records, before the length its header "
+              "gives them.");
 }
 
 TEST_F(OldFormatsJourneyTest, MarlocanCardDeck_OneRecordACard_Saved)

@@ -48,8 +48,10 @@ std::optional<MacFileForks> ForkContainers::readAppleSingleOrDouble(QByteArrayVi
         const quint32 length = u32At(bytes, at + 8);
         if (identifier != DataForkEntry && identifier != ResourceForkEntry)
             continue;
-        if (!fits(bytes, offset, length))
-            return std::nullopt;
+        if (!fits(bytes, offset, length)) {
+            (identifier == DataForkEntry ? forks.dataForkCut : forks.resourceForkCut) = true;
+            continue;
+        }
         // Companions of files without a resource fork carry an empty one.
         if (identifier == ResourceForkEntry && length == 0)
             continue;
@@ -94,11 +96,18 @@ std::optional<MacFileForks> ForkContainers::readMacBinary(QByteArrayView bytes)
     const auto padded = [](quint64 length) { return (length + 127) / 128 * 128; };
     const quint64 dataStart = MacBinaryHeaderLength + padded(secondaryHeaderLength);
     const quint64 resourceStart = dataStart + padded(dataLength);
-    if (!fits(bytes, dataStart, dataLength) || !fits(bytes, resourceStart, resourceLength))
-        return std::nullopt;
     MacFileForks forks;
+    if (!fits(bytes, dataStart, dataLength)) {
+        // Without a check, a header cut from its data may be no header at all.
+        if (!checked && !macBinary3)
+            return std::nullopt;
+        forks.dataForkCut = true;
+        return forks;
+    }
     forks.dataFork = bytes.sliced(qsizetype(dataStart), dataLength).toByteArray();
-    if (resourceLength > 0)
+    if (!fits(bytes, resourceStart, resourceLength))
+        forks.resourceForkCut = true;
+    else if (resourceLength > 0)
         forks.resourceFork = bytes.sliced(qsizetype(resourceStart), resourceLength).toByteArray();
     return forks;
 }

@@ -11,14 +11,18 @@
 struct MacFileForks {
     std::optional<QByteArray> dataFork;
     std::optional<QByteArray> resourceFork;
+    // The container's header holds, but the file ends before the fork it gives does: a file
+    // cut short. A cut fork is not given.
+    bool dataForkCut = false;
+    bool resourceForkCut = false;
 };
 
 class ForkContainers {
 public:
-    // Nothing unless the bytes are an AppleSingle or AppleDouble file whose entries fit.
+    // Nothing unless the bytes are an AppleSingle or AppleDouble file whose entry list fits.
     static std::optional<MacFileForks> readAppleSingleOrDouble(QByteArrayView bytes);
-    // Nothing unless the bytes are a MacBinary file (its header's checks hold and its
-    // forks fit).
+    // Nothing unless the bytes are a MacBinary file: its header's checks hold, and for the
+    // first version, which has none, its data fork fits.
     static std::optional<MacFileForks> readMacBinary(QByteArrayView bytes);
     // A BinHex or StuffIt archive: forks packed in a way we do not unpack.
     static bool isUnreadableArchive(QByteArrayView bytes);

@@ -51,8 +51,13 @@ ResourceForkLocator::Result ResourceForkLocator::locate(const QString& path)
     for (const auto& container :
          {ForkContainers::readAppleSingleOrDouble, ForkContainers::readMacBinary}) {
         if (std::optional<MacFileForks> forks = container(*bytes)) {
+            if (forks->dataForkCut) {
+                result.status = Status::DataForkCut;
+                return result;
+            }
             result.dataFork = forks->dataFork.value_or(QByteArray());
             result.resourceFork = std::move(forks->resourceFork);
+            result.resourceForkCut = forks->resourceForkCut;
             return result;
         }
     }
@@ -64,8 +69,9 @@ ResourceForkLocator::Result ResourceForkLocator::locate(const QString& path)
         // AppleDouble companions wrap the fork; a mounted volume's "rsrc" is the fork.
         if (std::optional<MacFileForks> forks =
                 ForkContainers::readAppleSingleOrDouble(*companionBytes)) {
-            if (forks->resourceFork) {
+            if (forks->resourceFork || forks->resourceForkCut) {
                 result.resourceFork = std::move(forks->resourceFork);
+                result.resourceForkCut = forks->resourceForkCut;
                 return result;
             }
             continue;

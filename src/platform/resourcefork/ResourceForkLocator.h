@@ -15,12 +15,15 @@ public:
         Read,
         Unreadable,        // no file to read, or a folder
         UnreadableArchive, // BinHex or StuffIt
+        DataForkCut,       // a container that ends inside its data fork
     };
     struct Result {
         Status status = Status::Unreadable;
         QByteArray dataFork;
         // Nothing when no fork was found.
         std::optional<QByteArray> resourceFork;
+        // The fork was there but ends before its length: its resources cannot be read.
+        bool resourceForkCut = false;
     };
 
     static Result locate(const QString& path);

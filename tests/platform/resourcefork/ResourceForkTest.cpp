@@ -94,20 +94,50 @@ TEST(ForkContainersTest, DamagedOrForeign_AreNoContainers)
     const QByteArray fork = resourceFork({{"Pfld", "names"}});
     QByteArray badCrc = macBinary("Old", "data", fork);
     badCrc[5] = 'X';
-    QByteArray shortForks = macBinary("Old", "data", fork);
-    shortForks.chop(200);
-    QByteArray entryPastEnd = appleSingle("data", fork);
-    entryPastEnd.chop(1);
-    for (const QByteArray& bytes : {badCrc, shortForks, QByteArray("plain text records\x06"),
+    for (const QByteArray& bytes : {badCrc, QByteArray("plain text records\x06"),
                                     QByteArray(128, '\0')})
         EXPECT_FALSE(ForkContainers::readMacBinary(bytes));
-    EXPECT_FALSE(ForkContainers::readAppleSingleOrDouble(entryPastEnd));
+    // The first version has no check: a header cut from its data may be none.
+    QByteArray firstVersion = macBinary("Old", QByteArray(300, 'x'), fork);
+    firstVersion.replace(99, 29, QByteArray(29, '\0'));
+    EXPECT_TRUE(ForkContainers::readMacBinary(firstVersion));
+    EXPECT_FALSE(ForkContainers::readMacBinary(firstVersion.first(200)));
     EXPECT_FALSE(ForkContainers::readAppleSingleOrDouble(QByteArray("\x00\x05\x16\x07", 4)));
 
     EXPECT_TRUE(ForkContainers::isUnreadableArchive(
         "(This file must be converted with BinHex 4.0)\r:!!!"));
     EXPECT_TRUE(ForkContainers::isUnreadableArchive("SIT!\x00\x01rLau"));
     EXPECT_FALSE(ForkContainers::isUnreadableArchive("Smith\rJohn\x06"));
+}
+
+// A container whose header holds but whose file ends inside a fork: the fork is not given,
+// and the cut is named; a whole data fork before a cut resource fork is still given.
+TEST(ForkContainersTest, CutInsideAFork_GivesNoCutForkAndSaysSo)
+{
+    const QByteArray fork = resourceFork({{"Pfld", "names"}});
+    QByteArray binaryResourceCut = macBinary("Old", "data", fork);
+    binaryResourceCut.chop(200);
+    QByteArray singleResourceCut = appleSingle("data", fork);
+    singleResourceCut.chop(1);
+    for (const std::optional<MacFileForks>& forks :
+         {ForkContainers::readMacBinary(binaryResourceCut),
+          ForkContainers::readAppleSingleOrDouble(singleResourceCut)}) {
+        ASSERT_TRUE(forks);
+        EXPECT_EQ(forks->dataFork, QByteArray("data"));
+        EXPECT_FALSE(forks->resourceFork);
+        EXPECT_TRUE(forks->resourceForkCut);
+        EXPECT_FALSE(forks->dataForkCut);
+    }
+    const QByteArray longData(300, 'x');
+    const QByteArray binaryDataCut = macBinary("Old", longData, fork).first(128 + 100);
+    const QByteArray singleDataCut = appleSingle(longData, fork).first(120);
+    for (const std::optional<MacFileForks>& forks :
+         {ForkContainers::readMacBinary(binaryDataCut),
+          ForkContainers::readAppleSingleOrDouble(singleDataCut)}) {
+        ASSERT_TRUE(forks);
+        EXPECT_FALSE(forks->dataFork);
+        EXPECT_TRUE(forks->dataForkCut);
+    }
 }
 
 namespace {
@@ -173,4 +203,22 @@ TEST_F(ResourceForkLocatorTest, Locate_NoForkOrNoFile)
                                                                "BinHex 4.0)\r\r:"))
                   .status,
               ResourceForkLocator::Status::UnreadableArchive);
+}
+
+// Files cut short as they came off old disks: a whole data fork before a cut resource fork is
+// read and the cut named; a cut data fork is named as such.
+TEST(ResourceForkLocatorFixturesTest, CutContainers_NameTheCut)
+{
+    const QString folder = QStringLiteral(NORVA_FIXTURES_DIR "/old-formats/");
+    const QByteArray records("Smith\rJohn\rnote\x06Lee\rAnn\r\x06");
+    for (const char* name : {"cut-in-resource-fork.bin", "cut-in-resource-fork.as"}) {
+        const ResourceForkLocator::Result found = ResourceForkLocator::locate(folder + name);
+        EXPECT_EQ(found.status, ResourceForkLocator::Status::Read) << name;
+        EXPECT_EQ(found.dataFork, records) << name;
+        EXPECT_FALSE(found.resourceFork) << name;
+        EXPECT_TRUE(found.resourceForkCut) << name;
+    }
+    const ResourceForkLocator::Result cut = ResourceForkLocator::locate(folder + "cut-in-data-fork.bin");
+    EXPECT_EQ(cut.status, ResourceForkLocator::Status::DataForkCut);
+    EXPECT_TRUE(cut.dataFork.isEmpty());
 }
