@@ -894,9 +894,9 @@ void FreeformTextView::linkFollowsTypedText(const QString& typed)
     // in the text, whose address is its own text, takes the longer text for its address, so
     // that it goes where it is drawn to and is saved so. A link given another address keeps
     // it.
-    if (typed.isEmpty() || !std::all_of(typed.cbegin(), typed.cend(),
-                                        [](QChar character) { return character.isPrint() &&
-                                                                     !character.isSpace(); }))
+    if (typed.isEmpty() || !std::all_of(typed.cbegin(), typed.cend(), [](QChar character) {
+            return character.isPrint() && !character.isSpace();
+        }))
         return;
     const QTextCursor cursor = textCursor();
     const QTextCharFormat format = cursor.charFormat();
@@ -918,7 +918,8 @@ void FreeformTextView::linkFollowsTypedText(const QString& typed)
     while (end < block.position() + block.length() - 1 && linkAt(end + 1))
         ++end;
     const QString drawn = text.mid(start - block.position(), end - start);
-    for (const QString& scheme : {QString(), QStringLiteral("http://"), QStringLiteral("mailto:")}) {
+    for (const QString& scheme :
+         {QString(), QStringLiteral("http://"), QStringLiteral("mailto:")}) {
         if (!href.startsWith(scheme))
             continue;
         const QString own = href.mid(scheme.size());

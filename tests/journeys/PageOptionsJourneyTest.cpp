@@ -39,10 +39,10 @@ TEST_F(PageOptionsJourneyTest, NegativeTopOrLeftMargin_RefusedInWordsUntilTheLab
         const char* left;
         QString said;
     } refused[] = {
-        {"-0.50", "0", "With these margins the labels reach 0.50" + unit +
-                           " past the top edge of the paper."},
-        {"0", "-0.25", "With these margins the labels reach 0.25" + unit +
-                           " past the left edge of the paper."},
+        {"-0.50", "0",
+         "With these margins the labels reach 0.50" + unit + " past the top edge of the paper."},
+        {"0", "-0.25",
+         "With these margins the labels reach 0.25" + unit + " past the left edge of the paper."},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.top) + " " + c.left);
@@ -52,7 +52,8 @@ TEST_F(PageOptionsJourneyTest, NegativeTopOrLeftMargin_RefusedInWordsUntilTheLab
         QTest::mouseClick(page->okayButton(), Qt::LeftButton);
         EXPECT_TRUE(page->window()->isVisible());
         ASSERT_EQ(m_presenter.alerts().size(), 1);
-        EXPECT_EQ(m_presenter.lastAlert().request.messageText, "The labels do not fit on the paper.");
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText,
+                  "The labels do not fit on the paper.");
         EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
                   c.said + " Make the top and left margins 0 or larger.");
         EXPECT_EQ(m_presenter.lastAlert().window, page->window());

@@ -63,16 +63,15 @@ QString withoutBlanks(QString text)
 TEST_F(PrintedScriptsJourneyTest, ChineseJapaneseAndKoreanNames_PrintAsLettersOnLabelsAndEnvelopes)
 {
     copyFixtureOf("template", "cjk-people.nv3", "People.nv3");
-    const QString envelope =
-        writeLabels("Templates/People.zenv", [](PlistDictionary& settings) {
-            settings.insert("IsEnvelope", true);
-            settings.insert("Width", 684.0);
-            settings.insert("Height", 297.0);
-            settings.insert("LabelColumns", 1);
-            settings.insert("LabelRows", 1);
-            settings.insert("LabelTopMargin", 0.0);
-            settings.insert("LabelLeftMargin", 0.0);
-        });
+    const QString envelope = writeLabels("Templates/People.zenv", [](PlistDictionary& settings) {
+        settings.insert("IsEnvelope", true);
+        settings.insert("Width", 684.0);
+        settings.insert("Height", 297.0);
+        settings.insert("LabelColumns", 1);
+        settings.insert("LabelRows", 1);
+        settings.insert("LabelTopMargin", 0.0);
+        settings.insert("LabelLeftMargin", 0.0);
+    });
     TemplateDocument* labels = openLabels();
     ASSERT_TRUE(labels);
     m_presenter.answerOpenPanel({QUrl::fromLocalFile(envelope)});
@@ -98,8 +97,8 @@ TEST_F(PrintedScriptsJourneyTest, ChineseJapaneseAndKoreanNames_PrintAsLettersOn
         m_presenter.clear();
         const QString printed = withoutBlanks(PdfReader::text(pdf));
         for (const QString& name : m_names)
-            EXPECT_TRUE(printed.contains(name)) << name.toStdString() << " not in "
-                                                << printed.toStdString();
+            EXPECT_TRUE(printed.contains(name))
+                << name.toStdString() << " not in " << printed.toStdString();
         EXPECT_TRUE(printed.contains("北京市朝阳区建国路88号")) << printed.toStdString();
 
         // On screen the letters have glyphs, in the font the page draws them in.

@@ -257,8 +257,7 @@ TEST_F(WebCaptureJourneyTest, CapturedAddressWithABacktick_SavedAndReopenedAsOne
         const PlistDictionary* record = entry.value.asDictionary();
         ASSERT_TRUE(record);
         const PlistValue rtfd = record->value("TextRTFD");
-        if (record->value("TextString").stringValue().contains(address) &&
-            rtfd.asData()) {
+        if (record->value("TextString").stringValue().contains(address) && rtfd.asData()) {
             RichTextResult text = RichText::fromRtfd(*rtfd.asData());
             ASSERT_TRUE(text.ok());
             saved = std::move(text.document);
