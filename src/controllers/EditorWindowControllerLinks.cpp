@@ -9,6 +9,9 @@
 #include "StringFormat.h"
 #include "Telephony.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+
 namespace {
 
 const QString RecordLinkPrefix = QStringLiteral("uuid://");
@@ -25,9 +28,16 @@ void EditorWindowController::activateFreeformLinks()
     if (text.isEmpty())
         return;
     QList<FreeformTextView::Link> links;
+    QTextCursor first(m_freeformTextView->document());
     for (const LinkFinder::Link& link :
-         LinkFinder::linksInString(text, LinkFinder::Characters::FreeformText))
+         LinkFinder::linksInString(text, LinkFinder::Characters::FreeformText)) {
+        // Text that is a link already, as saved, keeps the link it has: the finder stops
+        // short of some characters a link typed or captured whole holds.
+        first.setPosition(int(link.range.location + 1));
+        if (first.charFormat().isAnchor())
+            continue;
         links.append({link.range.location, link.range.length, link.url});
+    }
     m_freeformTextView->addLinks(links);
 }
 

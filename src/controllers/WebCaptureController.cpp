@@ -159,6 +159,10 @@ bool WebCaptureController::capture(const Capture& capture)
     const bool pasted = pasteTried && window.pasteIntoFreeformText(
                                           capture.pasteboard, capture.paste == Paste::PlainText);
 
+    // The address is one link in the text stored, as it is shown: the finder stops short of
+    // some characters an address holds.
+    if (urlInText && settings->automaticallyEnableLinks())
+        linkWholeAddress(*text, titleInText ? title.size() + Paragraph.size() : 0, *url);
     // The door keeps the plain text alone for a mobile datafile.
     engine.writeText(record, text->plainText(), [text] { return text->rtfd(); },
                      CurrentRecordEngine::FieldWrite::Edit);

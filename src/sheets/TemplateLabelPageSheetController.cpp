@@ -108,9 +108,32 @@ QString TemplateLabelPageSheetController::paperOverflow() const
                                                           "labels reach %@ past the bottom edge "
                                                           "of the paper.")),
                                  amount(down));
-    if (reach.isEmpty())
-        return reach;
-    return reach + QLatin1Char(' ') +
-           localized(QStringLiteral("Make the labels, the margins or the spacing smaller, or "
-                                    "choose larger paper with Page Setup."));
+    // A negative top or left margin starts the first row or column off the paper.
+    const float above = -settings.labelTopMargin();
+    const float before = -settings.labelLeftMargin();
+    QString start;
+    if (above >= tolerance && before >= tolerance)
+        start = stringWithFormat(localized(QStringLiteral("With these margins the labels reach %@ "
+                                                          "past the top edge and %@ past the "
+                                                          "left edge of the paper.")),
+                                 amount(above), amount(before));
+    else if (above >= tolerance)
+        start = stringWithFormat(localized(QStringLiteral("With these margins the labels reach %@ "
+                                                          "past the top edge of the paper.")),
+                                 amount(above));
+    else if (before >= tolerance)
+        start = stringWithFormat(localized(QStringLiteral("With these margins the labels reach %@ "
+                                                          "past the left edge of the paper.")),
+                                 amount(before));
+    if (reach.isEmpty() && start.isEmpty())
+        return {};
+    const QString said =
+        reach.isEmpty() ? start : (start.isEmpty() ? reach : reach + QLatin1Char(' ') + start);
+    // Smaller labels or margins would only move them further past a top or left edge.
+    const QString advice =
+        start.isEmpty()
+            ? localized(QStringLiteral("Make the labels, the margins or the spacing smaller, or "
+                                       "choose larger paper with Page Setup."))
+            : localized(QStringLiteral("Make the top and left margins 0 or larger."));
+    return said + QLatin1Char(' ') + advice;
 }

@@ -855,8 +855,87 @@ void FreeformTextView::keyPressEvent(QKeyEvent* event)
             return;
         }
         endLinkBeforeBlank(event->text());
+        if (event->matches(QKeySequence::InsertParagraphSeparator) && insertParagraph()) {
+            event->accept();
+            return;
+        }
     }
     QTextEdit::keyPressEvent(event);
+    if (!isReadOnly())
+        linkFollowsTypedText(event->text());
+}
+
+bool FreeformTextView::insertParagraph()
+{
+    // Qt's editor turns a Return in an empty paragraph of any format but its default into a
+    // reset of that format and no new line; the text's paragraphs always carry one, so the
+    // second Return of a blank line was lost and what followed lost its font. A list's empty
+    // item still ends the list as Qt has it.
+    QTextCursor cursor = textCursor();
+    if (cursor.currentList())
+        return false;
+    QTextBlockFormat paragraph = cursor.blockFormat();
+    // A break before the paragraph belongs to it alone.
+    paragraph.clearProperty(QTextFormat::PageBreakPolicy);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    // Typed on in the typing attributes: the text font in a text begun, else the font of the
+    // text before.
+    cursor.insertBlock(paragraph, currentCharFormat());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
+void FreeformTextView::linkFollowsTypedText(const QString& typed)
+{
+    // Typed at a link's end, text takes on its link and is drawn as part of it: a link found
+    // in the text, whose address is its own text, takes the longer text for its address, so
+    // that it goes where it is drawn to and is saved so. A link given another address keeps
+    // it.
+    if (typed.isEmpty() || !std::all_of(typed.cbegin(), typed.cend(), [](QChar character) {
+            return character.isPrint() && !character.isSpace();
+        }))
+        return;
+    const QTextCursor cursor = textCursor();
+    const QTextCharFormat format = cursor.charFormat();
+    if (cursor.hasSelection() || !format.isAnchor() || cursor.atBlockStart())
+        return;
+    const QString href = format.anchorHref();
+    const QTextBlock block = cursor.block();
+    const QString text = block.text();
+    const auto linkAt = [&](int position) {
+        QTextCursor at(document());
+        at.setPosition(position);
+        const QTextCharFormat character = at.charFormat();
+        return character.isAnchor() && character.anchorHref() == href;
+    };
+    int start = cursor.position();
+    while (start > block.position() && linkAt(start))
+        --start;
+    int end = cursor.position();
+    while (end < block.position() + block.length() - 1 && linkAt(end + 1))
+        ++end;
+    const QString drawn = text.mid(start - block.position(), end - start);
+    for (const QString& scheme :
+         {QString(), QStringLiteral("http://"), QStringLiteral("mailto:")}) {
+        if (!href.startsWith(scheme))
+            continue;
+        const QString own = href.mid(scheme.size());
+        if (own.size() >= drawn.size() || !drawn.startsWith(own))
+            continue;
+        QTextCursor link(document());
+        link.joinPreviousEditBlock();
+        link.setPosition(start);
+        link.setPosition(end, QTextCursor::KeepAnchor);
+        QTextCharFormat address;
+        address.setAnchor(true);
+        address.setAnchorHref(scheme + drawn);
+        link.mergeCharFormat(address);
+        link.endEditBlock();
+        return;
+    }
 }
 
 bool FreeformTextView::typeOverSelectedLink(const QString& typed)

@@ -199,6 +199,11 @@ protected:
     void endLinkBeforeBlank(const QString& typed);
     // Whether the text typed went in place of the selection, as text of no link.
     bool typeOverSelectedLink(const QString& typed);
+    // Return: a new paragraph in the format of the one it ends, typed on in the typing
+    // attributes. False for a list's item, which Qt's editor ends as a list ends.
+    bool insertParagraph();
+    // A link found in the text and typed on at its end goes where it is drawn to.
+    void linkFollowsTypedText(const QString& typed);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;

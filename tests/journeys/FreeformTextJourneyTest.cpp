@@ -56,13 +56,17 @@ protected:
     }
 
     // The first record's rich text as the saved file holds it, and its plain text.
-    RichTextResult savedFirstText(QString* plain)
+    RichTextResult savedFirstText(QString* plain) { return savedText(1, plain); }
+    RichTextResult savedText(int number, QString* plain, QByteArray* rtfd = nullptr)
     {
         const PlistDictionary saved = readDatafile(m_dir.filePath("texts.nv3"));
         const PlistValue records = saved.value("Records");
-        const PlistValue record = records.asDictionary()->value("00000000-0000-4000-8000-000000000001");
+        const PlistValue record = records.asDictionary()->value(
+            QStringLiteral("00000000-0000-4000-8000-%1").arg(number, 12, 10, QLatin1Char('0')));
         *plain = record.asDictionary()->value("TextString").stringValue();
         const PlistValue text = record.asDictionary()->value("TextRTFD");
+        if (rtfd && text.asData())
+            *rtfd = *text.asData();
         return text.asData() ? RichText::fromRtfd(*text.asData()) : RichTextResult{{}, {}, {}, "none"};
     }
 
@@ -286,4 +290,105 @@ TEST_F(FreeformTextJourneyTest, LinksAreDrawnWhereTheyAre_WhileTheTextAboveThemI
         ASSERT_EQ(linked().size(), 3);
         EXPECT_EQ(ranges(view->extraSelections()), linked());
     }
+}
+
+// Return, Return makes a blank line wherever it is typed, and what follows is in the font of
+// what came before, the datafile's text font in a text begun: an empty paragraph keeps its
+// format. The text of a record not typed in is
+// saved as it was.
+TEST_F(FreeformTextJourneyTest, ReturnReturn_MakesABlankLine_InTheTextFont_SavedSo)
+{
+    EditorWindowController* editor =
+        openWithCommand(writeTexts({"", "Kept words", "Not typed in"}));
+    ASSERT_TRUE(editor);
+    QString plain;
+    QByteArray untouched;
+    savedText(3, &plain, &untouched);
+    const struct {
+        int record;
+        QString before;
+    } cases[] = {{1, ""}, {2, "Kept words"}};
+    FreeformTextView* view = editor->freeformTextView();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        if (c.record > 1) {
+            ASSERT_TRUE(chooseMenuItem(editor->window(), "goToNextRecord:"));
+        }
+        view->setFocus();
+        view->moveCursor(QTextCursor::End);
+        QTest::keyClicks(view, "First paragraph");
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClicks(view, "Second paragraph after a blank line");
+        EXPECT_EQ(view->toPlainText(),
+                  c.before + "First paragraph\n\nSecond paragraph after a blank line");
+        const QFont typed = formatAt(view, int(c.before.size()) + 3).font();
+        const QFont after = formatAt(view, view->toPlainText().size() - 3).font();
+        EXPECT_EQ(after.family(), typed.family());
+        EXPECT_EQ(after.pointSizeF(), typed.pointSizeF());
+        // A text begun in the record types in the datafile's text font.
+        if (c.before.isEmpty()) {
+            EXPECT_EQ(after.pointSizeF(), view->textFont().pointSizeF());
+        }
+    }
+    saveGrab(editor->window(), "freeform-text-blank-line.png");
+
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        const RichTextResult rich = savedText(c.record, &plain);
+        ASSERT_TRUE(rich.ok());
+        EXPECT_EQ(plain, c.before + "First paragraph\n\nSecond paragraph after a blank line");
+        EXPECT_EQ(RichText::plainText(*rich.document), plain);
+        const QFont first = formatAt(rich.document.get(), int(c.before.size()) + 3).font();
+        const QFont second = formatAt(rich.document.get(), int(plain.size()) - 3).font();
+        EXPECT_EQ(second.family(), first.family());
+        EXPECT_EQ(second.pointSizeF(), first.pointSizeF());
+    }
+    QByteArray after;
+    savedText(3, &plain, &after);
+    EXPECT_EQ(after, untouched);
+}
+
+// A link typed whole, with characters at which the finder stops (a backtick, braces, a bar),
+// is one link as it is drawn: so it is saved, and so it is when the datafile is reopened.
+TEST_F(FreeformTextJourneyTest, TypedLink_SavedAndReopenedAsItIsDrawn)
+{
+    const QString path = writeTexts({"Run "});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    const QString url = "http://127.0.0.1:8099/p?x=$(id)&y=`id`;z={a}|w";
+    const int start = 4;
+    FreeformTextView* view = editor->freeformTextView();
+    view->setFocus();
+    view->moveCursor(QTextCursor::End);
+    // Key by key, as a user types: the link is found as its first part is typed.
+    for (const QChar character : url + " then") {
+        QTest::keyClicks(view, QString(character));
+        QTest::qWait(1);
+    }
+    const auto links = [&](QTextDocument* document) {
+        QStringList found;
+        for (int at = start; at < start + url.size() + 2; ++at) {
+            const QString link = formatAt(document, at + 1).anchorHref();
+            if (found.isEmpty() || found.back() != link)
+                found.append(link);
+        }
+        return found;
+    };
+    EXPECT_EQ(links(view->document()), (QStringList{url, ""}));
+    saveGrab(editor->window(), "freeform-text-typed-link.png");
+
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+    QString plain;
+    const RichTextResult rich = savedFirstText(&plain);
+    ASSERT_TRUE(rich.ok());
+    EXPECT_EQ(plain, "Run " + url + " then");
+    EXPECT_EQ(links(rich.document.get()), (QStringList{url, ""}));
+
+    editor->document()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(links(editor->freeformTextView()->document()), (QStringList{url, ""}));
 }

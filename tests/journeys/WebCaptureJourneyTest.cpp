@@ -12,6 +12,7 @@
 #include "FreeformTextView.h"
 #include "LinuxBrowserBridge.h"
 #include "RXTableView.h"
+#include "RichText.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
 
@@ -234,4 +235,43 @@ TEST_F(WebCaptureJourneyTest, CapturedAddressWithABacktick_IsOneLinkWhole)
         EXPECT_EQ(linksOver(editor->freeformTextView()->document(), 7, int(c.address.size())),
                   QStringList{c.link});
     }
+}
+
+// The captured address is saved as the one link it is shown as, and so it is reopened.
+TEST_F(WebCaptureJourneyTest, CapturedAddressWithABacktick_SavedAndReopenedAsOneLink)
+{
+    const QString path = writeDatafile("Web.nv3", {{"F1", "Name"}}, {{"Ada"}}, "Basic");
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    m_browsers.run("rimZ", 400);
+    const QString address = "http://127.0.0.1:8099/p?x=$(id)&y=`id`;z={a}|w";
+    m_browsers.showPage("rimZ", address, "Found");
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "grabURLWithoutPaste:"));
+    ASSERT_EQ(editor->engine().currentRecord()->textString(), "Found\n\n" + address + "\n\n");
+    QTest::keyClick(editor->window(), Qt::Key_S, Qt::ControlModifier);
+
+    std::unique_ptr<QTextDocument> saved;
+    const PlistValue records = readDatafile(path).value("Records");
+    ASSERT_TRUE(records.asDictionary());
+    for (const PlistDictionary::Entry& entry : *records.asDictionary()) {
+        const PlistDictionary* record = entry.value.asDictionary();
+        ASSERT_TRUE(record);
+        const PlistValue rtfd = record->value("TextRTFD");
+        if (record->value("TextString").stringValue().contains(address) && rtfd.asData()) {
+            RichTextResult text = RichText::fromRtfd(*rtfd.asData());
+            ASSERT_TRUE(text.ok());
+            saved = std::move(text.document);
+        }
+    }
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(linksOver(saved.get(), 7, int(address.size())), QStringList{address});
+
+    editor->document()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "goToLastRecord:"));
+    ASSERT_EQ(editor->engine().currentRecord()->textString(), "Found\n\n" + address + "\n\n");
+    EXPECT_EQ(linksOver(editor->freeformTextView()->document(), 7, int(address.size())),
+              QStringList{address});
 }

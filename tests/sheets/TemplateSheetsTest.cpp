@@ -296,6 +296,65 @@ TEST_F(TemplateSheetsTest, LabelSheet_LabelsPastThePaper_RefusedSayingByHowMuch)
     }
 }
 
+// A negative top or left margin puts the first row or column off the paper: refused in
+// words as labels past the right or bottom edge are, with their own advice.
+TEST_F(TemplateSheetsTest, LabelSheet_NegativeTopOrLeftMargin_RefusedSayingByHowMuch)
+{
+    const QString message = "The labels do not fit on the paper.";
+    const QString advice = " Make the top and left margins 0 or larger.";
+    const struct {
+        bool centimetres;
+        const char* top;
+        const char* left;
+        const char* width;
+        QString said; // empty: it fits
+    } cases[] = {
+        {false, "-0.50", "0.17", "4.00",
+         "With these margins the labels reach 0.50 in past the top edge of the paper."},
+        {false, "0.50", "-0.25", "4.00",
+         "With these margins the labels reach 0.25 in past the left edge of the paper."},
+        {false, "-0.5", "-0.25", "4.00",
+         "With these margins the labels reach 0.50 in past the top edge and 0.25 in past the "
+         "left edge of the paper."},
+        {true, "-1.27", "0.42", "10.16",
+         "With these margins the labels reach 1.27 cm past the top edge of the paper."},
+        // Past the left and the right edge at once: both are said.
+        {false, "0.50", "-0.25", "4.40",
+         "With these margins and spacing the labels reach 0.22 in past the right edge of the "
+         "paper. With these margins the labels reach 0.25 in past the left edge of the "
+         "paper."},
+        {false, "-0.001", "0", "4.00", ""},
+        {false, "0", "0", "4.00", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.top) + " " + c.left + " " + c.width);
+        auto settings = letterLabels();
+        settings->setUnits(c.centimetres ? 1 : 0);
+        auto* sheet = openPageSheet<TemplateLabelPageSheetController>(settings);
+        sheet->sizeWidthField()->setText(c.width);
+        sheet->sizeRowsField()->setText("3");
+        sheet->marginsTopField()->setText(c.top);
+        sheet->marginsLeftField()->setText(c.left);
+        m_presenter.clear();
+        m_code = -1;
+
+        sheet->okay();
+
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(m_code, 1);
+            EXPECT_TRUE(m_presenter.alerts().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(m_code, -1);
+        ASSERT_EQ(m_presenter.alerts().size(), 1);
+        EXPECT_EQ(m_presenter.lastAlert().request.messageText, message);
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText, c.said + advice);
+        sheet->apply();
+        EXPECT_EQ(m_presenter.alerts().size(), 2);
+        sheet->cancel();
+    }
+}
+
 TEST_F(TemplateSheetsTest, EnvelopeSheet_OneEdgeToEdgeCellNoWiderThanThePaper)
 {
     auto settings = letterLabels();

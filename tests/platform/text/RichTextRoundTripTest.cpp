@@ -247,6 +247,9 @@ const Case Cases[] = {
          c.insertText(QStringLiteral(" or "), base);
          link("this record", "uuid://0F3A-77");
          link("then mail", "mailto:a@example.com");
+         // What the field instruction must escape, and a shell's specials.
+         link("http://127.0.0.1:8099/p?x=$(id)&y=`id`;z={a}|w\\v",
+              "http://127.0.0.1:8099/p?x=$(id)&y=`id`;z={a}|w\\v");
          c.insertBlock();
          QTextCharFormat bold = base;
          bold.setFontWeight(QFont::Bold);
