@@ -27,6 +27,8 @@ public:
     // While it holds an action, the panel offers Cancel, and Cancel or Escape runs it; an
     // empty action takes the button away.
     void setCancelAction(std::function<void()> action);
+    // A panel beside work the user may go on with leaves the keyboard where it is.
+    void setTakesKeyboard(bool takes);
     QLabel* progressMessage() const { return m_message; }
     QProgressBar* progressBar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -44,4 +46,5 @@ private:
     // The window in front when the panel came, which gets the keyboard back when it goes.
     QPointer<QWidget> m_keyWindow;
     quint64 m_frontOrder = 0;
+    bool m_takesKeyboard = true;
 };
