@@ -1488,6 +1488,9 @@ TEST_F(TemplateWindowsJourneyTest, DatafileMoved_ReconnectedAndTestedByKeysAlone
 
     typeIntoMenus(Qt::Key_T, {Qt::Key_S});
     downTo("Friends");
+    if (qEnvironmentVariableIsSet("NORVA_SHOTS"))
+        QApplication::activePopupWidget()->grab().save(qEnvironmentVariable("NORVA_SHOTS") +
+                                                       "/template-select-datafile.png");
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 3000));
     EXPECT_EQ(labels->templateSettings()->associatedDatafileURL(), QUrl::fromLocalFile(moved));
@@ -1499,7 +1502,14 @@ TEST_F(TemplateWindowsJourneyTest, DatafileMoved_ReconnectedAndTestedByKeysAlone
     // The addresses tested against the datafile found again.
     activate(windowOf(labels));
     const qsizetype before = m_presenter.alerts().size();
-    typeIntoMenus(Qt::Key_T, {Qt::Key_T});
+    typeIntoMenus(Qt::Key_T, {});
+    if (qEnvironmentVariableIsSet("NORVA_SHOTS")) {
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, 3000));
+        QApplication::activePopupWidget()->grab().save(qEnvironmentVariable("NORVA_SHOTS") +
+                                                       "/template-menu.png");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, 3000));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_T);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.alerts().size() > before; }, 3000));
     const QString told = m_presenter.lastAlert().request.messageText;
     EXPECT_TRUE(told == "All records fit on this template." || told.contains("too large"))
@@ -1588,8 +1598,10 @@ TEST_F(TemplateWindowsJourneyTest, DatafileMissing_SaidOnceNotAfterEachChange)
 
 // Ctrl+Q while the window says it needs its datafile: the program quits, as from the
 // other alerts that come unasked.
-TEST_F(TemplateWindowsJourneyTest, CtrlQWhileTheDatafileAlertIsUp_Quits)
+TEST_F(TemplateWindowsJourneyTest, CtrlQWhileTheDatafileAlertIsUp_QuitsUnderWindowManager)
 {
+    if (!underWindowManager())
+        GTEST_SKIP() << "which window has the keys is the window manager's";
     // The labels of an address block, saved without a datafile.
     const QString loose = writeLabels("Loose.zlabel", [](PlistDictionary& settings) {
         settings.remove("AssociatedDatafileURL");

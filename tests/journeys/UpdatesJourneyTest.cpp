@@ -10,6 +10,7 @@
 #include "VKUpdateController.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -144,6 +145,8 @@ TEST_F(UpdatesJourneyTest, ServerNeverAnswers_TheWindowsWorkMeanwhile_ItGivesUpI
 // last outcome as it was.
 TEST_F(UpdatesJourneyTest, PanelLeavesTheKeyboard_CancelStopsTheCheckUnderWindowManager)
 {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "which window has the keys is the window manager's";
     m_server.answer("/4-en.vers", {200, "", 60000});
     m_defaults.setInteger(2, "SoftwareUpdateStatus");
     m_defaults.setObject("No new software updates were available", "SoftwareUpdateLastMessage");
@@ -165,6 +168,8 @@ TEST_F(UpdatesJourneyTest, PanelLeavesTheKeyboard_CancelStopsTheCheckUnderWindow
     EXPECT_TRUE(editor->freeformTextView()->plainText().contains("typed"));
 
     ASSERT_TRUE(panel->cancelButton()->isVisible());
+    if (qEnvironmentVariableIsSet("NORVA_SHOTS"))
+        panel->grab().save(qEnvironmentVariable("NORVA_SHOTS") + "/update-check-panel.png");
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);

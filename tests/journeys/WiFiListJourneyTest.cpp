@@ -601,6 +601,8 @@ TEST_F(WiFiListJourneyTest, DownloadByKeysAlone_ReturnSpaceAndAltDUnderWindowMan
     pressInFront(Qt::Key_Home, Qt::ControlModifier);
     pressInFront(Qt::Key_Down);
     EXPECT_EQ(chosen(), "B");
+    if (qEnvironmentVariableIsSet("NORVA_SHOTS"))
+        list->window()->grab().save(qEnvironmentVariable("NORVA_SHOTS") + "/wifi-list-keys.png");
     pressInFront(Qt::Key_Return);
     EXPECT_TRUE(downloaded("B")) << "Return in the list did not download";
 
