@@ -429,7 +429,8 @@ void ApplicationMenus::buildTemplateMenu()
     templates->addSeparator();
     addItem(templates, QStringLiteral("Edit &Design…"), QStringLiteral("editDesignLayout:"));
     addItem(templates, QStringLiteral("Edit &Page…"), QStringLiteral("editPageLayout:"));
-    addItem(templates, QStringLiteral("&Test Addresses"), QStringLiteral("testNonPrintableRecords:"));
+    addItem(templates, QStringLiteral("&Test Addresses"),
+            QStringLiteral("testNonPrintableRecords:"));
     addItem(templates, QStringLiteral("&Label Copies…"), QStringLiteral("editLabelCopies:"));
 }
 

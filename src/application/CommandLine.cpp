@@ -7,12 +7,27 @@ namespace {
 
 // The toolkit's command-line options and those of its X11 platform; the first group takes
 // the next argument as its value.
-constexpr std::array optionsWithValue{
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
-    "-geometry", "-qwindowtitle", "-title", "-qwindowicon", "-icon", "-session", "-display",
-    "-name", "-style", "-stylesheet", "-visual", "-ncols", "-cmap", "-qmljsdebugger"};
-constexpr std::array optionsAlone{"-reverse", "-testability", "-widgetcount", "-nograb",
-                                  "-dograb", "-sync"};
+constexpr std::array optionsWithValue{"-platform",
+                                      "-platformpluginpath",
+                                      "-platformtheme",
+                                      "-plugin",
+                                      "-qwindowgeometry",
+                                      "-geometry",
+                                      "-qwindowtitle",
+                                      "-title",
+                                      "-qwindowicon",
+                                      "-icon",
+                                      "-session",
+                                      "-display",
+                                      "-name",
+                                      "-style",
+                                      "-stylesheet",
+                                      "-visual",
+                                      "-ncols",
+                                      "-cmap",
+                                      "-qmljsdebugger"};
+constexpr std::array optionsAlone{"-reverse", "-testability", "-widgetcount",
+                                  "-nograb",  "-dograb",      "-sync"};
 
 bool isOneOf(const auto& options, const QString& name)
 {

@@ -17,10 +17,10 @@
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPushButton>

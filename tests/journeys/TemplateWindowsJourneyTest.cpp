@@ -218,8 +218,8 @@ protected:
     {
         pressInFront(menuLetter, Qt::AltModifier);
         for (const Qt::Key key : keys) {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [] { return QApplication::activePopupWidget() != nullptr; }, 3000))
+            ASSERT_TRUE(
+                QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000))
                 << "no menu open";
             QTest::keyClick(QApplication::activePopupWidget(), key);
         }
@@ -1589,7 +1589,8 @@ TEST_F(TemplateWindowsJourneyTest, DatafileMissing_SaidOnceNotAfterEachChange)
     auto* pageSheet = VKSheetController::topmostController<TemplateLabelPageSheetController>();
     ASSERT_TRUE(pageSheet);
     pageSheet->okay();
-    EXPECT_EQ(m_presenter.alertMessages().count(asked), 1) << m_presenter.alertMessages().join('|').toStdString();
+    EXPECT_EQ(m_presenter.alertMessages().count(asked), 1)
+        << m_presenter.alertMessages().join('|').toStdString();
 
     // Told again for a new need: the template let go of its datafile.
     ASSERT_TRUE(chooseMenuItem(window, "disassociateDatafile:"));

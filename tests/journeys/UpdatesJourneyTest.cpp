@@ -181,6 +181,7 @@ TEST_F(UpdatesJourneyTest, PanelLeavesTheKeyboard_CancelStopsTheCheckUnderWindow
               "No new software updates were available");
     // Nothing is told of it later either.
     QTest::qWait(300);
-    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('|').toStdString();
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
     EXPECT_EQ(QApplication::activeWindow(), editor->window());
 }

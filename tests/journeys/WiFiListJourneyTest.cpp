@@ -626,7 +626,8 @@ TEST_F(WiFiListJourneyTest, DownloadByKeysAlone_ReturnSpaceAndAltDUnderWindowMan
     EXPECT_EQ(chosen(), "A");
     pressInFront(Qt::Key_D, Qt::AltModifier);
     EXPECT_TRUE(downloaded("A")) << "Alt+D did not download";
-    EXPECT_TRUE(m_presenter.alerts().isEmpty()) << m_presenter.alertMessages().join('|').toStdString();
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
 }
 
 // No phone found again: the rows of the one that answered before stay greyed and cannot be
