@@ -253,6 +253,9 @@ void WiFiListRequestController::showSearchEnded()
     if (!phoneFound)
         m_listTable->clearSelection();
     m_listTable->setEnabled(phoneFound);
+    // Greyed while the search ran, the list lost the keyboard to a button: it gets it back.
+    if (phoneFound)
+        m_listTable->setFocus();
     clickedTable();
 }
 

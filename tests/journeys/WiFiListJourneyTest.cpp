@@ -595,7 +595,8 @@ TEST_F(WiFiListJourneyTest, DownloadByKeysAlone_ReturnSpaceAndAltDUnderWindowMan
         return opened && QTest::qWaitForWindowActive(opened->windowControllers().front()->window());
     };
     activate(list->window());
-    list->listTable()->setFocus();
+    // The window opens with the keyboard in its list.
+    EXPECT_EQ(QApplication::focusWidget(), list->listTable());
 
     // Ctrl+Home, Down: the second row; Return downloads it.
     pressInFront(Qt::Key_Home, Qt::ControlModifier);
