@@ -1,6 +1,7 @@
 #include "ApplicationMenus.h"
 
 #include "ActionRouter.h"
+#include "DatafileFolderWalk.h"
 #include "EditorScaleController.h"
 #include "ImportCommands.h"
 #include "KeyEquivalents.h"
@@ -419,9 +420,39 @@ void ApplicationMenus::buildTemplateMenu()
     // The page window's toolbar commands, for the keyboard, which cannot reach a toolbar.
     QMenu* templates = makeMenu(QStringLiteral("&Template"));
     m_templateMenu = templates;
+    // The toolbar's Select Datafile pop-up: "None", then the datafiles folder's datafiles.
+    QMenu* datafiles = makeMenu(QStringLiteral("&Select Datafile"), templates);
+    // Filled as the Template menu opens, so that the submenu validates what it shows.
+    QObject::connect(templates, &QMenu::aboutToShow, datafiles,
+                     [this, datafiles] { fillSelectDatafileMenu(datafiles); });
+    fillSelectDatafileMenu(datafiles);
+    templates->addSeparator();
     addItem(templates, QStringLiteral("Edit &Design…"), QStringLiteral("editDesignLayout:"));
     addItem(templates, QStringLiteral("Edit &Page…"), QStringLiteral("editPageLayout:"));
+    addItem(templates, QStringLiteral("&Test Addresses"),
+            QStringLiteral("testNonPrintableRecords:"));
     addItem(templates, QStringLiteral("&Label Copies…"), QStringLiteral("editLabelCopies:"));
+}
+
+void ApplicationMenus::fillSelectDatafileMenu(QMenu* menu)
+{
+    const QString folder = DatafileFolderWalk::datafilesFolderPath();
+    // Walked aside first: while the folder holds the same datafiles, the items stay.
+    QMenu scratch;
+    PlistArray found;
+    if (!folder.isEmpty())
+        DatafileFolderWalk(DatafileFolderWalk::ItemMade()).scanDirectory(folder, &scratch, found);
+    if (!menu->isEmpty() && PlistValue(found) == PlistValue(m_selectDatafileEntries))
+        return;
+    m_selectDatafileEntries = found;
+    DatafileFolderWalk::removeItemsFromIndex(menu, 0);
+    addItem(menu, QStringLiteral("None"), QStringLiteral("disassociateDatafile:"));
+    menu->addSeparator();
+    PlistArray unused;
+    if (!folder.isEmpty())
+        DatafileFolderWalk([this](QAction* item) {
+            m_binding.bind(item, QStringLiteral("selectDatafile:"));
+        }).scanDirectory(folder, menu, unused);
 }
 
 void ApplicationMenus::buildHelpMenu()

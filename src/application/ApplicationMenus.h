@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionBinding.h"
+#include "PlistValue.h"
 
 #include <QList>
 #include <QPointer>
@@ -68,6 +69,7 @@ private:
     void buildDatafileMenu();
     void buildFormatMenu();
     void buildTemplateMenu();
+    void fillSelectDatafileMenu(QMenu* menu);
     void buildHelpMenu();
 
     ActionBinding m_binding;
@@ -87,6 +89,8 @@ private:
     std::vector<const QMenu*> m_datafileOnlyMenus;
     // The menu of a template window's own commands, in no other window.
     const QMenu* m_templateMenu = nullptr;
+    // What the Select Datafile submenu lists, as the datafiles folder was walked.
+    PlistArray m_selectDatafileEntries;
     QAction* m_saveAsOtherFormatItem = nullptr;
     QAction* m_searchOptionLockItem = nullptr;
     // The Dial menu's place in each menu bar it was installed into.

@@ -21,5 +21,9 @@ public:
         QString errors;
     };
     static Reading read(const QStringList& arguments);
+    // The arguments without the toolkit's own options ("-platform xcb", "-style=fusion"),
+    // which the toolkit takes away itself once the display is opened: so an option can be
+    // answered before that, on a terminal that has no display.
+    static QStringList withoutToolkitOptions(const QStringList& arguments);
     static QString usage();
 };

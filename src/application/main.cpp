@@ -19,6 +19,22 @@ constexpr int startMilliseconds = 30000;
 
 int main(int argc, char* argv[])
 {
+    // An option is answered before the display is opened, which a terminal without one
+    // could not do.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    given = CommandLine::withoutToolkitOptions(given);
+    if (!ServiceCommand::isServiceCommand(given) &&
+        !(given.size() == 2 && given.front() == QLatin1String("--dropbox-redirect"))) {
+        const CommandLine::Reading reading = CommandLine::read(given);
+        if (reading.exitCode) {
+            std::fputs(qPrintable(reading.output), stdout);
+            std::fputs(qPrintable(reading.errors), stderr);
+            return *reading.exitCode;
+        }
+    }
+
     QApplication application(argc, argv);
     ApplicationAssembly::configureApplication();
 

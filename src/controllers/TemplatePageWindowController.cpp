@@ -241,14 +241,19 @@ void TemplatePageWindowController::prepare()
     // Placed before it shows, so that what opens over it at once is centred on it.
     if (!framed && !std::exchange(m_placed, true)) {
         WindowPlacement::cascade(shown);
+        // The cascade starts where a window placed otherwise (a datafile's) may stand: off
+        // it before it shows, and again once framed, when every frame is known.
+        WindowPlacement::cascadeOffOthers(shown);
         m_keepOnScreenWhenFramed = true;
-        // The cascade starts where a window placed otherwise (a datafile's) may stand.
         m_cascadeOffOthersWhenFramed = true;
     } else {
         WindowPlacement::keepOnScreen(shown);
         // A template saved where another window now is opens beside it, not over it: told
-        // once the window manager has framed it, as the other windows are.
-        m_cascadeOffOthersWhenFramed = framed;
+        // once the window manager has framed it, as the other windows are. A window laid
+        // out again before that (a new template is prepared twice) keeps the check.
+        if (framed && !shown->isVisible())
+            WindowPlacement::cascadeOffOthers(shown);
+        m_cascadeOffOthersWhenFramed = m_cascadeOffOthersWhenFramed || framed;
     }
     reloadStatusBar();
     showWindow();
@@ -487,12 +492,26 @@ void TemplatePageWindowController::showDatafileRequiredAlert()
         m_datafileRequiredPending = true;
         return;
     }
+    // Once for each datafile the template names (or for none), not after every change
+    // laid out again while it is still missing.
+    const TemplateDocument* shownDocument = templateDocument();
+    const QUrl needed =
+        shownDocument ? shownDocument->templateSettings()->associatedDatafileURL() : QUrl();
+    if (m_datafileRequiredToldFor == needed)
+        return;
+    m_datafileRequiredToldFor = needed;
     shown->raise();
     shown->activateWindow();
-    showAlert(
-        localized(QStringLiteral("Please select a datafile from the popup menu on this window.")),
+    AlertRequest alert;
+    alert.messageText =
+        localized(QStringLiteral("Please select a datafile from the popup menu on this window."));
+    alert.informativeText =
         localized(QStringLiteral("A datafile is required, because the template includes an address "
-                                 "block or field contents.")));
+                                 "block or field contents."));
+    alert.buttons = {localized(QStringLiteral("OK"))};
+    // It comes unasked, as the window opens: Quit still goes through.
+    alert.quitPassesThrough = true;
+    Presenter::shared().beginAlertSheet(alert, shown, [](const AlertResponse&) {});
 }
 
 void TemplatePageWindowController::windowWillClose()

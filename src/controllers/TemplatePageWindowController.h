@@ -5,8 +5,11 @@
 #include "TemplateWindow.h"
 #include "WindowController.h"
 
+#include <QUrl>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class NonPrintableRecordsEditor;
 class PageView;
@@ -148,6 +151,8 @@ private:
     QStringList m_laidOutSelection;
     // Asked for while the window was not yet on screen: shown over it once it is.
     bool m_datafileRequiredPending = false;
+    // The datafile the window last said it needs (empty: none named).
+    std::optional<QUrl> m_datafileRequiredToldFor;
     QString m_datafilePath;
     QString m_datafileShortName;
     // The size of one label or envelope before the page-layout sheet opened.

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -107,13 +108,19 @@ std::unique_ptr<QWidget> WiFiListRequestController::makeWindow()
     m_listTable->horizontalHeader()->hide();
     m_listTable->verticalHeader()->hide();
     m_listTable->setShowGrid(false);
+    // Tab leaves the list for the buttons, and Return in it downloads the chosen row.
+    m_listTable->setTabKeyNavigation(false);
+    m_listTable->installEventFilter(this);
     layout->addWidget(m_listTable);
     m_searchStatus = new QLabel;
     m_searchStatus->hide();
     layout->addWidget(m_searchStatus);
     auto* buttons = new QHBoxLayout;
-    m_downloadButton = new QPushButton(localized(QStringLiteral("Download")));
+    // Alt+D presses Download; Return or Space presses the button that has the keyboard.
+    m_downloadButton = new QPushButton(QLatin1Char('&') + localized(QStringLiteral("Download")));
     m_doneButton = new QPushButton(localized(QStringLiteral("Done")));
+    m_downloadButton->setAutoDefault(true);
+    m_doneButton->setAutoDefault(true);
     m_doneButton->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(m_downloadButton);
@@ -134,11 +141,19 @@ void WiFiListRequestController::windowDidLoad()
 {
     m_WiFiList = PlistArray();
     reloadTable();
-    m_downloadButton->setEnabled(false);
+    enableDownload(false);
 }
 
 bool WiFiListRequestController::eventFilter(QObject* watched, QEvent* event)
 {
+    // Download is the default button while a row is chosen: Return in the list presses it.
+    if (watched == m_listTable && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_downloadButton->isEnabled()) {
+            m_downloadButton->animateClick();
+            return true;
+        }
+    }
     // However it closes, nothing is looked for behind a hidden window.
     if (event->type() == QEvent::Close && isWindowLoaded() && watched == window())
         m_discovery.shutDownNetServices();
@@ -196,7 +211,7 @@ void WiFiListRequestController::startWiFiListRequest()
     // Until a phone answers, the list shown is the last one's, greyed, and the window says
     // what it waits for.
     m_listTable->setEnabled(false);
-    m_downloadButton->setEnabled(false);
+    enableDownload(false);
     m_searchStatus->setText(
         localized(QStringLiteral("Looking for Norva Mobile PLUS on the network...")));
     m_searchStatus->show();
@@ -213,7 +228,7 @@ void WiFiListRequestController::startExchange(int operation)
 
 void WiFiListRequestController::pickerDidEnd()
 {
-    m_downloadButton->setEnabled(false);
+    enableDownload(false);
 }
 
 void WiFiListRequestController::pickerCancelled()
@@ -232,7 +247,15 @@ void WiFiListRequestController::showSearchEnded()
         return;
     m_searchStatus->clear();
     m_searchStatus->hide();
-    m_listTable->setEnabled(true);
+    // Without a phone, the rows shown are of one that no longer answers: they stay greyed
+    // until a phone answers again, so that none is downloaded from nowhere.
+    const bool phoneFound = !m_discovery.iPhonePath().isEmpty();
+    if (!phoneFound)
+        m_listTable->clearSelection();
+    m_listTable->setEnabled(phoneFound);
+    // Greyed while the search ran, the list lost the keyboard to a button: it gets it back.
+    if (phoneFound)
+        m_listTable->setFocus();
     clickedTable();
 }
 
@@ -323,14 +346,22 @@ QString WiFiListRequestController::tableViewObjectValue(int row) const
 
 void WiFiListRequestController::clickedTable()
 {
-    m_downloadButton->setEnabled(m_listTable->selectionModel()->hasSelection());
+    enableDownload(m_listTable->selectionModel()->hasSelection());
+}
+
+void WiFiListRequestController::enableDownload(bool enabled)
+{
+    m_downloadButton->setEnabled(enabled);
+    // The default button is the one that can act.
+    m_downloadButton->setDefault(enabled);
+    m_doneButton->setDefault(!enabled);
 }
 
 void WiFiListRequestController::clickedDoneButton()
 {
     shutDownNetServices();
     performClose();
-    m_downloadButton->setEnabled(false);
+    enableDownload(false);
 }
 
 // Download

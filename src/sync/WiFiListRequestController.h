@@ -114,6 +114,7 @@ private:
     // its list may be chosen from again.
     void showSearchEnded();
     void downloadFailed(const QString& informative);
+    void enableDownload(bool enabled);
     void reloadTable();
     // The list as shown: empty, or the reply's entries that are safe, sorted by title.
     void setList(PlistArray list);

@@ -136,14 +136,22 @@ void VKUpdateController::checkForUpdates(int source, bool)
         return;
     }
     m_checking = true;
+    ++m_checkNumber;
     m_source = source;
-    UserDefaults::standardUserDefaults().setObject(PlistValue(Clock::now()), lastAttemptKey);
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    m_statusBefore = defaults.integerForKey(statusKey);
+    m_messageBefore = defaults.objectForKey(lastMessageKey);
+    defaults.setObject(PlistValue(Clock::now()), lastAttemptKey);
     const QString checking = localized(QStringLiteral("Checking for new software..."), shared);
     setStatus(Checking, checking, true);
     // The user sees that the check runs; the windows go on working beside the panel.
     if (!isAutomatic(source)) {
-        if (!m_progress)
+        if (!m_progress) {
             m_progress = std::make_unique<ProgressPanel>();
+            // The windows go on working: the keyboard stays with them.
+            m_progress->setTakesKeyboard(false);
+            m_progress->setCancelAction([this] { cancelCheck(); });
+        }
         m_progress->start(checking);
     }
     m_network = std::make_unique<QNetworkAccessManager>();
@@ -182,8 +190,10 @@ void VKUpdateController::fetchFrom(qsizetype index)
     // A name server or a server that never answers ends the fetch, and the whole check
     // ends in time.
     QTimer::singleShot(int(std::min<qint64>(m_fetchTimeout, left)), reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, index] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, index, check = m_checkNumber] {
         reply->deleteLater();
+        if (check != m_checkNumber)
+            return;
         if (std::optional<PlistDictionary> list = versionListIn(*reply))
             finishCheck(list);
         else
@@ -200,6 +210,31 @@ std::optional<PlistDictionary> VKUpdateController::versionListIn(QNetworkReply& 
     if (!read.ok() || !read.value.asDictionary())
         return std::nullopt;
     return *read.value.asDictionary();
+}
+
+void VKUpdateController::cancelCheck()
+{
+    if (!m_checking)
+        return;
+    ++m_checkNumber;
+    // The replies go once control is back in the event loop, their manager with them.
+    if (QNetworkAccessManager* network = m_network.release()) {
+        for (QNetworkReply* reply : network->findChildren<QNetworkReply*>())
+            reply->abort();
+        network->deleteLater();
+    }
+    if (m_progress)
+        m_progress->end();
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(m_statusBefore, statusKey);
+    if (m_messageBefore.isNull())
+        defaults.removeObjectForKey(lastMessageKey);
+    else
+        defaults.setObject(m_messageBefore, lastMessageKey);
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("VKUpdateResetStatus"),
+                                                         nullptr);
+    defaults.synchronize();
+    m_checking = false;
 }
 
 void VKUpdateController::finishCheck(const std::optional<PlistDictionary>& list)

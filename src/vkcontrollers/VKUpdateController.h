@@ -71,6 +71,9 @@ public:
     // one runs is that one.
     void checkForUpdates(int source, bool inNewThread);
     bool isChecking() const { return m_checking; }
+    // The panel's Cancel: the check stops, tells nothing, and leaves the last outcome
+    // as it was.
+    void cancelCheck();
     // When checking automatically, a check once none was ever made or once the chosen
     // interval has passed since the last; then the same again a day later. Nothing calls
     // it: checks run only when the user asks.
@@ -108,6 +111,11 @@ private:
     int m_checkTimeout = DefaultCheckTimeout;
     Scheduler m_scheduler;
     bool m_checking = false;
+    // Counts the checks, so that the replies of a cancelled one are let go unread.
+    quint64 m_checkNumber = 0;
+    // The outcome shown before the check started, back when it is cancelled.
+    qint64 m_statusBefore = Idle;
+    PlistValue m_messageBefore;
     int m_source = OtherSource;
     QElapsedTimer m_started;
     std::unique_ptr<QNetworkAccessManager> m_network;

@@ -32,3 +32,22 @@ TEST(CommandLineTest, OptionsAreAnsweredAndEndTheStart_FilesAreKept)
     }
     EXPECT_TRUE(CommandLine::usage().startsWith("Usage: norva [FILE]...\n"));
 }
+
+TEST(CommandLineTest, ToolkitOptionsAreLeftOut_WithTheirValues)
+{
+    const struct {
+        QStringList arguments;
+        QStringList kept;
+    } cases[] = {
+        {{"-platform", "xcb", "a.nv3"}, {"a.nv3"}},
+        {{"--platform", "offscreen", "-h"}, {"-h"}},
+        {{"-style=fusion", "-reverse", "--help"}, {"--help"}},
+        {{"-display", ":1", "-x"}, {"-x"}},
+        // After "--", a file of that name.
+        {{"--", "-platform", "b.nv3"}, {"--", "-platform", "b.nv3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(CommandLine::withoutToolkitOptions(c.arguments), c.kept);
+    }
+}

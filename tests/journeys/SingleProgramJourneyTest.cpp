@@ -205,3 +205,36 @@ TEST_F(SingleProgramJourneyTest, HelpWhileNorvaRuns_IsAnsweredAndNothingIsHanded
     EXPECT_FALSE(errors.contains("--help")) << errors.toStdString();
     EXPECT_FALSE(errors.contains("frobnicate")) << errors.toStdString();
 }
+
+// From a terminal with no display (a remote shell, a script): the options are answered and
+// the start ends in words, before any display is asked for; the toolkit's own options
+// before them are no unknown option.
+TEST_F(SingleProgramJourneyTest, OptionsWithoutADisplay_AreAnsweredBeforeTheDisplayIsOpened)
+{
+    QProcessEnvironment environment = m_environment;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    struct Start {
+        QStringList arguments;
+        int exitCode;
+        const char* output;
+        const char* errors;
+    };
+    for (const Start& start :
+         {Start{{"--help"}, 0, "Usage: norva [FILE]...", ""},
+          Start{{"-h"}, 0, "Usage: norva [FILE]...", ""},
+          Start{{"a.nv3", "--frobnicate"}, 2, "", "norva: unknown option \"--frobnicate\""},
+          Start{{"-platform", "xcb", "-style=fusion", "-h"}, 0, "Usage: norva [FILE]...", ""}}) {
+        SCOPED_TRACE(start.arguments.join(' ').toStdString());
+        QProcess asked;
+        asked.setProcessEnvironment(environment);
+        asked.setWorkingDirectory(m_dir.path());
+        asked.start(NORVA_EXECUTABLE, start.arguments);
+        ASSERT_TRUE(asked.waitForFinished(10000));
+        EXPECT_EQ(asked.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(asked.exitCode(), start.exitCode);
+        const QByteArray errors = asked.readAllStandardError();
+        EXPECT_TRUE(asked.readAllStandardOutput().startsWith(start.output));
+        EXPECT_TRUE(errors.startsWith(start.errors)) << errors.toStdString();
+    }
+}

@@ -212,6 +212,32 @@ protected:
         ~ProgramPanels() { Presenter::setShared(script); }
     };
 
+    // Keys typed into the menus as the user types them: Alt and the menu's letter, then
+    // each key to the menu open at that moment.
+    static void typeIntoMenus(Qt::Key menuLetter, const QList<Qt::Key>& keys)
+    {
+        pressInFront(menuLetter, Qt::AltModifier);
+        for (const Qt::Key key : keys) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000))
+                << "no menu open";
+            QTest::keyClick(QApplication::activePopupWidget(), key);
+        }
+    }
+
+    // Down in the open menu until the item of that title is the active one.
+    static void downTo(const QString& title)
+    {
+        for (int step = 0; step < 8; ++step) {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu) << "no menu open";
+            if (menu->activeAction() && menu->activeAction()->text() == title)
+                return;
+            QTest::keyClick(menu, Qt::Key_Down);
+        }
+        FAIL() << "no item " << title.toStdString();
+    }
+
     // Every top-level window's frame, once the window manager has framed it.
     static void settle() { QTest::qWait(underWindowManager() ? 400 : 0); }
 };
@@ -1441,4 +1467,167 @@ TEST_F(TemplateWindowsJourneyTest, NewAndReopenedEnvelope_BesideTheDatafileAtIts
     EXPECT_NE(again->frameGeometry().topLeft(), datafileWindow->frameGeometry().topLeft())
         << frames(again);
     EXPECT_TRUE(wholeOnScreen(again)) << frames(again);
+}
+
+// A template whose datafile was moved, reconnected with the keyboard alone: Alt+T opens the
+// Template menu, S its Select Datafile list, the arrows and Return choose the datafile in
+// its new place; then Alt+T, T tests the addresses against it.
+TEST_F(TemplateWindowsJourneyTest, DatafileMoved_ReconnectedAndTestedByKeysAloneUnderWindowManager)
+{
+    const QString moved = m_dir.filePath("Friends.nv3");
+    ASSERT_TRUE(QFile::rename(m_datafile, moved));
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    ASSERT_EQ(m_presenter.alertMessages().count(
+                  "Please select a datafile from the popup menu on this window."),
+              1);
+    TemplatePageWindowController* page = pageOf(labels);
+    EXPECT_FALSE(page->pageViewController().editorWindowController());
+    settle();
+    ASSERT_EQ(QApplication::activeWindow(), windowOf(labels));
+
+    typeIntoMenus(Qt::Key_T, {Qt::Key_S});
+    downTo("Friends");
+    if (qEnvironmentVariableIsSet("NORVA_SHOTS"))
+        QApplication::activePopupWidget()->grab().save(qEnvironmentVariable("NORVA_SHOTS") +
+                                                       "/template-select-datafile.png");
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 3000));
+    EXPECT_EQ(labels->templateSettings()->associatedDatafileURL(), QUrl::fromLocalFile(moved));
+    EXPECT_TRUE(labels->isDocumentEdited());
+    // Laid out over the datafile's records, opened from its new place.
+    EXPECT_TRUE(page->pageViewController().editorWindowController());
+    EXPECT_TRUE(DocumentController::shared().documentForURL(QUrl::fromLocalFile(moved)));
+
+    // The addresses tested against the datafile found again.
+    activate(windowOf(labels));
+    const qsizetype before = m_presenter.alerts().size();
+    typeIntoMenus(Qt::Key_T, {});
+    if (qEnvironmentVariableIsSet("NORVA_SHOTS")) {
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, 3000));
+        QApplication::activePopupWidget()->grab().save(qEnvironmentVariable("NORVA_SHOTS") +
+                                                       "/template-menu.png");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, 3000));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_T);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.alerts().size() > before; }, 3000));
+    const QString told = m_presenter.lastAlert().request.messageText;
+    EXPECT_TRUE(told == "All records fit on this template." || told.contains("too large"))
+        << told.toStdString();
+    EXPECT_FALSE(m_presenter.alertMessages().mid(before).contains(
+        "Please select a datafile from the popup menu on this window."));
+}
+
+// Templates opened and made one after another beside their open datafile, each of the
+// same size: every window opens on a place of its own, never exactly over another.
+TEST_F(TemplateWindowsJourneyTest, SeveralTemplates_NoTwoWindowsOpenOnOnePlaceUnderWindowManager)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "placement is the window manager's";
+    ASSERT_TRUE(openWithCommand(m_datafile));
+    settle();
+    // The places shared by two windows of documents, named by their titles.
+    const auto shared = [] {
+        QList<QWidget*> windows;
+        for (Document* document : DocumentController::shared().documents())
+            for (const auto& controller : document->windowControllers())
+                if (controller->isWindowLoaded() && controller->window()->isVisible())
+                    windows.append(controller->window());
+        QStringList found;
+        for (qsizetype i = 0; i < windows.size(); ++i)
+            for (qsizetype j = i + 1; j < windows.size(); ++j)
+                if (windows[i]->frameGeometry().topLeft() == windows[j]->frameGeometry().topLeft())
+                    found.append(windows[i]->windowTitle() + " = " + windows[j]->windowTitle());
+        return found;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString path = writeLabels(QStringLiteral("Templates/Copy%1.zlabel").arg(round),
+                                         [](PlistDictionary&) {});
+        m_presenter.answerOpenPanel({QUrl::fromLocalFile(path)});
+        pressInFront(Qt::Key_O, Qt::ControlModifier);
+        ASSERT_TRUE(DocumentController::shared().documentForURL(QUrl::fromLocalFile(path)));
+        settle();
+        EXPECT_EQ(shared(), QStringList());
+
+        ASSERT_TRUE(chooseMenuItem(QApplication::activeWindow(), "newLabel:"));
+        if (auto* associate =
+                VKSheetController::topmostController<AssociateDatafileSheetController>())
+            associate->cancel();
+        if (auto* pageSheet =
+                VKSheetController::topmostController<TemplateLabelPageSheetController>())
+            pageSheet->cancel();
+        settle();
+        EXPECT_EQ(shared(), QStringList());
+    }
+}
+
+// The datafile a template takes its addresses from is not where it was: the window says so
+// once, not again after each change made to the template meanwhile.
+TEST_F(TemplateWindowsJourneyTest, DatafileMissing_SaidOnceNotAfterEachChange)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("Elsewhere"));
+    ASSERT_TRUE(QFile::rename(m_datafile, m_dir.filePath("Elsewhere/People.nv3")));
+    const QString asked = "Please select a datafile from the popup menu on this window.";
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    ASSERT_EQ(m_presenter.alertMessages().count(asked), 1);
+    QWidget* window = windowOf(labels);
+
+    // New label copies, the addresses tested, the design kept, the page options kept.
+    ASSERT_TRUE(chooseMenuItem(window, "editLabelCopies:"));
+    auto* copies = VKSheetController::topmostController<LabelCopiesSheetController>();
+    ASSERT_TRUE(copies);
+    copies->labelCopiesText()->setText("2");
+    copies->okay();
+    ASSERT_TRUE(chooseMenuItem(window, "testNonPrintableRecords:"));
+    ASSERT_TRUE(chooseMenuItem(window, "editDesignLayout:"));
+    auto* design = VKSheetController::topmostController<TemplateDesignSheetController>();
+    ASSERT_TRUE(design);
+    design->okay();
+    ASSERT_TRUE(chooseMenuItem(window, "editPageLayout:"));
+    auto* pageSheet = VKSheetController::topmostController<TemplateLabelPageSheetController>();
+    ASSERT_TRUE(pageSheet);
+    pageSheet->okay();
+    EXPECT_EQ(m_presenter.alertMessages().count(asked), 1)
+        << m_presenter.alertMessages().join('|').toStdString();
+
+    // Told again for a new need: the template let go of its datafile.
+    ASSERT_TRUE(chooseMenuItem(window, "disassociateDatafile:"));
+    EXPECT_EQ(m_presenter.alertMessages().count(asked), 2);
+}
+
+// Ctrl+Q while the window says it needs its datafile: the program quits, as from the
+// other alerts that come unasked.
+TEST_F(TemplateWindowsJourneyTest, CtrlQWhileTheDatafileAlertIsUp_QuitsUnderWindowManager)
+{
+    if (!underWindowManager())
+        GTEST_SKIP() << "which window has the keys is the window manager's";
+    // The labels of an address block, saved without a datafile.
+    const QString loose = writeLabels("Loose.zlabel", [](PlistDictionary& settings) {
+        settings.remove("AssociatedDatafileURL");
+    });
+    ASSERT_TRUE(QFile::remove(m_template));
+    ASSERT_TRUE(QFile::rename(loose, m_template));
+    const ProgramPanels panels(&m_presenter);
+    TemplateDocument* labels = openLabels();
+    ASSERT_TRUE(labels);
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&alert] {
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(shown);
+                    box && box->isVisible() && box->text().startsWith("Please select a datafile"))
+                    alert = box;
+            return alert != nullptr;
+        },
+        3000));
+    settle();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
+    QSignalSpy quitting(&Application::shared(), &Application::willTerminate);
+
+    EXPECT_TRUE(eventLoopEndsAfter([] { pressInFront(Qt::Key_Q, Qt::ControlModifier); }));
+
+    EXPECT_EQ(quitting.count(), 1);
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
 }

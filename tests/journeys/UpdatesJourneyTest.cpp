@@ -10,6 +10,7 @@
 #include "VKUpdateController.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -137,4 +138,50 @@ TEST_F(UpdatesJourneyTest, ServerNeverAnswers_TheWindowsWorkMeanwhile_ItGivesUpI
     EXPECT_EQ(m_defaults.stringForKey("SoftwareUpdateLastMessage"),
               "Failed. Could not connect to the internet.");
     EXPECT_FALSE(shownPanel());
+}
+
+// The panel of a check that waits on a server stands beside the windows without taking the
+// keyboard from them, and its Cancel stops the check then and there, in silence, leaving the
+// last outcome as it was.
+TEST_F(UpdatesJourneyTest, PanelLeavesTheKeyboard_CancelStopsTheCheckUnderWindowManager)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "which window has the keys is the window manager's";
+    m_server.answer("/4-en.vers", {200, "", 60000});
+    m_defaults.setInteger(2, "SoftwareUpdateStatus");
+    m_defaults.setObject("No new software updates were available", "SoftwareUpdateLastMessage");
+    const QString path = m_dir.filePath("People.nv3");
+    writeRecords(path, {"Name"}, {{"Ann", ""}});
+    EditorWindowController* editor = openWithCommand(path);
+    ASSERT_TRUE(editor);
+    editor->freeformTextView()->setFocus();
+
+    ASSERT_TRUE(chooseMenuItem(editor->window(), "checkForUpdates:"));
+    ProgressPanel* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
+    // The window manager has had its say.
+    QTest::qWait(500);
+    EXPECT_EQ(QApplication::activeWindow(), editor->window());
+    for (const char typed : QByteArray("typed"))
+        pressInFront(Qt::Key(Qt::Key_A + (typed - 'a')));
+    EXPECT_TRUE(editor->freeformTextView()->plainText().contains("typed"));
+
+    ASSERT_TRUE(panel->cancelButton()->isVisible());
+    if (qEnvironmentVariableIsSet("NORVA_SHOTS"))
+        panel->grab().save(qEnvironmentVariable("NORVA_SHOTS") + "/update-check-panel.png");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !updates().isChecking(); }, 1000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(shownPanel());
+    EXPECT_EQ(m_defaults.integerForKey("SoftwareUpdateStatus"), 2);
+    EXPECT_EQ(m_defaults.stringForKey("SoftwareUpdateLastMessage"),
+              "No new software updates were available");
+    // Nothing is told of it later either.
+    QTest::qWait(300);
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
+    EXPECT_EQ(QApplication::activeWindow(), editor->window());
 }

@@ -568,3 +568,92 @@ TEST_F(WiFiListJourneyTest,
             changed.append(QString::fromUtf8(was.value(line) + " -> " + now.value(line)));
     EXPECT_TRUE(changed.isEmpty()) << changed.join('\n').toStdString();
 }
+
+// The list worked with the keyboard alone: arrows choose a row and Return downloads it; Tab
+// leaves the list for Download, which Space presses; Alt+D presses it from the list.
+TEST_F(WiFiListJourneyTest, DownloadByKeysAlone_ReturnSpaceAndAltDUnderWindowManager)
+{
+    answerList({"A", "B", "C"});
+    QHash<QString, QByteArray> sent;
+    for (const QString title : {"A", "B", "C"}) {
+        sent.insert(title, datafileBytes(title));
+        m_server->answer("//" + title + ".nv3", {200, sent.value(title)});
+    }
+    WiFiListRequestController* list = requestList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(rows(list), QStringList({"A", "B", "C"}));
+    const auto chosen = [list] {
+        const QModelIndexList selected = list->listTable()->selectionModel()->selectedRows();
+        return selected.size() == 1 ? selected.front().data().toString() : QString();
+    };
+    // Stored and opened, its window in front before the user goes back to the list.
+    const auto downloaded = [&](const QString& title) {
+        const QString path = m_dir.filePath(title + ".nv3");
+        if (!QTest::qWaitFor([&] { return contentsOf(path) == sent.value(title); }, 5000))
+            return false;
+        Document* opened = DocumentController::shared().documentForURL(QUrl::fromLocalFile(path));
+        return opened && QTest::qWaitForWindowActive(opened->windowControllers().front()->window());
+    };
+    activate(list->window());
+    // The window opens with the keyboard in its list.
+    EXPECT_EQ(QApplication::focusWidget(), list->listTable());
+
+    // Ctrl+Home, Down: the second row; Return downloads it.
+    pressInFront(Qt::Key_Home, Qt::ControlModifier);
+    pressInFront(Qt::Key_Down);
+    EXPECT_EQ(chosen(), "B");
+    if (qEnvironmentVariableIsSet("NORVA_SHOTS"))
+        list->window()->grab().save(qEnvironmentVariable("NORVA_SHOTS") + "/wifi-list-keys.png");
+    pressInFront(Qt::Key_Return);
+    EXPECT_TRUE(downloaded("B")) << "Return in the list did not download";
+
+    // Back in the list: Down to the third row, Tab to Download, Space.
+    activate(list->window());
+    EXPECT_EQ(QApplication::focusWidget(), list->listTable());
+    pressInFront(Qt::Key_Down);
+    EXPECT_EQ(chosen(), "C");
+    pressInFront(Qt::Key_Tab);
+    EXPECT_EQ(chosen(), "C") << "Tab moved the row";
+    EXPECT_EQ(QApplication::focusWidget(), list->downloadButton());
+    pressInFront(Qt::Key_Space);
+    EXPECT_TRUE(downloaded("C")) << "Space on Download did not download";
+
+    // Shift+Tab back into the list, Up twice to the first row, Alt+D.
+    activate(list->window());
+    pressInFront(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), list->listTable());
+    pressInFront(Qt::Key_Up);
+    pressInFront(Qt::Key_Up);
+    EXPECT_EQ(chosen(), "A");
+    pressInFront(Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(downloaded("A")) << "Alt+D did not download";
+    EXPECT_TRUE(m_presenter.alerts().isEmpty())
+        << m_presenter.alertMessages().join('|').toStdString();
+}
+
+// No phone found again: the rows of the one that answered before stay greyed and cannot be
+// chosen, so that nothing is downloaded from a phone that is gone.
+TEST_F(WiFiListJourneyTest, SearchTimedOut_TheOldRowsCannotBeChosenAgain)
+{
+    answerList({"A", "B"});
+    WiFiListRequestController* list = requestList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(rows(list), QStringList({"A", "B"}));
+    QTest::mouseClick(list->doneButton(), Qt::LeftButton);
+
+    m_network->servers.clear();
+    ASSERT_TRUE(chooseMenuItem(&m_assembly->startWindow(), "startWiFiListRequest:"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_presenter.alertMessages().contains("Timed Out Connecting to Server"); },
+        WiFiDiscovery::TimeOutReportDelay + 5000));
+    settle();
+    EXPECT_FALSE(list->searchStatus()->isVisible());
+    clickRow(list, 1);
+    EXPECT_TRUE(list->listTable()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_FALSE(list->downloadButton()->isEnabled());
+    activate(list->window());
+    list->listTable()->setFocus();
+    QTest::keyClick(list->listTable(), Qt::Key_Down);
+    EXPECT_FALSE(list->downloadButton()->isEnabled());
+    EXPECT_EQ(m_server->requestedPaths().count("//B.nv3"), 0);
+}

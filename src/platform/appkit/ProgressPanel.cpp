@@ -48,7 +48,8 @@ void ProgressPanel::start(const QString& message)
     }
     show();
     raise();
-    activateWindow();
+    if (m_takesKeyboard)
+        activateWindow();
 }
 
 void ProgressPanel::increment(const QString& message)
@@ -63,7 +64,14 @@ void ProgressPanel::end()
     if (isHidden())
         return;
     hide();
-    WindowFocus::giveFocusBack(m_keyWindow, m_frontOrder);
+    if (m_takesKeyboard)
+        WindowFocus::giveFocusBack(m_keyWindow, m_frontOrder);
+}
+
+void ProgressPanel::setTakesKeyboard(bool takes)
+{
+    m_takesKeyboard = takes;
+    setAttribute(Qt::WA_ShowWithoutActivating, !takes);
 }
 
 QString ProgressPanel::message() const

@@ -31,6 +31,8 @@ public:
     void setCancelAction(std::function<void()> action);
     // Shown from Cancel until the work stops.
     static inline const QString StoppingMessage = QStringLiteral("Stopping\u2026");
+    // A panel beside work the user may go on with leaves the keyboard where it is.
+    void setTakesKeyboard(bool takes);
     QLabel* progressMessage() const { return m_message; }
     QProgressBar* progressBar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -49,4 +51,5 @@ private:
     // The window in front when the panel came, which gets the keyboard back when it goes.
     QPointer<QWidget> m_keyWindow;
     quint64 m_frontOrder = 0;
+    bool m_takesKeyboard = true;
 };
