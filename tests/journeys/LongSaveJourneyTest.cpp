@@ -278,8 +278,8 @@ TEST_F(LongSaveJourneyTest, SpaceAndAltF4IntoThePanel_TheSaveGoesOnUnderWindowMa
     bool panelStayed = false;
     saveWith(editor, [&](ProgressPanel* panel) {
         hadTheKeyboard = QTest::qWaitFor([panel] { return panel->isActiveWindow(); }, 400);
-        QProcess::execute("xdotool", {"key", "--clearmodifiers", "space"});
-        QProcess::execute("xdotool", {"key", "alt+F4"});
+        EXPECT_EQ(QProcess::execute("xdotool", {"key", "--clearmodifiers", "space"}), 0);
+        EXPECT_EQ(QProcess::execute("xdotool", {"key", "alt+F4"}), 0);
         QTest::qWait(250);
         panelStayed = panel->isVisible();
     });
