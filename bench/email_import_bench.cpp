@@ -175,6 +175,7 @@ double importFolder(const QString& folder, bool textOnly, qint64& added)
     timer.start();
     added = 0;
     QList<ImportRecordSink::Record> pending;
+    ImportRecordSink::Additions additions(datafile.context);
     QElapsedTimer sinceAdded;
     sinceAdded.start();
     EmailTextReader reader;
@@ -188,13 +189,12 @@ double importFolder(const QString& folder, bool textOnly, qint64& added)
         pending.append(ImportEmailSheetController::recordFor(content, textOnly, reader));
         // As the import's main thread adds them: what arrived in a tenth of a second.
         if (sinceAdded.elapsed() >= 100) {
-            ImportRecordSink::insert(datafile.context, pending);
-            pending.clear();
+            additions.insert(std::exchange(pending, {}));
             sinceAdded.start();
         }
         ++added;
     }
-    ImportRecordSink::insert(datafile.context, pending);
+    additions.insert(std::move(pending));
     return secondsSince(timer);
 }
 

@@ -1,6 +1,7 @@
 // The imports of many small pieces into a new datafile: a folder of 10,000 small text
 // files, and an HTML bookmark file of 100,000 bookmarks, each read, walked and added
-// through the record sink.
+// through the record sink; and an RTF file of styled entries cut at a delimiter, each
+// entry its own rich text.
 //   text_import_bench [benchmark options]
 //   text_import_bench --generate tab|custom|bookmarks OUT MB   a file of about that size
 //   text_import_bench --measure tab|custom|bookmarks FILE      the file read and parsed on a
@@ -15,6 +16,8 @@
 #include "FeatureContext.h"
 #include "ImportFileWork.h"
 #include "ImportRecordSink.h"
+#include "RichText.h"
+#include "RichTextPieces.h"
 #include "TabDelimitedRecordReader.h"
 #include "TextFileDecoding.h"
 #include "TextFilesFolder.h"
@@ -25,6 +28,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -79,6 +83,48 @@ void BM_ImportFolderOfTextFiles(benchmark::State& state)
     state.counters["files"] = double(state.range(0));
 }
 BENCHMARK(BM_ImportFolderOfTextFiles)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An RTF file of that many entries, each a bold title line and a line with an italic word,
+// ended by "%%" on a line of its own: some 62 bytes an entry, 125 KB for 2,000.
+QByteArray styledEntries(int entries)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fswiss Helvetica;\\f1\\froman "
+                     "Times;}\n{\\colortbl;\\red255\\green0\\blue0;}\n\\f0\\fs24 ";
+    for (int i = 0; i < entries; ++i)
+        rtf += "{\\b Entry " + QByteArray::number(i) + "}\\\n{\\f1 call back} on {\\i Tuesday} about it\\\n%%\\\n";
+    return rtf + "}";
+}
+
+// The custom-delimited import of a rich-text file once the user said OK: the file's text
+// cut at the delimiter, each piece's rich text made, and the records added.
+void BM_CustomDelimitedRichText(benchmark::State& state)
+{
+    const QByteArray rtf = styledEntries(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto datafile = std::make_unique<NewDatafile>(QStringList{QStringLiteral("Notes")});
+        const RichTextResult read = RichText::fromRtf(rtf);
+        const QString text = RichText::plainText(*read.document);
+        state.ResumeTiming();
+        const RichTextPieces rich(*read.document);
+        QList<ImportRecordSink::Record> records;
+        for (const CustomDelimitedCutter::Piece& piece :
+             CustomDelimitedCutter::pieces(text, QStringLiteral("%%")))
+            records.append({{}, text.mid(piece.start, piece.length),
+                            rich.rtfd(piece.start, piece.length)});
+        benchmark::DoNotOptimize(ImportRecordSink::add(datafile->context, records, {}));
+        state.PauseTiming();
+        datafile.reset();
+        state.ResumeTiming();
+    }
+    state.counters["file KB"] = double(rtf.size()) / 1000.0;
+}
+BENCHMARK(BM_CustomDelimitedRichText)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // An export of that many bookmarks, ten to a folder, a folder in every tenth folder.
 QString bookmarksFile(int bookmarks)

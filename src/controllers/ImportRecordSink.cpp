@@ -62,39 +62,75 @@ qint64 ImportRecordSink::add(FeatureContext& target, qsizetype count, const Slic
         target.host().addRecord();
         return 0;
     }
-    if (count <= AtOnce) {
-        insert(target, slice(0, count));
-    } else {
-        QList<std::shared_ptr<RecordData>> added;
-        added.reserve(count);
-        const MemoryReserve::Watch memory;
+    Additions additions(target);
+    const bool sliced = count > AtOnce;
+    if (sliced)
+        additions.reserve(count);
+    const qsizetype sliceSize = sliced ? SliceSize : count;
+    for (qsizetype begin = 0; begin < count; begin += sliceSize) {
+        if (begin > 0 && stopRequested && stopRequested())
+            break;
+        QList<Record> records;
         try {
-            target.changes().reserveForNewRecords(count);
-            for (qsizetype begin = 0; begin < count; begin += SliceSize) {
-                if (begin > 0 && stopRequested && stopRequested())
-                    break;
-                // Out of memory meanwhile, here or elsewhere: what is held back then takes
-                // the records out again.
-                memory.check();
-                added += insert(target, slice(begin, std::min(count, begin + SliceSize)));
-                target.progress().incrementProgressPanel(stringWithFormat(
-                    localized(QStringLiteral("Importing...  %d")), qint64(added.size())));
-                QCoreApplication::processEvents();
-            }
+            records = slice(begin, std::min(count, begin + sliceSize));
         } catch (const std::bad_alloc&) {
-            MemoryReserve::release();
-            // Out again a slice at a time, the windows answering between: taking out a
-            // million records keeps the window's thread for seconds.
-            for (qsizetype begin = 0; begin < added.size(); begin += SliceSize) {
-                target.changes().removeRecords(added.mid(begin, SliceSize));
-                QCoreApplication::processEvents();
-            }
-            throw;
+            additions.fail();
         }
-        count = added.size();
+        additions.insert(std::move(records));
+        if (sliced) {
+            target.progress().incrementProgressPanel(stringWithFormat(
+                localized(QStringLiteral("Importing...  %d")), qint64(additions.count())));
+            QCoreApplication::processEvents();
+        }
     }
     finish(target, flags.mergeIntoCurrent);
-    return count;
+    return additions.count();
+}
+
+void ImportRecordSink::Additions::reserve(qsizetype count)
+{
+    try {
+        m_target.changes().reserveForNewRecords(count);
+        m_added.reserve(m_added.size() + count);
+    } catch (const std::bad_alloc&) {
+        fail();
+    }
+}
+
+void ImportRecordSink::Additions::insert(QList<Record> records)
+{
+    try {
+        // Out of memory meanwhile, here or elsewhere: what is held back then takes the
+        // records out again.
+        m_memory.check();
+        // Room to note them before they go in: noted they can be taken out again.
+        m_added.reserve(m_added.size() + records.size());
+        m_added += ImportRecordSink::insert(m_target, std::move(records));
+    } catch (const std::bad_alloc&) {
+        fail();
+    }
+}
+
+void ImportRecordSink::Additions::fail()
+{
+    MemoryReserve::release();
+    takeOut();
+    throw std::bad_alloc();
+}
+
+void ImportRecordSink::Additions::takeOut()
+{
+    // From the last, a slice at a time, the windows answering between: taking out a million
+    // records at once keeps the window's thread for seconds. Each slice is then the end of
+    // the datafile, cut off without a look at the records before it.
+    DatafileChanges& changes = m_target.changes();
+    while (!m_added.isEmpty()) {
+        const qsizetype count = std::min(m_added.size(), SliceSize);
+        changes.takeBackNewRecords(m_added.last(count));
+        m_added.resize(m_added.size() - count);
+        QCoreApplication::processEvents();
+    }
+    m_added = {};
 }
 
 QList<std::shared_ptr<RecordData>> ImportRecordSink::insert(FeatureContext& target,

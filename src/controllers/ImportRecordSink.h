@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MemoryReserve.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -47,6 +49,33 @@ public:
     static constexpr qsizetype AtOnce = 100'000;
     static constexpr qsizetype SliceSize = 25'000;
 
+    // The records of one import as they go in, a batch at a time. When memory runs out on
+    // the way, here or on another thread, every record it added goes again, a slice at a time
+    // with the windows answering between, and std::bad_alloc reaches the caller: an import
+    // brings all of its records or none.
+    class Additions {
+    public:
+        explicit Additions(FeatureContext& target) : m_target(target) {}
+        Additions(const Additions&) = delete;
+        Additions& operator=(const Additions&) = delete;
+
+        // Room for that many more records, for records that come in slices.
+        void reserve(qsizetype count);
+        // The batch after the datafile's records.
+        void insert(QList<Record> records);
+        // Every record added so far goes again.
+        void takeOut();
+        // Memory ran out elsewhere in the import: what was added goes, and std::bad_alloc is
+        // thrown on.
+        [[noreturn]] void fail();
+        qsizetype count() const { return m_added.size(); }
+
+    private:
+        FeatureContext& m_target;
+        QList<std::shared_ptr<RecordData>> m_added;
+        const MemoryReserve::Watch m_memory;
+    };
+
     // The records, in order, after the datafile's; how many were added (fewer when stopped).
     // Without any, the user is told nothing was imported and a blank record is added, unless the
     // current one is blank already. When memory runs out, the records already added go again and
@@ -61,14 +90,16 @@ public:
     static qint64 add(FeatureContext& target, qsizetype count, const Slices& slice,
                       const Flags& flags, const std::function<bool()>& stopRequested = {});
 
-    // For an importer that hands its records over a few at a time: each batch added after
-    // the datafile's, and once all are in, every record selected (duplicates removed when
-    // merging) and the window shown from the first. Records held by nothing else give their
-    // values over to the new records.
-    static QList<std::shared_ptr<RecordData>> insert(FeatureContext& target, QList<Record> records);
+    // Once all of an import's records are in (through Additions): every record selected
+    // (duplicates removed when merging) and the window shown from the first.
     static void finish(FeatureContext& target, bool mergeIntoCurrent);
 
     // "No records were imported.", on the window (application-modal without one).
     static void reportNothingImported(QWidget* window, const QString& informativeText);
     static void reportNothingImported(QWidget* window);
+
+private:
+    // The batch after the datafile's records. Records held by nothing else give their values
+    // over to the new records.
+    static QList<std::shared_ptr<RecordData>> insert(FeatureContext& target, QList<Record> records);
 };

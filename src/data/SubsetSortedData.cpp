@@ -311,6 +311,40 @@ bool sameRange(const QStringList& a, qsizetype fromA, const QStringList& b, qsiz
 
 } // namespace
 
+bool SubsetSortedData::deleteLastEntries(const QStringList& identifiers)
+{
+    PlistArray entries = sortedArray();
+    const qsizetype first = entries.size() - identifiers.size();
+    if (identifiers.isEmpty() || first < 0)
+        return false;
+    QStringList selected;
+    for (qsizetype index = 0; index < identifiers.size(); ++index) {
+        const PlistValue& entry = entries.at(first + index);
+        if (identifierOfEntry(entry) != identifiers.at(index))
+            return false;
+        if (entryFlag(entry, CurrentlySelectedKey))
+            selected.append(identifiers.at(index));
+    }
+    while (entries.size() > first)
+        entries.removeAt(entries.size() - 1);
+    // The selected ones among them end the cache too, when it is up to date.
+    const qsizetype firstSelected = m_selectedIdentifiers.size() - selected.size();
+    if (firstSelected < 0 ||
+        !sameRange(m_selectedIdentifiers, firstSelected, selected, 0, selected.size())) {
+        rebuildSelectedIdentifiers();
+        return true;
+    }
+    m_selectedIdentifiers.resize(firstSelected);
+    // Where one stands twice its first position counts, which its removal would lose.
+    if (m_selectedIndexes && m_selectionHasDuplicates)
+        m_selectedIndexes.reset();
+    if (m_selectedIndexes) {
+        for (const QString& identifier : std::as_const(selected))
+            m_selectedIndexes->remove(identifier);
+    }
+    return true;
+}
+
 bool SubsetSortedData::patchSelectedIndexes(const QStringList& before, const QStringList& after)
 {
     if (m_selectionHasDuplicates)

@@ -60,6 +60,10 @@ public:
     // deleting many of a large catalog's records is not quadratic. Batches nest.
     void beginDeletions();
     void endDeletions();
+    // The last entries, when they are these identifiers in this order (records just added at
+    // the end, taken back): cut off without a look at the others, the cache with them. False,
+    // with nothing changed, when they are not.
+    bool deleteLastEntries(const QStringList& identifiers);
     void includeIdentifier(const QString& identifier, bool rebuild);
     void omitIdentifier(const QString& identifier, bool rebuild);
 

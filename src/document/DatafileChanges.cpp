@@ -542,6 +542,41 @@ void DatafileChanges::removeRecords(const QList<std::shared_ptr<RecordData>>& re
     }
 }
 
+void DatafileChanges::takeBackNewRecords(const QList<std::shared_ptr<RecordData>>& records)
+{
+    QStringList identifiers;
+    identifiers.reserve(records.size());
+    for (const std::shared_ptr<RecordData>& record : records) {
+        if (record)
+            identifiers.append(record->identifier());
+    }
+    if (identifiers.isEmpty())
+        return;
+    const std::shared_ptr<SubsetSortedData> catalog = m_document.datafileCatalog();
+    if (!catalog->deleteLastEntries(identifiers)) {
+        // Moved meanwhile: their entries are looked for.
+        catalog->beginDeletions();
+        try {
+            post(WillDeleteRecordsNotification, {{IdentifiersKey, identifiers}});
+            for (const QString& identifier : std::as_const(identifiers))
+                catalog->deleteIdentifier(identifier);
+        } catch (...) {
+            catalog->endDeletions();
+            throw;
+        }
+        catalog->endDeletions();
+    }
+    DatafileRecordsData& stored = this->records();
+    for (const QString& identifier : std::as_const(identifiers))
+        stored.removeRecordForIdentifier(identifier);
+    if (!m_pendingSet.isEmpty()) {
+        const QSet<QString> gone(identifiers.cbegin(), identifiers.cend());
+        m_pendingChanges.removeIf(
+            [&](const QString& identifier) { return gone.contains(identifier); });
+        m_pendingSet.subtract(gone);
+    }
+}
+
 DatafileRecordsData& DatafileChanges::records() const
 {
     // The records the datafile's catalog lists, which are the document's own.

@@ -154,6 +154,11 @@ public:
     // (one record alone is told as removeRecord tells it), the tombstones keep their order
     // and the catalog's entries are dropped together.
     void removeRecords(const QList<std::shared_ptr<RecordData>>& records);
+    // Records this door has just added at the end, taken back as if they had never come: no
+    // tombstone is kept for a sync (no other copy ever had them), and while they are the
+    // catalog's last entries they are cut off without a look at the others, so that taking
+    // back a large import a slice at a time stays linear.
+    void takeBackNewRecords(const QList<std::shared_ptr<RecordData>>& records);
 
     // Changes made while a batch is open are announced when the last one closes, once: one
     // record by itself, several in one notice. Batches nest.

@@ -7,6 +7,7 @@
 #include "ImportedTextFile.h"
 #include "Localization.h"
 #include "RichText.h"
+#include "RichTextPieces.h"
 #include "StringFormat.h"
 
 #include <QCheckBox>
@@ -15,27 +16,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTextCursor>
-
-namespace {
-
-// The characters from start to end of a rich text, with their styles and attachments.
-std::unique_ptr<QTextDocument> richPiece(const QTextDocument& whole, qsizetype start,
-                                         qsizetype length)
-{
-    // A clone keeps the images the piece may show.
-    std::unique_ptr<QTextDocument> piece(whole.clone());
-    QTextCursor cursor(piece.get());
-    cursor.setPosition(int(start + length));
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    cursor.setPosition(0);
-    cursor.setPosition(int(start), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    return piece;
-}
-
-} // namespace
 
 void ImportCustomDelimitedController::buildInterface(QDialog* window)
 {
@@ -125,15 +105,18 @@ ImportCustomDelimitedController::records(const QString& delimiter,
     const QString content = m_importingPlainText ? m_plainTextFileContent
                             : m_rtfFileContent   ? RichText::plainText(*m_rtfFileContent)
                                                  : QString();
+    const std::optional<RichTextPieces> rich =
+        m_importingPlainText || !m_rtfFileContent
+            ? std::nullopt
+            : std::optional<RichTextPieces>(std::in_place, *m_rtfFileContent);
     for (const CustomDelimitedCutter::Piece& piece :
          CustomDelimitedCutter::pieces(content, delimiter)) {
         if (stopRequested && stopRequested())
             break;
         ImportRecordSink::Record record;
         record.text = content.mid(piece.start, piece.length);
-        if (!m_importingPlainText)
-            record.rtfd =
-                RichText::toRtfd(*richPiece(*m_rtfFileContent, piece.start, piece.length));
+        if (rich)
+            record.rtfd = rich->rtfd(piece.start, piece.length);
         made.append(std::move(record));
     }
     return made;

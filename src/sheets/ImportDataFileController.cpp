@@ -13,6 +13,7 @@
 #include "ImportRecordSink.h"
 #include "Localization.h"
 #include "MarlocanDeckReader.h"
+#include "MemoryReserve.h"
 #include "Norva1DatafileReader.h"
 #include "NotificationCenter.h"
 #include "Presenter.h"
@@ -509,21 +510,31 @@ void ImportDataFileController::convertMarlocan2File(const QString& path)
     // A large deck goes in slices, between which the window is painted and the count shown.
     const qsizetype slice =
         cards->size() <= ImportRecordSink::AtOnce ? cards->size() : ImportRecordSink::SliceSize;
-    for (qsizetype begin = 0; begin < cards->size(); begin += slice) {
-        const qsizetype count = std::min(slice, cards->size() - begin);
-        changes.addRecords(count, DatafileChanges::Placement::AtEnd,
-                           [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
-                               const QString& card = cards->at(begin + index);
-                               changes.fillNewRecord(record, {}, {},
-                                                     card.isEmpty() ? std::nullopt
-                                                                    : std::optional<QString>(card),
-                                                     {}, DatafileChanges::Kind::Edit);
-                           });
-        if (slice < cards->size()) {
-            target.progress().incrementProgressPanel(stringWithFormat(
-                localized(QStringLiteral("Importing...  %d")), qint64(begin + count)));
-            QCoreApplication::processEvents();
+    // Out of memory on the way, the datafile made for the deck goes with what it holds.
+    const MemoryReserve::Watch memory;
+    try {
+        for (qsizetype begin = 0; begin < cards->size(); begin += slice) {
+            memory.check();
+            const qsizetype count = std::min(slice, cards->size() - begin);
+            changes.addRecords(count, DatafileChanges::Placement::AtEnd,
+                               [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
+                                   const QString& card = cards->at(begin + index);
+                                   changes.fillNewRecord(
+                                       record, {}, {},
+                                       card.isEmpty() ? std::nullopt : std::optional<QString>(card),
+                                       {}, DatafileChanges::Kind::Edit);
+                               });
+            if (slice < cards->size()) {
+                target.progress().incrementProgressPanel(stringWithFormat(
+                    localized(QStringLiteral("Importing...  %d")), qint64(begin + count)));
+                QCoreApplication::processEvents();
+            }
         }
+    } catch (const std::bad_alloc&) {
+        MemoryReserve::release();
+        target.progress().endIndeterminateProgressPanel();
+        dropOutOfMemory(target, QFileInfo(path).fileName());
+        return;
     }
     CurrentRecordEngine& engine = target.engine();
     engine.setDatafileChanged();

@@ -13,6 +13,7 @@
 #include "Localization.h"
 #include "Mailbox.h"
 #include "MailboxRecordStream.h"
+#include "MemoryReserve.h"
 #include "Presenter.h"
 #include "RecordData.h"
 #include "RegularFile.h"
@@ -102,6 +103,7 @@ void onMainThread(const std::function<void()>& work)
 
 struct ImportEmailSheetController::FolderRun {
     int client = 2;
+    QString folderPath;
     // The message files listed before the worker began.
     QStringList files;
     bool textOnly = false;
@@ -122,11 +124,22 @@ struct ImportEmailSheetController::FolderRun {
     // catalog, so one a message would make a large folder quadratic.
     QList<ImportRecordSink::Record> pending;
     QElapsedTimer sincePendingAdded;
+    // What went in, made on the main thread as the worker starts: taken out again when memory
+    // runs out.
+    std::unique_ptr<ImportRecordSink::Additions> additions;
+    // Memory ran out, here or on the worker: the records that went in went again.
+    bool outOfMemory = false;
 
     void addPending()
     {
-        if (target && !pending.isEmpty())
-            ImportRecordSink::insert(target->featureContext(), pending);
+        if (target && additions && !pending.isEmpty() && !outOfMemory) {
+            try {
+                additions->insert(std::exchange(pending, {}));
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+                cancelled = true;
+            }
+        }
         pending.clear();
         sincePendingAdded.start();
     }
@@ -325,15 +338,25 @@ qint64 ImportEmailSheetController::convertEmailFile(QByteArrayView mailbox, int 
             }
         }
     }
-    if (!records.isEmpty()) {
-        ImportRecordSink::insert(target, records);
-        // A message of hundreds of megabytes took a while to go in; the window answers before
-        // it is shown.
-        QCoreApplication::processEvents();
+    const qsizetype count = records.size();
+    if (count == 0) {
+        ImportRecordSink::finish(target, false);
+    } else {
+        // In slices, the window answering between; each slice's records move over, so that
+        // what they are made of goes as they go in. All of them go in, or, when memory runs
+        // out, none.
+        ImportRecordSink::add(target, count,
+                              [&records](qsizetype begin, qsizetype end) {
+                                  QList<ImportRecordSink::Record> slice;
+                                  slice.reserve(end - begin);
+                                  for (qsizetype index = begin; index < end; ++index)
+                                      slice.append(std::exchange(records[index], {}));
+                                  return slice;
+                              },
+                              {mergeIntoCurrent, false});
     }
-    ImportRecordSink::finish(target, mergeIntoCurrent && !records.isEmpty());
     target.host().reloadStatusBar();
-    return records.size();
+    return count;
 }
 
 void ImportEmailSheetController::importEmailFolderDidEnd(int returnCode)
@@ -385,6 +408,7 @@ void ImportEmailSheetController::importEmailFolderDidEnd(int returnCode)
         editor->engine().goToLastRecord();
     auto run = std::make_shared<FolderRun>();
     run->client = m_emailClient;
+    run->folderPath = m_emailFolderPath;
     run->files = std::move(files);
     run->textOnly = m_importTextOnly = importTextOnly();
     run->mergeIntoCurrent = mergeIntoCurrentIsOn();
@@ -393,6 +417,7 @@ void ImportEmailSheetController::importEmailFolderDidEnd(int returnCode)
     run->controller = this;
     run->reportWindow = currentWindow();
     run->stopKeys = std::make_unique<StopKeyMonitor>();
+    run->additions = std::make_unique<ImportRecordSink::Additions>(editor->featureContext());
     m_folderRun = run;
     editor->startMailProgressPanel(localized(QStringLiteral("Importing...")));
     m_importEmailThread.reset(QThread::create([run] { convertLionEmailFolder(run); }));
@@ -422,22 +447,31 @@ void ImportEmailSheetController::convertLionEmailFolder(const std::shared_ptr<Fo
         }
         const QString fileName = QFileInfo(path).fileName();
         QString failure;
-        std::optional<QByteArray> bytes = MailFolder::readMessageFile(path, &failure);
-        if (!bytes) {
-            run->leftOut.append({fileName, failure});
-            continue;
+        ImportRecordSink::Record record;
+        try {
+            std::optional<QByteArray> bytes = MailFolder::readMessageFile(path, &failure);
+            if (!bytes) {
+                run->leftOut.append({fileName, failure});
+                continue;
+            }
+            const qsizetype end = MailFolder::emlxMessageEnd(*bytes);
+            record = recordFor(EmailMessage::createRecordFromMessage(
+                                   std::move(*bytes), end, run->client, fileName, run->textOnly),
+                               run->textOnly, reader);
+        } catch (const std::bad_alloc&) {
+            // Told on the main thread, which takes out what went in.
+            MemoryReserve::release();
+            onMainThread([&] { run->outOfMemory = true; });
+            break;
         }
-        const qsizetype end = MailFolder::emlxMessageEnd(*bytes);
-        ImportRecordSink::Record record =
-            recordFor(EmailMessage::createRecordFromMessage(std::move(*bytes), end, run->client,
-                                                            fileName, run->textOnly),
-                      run->textOnly, reader);
         // The model and the window are the main thread's.
         onMainThread([&] {
             if (!run->target) {
                 run->cancelled = true;
                 return;
             }
+            if (run->outOfMemory)
+                return;
             run->pending.append(std::move(record));
             if (!run->sincePendingAdded.isValid() || run->sincePendingAdded.elapsed() >= 100)
                 run->addPending();
@@ -459,6 +493,24 @@ void ImportEmailSheetController::finishFolderRun(FolderRun& run)
     if (!run.target)
         return;
     FeatureContext& target = run.target->featureContext();
+    if (run.outOfMemory) {
+        // The records are gone again where they went in: a datafile made for them goes too,
+        // and the user is told.
+        run.pending.clear();
+        if (run.additions && run.additions->count() > 0) {
+            MemoryReserve::release();
+            run.additions->takeOut();
+        }
+        target.progress().endIndeterminateProgressPanel();
+        if (run.createNew) {
+            if (DatafileDocument* made = target.document())
+                made->close();
+        }
+        ImportRecordSink::reportNothingImported(
+            run.reportWindow, stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat),
+                                               QFileInfo(run.folderPath).fileName()));
+        return;
+    }
     // What could not be read, counted and named.
     const QString leftOut =
         run.leftOut.isEmpty()
@@ -504,8 +556,10 @@ qint64 ImportEmailSheetController::convertOutlookEmailFolder(const QString& fold
                                                                        client, QString(), textOnly),
                                  textOnly, reader));
     }
-    if (!records.isEmpty())
-        ImportRecordSink::insert(target, records);
+    if (!records.isEmpty()) {
+        ImportRecordSink::Additions additions(target);
+        additions.insert(records);
+    }
     ImportRecordSink::finish(target, mergeIntoCurrent && !records.isEmpty());
     sortNewestFirst(target);
     return records.size();

@@ -378,11 +378,31 @@ void ImportSheetBase::beginImportSheetOffering(bool currentIsSuitable)
     beginSheetModalForWindow(nullptr, [this](QWidget*, int returnCode) {
         if (returnCode == 1) {
             takeCharacterSetChoice();
-            importDidEnd();
+            runImportDidEnd();
         } else {
             m_characterSet->withdraw();
         }
     });
+}
+
+void ImportSheetBase::runImportDidEnd()
+{
+    m_target = nullptr;
+    try {
+        importDidEnd();
+    } catch (const std::bad_alloc&) {
+        // What is held back is the room to close the progress, the datafile made and to say so.
+        MemoryReserve::release();
+        if (EditorWindowController* target = m_target; isOpenEditor(target)) {
+            FeatureContext& context = target->featureContext();
+            context.progress().setCancelAction({});
+            context.progress().endIndeterminateProgressPanel();
+            reportOutOfMemory(context);
+        } else {
+            reportNotImported(
+                stringWithFormat(localized(ImportFileWork::OutOfMemoryFormat), fileName()));
+        }
+    }
 }
 
 FeatureContext* ImportSheetBase::importTarget(const std::optional<QStringList>& fieldNames,
@@ -415,6 +435,7 @@ FeatureContext* ImportSheetBase::importTarget(const std::optional<QStringList>& 
     } else {
         target = currentEditor();
     }
+    m_target = target;
     if (!target) {
         ImportRecordSink::reportNothingImported(
             nullptr,

@@ -154,6 +154,10 @@ protected:
     // The same, offering them when told.
     void beginImportSheetOffering(bool currentIsSuitable);
     virtual void importDidEnd() = 0;
+    // The importer's OK, run so that memory running out anywhere in it ends as it does in the
+    // sink: the records that went in went again, a new datafile made for them goes, every
+    // other window stays as it was, and the user is told.
+    void runImportDidEnd();
 
     // Where the records go: a new datafile with the names given, or the current one. None
     // when that cannot be (the user is told).
@@ -169,6 +173,8 @@ private:
 
     NewDatafileMaker m_sender;
     QPointer<EditorWindowController> m_current;
+    // Where the records of the import that runs go, once importTarget() said.
+    QPointer<EditorWindowController> m_target;
     QString m_newFilename;
     QString m_fileName;
 

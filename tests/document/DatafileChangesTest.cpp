@@ -606,6 +606,50 @@ TEST_F(DatafileChangesTest, RemoveRecords_TellOnceFirst_KeepTombstonesOfASyncedD
               PlistValue(PlistArray({bob, ann, cy->identifier()})));
 }
 
+// An import's new records taken back, the last ones first: the records before them stay, in
+// their order and selection, and no tombstone is kept for a sync; records no longer at the end
+// (another window sorted the datafile) are looked for.
+TEST_F(DatafileChangesTest, NewRecordsTakenBack_LeaveTheRestAsTheyWereAndNoTombstones)
+{
+    m_document.datafileSettings()->setSyncID(QStringLiteral("SYNC"));
+    const std::shared_ptr<SubsetSortedData>& catalog = m_document.datafileCatalog();
+    // Bob omitted: the selection's positions are asked for, so that they must follow.
+    catalog->omitIdentifier(m_records[1]->identifier(), true);
+    EXPECT_EQ(catalog->indexOfSelectedIdentifier(m_records[0]->identifier()), 0);
+    const QList<std::shared_ptr<RecordData>> added =
+        m_changes.addRecords(6, DatafileChanges::Placement::AtEnd,
+                             [&](const std::shared_ptr<RecordData>& record, qsizetype index) {
+                                 m_changes.writeField(record, "N", QString("New %1").arg(index),
+                                                      DatafileChanges::Kind::Edit);
+                             });
+    EXPECT_EQ(catalog->countSelected(), 7);
+    posted();
+
+    m_changes.takeBackNewRecords(added.mid(3));
+    m_changes.takeBackNewRecords(added.mid(1, 2));
+    QStringList names;
+    for (const PlistValue& entry : catalog->sortedArray())
+        names.append(nameOf(catalog->identifierOfEntry(entry)));
+    EXPECT_EQ(names, QStringList({"Ann", "Bob", "New 0"}));
+    EXPECT_EQ(catalog->selectedIdentifiers(),
+              QStringList({m_records[0]->identifier(), added[0]->identifier()}));
+    EXPECT_EQ(catalog->indexOfSelectedIdentifier(added[0]->identifier()), 1);
+    EXPECT_FALSE(catalog->isSelectedIdentifier(added[3]->identifier()));
+    EXPECT_EQ(m_document.datafileRecords()->count(), 3);
+    EXPECT_FALSE(m_document.datafileRecords()->recordForIdentifier(added[5]->identifier()));
+
+    // No longer at the end: found where they are.
+    catalog->moveIdentifier(added[0]->identifier(), 0);
+    m_changes.takeBackNewRecords({added[0]});
+    names.clear();
+    for (const PlistValue& entry : catalog->sortedArray())
+        names.append(nameOf(catalog->identifierOfEntry(entry)));
+    EXPECT_EQ(names, QStringList({"Ann", "Bob"}));
+    EXPECT_EQ(catalog->selectedIdentifiers(), QStringList({m_records[0]->identifier()}));
+    EXPECT_EQ(m_document.datafileRecords()->count(), 2);
+    EXPECT_TRUE(m_document.datafileSettings()->deletedIdentifiers().isEmpty());
+}
+
 TEST_F(DatafileChangesTest, Batch_AnnouncesItsChangesOnceAtTheEnd_AndNothingWhenUnwinding)
 {
     {

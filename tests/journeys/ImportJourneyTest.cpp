@@ -15,6 +15,7 @@
 #include "ImportEmailSheetController.h"
 #include "ImportEntourageContactsController.h"
 #include "ImportFileWork.h"
+#include "ImportSheetBase.h"
 #include "ImportTabDelimitedSheetController.h"
 #include "ImportTextFilesController.h"
 #include "MemoryReserve.h"
@@ -1377,6 +1378,168 @@ TEST_F(ImportJourneyTest, OutOfMemoryAsTheRecordsGoIn_TheWindowAnswersUntilTheMe
     const qint64 longestAllowed = 1000;
 #else
     const qint64 longestAllowed = 400;
+#endif
+    EXPECT_LT(longestWait, longestAllowed) << "to the message: " << answers.back() << " ms";
+    EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+              "There was not enough memory to import rows.csv.");
+    EXPECT_EQ(editor->engine().catalog()->count(), 1);
+}
+
+template <typename Sheet> ImportSheetBase* shownSheet()
+{
+    return VKSheetController::topmostController<Sheet>();
+}
+
+// Every import that adds its records a slice at a time, and the mail folder's worker, run out
+// of memory once their first records are in: the records go again, the datafile made for
+// them goes, the message names the file, and another datafile keeps its unsaved edit.
+TEST_F(ImportJourneyTest, EveryImport_OutOfMemoryAsTheRecordsGoIn_EndsWithTheMessage)
+{
+    constexpr int Count = 150'000;
+    const auto repeated = [](const QByteArray& head, const std::function<QByteArray(int)>& item) {
+        QByteArray bytes = head;
+        for (int index = 0; index < Count; ++index)
+            bytes += item(index);
+        return bytes;
+    };
+    const QString csv = writeFile("rows.csv", repeated("Name,City\n", [](int index) {
+                                      return "Ann " + QByteArray::number(index) + ",York\n";
+                                  }));
+    const QString tab = writeFile("rows.tab", repeated("Name\tCity\n", [](int index) {
+                                      return "Ann " + QByteArray::number(index) + "\tYork\n";
+                                  }));
+    const QString notes = writeFile("notes.txt", repeated({}, [](int index) {
+                                        return "note " + QByteArray::number(index) + "%%";
+                                    }));
+    const QString contacts = writeFile("contacts.txt", repeated("First\tLast\n", [](int index) {
+                                           return "Ann\tLee " + QByteArray::number(index) + "\n";
+                                       }));
+    const QString bookmarks = writeFile(
+        "bookmarks.html", repeated("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n", [](int index) {
+            return "<DT><A HREF=\"https://e.example/" + QByteArray::number(index) + "\">Page</A>\n";
+        }));
+    const QString mailbox =
+        writeFile("box.mbox", repeated({}, [](int index) {
+                      return "From - a\nSubject: M" + QByteArray::number(index) + "\n\nbody\n\n";
+                  }));
+    // A folder of message files, made into records on a worker and added as they come.
+    for (int index = 0; index < 4000; ++index) {
+        const QString path = QString("Mail/A.mbox/Messages/%1.emlx").arg(index);
+        if (index == 0)
+            QDir(m_dir.path()).mkpath(QFileInfo(m_dir.filePath(path)).path());
+        const QByteArray message = "Subject: M" + QByteArray::number(index) + "\n\nhi\n";
+        writeFile(path, QByteArray::number(message.size()) + "\n" + message + "<plist/>\n");
+    }
+    struct Case {
+        const char* selector;
+        ImportSheetBase* (*sheet)();
+        QString path;
+        // Records in when memory runs out.
+        qint64 inWhenOut = 30'000;
+    };
+    const Case cases[] = {
+        {"importCSV:", &shownSheet<ImportCSVSheetController>, csv},
+        {"importTabDelimited:", &shownSheet<ImportTabDelimitedSheetController>, tab},
+        {"importCustomDelimited:", &shownSheet<ImportCustomDelimitedController>, notes},
+        {"importEntourageContacts:", &shownSheet<ImportEntourageContactsController>, contacts},
+        {"importBookmarks:", &shownSheet<ImportBookmarksController>, bookmarks},
+        {"importMozillaMail:", &shownSheet<ImportEmailSheetController>, mailbox},
+        {"importNewAppleMail:", &shownSheet<ImportEmailSheetController>, m_dir.filePath("Mail"), 1},
+    };
+
+    EditorWindowController* kept =
+        openWithCommand(writeDatafile("Kept.nv3", {{"N", "Name"}}, {{"Ann", ""}}));
+    ASSERT_TRUE(kept);
+    kept->featureContext().changes().writeField(kept->engine().recordAtCatalogIndex(0), "N",
+                                                "Ann edited", DatafileChanges::Kind::Edit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        m_presenter.clear();
+        activate(kept->window());
+        ASSERT_TRUE(chooseImport(c.selector, c.path));
+        ImportSheetBase* sheet = c.sheet();
+        ASSERT_TRUE(sheet);
+        sheet->createNew()->setChecked(true);
+        if (auto* custom = dynamic_cast<ImportCustomDelimitedController*>(sheet))
+            custom->delimiterTextView()->setPlainText("%%");
+        // The reserve given back as a failed allocation gives it back, once the new
+        // datafile holds some of the records.
+        bool released = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            EditorWindowController* made = newestEditor();
+            if (!released && made && made != kept &&
+                made->engine().catalog()->count() > c.inWhenOut) {
+                released = true;
+                MemoryReserve::release();
+            }
+        });
+        watch.start(5);
+        sheet->okay();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.alerts().isEmpty(); }, 60000));
+        watch.stop();
+        EXPECT_TRUE(released);
+        EXPECT_EQ(m_presenter.alertMessages(), QStringList{"No records were imported."});
+        EXPECT_EQ(m_presenter.lastAlert().request.informativeText,
+                  "There was not enough memory to import " + QFileInfo(c.path).fileName() + ".");
+        EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+        EXPECT_EQ(kept->engine().recordAtCatalogIndex(0)->fields().stringForKey("N"), "Ann edited");
+        EXPECT_TRUE(kept->window()->isWindowModified());
+    }
+}
+
+// Memory runs out late in a large import: the records go again a slice at a time, each slice
+// as quick however many records the datafile holds, so that the window answers within a fifth
+// of a second until the message.
+TEST_F(ImportJourneyTest, OutOfMemoryLateInALargeImport_TheWindowAnswersWithinAFifthOfASecond)
+{
+    EditorWindowController* editor =
+        openWithCommand(writeDatafile("Kept.nv3", {{"N", "Name"}, {"C", "City"}}, {{"Ann", ""}}));
+    ASSERT_TRUE(editor);
+    const QString csv =
+        writeFile("rows.csv", QByteArray("Somebody Someone,Somewhere Else\n").repeated(1'500'000));
+    ASSERT_TRUE(chooseImport("importCSV:", csv));
+    auto* sheet = VKSheetController::topmostController<ImportCSVSheetController>();
+    ASSERT_TRUE(sheet);
+    sheet->appendToCurrent()->setChecked(true);
+
+    // The reserve given back once 1,200,000 records are in; the event loop's answers to a
+    // timer from the first record taken out until the message.
+    QElapsedTimer clock;
+    QList<qint64> answers;
+    qint64 most = 0;
+    bool released = false;
+    bool told = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const qint64 count = editor->engine().catalog()->count();
+        told = told || !m_presenter.alerts().isEmpty();
+        if (!answers.isEmpty() && !told)
+            answers.append(clock.elapsed());
+        if (!released && count > 1'200'000) {
+            released = true;
+            MemoryReserve::release();
+        }
+        if (answers.isEmpty() && released && count < most) {
+            clock.start();
+            answers.append(0);
+        }
+        most = std::max(most, count);
+    });
+    watch.start(10);
+    sheet->okay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }, 120000));
+    watch.stop();
+    ASSERT_FALSE(answers.isEmpty());
+    qint64 longestWait = 0;
+    for (qsizetype i = 1; i < answers.size(); ++i)
+        longestWait = std::max(longestWait, answers[i] - answers[i - 1]);
+        // Each slice took 400 ms once it looked over every record of the datafile, and takes 50 ms
+        // now on a quiet machine.
+#if defined(__SANITIZE_ADDRESS__)
+    const qint64 longestAllowed = 600;
+#else
+    const qint64 longestAllowed = 200;
 #endif
     EXPECT_LT(longestWait, longestAllowed) << "to the message: " << answers.back() << " ms";
     EXPECT_EQ(m_presenter.lastAlert().request.informativeText,

@@ -10,8 +10,10 @@
 #include "JourneyTestBase.h"
 
 #include "DatafileChanges.h"
+#include "DatafileDocument.h"
 #include "DocumentController.h"
 #include "ImportCSVSheetController.h"
+#include "ImportEmailSheetController.h"
 #include "InChildProcess.h"
 
 #include <QDialog>
@@ -28,11 +30,17 @@ namespace {
 
 constexpr const char* ChildVariable = "NORVA_IMPORTS_OUT_OF_MEMORY_LIMIT_MB";
 constexpr const char* ManyFieldsChildVariable = "NORVA_IMPORTS_MANY_FIELDS_LIMIT_MB";
+constexpr const char* MailboxChildVariable = "NORVA_IMPORTS_MAILBOX_LIMIT_MB";
 
 // Each file's text is 30 MB; the limits are above what the process already takes. At the
 // lowest all three imports run out, at the highest the first alone.
 constexpr std::array<int, 4> LimitsMB = {700, 900, 1100, 1300};
 constexpr qsizetype FileBytes = 30 * 1024 * 1024;
+
+// A mailbox of short messages, 20 MB, whose records take some twenty times that: the limits
+// run out as the messages are made, as their records go in, and as the records are shown.
+constexpr qsizetype MailboxMessages = 300'000;
+constexpr std::array<int, 3> MailboxLimitsMB = {400, 550, 700};
 
 class ImportsOutOfMemoryJourneyTest : public JourneyTestBase {
 protected:
@@ -172,9 +180,99 @@ protected:
         EXPECT_EQ(kept->engine().recordAtCatalogIndex(0)->fields().stringForKey("N"), "Ann edited");
         EXPECT_TRUE(kept->window()->isWindowModified());
     }
+
+    // File ▸ Import ▸ Mozilla Mail… of a large mailbox into a new datafile, beside a datafile
+    // with an edit not saved yet, the address space lowered by the amount given: all of its
+    // messages, or the memory message with no datafile made; the other datafile as it was.
+    void importMailbox(qint64 limitMB)
+    {
+        EditorWindowController* kept =
+            openWithCommand(writeDatafile("Kept.nv3", {{"N", "Name"}}, {{"Ann", ""}}));
+        ASSERT_TRUE(kept);
+        kept->featureContext().changes().writeField(kept->engine().recordAtCatalogIndex(0), "N",
+                                                    "Ann edited", DatafileChanges::Kind::Edit);
+        QByteArray mailbox;
+        mailbox.reserve(MailboxMessages * 64);
+        for (qsizetype index = 0; index < MailboxMessages; ++index)
+            mailbox += "From - a\nSubject: Message " + QByteArray::number(index) +
+                       "\nFrom: ann@example.org\n\nbody\n\n";
+        const QString box = writeFile("box.mbox", mailbox);
+        mailbox = QByteArray();
+        const size_t documents = DocumentController::shared().documents().size();
+        // A new datafile that came whole is not saved here.
+        m_presenter.answerSavePanel(std::nullopt);
+
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+        const rlimit unlimited = limit;
+        limit.rlim_cur = rlim_t(addressSpaceInUse() + limitMB * 1024 * 1024);
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+        activate(kept->window());
+        m_presenter.answerOpenPanel({QUrl::fromLocalFile(box)});
+        Q_EMIT m_assembly->mainController().menus().importMenu()->aboutToShow();
+        ASSERT_TRUE(chooseMenuItem(kept->window(), "importMozillaMail:"));
+        if (auto* sheet = VKSheetController::topmostController<ImportEmailSheetController>()) {
+            sheet->createNew()->setChecked(true);
+            sheet->okay();
+        }
+        setrlimit(RLIMIT_AS, &unlimited);
+
+        QStringList told;
+        for (const ScriptedPresenter::ShownAlert& alert : m_presenter.alerts())
+            told.append(alert.request.messageText + " / " + alert.request.informativeText);
+        const std::vector<Document*>& open = DocumentController::shared().documents();
+        if (open.size() == documents + 1) {
+            auto* made = dynamic_cast<DatafileDocument*>(open.back());
+            ASSERT_TRUE(made);
+            EXPECT_EQ(made->datafileCatalog()->count(), MailboxMessages);
+            EXPECT_TRUE(told.isEmpty()) << told.join("\n").toStdString();
+        } else {
+            EXPECT_EQ(open.size(), documents);
+            EXPECT_EQ(told, QStringList{"No records were imported. / There was not enough memory "
+                                        "to import box.mbox."});
+        }
+        EXPECT_EQ(kept->engine().recordAtCatalogIndex(0)->fields().stringForKey("N"), "Ann edited");
+        EXPECT_TRUE(kept->window()->isWindowModified());
+    }
 };
 
+// Runs the test's child at each limit in turn: each must end normally with its test passed.
+void runChildren(const char* variable, const char* filter, const QList<int>& limits)
+{
+    for (const int limit : limits) {
+        SCOPED_TRACE(testing::Message() << "within " << limit << " MB");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(variable), QString::number(limit));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
+        const bool ended =
+            QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 180'000);
+        if (!ended)
+            child.kill();
+        ASSERT_TRUE(ended) << child.readAll().toStdString();
+        const std::string output = child.readAll().toStdString();
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        ASSERT_EQ(child.exitCode(), 0) << output;
+        ASSERT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
+}
+
 } // namespace
+
+// A mailbox's records going in run out of memory: the half-made datafile goes, the message
+// says why, and the other datafile keeps its unsaved edit, whichever step ran out.
+TEST_F(ImportsOutOfMemoryJourneyTest, MailboxImport_OutOfAddressSpace_EndsWithTheMessage)
+{
+    if (!qEnvironmentVariableIsEmpty(MailboxChildVariable)) {
+        importMailbox(qEnvironmentVariableIntValue(MailboxChildVariable));
+        return;
+    }
+    runChildren(MailboxChildVariable, "ImportsOutOfMemoryJourneyTest.MailboxImport_*",
+                QList<int>(MailboxLimitsMB.begin(), MailboxLimitsMB.end()));
+}
 
 // The count refused before any field is made for it, whatever memory is left.
 TEST_F(ImportsOutOfMemoryJourneyTest, OneLineOfTwoMillionFields_RefusedWithItsCount)

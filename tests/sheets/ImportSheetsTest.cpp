@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -650,6 +651,58 @@ TEST_F(ImportSheetsTest, CustomDelimited_RichPieces_KeepTheirStylesIntoAnyDatafi
         RichText::fromRtfd(editor->engine().recordAtCatalogIndex(2)->textRTFD());
     ASSERT_TRUE(second.ok());
     EXPECT_FALSE(second.document->begin().begin().fragment().charFormat().font().bold());
+}
+
+// Pictures a word processor wrote into an RTF file's text: each record keeps the picture of
+// its piece, as a file of its rich text, in the folder import and the custom-delimited one.
+TEST_F(ImportSheetsTest, RichTextPictures_KeptByTheFolderAndCustomDelimitedImports)
+{
+    const auto fixture = [](const char* name) {
+        QFile file(QStringLiteral(NORVA_FIXTURES_DIR "/rtf-pictures/") + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    // The files of each record's rich text other than its text.
+    const auto picturesOf = [](EditorWindowController* editor) {
+        QList<QStringList> pictures;
+        for (qint64 i = 0; i < editor->engine().catalog()->count(); ++i) {
+            const RichTextResult rich =
+                RichText::fromRtfd(editor->engine().recordAtCatalogIndex(i)->textRTFD());
+            EXPECT_TRUE(rich.ok());
+            QStringList names;
+            for (const RtfdFile& file : RichText::toRtfdFiles(*rich.document))
+                if (file.name != RichText::textFileName() &&
+                    !QImage::fromData(file.contents).isNull())
+                    names.append(file.name);
+            pictures.append(names);
+        }
+        return pictures;
+    };
+
+    QDir(m_dir.path()).mkpath("in");
+    writeFile("in/word.rtf", fixture("word-png.rtf"));
+    writeFile("in/wordpad.rtf", fixture("wordpad-jpeg.rtf"));
+    m_presenter.answerSavePanel(std::nullopt);
+    ImportTextFilesController* folder = importFolder(m_dir.filePath("in"), false);
+    ASSERT_TRUE(folder);
+    folder->okay();
+    EditorWindowController* made = newestEditor();
+    EXPECT_EQ(textsOf(made), QStringList({QStringLiteral("Photo: \uFFFC end\n"),
+                                          QStringLiteral("Grey \uFFFC\n")}));
+    EXPECT_EQ(picturesOf(made), QList<QStringList>({{"Picture 1.png"}, {"Picture 1.jpg"}}));
+    EXPECT_TRUE(m_presenter.alertMessages().isEmpty());
+
+    m_presenter.answerSavePanel(std::nullopt);
+    ImportCustomDelimitedController* sheet =
+        importCustomDelimited(writeFile("pieces.rtf", fixture("pieces.rtf")));
+    ASSERT_TRUE(sheet);
+    sheet->delimiterTextView()->setPlainText("%%");
+    sheet->okay();
+    made = newestEditor();
+    EXPECT_EQ(textsOf(made),
+              QStringList({QStringLiteral("One \uFFFC"), QStringLiteral("Two \uFFFC")}));
+    EXPECT_EQ(picturesOf(made), QList<QStringList>({{"Picture 1.png"}, {"Picture 2.jpg"}}));
+    EXPECT_TRUE(m_presenter.alertMessages().isEmpty());
 }
 
 TEST_F(ImportSheetsTest, CustomDelimited_UnreadableOrEmptyFile_IsToldAndShowsNoSheet)

@@ -47,6 +47,7 @@ enum class Destination {
     ExpandedColorTable,
     FieldInstruction,
     Attachment,
+    Picture,
     ListTable,
     LevelMarker,
     ListOverrideTable,
@@ -64,6 +65,8 @@ enum class Keyword {
     FieldInstruction,
     FieldResult,
     NeXTGraphic,
+    Picture,
+    PictureAlternatives,
     ListTable,
     ListOverrideTable,
     LevelMarker,
@@ -169,6 +172,13 @@ enum class Keyword {
     ListId,
     Width,
     Height,
+    // pictures
+    PictureKind,
+    PictureGoalWidth,
+    PictureGoalHeight,
+    PictureScaleX,
+    PictureScaleY,
+    Binary,
 };
 
 const std::unordered_map<std::string_view, Keyword>& keywords()
@@ -191,7 +201,11 @@ const std::unordered_map<std::string_view, Keyword>& keywords()
         {"levelnumbers", Keyword::SkippedDestination},
         {"listname", Keyword::SkippedDestination},
         {"pntext", Keyword::SkippedDestination},
-        {"pict", Keyword::SkippedDestination},
+        {"pict", Keyword::Picture},
+        // A picture in two forms: the one word processors read now, then the older one for
+        // readers without it.
+        {"shppict", Keyword::PictureAlternatives},
+        {"nonshppict", Keyword::SkippedDestination},
         {"object", Keyword::SkippedDestination},
         {"header", Keyword::SkippedDestination},
         {"headerl", Keyword::SkippedDestination},
@@ -328,6 +342,18 @@ const std::unordered_map<std::string_view, Keyword>& keywords()
         {"listid", Keyword::ListId},
         {"width", Keyword::Width},
         {"height", Keyword::Height},
+        {"pngblip", Keyword::PictureKind},
+        {"jpegblip", Keyword::PictureKind},
+        {"emfblip", Keyword::PictureKind},
+        {"wmetafile", Keyword::PictureKind},
+        {"macpict", Keyword::PictureKind},
+        {"dibitmap", Keyword::PictureKind},
+        {"wbitmap", Keyword::PictureKind},
+        {"picwgoal", Keyword::PictureGoalWidth},
+        {"pichgoal", Keyword::PictureGoalHeight},
+        {"picscalex", Keyword::PictureScaleX},
+        {"picscaley", Keyword::PictureScaleY},
+        {"bin", Keyword::Binary},
     };
     return table;
 }
@@ -345,6 +371,18 @@ struct AttachmentReference {
     QString fileName;
     int width = 0;  // twips
     int height = 0; // twips
+};
+
+// A picture written into the text itself, its bytes as hex digits or binary.
+struct EmbeddedPicture {
+    // The file name extension of its kind; empty for a kind without one.
+    QString extension;
+    QByteArray hexDigits;
+    QByteArray binary;
+    int goalWidth = 0;  // twips
+    int goalHeight = 0; // twips
+    int scaleX = 100;   // percent
+    int scaleY = 100;
 };
 
 struct ParagraphState {
@@ -490,6 +528,7 @@ private:
     void handleColorTableWord(Keyword keyword, int value);
     void handleExpandedColorTableWord(Keyword keyword, int value);
     void handleAttachmentWord(Keyword keyword, int value);
+    void handlePictureWord(const RtfToken& token, Keyword keyword, int value);
     void handleListTableWord(Keyword keyword, int value);
     void handleListOverrideTableWord(Keyword keyword, int value);
     // The words of the text, a handler per keyword group.
@@ -507,6 +546,9 @@ private:
     void appendText(QString text);
     static void showBaselineOffset(QTextCharFormat& format);
     void insertAttachment(const AttachmentReference& reference);
+    void insertAttachment(const AttachmentReference& reference, const RtfdFile* file);
+    // The picture of a closed \pict group, as an attachment of a name of its own.
+    void insertEmbeddedPicture();
     const RtfdFile* fileNamed(const QString& name) const;
     QUrl pictureOf(const RtfdFile& file);
     void finishParagraph(bool startNext);
@@ -555,6 +597,8 @@ private:
     QString m_fieldInstruction;
     QString m_attachmentName;
     AttachmentReference m_attachment;
+    EmbeddedPicture m_picture;
+    int m_embeddedPictures = 0;
     QHash<QString, qsizetype> m_filesByName;
     QHash<QString, qsizetype> m_filesByNormalizedName;
     // Each file's picture, decoded once however often the text refers to it; an empty
@@ -677,6 +721,11 @@ void Parser::handleToken(const RtfToken& token)
         m_bytes.append(char(token.parameter));
         return;
     case RtfToken::Kind::Text:
+        // A picture's hex digits, often megabytes of them, are no text of any code page.
+        if (state().destination == Destination::Picture) {
+            m_picture.hexDigits.append(token.word);
+            return;
+        }
         handleText(token.word);
         return;
     default:
@@ -711,6 +760,11 @@ void Parser::handleGroupEnd()
     case Destination::Attachment:
         m_attachment.fileName = withoutOuterSpaces(m_attachmentName);
         parent.pendingAttachment = m_attachment;
+        break;
+    case Destination::Picture:
+        if (parent.destination == Destination::Text)
+            insertEmbeddedPicture();
+        m_picture = EmbeddedPicture();
         break;
     case Destination::FontTable:
         // Text before any font change is in the default font, known only now.
@@ -761,6 +815,9 @@ void Parser::handleControlWord(const RtfToken& token)
         return;
     case Destination::Attachment:
         handleAttachmentWord(keyword, value);
+        return;
+    case Destination::Picture:
+        handlePictureWord(token, keyword, value);
         return;
     case Destination::ListTable:
         handleListTableWord(keyword, value);
@@ -834,6 +891,42 @@ void Parser::handleAttachmentWord(Keyword keyword, int value)
         m_attachment.width = value;
     else if (keyword == Keyword::Height)
         m_attachment.height = value;
+}
+
+void Parser::handlePictureWord(const RtfToken& token, Keyword keyword, int value)
+{
+    switch (keyword) {
+    case Keyword::PictureKind: {
+        static const std::unordered_map<std::string_view, QLatin1String> extensions = {
+            {"pngblip", QLatin1String("png")},  {"jpegblip", QLatin1String("jpg")},
+            {"emfblip", QLatin1String("emf")},  {"wmetafile", QLatin1String("wmf")},
+            {"macpict", QLatin1String("pict")},
+        };
+        const auto found =
+            extensions.find(std::string_view(token.word.data(), size_t(token.word.size())));
+        m_picture.extension = found == extensions.end() ? QString() : QString(found->second);
+        break;
+    }
+    case Keyword::PictureGoalWidth:
+        m_picture.goalWidth = std::max(value, 0);
+        break;
+    case Keyword::PictureGoalHeight:
+        m_picture.goalHeight = std::max(value, 0);
+        break;
+    case Keyword::PictureScaleX:
+        if (value > 0)
+            m_picture.scaleX = value;
+        break;
+    case Keyword::PictureScaleY:
+        if (value > 0)
+            m_picture.scaleY = value;
+        break;
+    case Keyword::Binary:
+        m_picture.binary.append(token.data);
+        break;
+    default:
+        break;
+    }
 }
 
 void Parser::handleListTableWord(Keyword keyword, int value)
@@ -1239,6 +1332,19 @@ void Parser::handleDestinationWord(Keyword keyword)
         if (s.destination == Destination::Text)
             s.linkHref = s.fieldHref;
         break;
+    case Keyword::Picture:
+        // A picture elsewhere (in a field's instruction, a list's marker) is no part of the
+        // text.
+        if (s.destination == Destination::Text) {
+            s.destination = Destination::Picture;
+            m_picture = EmbeddedPicture();
+        } else {
+            s.destination = Destination::Skip;
+        }
+        break;
+    case Keyword::PictureAlternatives:
+        // Its picture is read where the group stands.
+        break;
     case Keyword::NeXTGraphic:
         s.destination = Destination::Attachment;
         m_attachmentName.clear();
@@ -1436,8 +1542,36 @@ void Parser::showBaselineOffset(QTextCharFormat& format)
 
 void Parser::insertAttachment(const AttachmentReference& reference)
 {
+    insertAttachment(reference, fileNamed(reference.fileName));
+}
+
+void Parser::insertEmbeddedPicture()
+{
+    const EmbeddedPicture picture = std::exchange(m_picture, EmbeddedPicture());
+    RtfdFile file;
+    file.contents =
+        picture.binary.isEmpty() ? QByteArray::fromHex(picture.hexDigits) : picture.binary;
+    if (file.contents.isEmpty())
+        return;
+    // Written as a file of the text's folder, under a name no other file has.
+    do {
+        file.name = QStringLiteral("Picture %1").arg(++m_embeddedPictures);
+        if (!picture.extension.isEmpty())
+            file.name += QLatin1Char('.') + picture.extension;
+    } while (m_filesByName.contains(file.name) || m_pictures.contains(file.name));
+    AttachmentReference reference;
+    reference.fileName = file.name;
+    const auto scaled = [](int goal, int percent) {
+        return int(std::min<qint64>(qint64(goal) * percent / 100, MostParameter));
+    };
+    reference.width = scaled(picture.goalWidth, picture.scaleX);
+    reference.height = scaled(picture.goalHeight, picture.scaleY);
+    insertAttachment(reference, &file);
+}
+
+void Parser::insertAttachment(const AttachmentReference& reference, const RtfdFile* file)
+{
     placeInTable();
-    const RtfdFile* file = fileNamed(reference.fileName);
     QTextCharFormat format = state().format;
     // The folder's spelling of the name, so that file and reference are written together.
     format.setProperty(RtfTextProperty::AttachmentFileName, file ? file->name : reference.fileName);

@@ -120,7 +120,10 @@ RtfToken RtfTokenizer::readControl()
     if (m_position < m_data.size() && m_data[m_position] == ' ')
         ++m_position;
 
-    if (token.word == "bin" && token.hasParameter && token.parameter > 0)
-        m_position += std::min<qsizetype>(token.parameter, m_data.size() - m_position);
+    if (token.word == "bin" && token.hasParameter && token.parameter > 0) {
+        token.data = m_data.sliced(
+            m_position, std::min<qsizetype>(token.parameter, m_data.size() - m_position));
+        m_position += token.data.size();
+    }
     return token;
 }

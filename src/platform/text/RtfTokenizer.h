@@ -21,11 +21,13 @@ struct RtfToken {
     int parameter = 0;
     bool hasParameter = false;
     char symbol = 0; // control symbol character; '\n' for a backslash before a line end
+    QByteArrayView data; // the bytes "\binN" stands before
 };
 
 // Splits RTF bytes into groups, control words and symbols, hex bytes and text runs.
 // Line ends outside control words carry no meaning and are dropped; "\binN" data is
-// skipped. Every call consumes input, so a reader loop always ends.
+// handed over with its word, never read as RTF. Every call consumes input, so a reader
+// loop always ends.
 class RtfTokenizer {
 public:
     explicit RtfTokenizer(QByteArrayView rtf) : m_data(rtf) {}

@@ -614,3 +614,109 @@ TEST(RtfReaderTest, ListParagraphEndedAgainInACell_JoinsAListMadeAnew)
         EXPECT_TRUE(rtfRoundTripHolds(rtf));
     }
 }
+
+// Pictures written into the text as hex digits, as word processors save them: each one an
+// attachment of its bytes, shown as a picture and written back as a file of the RTFD; the
+// older form a word processor adds for readers of old is not read twice.
+TEST(RtfReaderTest, PicturesInTheText_BecomeAttachmentsOfTheirBytes)
+{
+    struct Case {
+        const char* fixture;
+        const char16_t* text;
+        const char* file;
+        const char* signature;
+        QSize pixels;
+        QColor topLeft;
+        double width; // points; 0 for none
+        double height;
+    };
+    const Case cases[] = {
+        {"word-png.rtf",
+         u"Photo: \ufffc end\n",
+         "Picture 1.png",
+         "\x89PNG",
+         {2, 2},
+         Qt::red,
+         30,
+         20},
+        {"wordpad-jpeg.rtf",
+         u"Grey \ufffc\n",
+         "Picture 1.jpg",
+         "\xff\xd8",
+         {8, 8},
+         QColor(128, 128, 128),
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        QFile file(QStringLiteral(NORVA_FIXTURES_DIR "/rtf-pictures/") + c.fixture);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const RichTextResult result = RichText::fromRtf(file.readAll());
+        ASSERT_TRUE(result.ok()) << show(*result.error);
+        const QTextDocument& document = *result.document;
+        EXPECT_EQ(show(RichText::plainText(document)), show(QString::fromUtf16(c.text)));
+        const QList<QTextCharFormat> attachments = attachmentFormats(document);
+        ASSERT_EQ(attachments.size(), 1);
+        const QTextCharFormat& format = attachments[0];
+        ASSERT_TRUE(format.isImageFormat());
+        EXPECT_EQ(show(format.stringProperty(RtfTextProperty::AttachmentFileName)), c.file);
+        const QByteArray bytes = format.property(RtfTextProperty::AttachmentContents).toByteArray();
+        EXPECT_TRUE(bytes.startsWith(c.signature));
+        const QImage picture =
+            document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                .value<QImage>();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), c.pixels);
+        EXPECT_EQ(picture.pixelColor(0, 0), c.topLeft);
+        EXPECT_EQ(format.hasProperty(QTextFormat::ImageWidth), c.width > 0);
+        if (c.width > 0) {
+            EXPECT_EQ(format.doubleProperty(QTextFormat::ImageWidth), c.width);
+            EXPECT_EQ(format.doubleProperty(QTextFormat::ImageHeight), c.height);
+        }
+
+        // Written as an RTFD, the picture is a file of its own bytes, and reads back.
+        const QList<RtfdFile> written = RichText::toRtfdFiles(document, result.attributes);
+        const RtfdFile* kept = fileNamed(written, QString::fromLatin1(c.file));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->contents, bytes);
+        EXPECT_EQ(written.size(), 2);
+        const RichTextResult again = RichText::fromRtfdFiles(written);
+        ASSERT_TRUE(again.ok());
+        ASSERT_EQ(attachmentFormats(*again.document).size(), 1);
+        EXPECT_TRUE(attachmentFormats(*again.document)[0].isImageFormat());
+    }
+}
+
+// Pictures of kinds no reader here decodes, and pictures elsewhere than in the text.
+TEST(RtfReaderTest, PicturesNotShown_KeptAsFilesOrLeftWithTheirGroup)
+{
+    // A metafile alone: kept as a file, its character standing for it.
+    RichTextResult result =
+        RichText::fromRtf("{\\rtf1\\ansi a{\\pict\\wmetafile8\\picw4\\pich4 0102030405}b}");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(show(RichText::plainText(*result.document)), show(QStringLiteral("a\ufffcb")));
+    ASSERT_EQ(result.attachments.size(), 1);
+    EXPECT_EQ(show(result.attachments[0].name), "Picture 1.wmf");
+    EXPECT_EQ(result.attachments[0].contents, QByteArray::fromHex("0102030405"));
+
+    // Binary bytes, two pictures named apart, and nothing for an empty one or one inside a
+    // field's instruction.
+    const QByteArray png = pngOf(3, 2);
+    result = RichText::fromRtf("{\\rtf1\\ansi {\\pict\\pngblip\\bin" +
+                               QByteArray::number(png.size()) + " " + png + "}{\\pict\\pngblip " +
+                               png.toHex() + "}{\\pict\\pngblip }{\\field{\\*\\fldinst{X " +
+                               "{\\pict\\pngblip " + png.toHex() + "}}}{\\fldrslt r}}}");
+    ASSERT_TRUE(result.ok()) << show(*result.error);
+    EXPECT_EQ(show(RichText::plainText(*result.document)), show(QStringLiteral("\ufffc\ufffcr")));
+    const QList<QTextCharFormat> formats = attachmentFormats(*result.document);
+    ASSERT_EQ(formats.size(), 2);
+    EXPECT_EQ(show(formats[0].stringProperty(RtfTextProperty::AttachmentFileName)),
+              "Picture 1.png");
+    EXPECT_EQ(show(formats[1].stringProperty(RtfTextProperty::AttachmentFileName)),
+              "Picture 2.png");
+    for (const QTextCharFormat& format : formats) {
+        EXPECT_TRUE(format.isImageFormat());
+        EXPECT_EQ(format.property(RtfTextProperty::AttachmentContents).toByteArray(), png);
+    }
+}
