@@ -518,28 +518,8 @@ void DatafileChanges::removeRecords(const QList<std::shared_ptr<RecordData>>& re
     const std::shared_ptr<DatafileSettingsData>& settings = m_document.datafileSettings();
     if (!settings->syncID().isEmpty())
         settings->addDeletedIdentifiers(identifiers);
-    const std::shared_ptr<SubsetSortedData> catalog = m_document.datafileCatalog();
-    catalog->beginDeletions();
-    try {
-        post(WillDeleteRecordsNotification, {{IdentifiersKey, identifiers}});
-        // Each window's own observer takes them out of the catalog; without one they must
-        // still go.
-        for (const QString& identifier : std::as_const(identifiers))
-            catalog->deleteIdentifier(identifier);
-    } catch (...) {
-        catalog->endDeletions();
-        throw;
-    }
-    catalog->endDeletions();
-    DatafileRecordsData& stored = this->records();
-    for (const QString& identifier : std::as_const(identifiers))
-        stored.removeRecordForIdentifier(identifier);
-    if (!m_pendingSet.isEmpty()) {
-        const QSet<QString> gone(identifiers.cbegin(), identifiers.cend());
-        m_pendingChanges.removeIf(
-            [&](const QString& identifier) { return gone.contains(identifier); });
-        m_pendingSet.subtract(gone);
-    }
+    deleteFromCatalog(identifiers);
+    forgetRecords(identifiers);
 }
 
 void DatafileChanges::takeBackNewRecords(const QList<std::shared_ptr<RecordData>>& records)
@@ -552,22 +532,33 @@ void DatafileChanges::takeBackNewRecords(const QList<std::shared_ptr<RecordData>
     }
     if (identifiers.isEmpty())
         return;
+    // Moved meanwhile: their entries are looked for.
+    if (!m_document.datafileCatalog()->deleteLastEntries(identifiers))
+        deleteFromCatalog(identifiers);
+    forgetRecords(identifiers);
+}
+
+void DatafileChanges::deleteFromCatalog(const QStringList& identifiers)
+{
     const std::shared_ptr<SubsetSortedData> catalog = m_document.datafileCatalog();
-    if (!catalog->deleteLastEntries(identifiers)) {
-        // Moved meanwhile: their entries are looked for.
-        catalog->beginDeletions();
-        try {
-            post(WillDeleteRecordsNotification, {{IdentifiersKey, identifiers}});
-            for (const QString& identifier : std::as_const(identifiers))
-                catalog->deleteIdentifier(identifier);
-        } catch (...) {
-            catalog->endDeletions();
-            throw;
-        }
+    catalog->beginDeletions();
+    try {
+        post(WillDeleteRecordsNotification, {{IdentifiersKey, identifiers}});
+        // Each window's own observer takes them out of the catalog; without one they must
+        // still go.
+        for (const QString& identifier : identifiers)
+            catalog->deleteIdentifier(identifier);
+    } catch (...) {
         catalog->endDeletions();
+        throw;
     }
+    catalog->endDeletions();
+}
+
+void DatafileChanges::forgetRecords(const QStringList& identifiers)
+{
     DatafileRecordsData& stored = this->records();
-    for (const QString& identifier : std::as_const(identifiers))
+    for (const QString& identifier : identifiers)
         stored.removeRecordForIdentifier(identifier);
     if (!m_pendingSet.isEmpty()) {
         const QSet<QString> gone(identifiers.cbegin(), identifiers.cend());

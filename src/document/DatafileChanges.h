@@ -188,6 +188,10 @@ private:
     void forgetChangesOf(const QStringList& identifiers);
 
     DatafileRecordsData& records() const;
+    // Takes the records' entries out of the catalog, telling the windows first.
+    void deleteFromCatalog(const QStringList& identifiers);
+    // Drops the records from the store and their pending changes.
+    void forgetRecords(const QStringList& identifiers);
     // Stores the new record, places its entry, fills and announces it.
     void addNewRecord(const std::shared_ptr<RecordData>& record, Placement placement,
                       const QString& afterIdentifier, const Filler& fill);
