@@ -47,6 +47,9 @@
 //                  4.86 s
 //   Dropbox        total 8.58, 8.61, 7.99 s  ->  8.62, 9.45, 8.31 s
 // On the same machine lightly loaded (load 4 to 8) the comparison costs some 0.13 s.
+// Pinned to four cores beside four busy ones, alternated, three pairs, with the deletions:
+//   local only     merge 0.07, 0.06, 0.05 s  ->  0.24, 0.26, 0.26 s; longest wait in the
+//                  merge 30 ms  ->  34-39 ms; total 1.99, 2.00, 1.85 s  ->  2.14, 2.14, 1.99 s
 // The digests now hold each record's identifier beside its values, and every record here is
 // looked for in the sync file, in slices after the pull loop, to find those deleted in
 // another copy. Before and after alternated, load 15 to 22, three pairs local, two Dropbox:
