@@ -93,10 +93,13 @@ void waitFor(const bool& done)
 
 // As the sync opens its file: read and parsed on a worker while this thread serves
 // events, then adopted here.
-std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path)
+std::unique_ptr<DatafileDocument> openAsTheSyncDoes(const QString& path,
+                                                    const DatafileDocument& local)
 {
     DatafileDocument::FileContents read;
-    if (!ImportFileWork::runUnderSheet([&] { read = DatafileDocument::readFile(path); }) ||
+    const DatafileFormat::RecordMade noteDigest = SyncCopyDigests::Digester(local).noter();
+    if (!ImportFileWork::runUnderSheet(
+            [&] { read = DatafileDocument::readFile(path, noteDigest); }) ||
         !read.contents)
         return nullptr;
     auto document = std::make_unique<DatafileDocument>();
@@ -171,7 +174,7 @@ bool runLocalSync(SyncBench& bench, bool inWindow, bool threeWrites)
     LoopWaits waits;
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<DatafileDocument> remote = openAsTheSyncDoes(syncPath);
+    std::unique_ptr<DatafileDocument> remote = openAsTheSyncDoes(syncPath, *local);
     if (!remote)
         return false;
     const double openSeconds = seconds(timer);
@@ -322,7 +325,7 @@ int runBenchmark(int argc, char** argv)
     waitFor(downloaded);
     const double downloadSeconds = seconds(timer);
     const double peakAfterDownload = peakRssMB();
-    std::unique_ptr<DatafileDocument> remote = openAsTheSyncDoes(downloadPath);
+    std::unique_ptr<DatafileDocument> remote = openAsTheSyncDoes(downloadPath, *local);
     if (!downloadWritten || !remote)
         return 1;
     MergeEngine dropboxMerge(*local, *remote);

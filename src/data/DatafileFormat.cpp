@@ -35,6 +35,8 @@ class DatafileFormat::RecordsMade {
 public:
     using RecordPointer = DatafileRecordsData::RecordPointer;
 
+    explicit RecordsMade(const RecordMade& made) : m_told(made) {}
+
     const PlistXmlReader::Handover& handover() const { return m_handover; }
     bool isEmpty() const { return m_made.empty(); }
     // The record a UID read stands for; nullptr for any other value.
@@ -45,11 +47,14 @@ public:
     }
 
 private:
+    const RecordMade& m_told;
     std::mutex m_lock;
     std::vector<RecordPointer> m_made;
     const PlistXmlReader::Handover m_handover{
         RecordsKey, [this](const QString& key, PlistDictionary&& dictionary) {
             RecordPointer record = DatafileRecordsData::recordFromDictionary(key, dictionary);
+            if (record && m_told)
+                m_told(key, *record);
             const std::lock_guard lock(m_lock);
             m_made.push_back(std::move(record));
             return PlistUid{quint64(m_made.size() - 1)};
@@ -140,17 +145,19 @@ void DatafileFormat::leaveOutWhatXmlCannotHold(Parts& parts)
     }
 }
 
-DatafileFormat::Result<DatafileFormat::Contents> DatafileFormat::read(QByteArrayView bytes)
+DatafileFormat::Result<DatafileFormat::Contents> DatafileFormat::read(QByteArrayView bytes,
+                                                                      const RecordMade& told)
 {
-    RecordsMade made;
+    RecordsMade made(told);
     Result<Parts> parts = partsOf(readPropertyList(bytes, made.handover()), true);
     return parts.ok() ? contentsOf(std::move(*parts.value), &made)
                       : Result<Contents>{std::nullopt, parts.error};
 }
 
-DatafileFormat::Result<DatafileFormat::Contents> DatafileFormat::read(QIODevice& device)
+DatafileFormat::Result<DatafileFormat::Contents> DatafileFormat::read(QIODevice& device,
+                                                                      const RecordMade& told)
 {
-    RecordsMade made;
+    RecordsMade made(told);
     Result<Parts> parts = partsOf(readPropertyList(device, made.handover()), true);
     return parts.ok() ? contentsOf(std::move(*parts.value), &made)
                       : Result<Contents>{std::nullopt, parts.error};

@@ -8,6 +8,8 @@
 #include <QByteArrayView>
 #include <QSet>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -45,9 +47,13 @@ public:
     // that makes no records: each stands in the records as the UID the handover gives.
     // A binary file hands nothing over.
     static Result<Parts> readParts(QByteArrayView bytes, const PlistXmlReader::Handover& handover);
+    // Told of each record as it is made from the file, on the reading threads (several at
+    // once): what a caller notes of a record while its content is at hand. A binary file
+    // tells nothing.
+    using RecordMade = std::function<void(const QString& identifier, RecordData& record)>;
     // Refuses settings written by a newer version.
-    static Result<Contents> read(QByteArrayView bytes);
-    static Result<Contents> read(QIODevice& device);
+    static Result<Contents> read(QByteArrayView bytes, const RecordMade& made = {});
+    static Result<Contents> read(QIODevice& device, const RecordMade& made = {});
     static Result<Contents> contentsOf(Parts parts);
 
     static bool write(const Parts& parts, QIODevice& device);

@@ -2,6 +2,7 @@
 
 #include "VKKeyedRecordData.h"
 
+#include <optional>
 #include <utility>
 
 class DatafileChanges;
@@ -57,11 +58,36 @@ public:
     // Field identifier to value. The editor changes it in place, so this is the
     // record's own dictionary, not a copy.
     const PlistDictionary& fields() const { return m_fields; }
-    void setFields(PlistDictionary fields, ChangeKey) { m_fields = std::move(fields); }
+    void setFields(PlistDictionary fields, ChangeKey)
+    {
+        m_fields = std::move(fields);
+        m_notedKind = 0;
+    }
     const QString& textString() const { return m_textString; }
-    void setTextString(QString text, ChangeKey) { m_textString = std::move(text); }
+    void setTextString(QString text, ChangeKey)
+    {
+        m_textString = std::move(text);
+        m_notedKind = 0;
+    }
     const QByteArray& textRTFD() const { return m_textRTFD; }
-    void setTextRTFD(QByteArray rtfd, ChangeKey) { m_textRTFD = std::move(rtfd); }
+    void setTextRTFD(QByteArray rtfd, ChangeKey)
+    {
+        m_textRTFD = std::move(rtfd);
+        m_notedKind = 0;
+    }
+
+    // A digest of the content, noted while its bytes were at hand (as the record was read),
+    // under a nonzero kind naming how it was taken; forgotten once the content changes.
+    void noteDigest(quint64 kind, quint64 digest)
+    {
+        m_notedKind = kind;
+        m_notedDigest = digest;
+    }
+    std::optional<quint64> notedDigest(quint64 kind) const
+    {
+        return kind != 0 && kind == m_notedKind ? std::optional<quint64>(m_notedDigest)
+                                                : std::nullopt;
+    }
 
     void appendEntries(PlistDictionary::Entries& entries) const override;
 
@@ -69,4 +95,6 @@ private:
     PlistDictionary m_fields;
     QString m_textString;
     QByteArray m_textRTFD;
+    quint64 m_notedKind = 0;
+    quint64 m_notedDigest = 0;
 };

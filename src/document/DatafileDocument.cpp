@@ -152,7 +152,8 @@ bool DatafileDocument::readFromURL(const QUrl& url, const QString& type)
     return true;
 }
 
-DatafileDocument::FileContents DatafileDocument::readFile(const QString& path)
+DatafileDocument::FileContents DatafileDocument::readFile(const QString& path,
+                                                          const DatafileFormat::RecordMade& made)
 {
     RegularFile file(path);
     if (const RegularFile::Opened opened = file.openForReading(); !opened)
@@ -161,7 +162,7 @@ DatafileDocument::FileContents DatafileDocument::readFile(const QString& path)
                     ? RegularFile::notRegularFileMessage()
                     : stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
                                        opened.reason)};
-    DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(file);
+    DatafileFormat::Result<DatafileFormat::Contents> read = DatafileFormat::read(file, made);
     if (!read.ok())
         return {std::nullopt, read.error.message};
     return {std::move(read.value), QString()};

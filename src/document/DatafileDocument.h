@@ -110,7 +110,7 @@ public:
         std::optional<DatafileFormat::Contents> contents;
         QString failure;
     };
-    static FileContents readFile(const QString& path);
+    static FileContents readFile(const QString& path, const DatafileFormat::RecordMade& made = {});
     // Takes what reading the file just written to the URL would give, from memory.
     bool readFromContents(const QUrl& url, const QString& type, DatafileFormat::Contents contents);
     bool writeToURL(const QUrl& url, const QString& type) override;

@@ -134,26 +134,31 @@ QSet<QString> MergeEngine::changedElsewhere(QElapsedTimer& slice)
     const bool absentMeansAdded = m_trustDigests && !written.isEmpty();
     const QStringList fields = SyncCopyDigests::sortedFieldIdentifiers(localSettings.fields());
     const bool withRichText = !m_local.isMobile();
+    const SyncCopyDigests::Digester digestOf(m_local);
     const auto& localCollection = m_local.datafileRecords()->collection();
     std::vector<std::pair<const QString*, const RecordData*>> remoteRecords;
     const auto& remoteCollection = m_remote.datafileRecords()->collection();
     remoteRecords.reserve(size_t(remoteCollection.size()));
+    // Flagged ones are taken as such; told apart on every core, as the rest is.
     for (auto record = remoteCollection.cbegin(); record != remoteCollection.cend(); ++record)
-        if (record.value() && !record.value()->needsSync())
+        if (record.value())
             remoteRecords.emplace_back(&record.key(), record.value().get());
     // Side by side: every record of a large datafile is compared.
     std::vector<char> changed(remoteRecords.size(), 0);
     const auto compare = [&](qsizetype begin, qsizetype end) {
         for (qsizetype index = begin; index < end; ++index) {
             const auto& [identifier, remote] = remoteRecords[size_t(index)];
+            if (remote->needsSync())
+                continue;
+            // A version written here: the record here is that one or changed since. Asked
+            // first: the copy's digests were noted as it was read, and most records of a
+            // copy are what this datafile wrote there.
+            if (!written.isEmpty() && written.contains(digestOf(*identifier, *remote)))
+                continue;
             const auto found = localCollection.constFind(*identifier);
             const RecordData* local =
                 found != localCollection.cend() ? found.value().get() : nullptr;
             if (local && sameValues(*local, *remote, fields, withRichText))
-                continue;
-            // A version written here: the record here is that one or changed since.
-            if (!written.isEmpty() && written.contains(SyncCopyDigests::digestOf(
-                                          *identifier, *remote, fields, withRichText)))
                 continue;
             // Changed there. Without digests, so is a record changed here that differs: it
             // cannot be told from one changed on both sides, and is offered as a conflict.
@@ -203,45 +208,58 @@ std::optional<MergeEngine::GoneElsewhere> MergeEngine::goneElsewhere() const
             tombstones.insert(*identifier);
     const QStringList fields = SyncCopyDigests::sortedFieldIdentifiers(localSettings.fields());
     const bool withRichText = !m_local.isMobile();
-    // Held, not pointed into: the event loop turns between the slices.
-    std::vector<std::pair<QString, std::shared_ptr<RecordData>>> localRecords;
+    if (m_pause && !m_pause())
+        return std::nullopt;
+    // Pointed into, not held: the event loop does not turn from here to the end, and a copy
+    // of every record here would cost more than the search. In one go, on every core: most
+    // of it is a lookup for each record.
+    const auto& localCollection = m_local.datafileRecords()->collection();
+    std::vector<std::pair<const QString*, const std::shared_ptr<RecordData>*>> localRecords;
+    localRecords.reserve(size_t(localCollection.size()));
+    for (auto record = localCollection.cbegin(); record != localCollection.cend(); ++record)
+        if (record.value())
+            localRecords.emplace_back(&record.key(), &record.value());
+    // The copy's identifiers as digests: each record here is looked for among them with one
+    // digest of its identifier, not in the copy's table of records, which costs several waits
+    // on memory. Another identifier of the same digest counts as held there: the record stays.
+    std::vector<const QString*> remoteIdentifiers;
     {
-        const auto& localCollection = m_local.datafileRecords()->collection();
-        localRecords.reserve(size_t(localCollection.size()));
-        for (auto record = localCollection.cbegin(); record != localCollection.cend(); ++record)
-            if (record.value())
-                localRecords.emplace_back(record.key(), record.value());
+        const auto& remoteCollection = m_remote.datafileRecords()->collection();
+        remoteIdentifiers.reserve(size_t(remoteCollection.size()));
+        for (auto record = remoteCollection.cbegin(); record != remoteCollection.cend(); ++record)
+            remoteIdentifiers.push_back(&record.key());
     }
+    std::vector<quint64> heldThere(remoteIdentifiers.size());
+    forEachChunk(qsizetype(remoteIdentifiers.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index)
+            heldThere[size_t(index)] =
+                SyncCopyDigests::identifierDigestOf(*remoteIdentifiers[size_t(index)]);
+    });
+    const DigestSet copyHolds(std::move(heldThere));
     enum : char { Stays, Deleted, ChangedHere };
     std::vector<char> verdicts(localRecords.size(), Stays);
-    const qsizetype count = qsizetype(localRecords.size());
-    constexpr qsizetype PerSlice = 16384;
-    for (qsizetype from = 0; from < count; from += PerSlice) {
-        if (m_pause && !m_pause())
-            return std::nullopt;
-        const auto& remoteCollection = m_remote.datafileRecords()->collection();
-        forEachChunk(std::min(PerSlice, count - from), [&](qsizetype begin, qsizetype end) {
-            for (qsizetype index = from + begin; index < from + end; ++index) {
-                const auto& [identifier, record] = localRecords[size_t(index)];
-                if (remoteCollection.contains(identifier) ||
-                    (!tombstones.isEmpty() && tombstones.contains(identifier)))
-                    continue;
-                char& verdict = verdicts[size_t(index)];
-                if (record->needsSync()) {
-                    verdict = written.containsIdentifier(identifier) ? ChangedHere : Stays;
-                    continue;
-                }
-                const quint64 digest =
-                    SyncCopyDigests::digestOf(identifier, *record, fields, withRichText);
-                if (written.contains(digest) &&
-                    (theirs.contains(digest) || theirs.containsIdentifier(identifier)))
-                    verdict = Deleted;
+    forEachChunk(qsizetype(localRecords.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype index = begin; index < end; ++index) {
+            const QString& identifier = *localRecords[size_t(index)].first;
+            if (copyHolds.contains(SyncCopyDigests::identifierDigestOf(identifier)) ||
+                (!tombstones.isEmpty() && tombstones.contains(identifier)))
+                continue;
+            const RecordData& record = **localRecords[size_t(index)].second;
+            char& verdict = verdicts[size_t(index)];
+            if (record.needsSync()) {
+                verdict = written.containsIdentifier(identifier) ? ChangedHere : Stays;
+                continue;
             }
-        });
-    }
+            const quint64 digest =
+                SyncCopyDigests::digestOf(identifier, record, fields, withRichText);
+            if (written.contains(digest) &&
+                (theirs.contains(digest) || theirs.containsIdentifier(identifier)))
+                verdict = Deleted;
+        }
+    });
     for (size_t index = 0; index < verdicts.size(); ++index) {
         if (verdicts[index] == Deleted)
-            gone.deleted.append(localRecords[index].second);
+            gone.deleted.append(*localRecords[index].second);
         else if (verdicts[index] == ChangedHere)
             ++gone.changedHere;
     }
@@ -309,13 +327,32 @@ QStringList MergeEngine::merge()
         additions.clear();
         beingAdded.clear();
     };
-    qsizetype index = 0;
-    while (index < remoteEntries.size()) {
+    // Where few are flagged, the entries that name them are found first, on every core: the
+    // loop below then passes over no other, and an entry's predecessor is read when needed.
+    std::vector<qsizetype> toVisit;
+    if (fewFlagged) {
+        std::vector<char> named(size_t(remoteEntries.size()), 0);
+        forEachChunk(remoteEntries.size(), [&](qsizetype begin, qsizetype end) {
+            for (qsizetype at = begin; at < end; ++at)
+                named[size_t(at)] = flagged.contains(entryIdentifier(remoteEntries.at(at)));
+        });
+        for (size_t at = 0; at < named.size(); ++at)
+            if (named[at])
+                toVisit.push_back(qsizetype(at));
+    }
+    const qsizetype visits = fewFlagged ? qsizetype(toVisit.size()) : remoteEntries.size();
+    qsizetype visit = 0;
+    while (visit < visits) {
         {
             // Each slice's changes are announced before the event loop turns.
             DatafileChanges::Batch batch(changes);
-            while (index < remoteEntries.size()) {
-                QString identifier = entryIdentifier(remoteEntries.at(index++));
+            while (visit < visits) {
+                const qsizetype index = fewFlagged ? toVisit[size_t(visit)] : visit;
+                ++visit;
+                if (fewFlagged)
+                    previousIdentifier = index > 0 ? entryIdentifier(remoteEntries.at(index - 1))
+                                                   : QStringLiteral("");
+                QString identifier = entryIdentifier(remoteEntries.at(index));
                 // Named twice there: the second finds the first one added here.
                 if (beingAdded.contains(identifier))
                     addPending();
@@ -356,13 +393,13 @@ QStringList MergeEngine::merge()
                 previousIdentifier = std::move(identifier);
                 // The clock is read after every flagged record (one taken over costs as much
                 // as thousands of entries passed over) and now and then between them.
-                if (m_pause && (flaggedThere || g_sliceMilliseconds == 0 || index % 64 == 0) &&
+                if (m_pause && (flaggedThere || g_sliceMilliseconds == 0 || visit % 64 == 0) &&
                     slice.elapsed() >= g_sliceMilliseconds)
                     break;
             }
             addPending();
         }
-        if (index < remoteEntries.size()) {
+        if (visit < visits) {
             if (!m_pause()) {
                 m_stopped = true;
                 return conflicts;

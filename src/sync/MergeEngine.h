@@ -115,7 +115,7 @@ private:
         qsizetype changedHere = 0;
     };
     // The local records that this datafile wrote to the copy and the copy no longer holds;
-    // looked for in slices, as the pull loop goes, none when a pause stopped it.
+    // looked for in one go after a pause, none when that pause stopped the merge.
     std::optional<GoneElsewhere> goneElsewhere() const;
     qsizetype deleteLocalRecords(const QList<std::shared_ptr<RecordData>>& records);
 

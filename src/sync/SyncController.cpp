@@ -729,7 +729,12 @@ DatafileDocument* SyncController::openRemoteDocument(SyncTransport& transport, c
     // Read and parsed on a worker: the window keeps painting and the sheet's bar moving.
     DatafileDocument::FileContents read;
     const QString path = file.toLocalFile();
-    if (!ImportFileWork::runUnderSheet([&] { read = DatafileDocument::readFile(path); })) {
+    // Each record's digest noted as it is read: the merge then finds what this datafile
+    // wrote there without reading the copy's records again.
+    const DatafileFormat::RecordMade noteDigest =
+        SyncCopyDigests::Digester(*m_context.document()).noter();
+    if (!ImportFileWork::runUnderSheet(
+            [&] { read = DatafileDocument::readFile(path, noteDigest); })) {
         failure = stringWithFormat(localized(QStringLiteral("The file could not be read: %@.")),
                                    localized(QStringLiteral("there was not enough memory")));
         return nullptr;

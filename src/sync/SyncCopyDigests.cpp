@@ -76,12 +76,10 @@ SyncCopyDigests SyncCopyDigests::of(const DatafileSettingsData& settings)
     const QByteArray* bytes = stored.asData();
     if (!bytes || bytes->size() % 8 != 0)
         return digests;
-    digests.m_digests.resize(size_t(bytes->size() / 8));
-    for (size_t index = 0; index < digests.m_digests.size(); ++index)
-        digests.m_digests[index] = qFromLittleEndian<quint64>(bytes->constData() + index * 8);
-    // Kept sorted, but a file is outside input.
-    if (!std::is_sorted(digests.m_digests.begin(), digests.m_digests.end()))
-        std::sort(digests.m_digests.begin(), digests.m_digests.end());
+    std::vector<quint64> digestsRead(size_t(bytes->size() / 8));
+    for (size_t index = 0; index < digestsRead.size(); ++index)
+        digestsRead[index] = qFromLittleEndian<quint64>(bytes->constData() + index * 8);
+    digests.m_digests = DigestSet(std::move(digestsRead));
     return digests;
 }
 
@@ -186,6 +184,34 @@ quint64 SyncCopyDigests::identifierDigestOf(const QString& identifier)
     return digest.value();
 }
 
+SyncCopyDigests::Digester::Digester(const DatafileDocument& datafile)
+    : m_fields(sortedFieldIdentifiers(datafile.datafileSettings()->fields())),
+      m_withRichText(!datafile.isMobile())
+{
+    // Digests noted under other fields or without the rich text are not these.
+    Digest kind;
+    kind.addWord(m_withRichText);
+    for (const QString& field : std::as_const(m_fields))
+        kind.add(field);
+    m_kind = std::max<quint64>(1, kind.value());
+}
+
+quint64 SyncCopyDigests::Digester::operator()(const QString& identifier,
+                                              const RecordData& record) const
+{
+    if (const std::optional<quint64> noted = record.notedDigest(m_kind))
+        return *noted;
+    return digestOf(identifier, record, m_fields, m_withRichText);
+}
+
+DatafileFormat::RecordMade SyncCopyDigests::Digester::noter() const
+{
+    return [digester = *this](const QString& identifier, RecordData& record) {
+        record.noteDigest(digester.m_kind,
+                          digestOf(identifier, record, digester.m_fields, digester.m_withRichText));
+    };
+}
+
 QStringList SyncCopyDigests::sortedFieldIdentifiers(const PlistArray& fields)
 {
     QStringList identifiers;
@@ -198,5 +224,5 @@ QStringList SyncCopyDigests::sortedFieldIdentifiers(const PlistArray& fields)
 
 bool SyncCopyDigests::contains(quint64 digest) const
 {
-    return std::binary_search(m_digests.begin(), m_digests.end(), digest);
+    return m_digests.contains(digest);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatafileFormat.h"
+#include "DigestSet.h"
 #include "PlistValue.h"
 
 #include <QByteArray>
@@ -40,10 +42,28 @@ public:
     static quint64 digestOf(const QString& identifier, const RecordData& record,
                             const QStringList& sortedFields, bool withRichText);
     static QStringList sortedFieldIdentifiers(const PlistArray& fields);
+
+    // digestOf as a datafile takes it of its own records and of its copy's, with the
+    // digest a record noted as it was read (see noter) when noted the same way.
+    class Digester {
+    public:
+        explicit Digester(const DatafileDocument& datafile);
+        quint64 operator()(const QString& identifier, const RecordData& record) const;
+        // Notes each record's digest as a file is read, while its content is at hand: a
+        // copy's records are then compared without being read again.
+        DatafileFormat::RecordMade noter() const;
+        // What its noted digests are noted under.
+        quint64 kind() const { return m_kind; }
+
+    private:
+        QStringList m_fields;
+        bool m_withRichText;
+        quint64 m_kind;
+    };
     // The identifier alone, never equal to a record's digest.
     static quint64 identifierDigestOf(const QString& identifier);
 
-    bool isEmpty() const { return m_digests.empty(); }
+    bool isEmpty() const { return m_digests.isEmpty(); }
     bool contains(quint64 digest) const;
     bool containsIdentifier(const QString& identifier) const
     {
@@ -51,5 +71,5 @@ public:
     }
 
 private:
-    std::vector<quint64> m_digests;
+    DigestSet m_digests;
 };

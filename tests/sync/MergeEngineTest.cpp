@@ -3,12 +3,17 @@
 #include "DocumentFixture.h"
 
 #include "DatafileDocument.h"
+#include "DigestSet.h"
 #include "NotificationCenter.h"
 #include "RecordDataTesting.h"
 #include "SyncCopyDigests.h"
 #include "SystemLog.h"
 
+#include <QBuffer>
 #include <QtEndian>
+
+#include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,25 @@ protected:
             document.datafileCatalog()->insertIdentifierAtEnd(wanted.id);
         }
         document.datafileCatalog()->rebuildSelectedIdentifiers();
+    }
+
+    // The document as a sync reads its copy from the file: each record's digest noted as
+    // read, as the local datafile takes it.
+    static std::unique_ptr<DatafileDocument> readAsTheSyncDoes(const DatafileDocument& document,
+                                                               const DatafileDocument& local)
+    {
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(DatafileFormat::write(document.datafileSettings()->dictionary(),
+                                          *document.datafileRecords(),
+                                          document.datafileCatalog()->sortedArray(), file));
+        DatafileFormat::Result<DatafileFormat::Contents> read =
+            DatafileFormat::read(file.data(), SyncCopyDigests::Digester(local).noter());
+        auto copy = std::make_unique<DatafileDocument>();
+        if (read.ok())
+            copy->readFromContents(QUrl::fromLocalFile(QStringLiteral("/copy.nv3")),
+                                   DatafileDocument::ProDatafileType, std::move(*read.value));
+        return copy;
     }
 
     QStringList order(const DatafileDocument& document) const
@@ -326,8 +350,9 @@ TEST_F(MergeEngineTest, Merge_InSlices_AsAtOnceWithEverySliceAnnouncedBeforeTheP
     const QStringList conflicts = engine.merge();
     MergeEngine::setSliceMillisecondsForTesting(MergeEngine::sliceMilliseconds);
 
-    // One pause after every remote entry but the last, and one before the deletions.
-    EXPECT_EQ(changedAtPauses, (QList<qsizetype>{1, 2, 2, 2, 3, 4}));
+    // One pause after every remote entry of a record changed there but the last (the others
+    // are passed over), and one before the deletions.
+    EXPECT_EQ(changedAtPauses, (QList<qsizetype>{1, 2, 2, 3, 4}));
     EXPECT_FALSE(engine.stopped());
     EXPECT_EQ(conflicts, conflictsAtOnce);
     EXPECT_EQ(conflicts, QStringList{"both"});
@@ -449,52 +474,57 @@ TEST_F(MergeEngineTest, Merge_UnflaggedChangesElsewhere_TakenOverOrConflictsByWh
         {"digests not trusted", true, true, false, {"both"}, "t", "l", false, 1, false},
         {"not this datafile's sync file", false, true, false, {}, "w", "l", false, 0},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        DatafileDocument written;
-        DatafileDocument local;
-        DatafileDocument remote;
-        const QList<Rec> asWritten = {{"theirs", {"w"}, "", false},
-                                      {"both", {"w"}, "", false},
-                                      {"mine", {"w"}, "", false},
-                                      {"same", {"w"}, "", false},
-                                      {"deletedHere", {"w"}, "", false}};
-        fill(written, {"A"}, asWritten);
-        fill(local, {"A"},
-             {{"theirs", {"w"}, "", false},
-              {"both", {"l"}, "", true},
-              {"mine", {"l"}, "", true},
-              {"same", {"w"}, "", false}});
-        fill(remote, {"A"},
-             {{"theirs", {"t"}, "", false},
-              {"both", {"t"}, "", false},
-              {"mine", {"w"}, "", false},
-              {"same", {"w"}, "", false},
-              {"deletedHere", {"w"}, "", false},
-              {"new", {"n"}, "", false}});
-        const PlistValue digests(SyncCopyDigests::storedFor(written));
-        if (test.digestsHere)
-            local.datafileSettings()->setObject(digests, SyncCopyDigests::SettingsKey);
-        if (test.sameDigestsThere)
-            remote.datafileSettings()->setObject(digests, SyncCopyDigests::SettingsKey);
+    for (const bool readFromItsFile : {false, true})
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            SCOPED_TRACE(readFromItsFile ? "read from its file" : "in memory");
+            DatafileDocument written;
+            DatafileDocument local;
+            DatafileDocument made;
+            const QList<Rec> asWritten = {{"theirs", {"w"}, "", false},
+                                          {"both", {"w"}, "", false},
+                                          {"mine", {"w"}, "", false},
+                                          {"same", {"w"}, "", false},
+                                          {"deletedHere", {"w"}, "", false}};
+            fill(written, {"A"}, asWritten);
+            fill(local, {"A"},
+                 {{"theirs", {"w"}, "", false},
+                  {"both", {"l"}, "", true},
+                  {"mine", {"l"}, "", true},
+                  {"same", {"w"}, "", false}});
+            fill(made, {"A"},
+                 {{"theirs", {"t"}, "", false},
+                  {"both", {"t"}, "", false},
+                  {"mine", {"w"}, "", false},
+                  {"same", {"w"}, "", false},
+                  {"deletedHere", {"w"}, "", false},
+                  {"new", {"n"}, "", false}});
+            const PlistValue digests(SyncCopyDigests::storedFor(written));
+            if (test.digestsHere)
+                local.datafileSettings()->setObject(digests, SyncCopyDigests::SettingsKey);
+            if (test.sameDigestsThere)
+                made.datafileSettings()->setObject(digests, SyncCopyDigests::SettingsKey);
+            const std::unique_ptr<DatafileDocument> read =
+                readFromItsFile ? readAsTheSyncDoes(made, local) : nullptr;
+            const DatafileDocument& remote = read ? *read : made;
 
-        MergeEngine engine(local, remote);
-        engine.setLookForChangesElsewhere(test.lookElsewhere, test.trustDigests);
-        EXPECT_EQ(engine.merge(), test.conflicts);
+            MergeEngine engine(local, remote);
+            engine.setLookForChangesElsewhere(test.lookElsewhere, test.trustDigests);
+            EXPECT_EQ(engine.merge(), test.conflicts);
 
-        const auto valueOf = [&](const QString& id) {
-            const std::shared_ptr<RecordData> record =
-                local.datafileRecords()->recordForIdentifier(id);
-            return record ? record->fields().stringForKey("A") : QStringLiteral("<no record>");
-        };
-        EXPECT_EQ(valueOf("theirs"), test.theirs);
-        EXPECT_EQ(valueOf("both"), test.both);
-        EXPECT_EQ(valueOf("mine"), "l");
-        EXPECT_TRUE(local.datafileRecords()->recordForIdentifier("mine")->needsSync());
-        EXPECT_EQ(valueOf("new"), test.newAdded ? "n" : "<no record>");
-        EXPECT_EQ(valueOf("deletedHere"), "<no record>");
-        EXPECT_EQ(engine.changedElsewhereCount(), test.elsewhere);
-    }
+            const auto valueOf = [&](const QString& id) {
+                const std::shared_ptr<RecordData> record =
+                    local.datafileRecords()->recordForIdentifier(id);
+                return record ? record->fields().stringForKey("A") : QStringLiteral("<no record>");
+            };
+            EXPECT_EQ(valueOf("theirs"), test.theirs);
+            EXPECT_EQ(valueOf("both"), test.both);
+            EXPECT_EQ(valueOf("mine"), "l");
+            EXPECT_TRUE(local.datafileRecords()->recordForIdentifier("mine")->needsSync());
+            EXPECT_EQ(valueOf("new"), test.newAdded ? "n" : "<no record>");
+            EXPECT_EQ(valueOf("deletedHere"), "<no record>");
+            EXPECT_EQ(engine.changedElsewhereCount(), test.elsewhere);
+        }
 }
 
 TEST(SyncCopyDigestsTest, Digest_EachValueCountsButNotTheFieldsOrder)
@@ -519,6 +549,78 @@ TEST(SyncCopyDigestsTest, Digest_EachValueCountsButNotTheFieldsOrder)
     EXPECT_NE(digest({{"A", "a"}, {"B", "b"}}, "t", "rich!"), base);
     // A mobile datafile keeps no rich text: its digest reads none.
     EXPECT_EQ(digest({{"A", "a"}}, "t", "rich", false), digest({{"A", "a"}}, "t", "other", false));
+}
+
+// Every digest given is found and no other, in any order, with repeats, and with digests that
+// share their top bits as outside input may.
+TEST(SyncCopyDigestsTest, DigestSet_FindsWhatItWasGivenAndNothingElse)
+{
+    std::mt19937_64 random(7);
+    std::vector<quint64> spread(3000);
+    for (quint64& digest : spread)
+        digest = random();
+    std::vector<quint64> uneven;
+    for (quint64 low = 0; low < 500; ++low)
+        uneven.push_back((quint64(0xABCD) << 48) | (low * 977));
+    uneven.push_back(~quint64(0));
+    uneven.push_back(0);
+    std::vector<quint64> repeated = spread;
+    repeated.insert(repeated.end(), spread.begin(), spread.begin() + 100);
+    std::vector<quint64> sorted = spread;
+    std::sort(sorted.begin(), sorted.end());
+    const std::vector<std::pair<const char*, std::vector<quint64>>> cases = {
+        {"none", {}},       {"a few", {5, 1, 3}},   {"spread", spread},
+        {"sorted", sorted}, {"repeated", repeated}, {"sharing their top bits", uneven},
+    };
+    for (const auto& [name, digests] : cases) {
+        SCOPED_TRACE(name);
+        const DigestSet set(digests);
+        EXPECT_EQ(set.isEmpty(), digests.empty());
+        for (const quint64 digest : digests)
+            ASSERT_TRUE(set.contains(digest)) << digest;
+        const std::set<quint64> given(digests.begin(), digests.end());
+        const quint64 others[] = {
+            2, 4, (quint64(0xABCD) << 48) | 1, ~quint64(0) - 1, spread.front() + 1, random()};
+        for (const quint64 other : others)
+            EXPECT_EQ(set.contains(other), given.count(other) > 0) << other;
+    }
+}
+
+// A copy's records digested as it is read give what reading them again gives, until one
+// changes; a datafile of other fields or without rich text reads them again.
+TEST_F(MergeEngineTest, Digester_NotedAsReadUntilTheRecordChanges)
+{
+    fill(m_local, {"A", "B"}, {{"r1", {"a", "b"}, "t", false, "rich"}, {"r2", {"x", {}}, "u"}});
+    const SyncCopyDigests::Digester digester(m_local);
+    const std::unique_ptr<DatafileDocument> copy = readAsTheSyncDoes(m_local, m_local);
+    const auto record = [&](const QString& id) {
+        return copy->datafileRecords()->recordForIdentifier(id);
+    };
+    const QStringList fields{"A", "B"};
+    for (const QString id : {"r1", "r2"}) {
+        SCOPED_TRACE(id.toStdString());
+        ASSERT_TRUE(record(id));
+        EXPECT_EQ(record(id)->notedDigest(digester.kind()),
+                  SyncCopyDigests::digestOf(id, *record(id), fields, true));
+        EXPECT_EQ(digester(id, *record(id)),
+                  SyncCopyDigests::digestOf(id, *m_local.datafileRecords()->recordForIdentifier(id),
+                                            fields, true));
+    }
+
+    // Changed through the door: the digest noted is forgotten.
+    copy->changes().writeField(record("r1"), "A", "changed", DatafileChanges::Kind::Edit);
+    EXPECT_FALSE(record("r1")->notedDigest(digester.kind()));
+    EXPECT_EQ(digester("r1", *record("r1")),
+              SyncCopyDigests::digestOf("r1", *record("r1"), fields, true));
+    copy->changes().writeText(record("r2"), "new text", QByteArray(), DatafileChanges::Kind::Edit);
+    EXPECT_EQ(digester("r2", *record("r2")),
+              SyncCopyDigests::digestOf("r2", *record("r2"), fields, true));
+
+    // Noted for one set of fields, never taken for another.
+    DatafileDocument other;
+    fill(other, {"A"}, {});
+    EXPECT_NE(SyncCopyDigests::Digester(other).kind(), digester.kind());
+    EXPECT_FALSE(record("r2")->notedDigest(SyncCopyDigests::Digester(other).kind()));
 }
 
 // Records this datafile wrote to its sync file (as "w") that the copy there no longer holds.
