@@ -57,6 +57,18 @@
 //                  merge 54, 36, 33 ms  ->  44, 30, 35 ms; total 4.05, 4.87, 3.70 s  ->
 //                  4.86, 3.36, 4.63 s
 //   Dropbox alone  total 11.86, 8.89 s  ->  11.63, 8.96 s
+// Each record of the sync file is now digested as it is read, while its bytes are at hand, so
+// the comparison asks the digests first and reads neither copy again; the records here are
+// looked for among the copy's by a digest of their identifiers; the pull loop visits only
+// the entries of records changed there, found first on every core. Against the build from
+// before copies were compared record by record, alternated, five pairs, pinned to four cores
+// beside four busy ones (load 2 to 5):
+//   local only     open 0.60, 0.61, 0.61, 0.71, 0.62 s  ->  0.62, 0.62, 0.63, 0.64, 0.66 s
+//                  merge 0.05, 0.05, 0.05, 0.07, 0.05 s  ->  0.06, 0.06, 0.06, 0.06, 0.07 s
+//                  save and write-back 1.00, 0.98, 0.95, 0.99, 0.99 s  ->  0.97, 0.93, 1.05,
+//                  0.93, 0.97 s; longest wait in the merge 30 ms  ->  30 ms
+//                  total 1.65, 1.63, 1.61, 1.77, 1.66 s  ->  1.64, 1.61, 1.74, 1.62, 1.70 s
+//                  (medians 1.65  ->  1.64 s)
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
