@@ -69,6 +69,10 @@
 //                  0.93, 0.97 s; longest wait in the merge 30 ms  ->  30 ms
 //                  total 1.65, 1.63, 1.61, 1.77, 1.66 s  ->  1.64, 1.61, 1.74, 1.62, 1.70 s
 //                  (medians 1.65  ->  1.64 s)
+//   --added 1000   merge 0.10, 0.09 s  ->  0.11, 0.11 s; total 1.68, 1.62 s  ->  1.67, 1.72 s
+//   Dropbox alone  open and merge 1.39, 0.67, 0.67 s  ->  0.75, 0.74, 0.72 s; total 4.89,
+//                  3.41, 2.88 s  ->  2.80, 2.95, 3.71 s (the upload's time spreads widely)
+// The open is some 0.02 s longer for the digests taken there: a copy's records are read once.
 #include "BenchMain.h"
 #include "CurrentRecordEngine.h"
 #include "DropboxClient.h"
